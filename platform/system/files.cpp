@@ -1,0 +1,210 @@
+#include "platform/system/files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+std::string slashes(const std::string& path)
+{
+    std::string p = path;
+    for (char& c : p)
+        if (c == '\\')
+            c = '/';
+    return p;
+}
+
+bool exists_raw(const std::string& p)
+{
+    struct stat st;
+    return lstat(p.c_str(), &st) == 0;
+}
+
+// Finds name case-insensitively in folder; empty when absent or ambiguous-free miss.
+std::string match_in_folder(const std::string& folder, const std::string& name)
+{
+    DIR* d = opendir(folder.empty() ? "." : folder.c_str());
+    if (!d)
+        return {};
+    std::string found;
+    while (dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, name.c_str()) == 0) {
+            found = e->d_name;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
+} // namespace
+
+std::string native_path(const std::string& path)
+{
+    const std::string p = slashes(path);
+    if (p.empty() || exists_raw(p))
+        return p;
+
+    // Walk the components, fixing the case of each one that is missing.
+    std::string result;
+    std::size_t pos = 0;
+    if (p[0] == '/') {
+        result = "/";
+        pos = 1;
+    }
+    while (pos <= p.size()) {
+        std::size_t next = p.find('/', pos);
+        if (next == std::string::npos)
+            next = p.size();
+        const std::string part = p.substr(pos, next - pos);
+        if (!part.empty()) {
+            std::string candidate = result + part;
+            if (!exists_raw(candidate) && part != "." && part != "..") {
+                const std::string folder = result.empty() ? std::string() : result.substr(0, result.size() - 1);
+                const std::string m = match_in_folder(result.empty() ? "." : (folder.empty() ? "/" : folder), part);
+                if (m.empty())
+                    return p;
+                candidate = result + m;
+            }
+            result = candidate;
+            if (next < p.size())
+                result += '/';
+        } else if (next < p.size() && !result.empty() && result.back() != '/') {
+            result += '/';
+        }
+        pos = next + 1;
+    }
+    return result;
+}
+
+bool path_exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool is_folder(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_file(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_read_only(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return false;
+    return !S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
+bool set_read_only(const std::string& path, bool read_only)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    mode_t mode = st.st_mode & 07777;
+    mode = read_only ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+    return chmod(path.c_str(), mode) == 0;
+}
+
+bool delete_file(const std::string& path)
+{
+    if (is_read_only(path)) {
+        errno = EACCES;
+        return false;
+    }
+    return unlink(path.c_str()) == 0;
+}
+
+bool make_folder(const std::string& path)
+{
+    return mkdir(path.c_str(), 0755) == 0;
+}
+
+bool make_folders(const std::string& path)
+{
+    const std::string p = slashes(path);
+    for (std::size_t i = 1; i < p.size(); ++i)
+        if (p[i] == '/')
+            mkdir(p.substr(0, i).c_str(), 0755);
+    if (!p.empty())
+        mkdir(p.c_str(), 0755);
+    return is_folder(p);
+}
+
+bool remove_folder(const std::string& path)
+{
+    return rmdir(path.c_str()) == 0;
+}
+
+bool list_folder(const std::string& path, std::vector<FolderEntry>& entries)
+{
+    entries.clear();
+    DIR* d = opendir(path.c_str());
+    if (!d)
+        return false;
+    const std::string base = path.empty() || path.back() == '/' ? path : path + "/";
+    while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        FolderEntry entry;
+        entry.name = name;
+        struct stat st;
+        if (lstat((base + name).c_str(), &st) == 0) {
+            entry.is_link = S_ISLNK(st.st_mode);
+            entry.is_folder = S_ISDIR(st.st_mode);
+        }
+        entries.push_back(std::move(entry));
+    }
+    closedir(d);
+    return true;
+}
+
+bool file_write_time(const std::string& path, std::int64_t& seconds)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    seconds = static_cast<std::int64_t>(st.st_mtime);
+    return true;
+}
+
+bool file_size(const std::string& path, std::uint64_t& size)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+bool replace_file(const std::string& from, const std::string& to)
+{
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool sync_file(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
+} // namespace platform

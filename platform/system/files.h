@@ -1,0 +1,51 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// File-system operations with the semantics the engine and the library were written
+// for. Every failure returns false and leaves the reason in last_error().
+
+// Paths may use '\' or '/'. native_path turns every '\' into '/' and, when the path
+// does not exist as written, looks for each missing component case-insensitively in
+// its folder (the data set was authored on a case-insensitive file system). A path
+// that cannot be matched comes back with its separators turned and nothing else.
+std::string native_path(const std::string& path);
+
+bool path_exists(const std::string& path);
+bool is_folder(const std::string& path);
+bool is_file(const std::string& path);
+
+// Deleting a read-only file fails, as it does on the system the game was made for.
+bool delete_file(const std::string& path);
+bool set_read_only(const std::string& path, bool read_only);
+bool is_read_only(const std::string& path);
+
+bool make_folder(const std::string& path);
+// Makes every missing folder along path; true when the folder exists afterwards.
+bool make_folders(const std::string& path);
+// Removes an empty folder.
+bool remove_folder(const std::string& path);
+
+struct FolderEntry {
+    std::string name;
+    bool is_folder = false;
+    bool is_link = false; // a symbolic link; is_folder is false for it
+};
+// The entries of a folder, without "." and "..".
+bool list_folder(const std::string& path, std::vector<FolderEntry>& entries);
+
+// Last modification time in seconds since 1970 UTC.
+bool file_write_time(const std::string& path, std::int64_t& seconds);
+bool file_size(const std::string& path, std::uint64_t& size);
+
+// Moves from over to, replacing to in one step when both lie on one file system.
+bool replace_file(const std::string& from, const std::string& to);
+
+// Flushes a written file to the disk, so that a following replace_file cannot leave
+// an empty file behind after a crash.
+bool sync_file(const std::string& path);
+
+} // namespace platform

@@ -1,0 +1,59 @@
+#include "platform/system/thread.h"
+
+#include <pthread.h>
+#include <thread>
+
+namespace platform {
+
+struct Thread::Impl {
+    std::thread thread;
+};
+
+Thread::Thread(std::function<void()> body) : impl_(std::make_unique<Impl>())
+{
+    impl_->thread = std::thread(std::move(body));
+}
+
+Thread::~Thread()
+{
+    if (joinable())
+        join();
+}
+
+Thread::Thread(Thread&&) noexcept = default;
+
+Thread& Thread::operator=(Thread&& other) noexcept
+{
+    if (this != &other) {
+        if (joinable())
+            join();
+        impl_ = std::move(other.impl_);
+    }
+    return *this;
+}
+
+bool Thread::joinable() const
+{
+    return impl_ && impl_->thread.joinable();
+}
+
+void Thread::join()
+{
+    if (joinable())
+        impl_->thread.join();
+}
+
+void Thread::set_priority(ThreadPriority)
+{
+    // Ordinary processes may not raise their priority on Linux; the schedulers' default
+    // serves the cursor and loading threads well enough.
+}
+
+std::uint64_t current_thread_id()
+{
+    return static_cast<std::uint64_t>(pthread_self());
+}
+
+void set_current_thread_priority(ThreadPriority) {}
+
+} // namespace platform

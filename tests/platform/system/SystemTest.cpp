@@ -1,0 +1,117 @@
+#include "platform/system/clock.h"
+#include "platform/system/error.h"
+#include "platform/system/files.h"
+#include "platform/system/folders.h"
+#include "platform/system/lock.h"
+#include "platform/system/thread.h"
+#include "platform/system/version.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <algorithm>
+#include <unistd.h>
+
+using testsupport::TempDir;
+
+TEST(Clock, MonotonicAndCounterAgree)
+{
+    const auto a = platform::milliseconds();
+    const auto ca = platform::performance_counter();
+    platform::sleep_ms(5);
+    const auto b = platform::milliseconds();
+    const auto cb = platform::performance_counter();
+    EXPECT_GE(b - a, 4u);
+    EXPECT_GE((cb - ca) * 1000 / platform::performance_frequency(), 4);
+    EXPECT_EQ(platform::tick_count(), static_cast<std::uint32_t>(platform::milliseconds()));
+}
+
+TEST(RecursiveLock, SameThreadMayEnterTwice)
+{
+    platform::RecursiveLock lock;
+    platform::LockGuard a(lock);
+    platform::LockGuard b(lock);
+    std::atomic<bool> other_got_it{true};
+    platform::Thread t([&] { other_got_it = lock.try_lock(); });
+    t.join();
+    EXPECT_FALSE(other_got_it);
+}
+
+TEST(Files, NativePathFindsCaseInsensitively)
+{
+    TempDir dir;
+    ASSERT_TRUE(platform::make_folders(dir.file("Data/Images")));
+    std::ofstream(dir.file("Data/Images/Logo.PNG")) << "x";
+    EXPECT_EQ(platform::native_path(dir.path() + "\\data\\images\\logo.png"), dir.file("Data/Images/Logo.PNG"));
+    // Nothing to match: separators turned, nothing else.
+    EXPECT_EQ(platform::native_path(dir.path() + "\\data\\none.png"), dir.path() + "/data/none.png");
+}
+
+TEST(Files, ReadOnlyFileIsNotDeleted)
+{
+    TempDir dir;
+    const std::string f = dir.file("ro.txt");
+    std::ofstream(f) << "keep";
+    ASSERT_TRUE(platform::set_read_only(f, true));
+    EXPECT_FALSE(platform::delete_file(f));
+    EXPECT_EQ(platform::last_error(), static_cast<std::uint32_t>(EACCES));
+    EXPECT_TRUE(platform::is_file(f));
+    ASSERT_TRUE(platform::set_read_only(f, false));
+    EXPECT_TRUE(platform::delete_file(f));
+    EXPECT_FALSE(platform::path_exists(f));
+}
+
+TEST(Files, ListFolderMarksLinksAndFolders)
+{
+    TempDir dir;
+    platform::make_folder(dir.file("sub"));
+    std::ofstream(dir.file("a.txt")) << "a";
+    ASSERT_EQ(symlink(dir.path().c_str(), dir.file("link").c_str()), 0);
+    std::vector<platform::FolderEntry> entries;
+    ASSERT_TRUE(platform::list_folder(dir.path(), entries));
+    ASSERT_EQ(entries.size(), 3u);
+    for (const auto& e : entries) {
+        if (e.name == "sub")
+            EXPECT_TRUE(e.is_folder && !e.is_link);
+        else if (e.name == "link")
+            EXPECT_TRUE(e.is_link && !e.is_folder);
+        else
+            EXPECT_TRUE(e.name == "a.txt" && !e.is_folder && !e.is_link);
+    }
+    EXPECT_FALSE(platform::list_folder(dir.file("missing"), entries));
+}
+
+TEST(Folders, FollowXdgEnvironment)
+{
+    TempDir dir;
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", (dir.path() + "/share/").c_str(), 1);
+    EXPECT_EQ(platform::app_data_folder(true), dir.path() + "/share");
+    EXPECT_TRUE(platform::is_folder(dir.path() + "/share"));
+    if (old)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    EXPECT_FALSE(platform::program_folder().empty());
+}
+
+TEST(Errors, TextHasNoTrailingBreakAndUnknownIsEmpty)
+{
+    const std::string t = platform::error_text(ENOENT);
+    ASSERT_FALSE(t.empty());
+    EXPECT_NE(t.back(), '\n');
+    EXPECT_EQ(platform::error_text(0), "");
+    EXPECT_EQ(platform::error_text(999999), "");
+}
+
+TEST(Version, FourNumbers)
+{
+    const std::string v = platform::product_version();
+    EXPECT_EQ(std::count(v.begin(), v.end(), '.'), 3);
+}

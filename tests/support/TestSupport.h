@@ -1,0 +1,29 @@
+#pragma once
+#include <string>
+
+namespace testsupport {
+
+// A fresh folder under the system's temporary folder, removed with all it holds when
+// the object goes away. Tests that write files make one each.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // path() + "/" + name
+    std::string file(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+// Folder of the checked-in test fixtures (tests/data).
+std::string data_dir();
+
+} // namespace testsupport
