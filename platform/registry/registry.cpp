@@ -1,0 +1,307 @@
+#include "platform/registry/registry.h"
+
+#include "platform/system/files.h"
+#include "platform/system/folders.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// File layout: a header line, then per value a line "<type> <name bytes> <data bytes>"
+// followed by the name, the data and a line feed. Text stays readable; binary is safe.
+const char header[] = "lexorb-registry 1\n";
+
+char ascii_lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string lower(const std::string& s)
+{
+    std::string r = s;
+    std::transform(r.begin(), r.end(), r.begin(), ascii_lower);
+    return r;
+}
+
+bool same_name(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && lower(a) == lower(b);
+}
+
+bool valid_name(const std::string& name)
+{
+    if (name.empty() || name.size() > RegistryStore::max_name_length)
+        return false;
+    return name.find('\0') == std::string::npos;
+}
+
+bool known_type(std::uint32_t t)
+{
+    return t == static_cast<std::uint32_t>(RegistryType::String) || t == static_cast<std::uint32_t>(RegistryType::Binary)
+        || t == static_cast<std::uint32_t>(RegistryType::Dword);
+}
+
+bool read_whole(const std::string& file, std::string& bytes, bool& missing)
+{
+    missing = false;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        missing = errno == ENOENT || errno == ENOTDIR;
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > RegistryStore::max_file_size) {
+        ::close(fd);
+        return false;
+    }
+    bytes.assign(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return true;
+}
+
+// Reads an unsigned decimal number ending at a given separator; false on anything else.
+bool parse_number(const std::string& s, std::size_t& pos, char end, std::uint64_t limit, std::uint64_t& out)
+{
+    std::uint64_t v = 0;
+    const std::size_t start = pos;
+    while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
+        v = v * 10 + static_cast<std::uint64_t>(s[pos] - '0');
+        if (v > limit)
+            return false;
+        ++pos;
+    }
+    if (pos == start || pos - start > 10 || pos >= s.size() || s[pos] != end)
+        return false;
+    ++pos;
+    out = v;
+    return true;
+}
+
+} // namespace
+
+RegistryStore::RegistryStore(std::string root)
+    : root_(std::move(root))
+{
+    while (root_.size() > 1 && root_.back() == '/')
+        root_.pop_back();
+}
+
+RegistryStore& RegistryStore::user()
+{
+    static RegistryStore store(config_folder() + "/Quarnworks/Lexorb/registry");
+    return store;
+}
+
+bool RegistryStore::key_file(const std::string& key_path, std::string& file) const
+{
+    if (root_.empty())
+        return false;
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char c : key_path + "\\") {
+        if (c == '\\' || c == '/') {
+            if (!part.empty())
+                parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (parts.empty())
+        return false;
+    file = root_;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string& p = parts[i];
+        // A component must stay one folder level below the root.
+        if (p == "." || p == ".." || p.size() > 255 || p.find('\0') != std::string::npos)
+            return false;
+        file += "/" + lower(p);
+    }
+    file += ".key";
+    return true;
+}
+
+bool RegistryStore::load(const std::string& file, std::vector<Entry>& entries)
+{
+    entries.clear();
+    std::string bytes;
+    bool missing = false;
+    if (!read_whole(file, bytes, missing))
+        return missing; // a missing key is simply empty
+
+    const std::size_t header_len = sizeof header - 1;
+    bool ok = bytes.compare(0, header_len, header) == 0;
+    std::size_t pos = header_len;
+    while (ok && pos < bytes.size()) {
+        std::uint64_t type = 0, name_len = 0, data_len = 0;
+        ok = entries.size() < max_values && parse_number(bytes, pos, ' ', 0xFFFFFFFFu, type) && known_type(static_cast<std::uint32_t>(type))
+            && parse_number(bytes, pos, ' ', max_name_length, name_len) && parse_number(bytes, pos, '\n', max_value_size, data_len)
+            && name_len > 0 && bytes.size() - pos >= name_len + data_len + 1 && bytes[pos + name_len + data_len] == '\n';
+        if (!ok)
+            break;
+        Entry e;
+        e.name = bytes.substr(pos, name_len);
+        e.value.type = static_cast<RegistryType>(type);
+        e.value.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(pos + name_len),
+                            bytes.begin() + static_cast<std::ptrdiff_t>(pos + name_len + data_len));
+        pos += name_len + data_len + 1;
+        ok = valid_name(e.name);
+        entries.push_back(std::move(e));
+    }
+    if (!ok) {
+        entries.clear();
+        if (warned_.insert(file).second)
+            std::fprintf(stderr, "warning: the settings file \"%s\" is damaged; its values are ignored and it will be rewritten\n",
+                         file.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool RegistryStore::save(const std::string& file, const std::vector<Entry>& entries)
+{
+    const std::size_t slash = file.rfind('/');
+    if (slash == std::string::npos || !make_folders(file.substr(0, slash)))
+        return false;
+    std::string bytes = header;
+    for (const Entry& e : entries) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%u %zu %zu\n", static_cast<unsigned>(e.value.type), e.name.size(), e.value.data.size());
+        bytes += line;
+        bytes += e.name;
+        bytes.append(e.value.data.begin(), e.value.data.end());
+        bytes += '\n';
+    }
+
+    const std::string temp = file + ".tmp" + std::to_string(::getpid());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || !replace_file(temp, file)) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    warned_.erase(file);
+    return true;
+}
+
+bool RegistryStore::write(const std::string& key_path, const std::string& name, RegistryType type, const void* data,
+                          std::size_t size)
+{
+    std::string file;
+    if (!valid_name(name) || !key_file(key_path, file) || size > max_value_size || (size > 0 && !data))
+        return false;
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::vector<Entry> entries;
+    load(file, entries); // a damaged file starts over empty
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return same_name(e.name, name); });
+    if (it == entries.end()) {
+        if (entries.size() >= max_values)
+            return false;
+        entries.push_back(Entry{name, {}});
+        it = entries.end() - 1;
+    }
+    it->value.type = type;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    it->value.data.assign(bytes, bytes + size);
+    return save(file, entries);
+}
+
+bool RegistryStore::read(const std::string& key_path, const std::string& name, RegistryValue& out)
+{
+    std::string file;
+    if (!valid_name(name) || !key_file(key_path, file))
+        return false;
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::vector<Entry> entries;
+    if (!load(file, entries))
+        return false;
+    for (Entry& e : entries) {
+        if (same_name(e.name, name)) {
+            out = std::move(e.value);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RegistryStore::erase(const std::string& key_path, const std::string& name)
+{
+    std::string file;
+    if (!valid_name(name) || !key_file(key_path, file))
+        return false;
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::vector<Entry> entries;
+    if (!load(file, entries))
+        return false;
+    const auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return same_name(e.name, name); });
+    if (it == entries.end())
+        return false;
+    entries.erase(it);
+    return save(file, entries);
+}
+
+bool RegistryStore::write_dword(const std::string& key_path, const std::string& name, std::uint32_t value)
+{
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                   static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+    return write(key_path, name, RegistryType::Dword, bytes, 4);
+}
+
+bool RegistryStore::read_dword(const std::string& key_path, const std::string& name, std::uint32_t& value)
+{
+    RegistryValue v;
+    if (!read(key_path, name, v) || v.type != RegistryType::Dword || v.data.size() != 4)
+        return false;
+    value = static_cast<std::uint32_t>(v.data[0]) | static_cast<std::uint32_t>(v.data[1]) << 8
+        | static_cast<std::uint32_t>(v.data[2]) << 16 | static_cast<std::uint32_t>(v.data[3]) << 24;
+    return true;
+}
+
+bool RegistryStore::write_string(const std::string& key_path, const std::string& name, const std::string& text)
+{
+    return write(key_path, name, RegistryType::String, text.data(), text.size());
+}
+
+bool RegistryStore::read_string(const std::string& key_path, const std::string& name, std::string& text)
+{
+    RegistryValue v;
+    if (!read(key_path, name, v) || v.type != RegistryType::String)
+        return false;
+    text.assign(v.data.begin(), v.data.end());
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,79 @@
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The settings store that stands for the system registry of the platform the engine was
+// written for: typed values (strings, 32-bit integers, binary blocks) under a key path
+// such as "SOFTWARE\Quarnworks\Lexorb\Test3D". Key paths may use '\' or '/'; key and
+// value names compare without regard to ASCII case, as the registry's do.
+//
+// Each key is one small file under the store's root folder; sub keys are folders beside
+// it ("SOFTWARE/Quarnworks/Lexorb.key" holds the values of "SOFTWARE\Quarnworks\Lexorb").
+// Every change rewrites that key's file through a temporary file and a rename, so a
+// crash never leaves it half written. A damaged file is ignored with one warning on
+// standard error: its key reads as empty (callers keep their defaults) and the next
+// write replaces the file whole.
+
+// Value types; the numbers are the registry's, so they can be recorded and replayed.
+enum class RegistryType : std::uint32_t {
+    String = 1, // text without a terminating zero
+    Binary = 3,
+    Dword = 4,  // 4 bytes, little-endian
+};
+
+struct RegistryValue {
+    RegistryType type = RegistryType::Binary;
+    std::vector<std::uint8_t> data;
+};
+
+class RegistryStore {
+public:
+    // A store whose files live under root (made on the first write).
+    explicit RegistryStore(std::string root);
+
+    // The process's store: config_folder() + "/Quarnworks/Lexorb/registry".
+    static RegistryStore& user();
+
+    const std::string& root() const { return root_; }
+
+    // Every operation answers false when the key path is empty or holds an unusable
+    // component ("." or ".."), or the value name is empty or too long.
+    bool write(const std::string& key_path, const std::string& name, RegistryType type,
+               const void* data, std::size_t size);
+    bool read(const std::string& key_path, const std::string& name, RegistryValue& out);
+    // False when the value was not there (or could not be removed).
+    bool erase(const std::string& key_path, const std::string& name);
+
+    bool write_dword(const std::string& key_path, const std::string& name, std::uint32_t value);
+    // True only for a value of type Dword with 4 bytes.
+    bool read_dword(const std::string& key_path, const std::string& name, std::uint32_t& value);
+    bool write_string(const std::string& key_path, const std::string& name, const std::string& text);
+    // True only for a value of type String.
+    bool read_string(const std::string& key_path, const std::string& name, std::string& text);
+
+    // Limits that keep a damaged or hostile file from costing much.
+    static constexpr std::size_t max_name_length = 255;
+    static constexpr std::size_t max_value_size = 1u << 20;
+    static constexpr std::size_t max_file_size = 8u << 20;
+    static constexpr std::size_t max_values = 4096;
+
+private:
+    struct Entry {
+        std::string name;
+        RegistryValue value;
+    };
+    bool key_file(const std::string& key_path, std::string& file) const;
+    bool load(const std::string& file, std::vector<Entry>& entries);
+    bool save(const std::string& file, const std::vector<Entry>& entries);
+
+    std::string root_;
+    std::mutex mutex_;
+    std::set<std::string> warned_; // damaged files already reported
+};
+
+} // namespace platform
