@@ -1,0 +1,43 @@
+#pragma once
+#include <functional>
+#include <string>
+
+struct SDL_Window;
+
+namespace platform {
+
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MessageIcon { None, Error, Warning, Information, Question };
+
+// The answers, numbered as the engine's callers compare them.
+constexpr int message_ok = 1;
+constexpr int message_cancel = 2;
+constexpr int message_yes = 6;
+constexpr int message_no = 7;
+
+struct MessageBoxRequest {
+    std::string text;    // 8-bit code page text
+    std::string caption; // 8-bit code page text
+    MessageButtons buttons = MessageButtons::Ok;
+    MessageIcon icon = MessageIcon::None;
+};
+
+// Shows a modal message box and answers the button chosen. With a window system it is
+// SDL's box, owned by the main window when one is set; without one (no display, SDL's
+// dummy video driver, or the window layer's off-screen mode) the caption and text go to
+// standard error and the answer is the first button's (Ok or Yes), the default button
+// of a box.
+int show_message_box(const MessageBoxRequest& request);
+
+// Replaces the box for tests: every request goes to the handler instead. An empty
+// handler restores the real box.
+void set_message_box_handler(std::function<int(const MessageBoxRequest&)> handler);
+
+namespace detail {
+// For the window layer: the window that owns boxes (null for none), and whether there is
+// no window system to show them on.
+void set_message_box_owner(SDL_Window* window);
+void set_message_box_headless(bool headless);
+} // namespace detail
+
+} // namespace platform

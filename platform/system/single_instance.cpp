@@ -1,0 +1,137 @@
+#include "platform/system/single_instance.h"
+
+#include "platform/system/folders.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+std::string safe_file_name(const std::string& name)
+{
+    std::string s;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        s += (u < 0x20 || u == 0x7F || c == '/' || c == '\\') ? '_' : c;
+    }
+    if (s.empty() || s == "." || s == "..")
+        s = "_" + s;
+    return s.substr(0, 200);
+}
+
+void put32(unsigned char* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+std::uint32_t get32(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16
+        | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+} // namespace
+
+std::string SingleInstance::default_folder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/')
+        return runtime;
+    // The temporary folder is shared: use a folder that only this user can enter.
+    const std::string folder = temp_folder() + "/lexorb-" + std::to_string(getuid());
+    mkdir(folder.c_str(), 0700);
+    struct stat st;
+    if (lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0)
+        return folder;
+    return {};
+}
+
+SingleInstance::SingleInstance(const std::string& name, const std::string& folder)
+{
+    if (folder.empty())
+        return;
+    const std::string base = folder + "/" + safe_file_name(name);
+    lock_path_ = base + ".lock";
+    pipe_path_ = base + ".notify";
+
+    lock_fd_ = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock_fd_ < 0)
+        return;
+    int r;
+    do
+        r = flock(lock_fd_, LOCK_EX | LOCK_NB);
+    while (r != 0 && errno == EINTR);
+    if (r != 0) {
+        first_ = errno != EWOULDBLOCK;
+        ::close(lock_fd_);
+        lock_fd_ = -1;
+        return;
+    }
+
+    // The first instance owns the pipe; a leftover of a crashed run is replaced.
+    struct stat st;
+    if (lstat(pipe_path_.c_str(), &st) == 0 && !S_ISFIFO(st.st_mode))
+        ::unlink(pipe_path_.c_str());
+    if (mkfifo(pipe_path_.c_str(), 0600) != 0 && errno != EEXIST)
+        return;
+    read_fd_ = ::open(pipe_path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (read_fd_ >= 0)
+        keep_fd_ = ::open(pipe_path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (read_fd_ >= 0) {
+        ::unlink(pipe_path_.c_str());
+        ::close(read_fd_);
+    }
+    if (keep_fd_ >= 0)
+        ::close(keep_fd_);
+    if (lock_fd_ >= 0)
+        ::close(lock_fd_); // releases the lock
+}
+
+bool SingleInstance::notify_first(std::uint32_t wparam, std::uint32_t lparam)
+{
+    if (first_ || pipe_path_.empty())
+        return false;
+    // Non-blocking: fails at once (ENXIO) when nobody reads the pipe.
+    const int fd = ::open(pipe_path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
+    unsigned char msg[8];
+    put32(msg, wparam);
+    put32(msg + 4, lparam);
+    // Writes of up to PIPE_BUF bytes are never interleaved with another writer's.
+    ok = ok && ::write(fd, msg, sizeof msg) == static_cast<ssize_t>(sizeof msg);
+    ::close(fd);
+    return ok;
+}
+
+bool SingleInstance::poll(std::uint32_t& wparam, std::uint32_t& lparam)
+{
+    if (read_fd_ < 0)
+        return false;
+    unsigned char msg[8];
+    ssize_t n;
+    do
+        n = ::read(read_fd_, msg, sizeof msg);
+    while (n < 0 && errno == EINTR);
+    if (n != static_cast<ssize_t>(sizeof msg))
+        return false;
+    wparam = get32(msg);
+    lparam = get32(msg + 4);
+    return true;
+}
+
+} // namespace platform

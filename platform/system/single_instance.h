@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// One running instance per name. The first process to take the name holds a lock on a
+// file ("<name>.lock") until it ends; a later process sees that it is not first and can
+// send the first one a notification (two numbers) through a pipe beside the lock
+// ("<name>.notify"), which the first instance reads in its message loop with poll().
+class SingleInstance {
+public:
+    // folder: where the lock and the pipe live; by default default_folder(). Characters
+    // of name that cannot stand in a file name are replaced by '_'.
+    explicit SingleInstance(const std::string& name, const std::string& folder = default_folder());
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // True when this process holds the name. Also true when the lock could not be taken
+    // for another reason than a running instance (no folder, no file): the program then
+    // runs rather than refuse to start.
+    bool is_first() const { return first_; }
+
+    // From a later instance: hands the two numbers to the first one. False when this is
+    // the first instance or the first one cannot be reached.
+    bool notify_first(std::uint32_t wparam, std::uint32_t lparam);
+
+    // In the first instance: takes the next waiting notification; false when none waits.
+    bool poll(std::uint32_t& wparam, std::uint32_t& lparam);
+
+    // $XDG_RUNTIME_DIR, else a folder of the user's own under the temporary folder.
+    static std::string default_folder();
+
+private:
+    std::string lock_path_;
+    std::string pipe_path_;
+    int lock_fd_ = -1;
+    int read_fd_ = -1;
+    int keep_fd_ = -1; // a writer of our own, so the pipe never reads end-of-file
+    bool first_ = true;
+};
+
+} // namespace platform

@@ -1,0 +1,171 @@
+#include "platform/system/clipboard.h"
+#include "platform/system/clock.h"
+#include "platform/system/message_box.h"
+#include "platform/system/open_url.h"
+#include "platform/system/single_instance.h"
+#include "platform/system/utf8.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+using testsupport::TempDir;
+
+TEST(Utf8, ConvertsTheCodePageBothWays)
+{
+    const std::string cyrillic = "\xCF\xF0\xE8\xE2\xE5\xF2"; // "Привет" in Windows-1251
+    const std::string utf8 = platform::utf8_from_8bit(cyrillic);
+    EXPECT_EQ(utf8, "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
+    EXPECT_EQ(platform::utf8_to_8bit(utf8), cyrillic);
+    EXPECT_EQ(platform::utf8_to_8bit("a\xE2\x82\xAC" "b"), "a\x88" "b") << "the euro sign has a byte";
+    EXPECT_EQ(platform::utf8_to_8bit("\xE4\xB8\xAD"), "?") << "no byte for a CJK character";
+    // Malformed input: stray continuation, truncated sequence, overlong form, surrogate.
+    EXPECT_EQ(platform::utf8_to_8bit("x\x80y"), "x?y");
+    EXPECT_EQ(platform::utf8_to_8bit("x\xD0"), "x?");
+    EXPECT_EQ(platform::utf8_to_8bit("\xC0\xAF"), "??");
+    EXPECT_EQ(platform::utf8_to_8bit("\xED\xA0\x80"), "???");
+}
+
+TEST(MessageBox, HandlerSeesEveryRequest)
+{
+    platform::MessageBoxRequest seen;
+    platform::set_message_box_handler([&](const platform::MessageBoxRequest& r) {
+        seen = r;
+        return platform::message_no;
+    });
+    const int answer = platform::show_message_box({"Keep it?", "Question", platform::MessageButtons::YesNo, platform::MessageIcon::Question});
+    platform::set_message_box_handler({});
+    EXPECT_EQ(answer, platform::message_no);
+    EXPECT_EQ(seen.text, "Keep it?");
+    EXPECT_EQ(seen.caption, "Question");
+    EXPECT_EQ(seen.buttons, platform::MessageButtons::YesNo);
+}
+
+TEST(MessageBox, HeadlessGoesToStandardErrorWithTheDefaultAnswer)
+{
+    platform::detail::set_message_box_headless(true);
+    struct Case {
+        platform::MessageButtons buttons;
+        int answer;
+    };
+    for (const Case c : {Case{platform::MessageButtons::Ok, platform::message_ok}, Case{platform::MessageButtons::OkCancel, platform::message_ok},
+                         Case{platform::MessageButtons::YesNo, platform::message_yes},
+                         Case{platform::MessageButtons::YesNoCancel, platform::message_yes}}) {
+        testing::internal::CaptureStderr();
+        const int answer = platform::show_message_box({"Invalid command line parameter: -x\xE9", "FATAL ERROR", c.buttons, platform::MessageIcon::Error});
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(err, "FATAL ERROR: Invalid command line parameter: -x\xD0\xB9\n");
+    }
+    platform::detail::set_message_box_headless(false);
+}
+
+TEST(Clipboard, ProcessClipboardWithoutWindowSystem)
+{
+    ASSERT_TRUE(platform::set_clipboard_text("copy \xF1\xEB\xEE\xE2\xEE"));
+    EXPECT_EQ(platform::clipboard_text(), "copy \xF1\xEB\xEE\xE2\xEE");
+    ASSERT_TRUE(platform::set_clipboard_text(std::string("cut\0here", 8)));
+    EXPECT_EQ(platform::clipboard_text(), "cut");
+}
+
+TEST(SingleInstance, SecondInstanceNotifiesTheFirst)
+{
+    TempDir dir;
+    platform::SingleInstance first("LexorbMutex", dir.path());
+    ASSERT_TRUE(first.is_first());
+    std::uint32_t w = 9, l = 9;
+    EXPECT_FALSE(first.poll(w, l)) << "nothing waits yet";
+    EXPECT_FALSE(first.notify_first(0, 0)) << "the first instance has nobody to notify";
+    {
+        platform::SingleInstance second("LexorbMutex", dir.path());
+        EXPECT_FALSE(second.is_first());
+        EXPECT_TRUE(second.notify_first(0, 0));
+        EXPECT_TRUE(second.notify_first(7, 0xFFFFFFFFu));
+    }
+    ASSERT_TRUE(first.poll(w, l));
+    EXPECT_EQ(w, 0u);
+    EXPECT_EQ(l, 0u);
+    ASSERT_TRUE(first.poll(w, l));
+    EXPECT_EQ(w, 7u);
+    EXPECT_EQ(l, 0xFFFFFFFFu);
+    EXPECT_FALSE(first.poll(w, l));
+
+    // Another name is another instance.
+    platform::SingleInstance other("OtherMutex", dir.path());
+    EXPECT_TRUE(other.is_first());
+}
+
+TEST(SingleInstance, NameIsFreeAgainOnceTheFirstEnds)
+{
+    TempDir dir;
+    auto first = std::make_unique<platform::SingleInstance>("a/../b", dir.path());
+    ASSERT_TRUE(first->is_first());
+    EXPECT_TRUE(std::filesystem::exists(dir.file("a_.._b.lock"))) << "separators never reach the path";
+    first.reset();
+    platform::SingleInstance again("a/../b", dir.path());
+    EXPECT_TRUE(again.is_first());
+    platform::SingleInstance later("a/../b", dir.path());
+    EXPECT_FALSE(later.is_first());
+}
+
+TEST(SingleInstance, LeftoverFileInPlaceOfThePipeIsReplaced)
+{
+    TempDir dir;
+    testsupport::write_file(dir.file("P.notify"), "stale");
+    platform::SingleInstance first("P", dir.path());
+    ASSERT_TRUE(first.is_first());
+    platform::SingleInstance second("P", dir.path());
+    EXPECT_TRUE(second.notify_first(3, 4));
+    std::uint32_t w = 0, l = 0;
+    EXPECT_TRUE(first.poll(w, l));
+    EXPECT_EQ(w, 3u);
+}
+
+TEST(SingleInstance, DefaultFolderIsPrivate)
+{
+    const std::string folder = platform::SingleInstance::default_folder();
+    ASSERT_FALSE(folder.empty());
+    struct stat st;
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+namespace {
+
+// Waits for a file the opener writes; the opener runs as a separate process.
+std::string wait_for(const std::string& path)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (std::filesystem::exists(path + ".done"))
+            return testsupport::read_file(path);
+        platform::sleep_ms(10);
+    }
+    return "(timed out)";
+}
+
+} // namespace
+
+TEST(OpenUrl, OnlyWebAddressesReachTheOpenerAsOneArgument)
+{
+    TempDir dir;
+    const std::string script = dir.file("opener.sh");
+    const std::string out = dir.file("args.txt");
+    testsupport::write_file(script, "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + out + "'\ntouch '" + out + ".done'\n");
+    chmod(script.c_str(), 0700);
+    platform::set_url_opener(script);
+
+    for (const std::string bad : {"", "http://", "file:///etc/passwd", "javascript:alert(1)", "ftp://host/x", "http://a b",
+                                  "http://x\n-rf", "mailto:a@b", "-http://x"})
+        EXPECT_FALSE(platform::open_url(bad)) << bad;
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    ASSERT_TRUE(platform::open_url("HTTPS://example.invalid/a;b?c=$(id)&d=`x`|e"));
+    EXPECT_EQ(wait_for(out), "1|HTTPS://example.invalid/a;b?c=$(id)&d=`x`|e|");
+
+    platform::set_url_opener(dir.file("missing-program"));
+    EXPECT_FALSE(platform::open_url("http://example.invalid/"));
+    platform::set_url_opener("");
+}
