@@ -1,5 +1,6 @@
 #include "engine/resources/PakInterface.h"
 
+#include "platform/system/codepage.h"
 #include "platform/system/debug.h"
 #include "platform/system/files.h"
 #include "platform/system/folders.h"
@@ -15,17 +16,15 @@ namespace {
 
 std::atomic<PakInterfaceBase*> gRegisteredPak{nullptr};
 
-char UpperAscii(char c)
+// Keys and lookups are upper-cased in the program's code page, never by the C locale.
+char UpperChar(char c)
 {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return platform::to_upper(c);
 }
 
 std::string UpperString(const std::string& s)
 {
-    std::string r = s;
-    for (char& c : r)
-        c = UpperAscii(c);
-    return r;
+    return platform::to_upper(s);
 }
 
 bool IsSeparator(char c)
@@ -153,7 +152,7 @@ std::string PakInterface::NormalizePath(const std::string& name)
     if (!cwd.empty() && in.size() > cwd.size() && IsSeparator(in[cwd.size()])) {
         bool same = true;
         for (std::size_t i = 0; i < cwd.size() && same; ++i) {
-            const char a = UpperAscii(in[i]), b = UpperAscii(cwd[i]);
+            const char a = UpperChar(in[i]), b = UpperChar(cwd[i]);
             same = a == b || (IsSeparator(a) && IsSeparator(b));
         }
         if (same)
@@ -175,7 +174,7 @@ std::string PakInterface::NormalizePath(const std::string& name)
             out.erase(prev == std::string::npos ? 0 : prev + 1);
             ++i;
         } else {
-            out += UpperAscii(c);
+            out += UpperChar(c);
             lastWasSeparator = false;
         }
     }
