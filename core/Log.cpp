@@ -362,6 +362,12 @@ const FixedPath& log_settings_path()
 
 // ---- LogFileBuf
 
+namespace {
+
+thread_local int log_write_depth = 0;
+
+} // namespace
+
 LogFileBuf::LogFileBuf() : debugger_present_(platform::debugger_present()) {}
 
 LogFileBuf::~LogFileBuf()
@@ -438,9 +444,9 @@ bool LogFileBuf::write_step()
     if (first == last)
         return true;
 
-    // Lines about the log's own file must not come back into this buffer.
-    LogLevels& global = global_log_levels();
-    ++global.hold;
+    // Lines about the log's own file (opening, writing) must not come back into this
+    // buffer; only this thread is held, so other threads' lines are not lost meanwhile.
+    ++log_write_depth;
     if (!file_.is_open() && !file_name_.empty()) {
         if (!open_file_with_fallback(file_, file_name_.c_str(), open_mode_))
             file_name_.clear();
@@ -471,7 +477,7 @@ bool LogFileBuf::write_step()
         const int n = static_cast<int>(out.size());
         written = file_.write_text(out.data(), n) == n;
     }
-    --global.hold;
+    --log_write_depth;
 
     setp(area_.get(), area_.get() + page_size() - 2);
     return debugger_present_ || written;
@@ -611,7 +617,7 @@ LogLine LogChannel::line(int value) const noexcept
 {
     try {
         load_settings_once();
-        if (!is_enabled(level_, value))
+        if (log_write_depth > 0 || !is_enabled(level_, value))
             return {};
         platform::LockGuard guard(log_tables_lock());
         if (!stream_ && stream_provider_)
