@@ -127,6 +127,11 @@ public:
     // object's dynamic class from its factory.
     OStream& write_object(const Object* object, bool untracked = false);
     OStream& write_object(const Object* object, const std::string& type_name, bool untracked = false);
+    // Keeps a literal name from converting to the untracked flag.
+    OStream& write_object(const Object* object, const char* type_name, bool untracked = false)
+    {
+        return write_object(object, std::string(type_name ? type_name : ""), untracked);
+    }
     OStream& write_blob(const void* address, std::uint32_t size, const std::string& type_name,
                         bool untracked = false);
 
