@@ -35,11 +35,6 @@ bool SourceInside(const Image* image, const Rect& src) {
            static_cast<long long>(src.mY) + src.mHeight <= image->mHeight;
 }
 
-int PackColor(const Color& color) {
-    return static_cast<int>((static_cast<uint32_t>(color.mAlpha) << 24) | (static_cast<uint32_t>(color.mRed) << 16) |
-                            (static_cast<uint32_t>(color.mGreen) << 8) | static_cast<uint32_t>(color.mBlue));
-}
-
 int HexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -407,7 +402,7 @@ int Graphics::DrawTextLine(const std::string& text, int x, int y, int width, int
     if (mFont == nullptr)
         return 0;
     if (oldColor == -1)
-        oldColor = PackColor(mColor);
+        oldColor = static_cast<int>(mColor.ToInt());
 
     const int size = static_cast<int>(text.size());
     const int begin = std::clamp(offset, 0, size);
@@ -465,7 +460,7 @@ int Graphics::DrawWrappedText(const Rect& rect, const std::string& text, int lin
     if (mFont == nullptr)
         return 0;
     const Color entryColor = mColor;
-    int oldColor = PackColor(mColor);
+    int oldColor = static_cast<int>(mColor.ToInt());
     if (mColor.mAlpha == 255)
         oldColor &= 0x00FFFFFF; // never -1, which would mean "the current colour"
 
