@@ -1,0 +1,232 @@
+#include "engine/sound/DSoundManager.h"
+
+#include "SoundTestSupport.h"
+#include "support/TestSupport.h"
+
+#include "platform/sound/sound.h"
+#include "platform/system/files.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+
+using namespace Zesty;
+using soundtest::MakeAu;
+using soundtest::MakeWav;
+
+namespace {
+
+SoundWindow AnyWindow() {
+    static int window;
+    return &window;
+}
+
+std::vector<std::int16_t> Samples16(const platform::sound::Buffer& buffer) {
+    std::vector<std::int16_t> out(buffer.size() / 2);
+    std::memcpy(out.data(), const_cast<platform::sound::Buffer&>(buffer).lock(), out.size() * 2);
+    return out;
+}
+
+// Sounds are loaded by relative names from a temporary working folder, so that the
+// decoded-sound cache takes part.
+class SoundLoadersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cwd = std::make_unique<soundtest::WorkingFolder>(dir.path());
+        manager = std::make_unique<DSoundManager>(AnyWindow(), false);
+        ASSERT_TRUE(manager->Initialized());
+        std::filesystem::remove_all(DSoundManager::GetCacheFolder());
+    }
+    void TearDown() override {
+        manager.reset();
+        std::filesystem::remove_all(DSoundManager::GetCacheFolder());
+        cwd.reset();
+    }
+    void Put(const std::string& name, const std::string& bytes) {
+        std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
+        testsupport::write_file(dir.file(name), bytes);
+    }
+    void PutOgg(const std::string& name) {
+        Put(name, testsupport::read_file(testsupport::data_dir() + "/sound/tone.ogg"));
+    }
+    static void Touch(const std::string& path, int secondsLater) {
+        const auto t = std::filesystem::last_write_time(path);
+        std::filesystem::last_write_time(path, t + std::chrono::seconds(secondsLater));
+    }
+
+    testsupport::TempDir dir;
+    std::unique_ptr<soundtest::WorkingFolder> cwd;
+    std::unique_ptr<DSoundManager> manager;
+};
+
+} // namespace
+
+TEST_F(SoundLoadersTest, WavFormatsLoadAsTheyAre) {
+    Put("sfx/stereo.wav", MakeWav({1, -1, 2, -2}, 2, 32000));
+    ASSERT_TRUE(manager->LoadSound(0, "sfx/stereo"));
+    const auto& format = manager->GetSourceSound(0)->format();
+    EXPECT_EQ(format.channels, 2);
+    EXPECT_EQ(format.sample_rate, 32000u);
+    EXPECT_EQ(format.bits, 16);
+    EXPECT_EQ(Samples16(*manager->GetSourceSound(0)), (std::vector<std::int16_t>{1, -1, 2, -2}));
+
+    Put("sfx/bytes.wav", soundtest::MakeWav8({0x80, 0xFF}));
+    ASSERT_TRUE(manager->LoadSound(1, "sfx/bytes"));
+    EXPECT_EQ(manager->GetSourceSound(1)->format().bits, 8);
+    EXPECT_EQ(manager->GetSourceSound(1)->lock()[1], 0xFF);
+    EXPECT_FALSE(std::filesystem::exists(DSoundManager::GetCachePath("sfx/stereo"))) << "WAV sources are never cached";
+}
+
+TEST_F(SoundLoadersTest, BrokenWavFilesAreRefused) {
+    const std::string good = MakeWav({1, 2, 3, 4});
+    struct Case { const char* what; std::string bytes; } cases[] = {
+        {"empty", ""},
+        {"not RIFF", "RIFX" + good.substr(4)},
+        {"not WAVE", good.substr(0, 8) + "AVI " + good.substr(12)},
+        {"no data chunk", good.substr(0, 36)},
+        {"data beyond the end", good.substr(0, good.size() - 2)},
+        {"compressed", [&] { std::string s = good; s[20] = 2; return s; }()},
+        {"three channels", [&] { std::string s = good; s[22] = 3; return s; }()},
+        {"huge chunk", [&] { std::string s = good.substr(0, 36) + "junk" + std::string("\xff\xff\xff\x7f", 4); return s; }()},
+    };
+    for (const auto& c : cases) {
+        Put("bad.wav", c.bytes);
+        EXPECT_FALSE(manager->LoadSound(0, "bad")) << c.what;
+        EXPECT_EQ(manager->GetSourceSound(0), nullptr) << c.what;
+    }
+}
+
+TEST_F(SoundLoadersTest, OggIsDecodedAndCachedThenReadFromTheCache) {
+    PutOgg("music/tone.ogg");
+    ASSERT_TRUE(manager->LoadSound(0, "music/tone"));
+    const auto& format = manager->GetSourceSound(0)->format();
+    EXPECT_EQ(format.channels, 1);
+    EXPECT_EQ(format.sample_rate, 22050u);
+    const auto decoded = Samples16(*manager->GetSourceSound(0));
+    ASSERT_EQ(decoded.size(), 2205u);
+    int peak = 0;
+    for (auto s : decoded)
+        peak = std::max(peak, std::abs(static_cast<int>(s)));
+    EXPECT_GT(peak, 8000) << "a 440 Hz tone at about 12000";
+
+    const std::string cache = DSoundManager::GetCachePath("music/tone");
+    ASSERT_TRUE(std::filesystem::exists(cache));
+    std::string bytes = testsupport::read_file(cache);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_NE(bytes.find("dep "), std::string::npos);
+    EXPECT_NE(bytes.find("music/tone.ogg"), std::string::npos);
+    const std::size_t xorAt = bytes.find("xor ");
+    ASSERT_NE(xorAt, std::string::npos);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[xorAt + 8]), DSoundManager::CACHE_XOR_KEY);
+    const std::size_t dataAt = bytes.find("data", xorAt);
+    EXPECT_EQ(bytes.size() - (dataAt + 8), decoded.size() * 2);
+    // The stored bytes are scrambled.
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[dataAt + 8]) ^ DSoundManager::CACHE_XOR_KEY,
+              static_cast<std::uint16_t>(decoded[0]) & 0xFF);
+
+    // Mark the cached copy so that reading it is visible.
+    bytes[dataAt + 8] = static_cast<char>(0x11 ^ DSoundManager::CACHE_XOR_KEY);
+    bytes[dataAt + 9] = static_cast<char>(0x22 ^ DSoundManager::CACHE_XOR_KEY);
+    testsupport::write_file(cache, bytes);
+    ASSERT_TRUE(manager->LoadSound(0, "music/tone"));
+    EXPECT_EQ(Samples16(*manager->GetSourceSound(0))[0], 0x2211);
+}
+
+TEST_F(SoundLoadersTest, ChangedSourceMakesTheCopyStale) {
+    PutOgg("tone.ogg");
+    ASSERT_TRUE(manager->LoadSound(0, "tone"));
+    const std::string cache = DSoundManager::GetCachePath("tone");
+    std::string bytes = testsupport::read_file(cache);
+    const std::size_t dataAt = bytes.find("data", bytes.find("xor "));
+    bytes[dataAt + 8] = static_cast<char>(0x77 ^ DSoundManager::CACHE_XOR_KEY);
+    testsupport::write_file(cache, bytes);
+
+    Touch(dir.file("tone.ogg"), 10);
+    ASSERT_TRUE(manager->LoadSound(0, "tone"));
+    const auto fresh = Samples16(*manager->GetSourceSound(0));
+    EXPECT_NE(fresh[0] & 0xFF, 0x77) << "decoded from the source again";
+    EXPECT_NE(testsupport::read_file(cache)[dataAt + 8], bytes[dataAt + 8]) << "and the copy rewritten";
+}
+
+TEST_F(SoundLoadersTest, SameTimeButOtherSizeIsStaleToo) {
+    PutOgg("tone.ogg");
+    ASSERT_TRUE(manager->LoadSound(0, "tone"));
+    const auto before = std::filesystem::last_write_time(dir.file("tone.ogg"));
+    std::string ogg = testsupport::read_file(dir.file("tone.ogg"));
+    Put("tone.ogg", ogg + std::string(16, '\0'));
+    std::filesystem::last_write_time(dir.file("tone.ogg"), before);
+    const std::string cache = DSoundManager::GetCachePath("tone");
+    std::string bytes = testsupport::read_file(cache);
+    const std::size_t dataAt = bytes.find("data", bytes.find("xor "));
+    bytes[dataAt + 8] = static_cast<char>(0x77 ^ DSoundManager::CACHE_XOR_KEY);
+    testsupport::write_file(cache, bytes);
+    ASSERT_TRUE(manager->LoadSound(0, "tone"));
+    EXPECT_NE(Samples16(*manager->GetSourceSound(0))[0] & 0xFF, 0x77);
+}
+
+TEST_F(SoundLoadersTest, CachedCopyWithAnotherFormatTagIsDecodedAgain) {
+    PutOgg("tone.ogg");
+    ASSERT_TRUE(manager->LoadSound(0, "tone"));
+    const std::string cache = DSoundManager::GetCachePath("tone");
+    std::string bytes = testsupport::read_file(cache);
+    bytes[20] = 3;
+    testsupport::write_file(cache, bytes);
+    ASSERT_TRUE(manager->LoadSound(0, "tone"));
+    EXPECT_EQ(manager->GetSourceSound(0)->format().bits, 16);
+    EXPECT_EQ(testsupport::read_file(cache)[20], 1) << "rewritten";
+}
+
+TEST_F(SoundLoadersTest, CacheNames) {
+    const std::string folder = DSoundManager::GetCacheFolder();
+    EXPECT_EQ(DSoundManager::GetCachePath("sounds\\click"), folder + "sounds/click.wav");
+    for (const char* name : {"ab", "/abs/path", "\\abs", "c:\\sounds\\x", "../outside", "a/../../b", "sounds/..\\..\\x"})
+        EXPECT_EQ(DSoundManager::GetCachePath(name), "") << name;
+    EXPECT_NE(DSoundManager::GetCachePath("a..b/c"), "");
+}
+
+TEST_F(SoundLoadersTest, AbsoluteAndShortNamesWriteNoCopy) {
+    PutOgg("ab.ogg");
+    ASSERT_TRUE(manager->LoadSound(0, "ab"));
+    ASSERT_TRUE(manager->LoadSound(1, dir.file("ab")));
+    EXPECT_FALSE(std::filesystem::exists(DSoundManager::GetCacheFolder()) &&
+                 !std::filesystem::is_empty(DSoundManager::GetCacheFolder()));
+}
+
+TEST_F(SoundLoadersTest, MuLawExpansion) {
+    Put("law.au", MakeAu(1, 8000, 1, {0x80, 0x00, 0xFF, 0x7F, 0xF0, 0xA0}));
+    ASSERT_TRUE(manager->LoadSound(0, "law"));
+    EXPECT_EQ(manager->GetSourceSound(0)->format().bits, 16);
+    EXPECT_EQ(manager->GetSourceSound(0)->format().sample_rate, 8000u);
+    EXPECT_EQ(Samples16(*manager->GetSourceSound(0)),
+              (std::vector<std::int16_t>{31616, -31616, 0, 0, 120, 4 * (12192 - 64 * 160)}));
+    EXPECT_TRUE(std::filesystem::exists(DSoundManager::GetCachePath("law"))) << "AU sources are cached";
+}
+
+TEST_F(SoundLoadersTest, AuEightBitAndRefusedEncodings) {
+    Put("lin.au", MakeAu(2, 8000, 1, {0x00, 0x7F, 0x80}));
+    ASSERT_TRUE(manager->LoadSound(0, "lin"));
+    const std::uint8_t* pcm = manager->GetSourceSound(0)->lock();
+    EXPECT_EQ(pcm[0], 0x80) << "signed silence becomes the buffer's 128";
+    EXPECT_EQ(pcm[1], 0xFF);
+    EXPECT_EQ(pcm[2], 0x00);
+
+    Put("wide.au", MakeAu(3, 8000, 1, {0, 0}));
+    EXPECT_FALSE(manager->LoadSound(0, "wide"));
+    std::string longer = MakeAu(2, 8000, 1, {1, 2});
+    longer[11] = 100; // claims 100 bytes
+    Put("short.au", longer);
+    EXPECT_FALSE(manager->LoadSound(0, "short"));
+    Put("notau.au", "RIFF");
+    EXPECT_FALSE(manager->LoadSound(0, "notau"));
+}
+
+TEST_F(SoundLoadersTest, FormatSearchOrder) {
+    PutOgg("both.ogg");
+    Put("both.wav", MakeWav({42}));
+    ASSERT_TRUE(manager->LoadSound(0, "both"));
+    EXPECT_EQ(Samples16(*manager->GetSourceSound(0)), std::vector<std::int16_t>{42}) << "WAV comes before Ogg";
+    Put("mp3only.mp3", testsupport::read_file(testsupport::data_dir() + "/sound/tone.mp3"));
+    EXPECT_FALSE(manager->LoadSound(1, "mp3only")) << "MP3 needs the second library";
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace soundtest {
+
+// A RIFF WAVE file of 16-bit (or 8-bit) PCM samples.
+std::string MakeWav(const std::vector<std::int16_t>& samples, std::uint16_t channels = 1,
+                    std::uint32_t rate = 44100);
+std::string MakeWav8(const std::vector<std::uint8_t>& samples, std::uint32_t rate = 22050);
+
+// A Sun AU file: header, then the data bytes as given.
+std::string MakeAu(std::uint32_t encoding, std::uint32_t rate, std::uint32_t channels,
+                   const std::vector<std::uint8_t>& data);
+
+// Renders frames of the process mixer (its device paused by the caller).
+std::vector<std::int16_t> Render(std::uint32_t frames);
+
+// Switches the working folder for the life of the object.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& folder);
+    ~WorkingFolder();
+
+private:
+    std::string mOld;
+};
+
+} // namespace soundtest
