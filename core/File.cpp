@@ -182,42 +182,47 @@ int File::read(char* buffer, int count)
     if (!handle_ || !buffer || count <= 0)
         return 0;
     prepare(LastOp::read);
-    const std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(count), handle_);
-    if (got < static_cast<std::size_t>(count) && std::ferror(handle_)) {
-        std::clearerr(handle_);
-        fail("reading failed: ");
-        return static_cast<int>(got);
-    }
-    const int n = static_cast<int>(got);
-    if (mode_ & open_binary)
-        return n;
-
-    int out = 0;
-    for (int i = 0; i < n; ++i) {
-        const char c = buffer[i];
-        if (c == 26) {
-            // Text ends at Ctrl-Z; the position is left on it, so later reads end there too.
-            std::fseek(handle_, static_cast<long>(i - n), SEEK_CUR);
-            return out;
+    while (true) {
+        const std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(count), handle_);
+        if (got < static_cast<std::size_t>(count) && std::ferror(handle_)) {
+            std::clearerr(handle_);
+            fail("reading failed: ");
+            return static_cast<int>(got);
         }
-        if (c == '\r') {
-            if (i + 1 < n) {
-                if (buffer[i + 1] == '\n')
-                    continue;
-            } else {
-                char next = 0;
-                if (std::fread(&next, 1, 1, handle_) == 1) {
-                    std::fseek(handle_, -1, SEEK_CUR);
-                    if (next == '\n')
+        const int n = static_cast<int>(got);
+        if (n == 0 || (mode_ & open_binary))
+            return n;
+
+        int out = 0;
+        for (int i = 0; i < n; ++i) {
+            const char c = buffer[i];
+            if (c == 26) {
+                // Text ends at Ctrl-Z; the position stays on it, so later reads end there too.
+                std::fseek(handle_, static_cast<long>(i - n), SEEK_CUR);
+                return out;
+            }
+            if (c == '\r') {
+                if (i + 1 < n) {
+                    if (buffer[i + 1] == '\n')
                         continue;
                 } else {
-                    std::clearerr(handle_);
+                    char next = 0;
+                    if (std::fread(&next, 1, 1, handle_) == 1) {
+                        std::fseek(handle_, -1, SEEK_CUR);
+                        if (next == '\n')
+                            continue;
+                    } else {
+                        std::clearerr(handle_);
+                    }
                 }
             }
+            buffer[out++] = c;
         }
-        buffer[out++] = c;
+        // A read that met only the carriage return of a pair has given nothing yet; 0
+        // would read as the end of the file, so the line feed is fetched at once.
+        if (out > 0)
+            return out;
     }
-    return out;
 }
 
 int File::write(const char* data, int count)
