@@ -219,4 +219,32 @@ TEST_F(WrappedText, MeasureDrawsNothingAndMatchesTheDrawnHeight) {
     EXPECT_TRUE(dest.calls.empty());
 }
 
+// Texts made of spaces, newlines, carets and code characters, at every width from 0:
+// the layout always ends, stays inside the text, and measuring gives the drawn height.
+TEST_F(WrappedText, AnyTextEndsAndMeasuresAsDrawn) {
+    const char alphabet[] = "ab ^F0o\n";
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t range) {
+        state = state * 214013u + 2531011u;
+        return ((state >> 16) & 0x7FFF) % range;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        const uint32_t length = next(24);
+        for (uint32_t i = 0; i < length; ++i)
+            text += alphabet[next(sizeof alphabet - 1)];
+        const int width = static_cast<int>(next(40));
+        const int maxChars = static_cast<int>(next(30)) - 5;
+        font.drawn.clear();
+        int widest = 0;
+        const int drawn = g.DrawWrappedText(Rect(0, 0, width, 100), text, -1, static_cast<int>(next(3)) - 1,
+                                            &widest, -1);
+        EXPECT_EQ(g.MeasureWrappedText(width, text), drawn) << "'" << text << "' width " << width;
+        EXPECT_GE(widest, 0);
+        g.DrawWrappedText(Rect(0, 0, width, 100), text, -1, 0, nullptr, maxChars);
+        g.DrawTextLine(text, 0, 0, width, static_cast<int>(next(3)) - 1, true, static_cast<int>(next(30)) - 3,
+                       static_cast<int>(next(30)) - 3);
+    }
+}
+
 } // namespace
