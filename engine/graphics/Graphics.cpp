@@ -470,7 +470,7 @@ int Graphics::DrawWrappedText(const Rect& rect, const std::string& text, int lin
 
     int yOffset = mFont->GetAscent() - mFont->GetAscentPadding();
     int xOffset = lastWidth != nullptr ? *lastWidth : 0;
-    int runningWidth = xOffset;
+    long long runningWidth = xOffset; // 64 bits: a newline sets it past any width
     int lineStart = 0;
     int lastBreak = -1;
     char previous = 0;
@@ -500,7 +500,7 @@ int Graphics::DrawWrappedText(const Rect& rect, const std::string& text, int lin
             lastBreak = i;
         } else if (c == '\n') {
             lastBreak = i;
-            runningWidth = rect.mWidth + 1;
+            runningWidth = static_cast<long long>(rect.mWidth) + 1;
         }
         runningWidth += mFont->GetKernedCharWidth(c, previous);
         previous = c;
