@@ -88,11 +88,15 @@ struct MemoryStreams {
 
 // An input stream over a fixed text, with its own buffer.
 struct Reader {
-    explicit Reader(const std::string& bytes, bool header = true)
+    // Without a header the stream keeps its default mode (body lengths on) unless one
+    // is given.
+    explicit Reader(const std::string& bytes, bool header = true, int mode = -1)
         : buffer(bytes, std::ios_base::in | std::ios_base::binary), in(&buffer)
     {
         if (header)
             in.read_header();
+        else if (mode >= 0)
+            in.set_mode(mode);
     }
     std::stringbuf buffer;
     quarn::io::IStream in;
