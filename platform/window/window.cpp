@@ -145,6 +145,8 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options, std::string
 
 Window::~Window()
 {
+    if (close_hook_)
+        close_hook_();
     if (window_) {
         detail::set_message_box_owner(nullptr);
         if (captured_)

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,6 +160,9 @@ public:
     // whenever the window system threw away what was uploaded for drawing.
     SDL_Window* native() const { return window_; }
     std::uint32_t render_resets() const { return render_resets_.load(); }
+    // Run once when the window goes away, before the window system's window does: the
+    // display releases what it drew with. An empty function removes it.
+    void set_close_hook(std::function<void()> hook) { close_hook_ = std::move(hook); }
 
 private:
     Window() = default;
@@ -198,6 +202,7 @@ private:
     std::atomic<bool> mouse_inside_{false};
     std::atomic<std::uint64_t> mouse_xy_{0};
     std::atomic<std::uint32_t> render_resets_{0};
+    std::function<void()> close_hook_;
 };
 
 } // namespace platform

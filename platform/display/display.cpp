@@ -1,0 +1,233 @@
+#include "platform/display/display.h"
+
+#include "platform/window/window.h"
+
+#include <SDL.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+constexpr int max_side = 16384;
+constexpr std::uint64_t max_bytes = 256u << 20;
+
+bool sane_size(int width, int height, int bytes_per_pixel)
+{
+    return width > 0 && height > 0 && width <= max_side && height <= max_side
+        && static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * static_cast<std::uint64_t>(bytes_per_pixel) <= max_bytes;
+}
+
+} // namespace
+
+std::unique_ptr<Display> Display::open(Window& window, const DisplayOptions& options, SurfaceResult& result, std::string* error)
+{
+    const auto fail = [&](SurfaceResult r, const std::string& why) {
+        result = r;
+        if (error)
+            *error = why;
+        return std::unique_ptr<Display>();
+    };
+
+    int bits = options.full_screen_bits;
+    if (options.windowed) {
+        Desktop desktop;
+        std::string why;
+        if (!query_desktop(desktop, &why))
+            return fail(SurfaceResult::NotAvailable, why);
+        bits = desktop.bits_per_pixel;
+        if (bits != 16 && bits != 32)
+            return fail(SurfaceResult::InvalidPixelFormat, "The desktop's colour depth of " + std::to_string(bits) + " bits cannot be used");
+    } else if (bits != 16 && bits != 32) {
+        return fail(SurfaceResult::DisplayModeFailed, "A full-screen depth of " + std::to_string(bits) + " bits cannot be set");
+    }
+    const PixelFormat format = bits == 16 ? PixelFormat::rgb565() : PixelFormat::xrgb8888();
+    if (!sane_size(options.width, options.height, format.bytes_per_pixel()))
+        return fail(SurfaceResult::InvalidParams, "Invalid display size");
+
+    std::unique_ptr<Display> d(new Display);
+    d->window_ = &window;
+    d->offscreen_ = window.offscreen();
+    d->options_ = options;
+    d->format_ = format;
+    Desktop desktop;
+    if (query_desktop(desktop))
+        d->refresh_rate_ = desktop.refresh_rate;
+
+    d->primary_ = std::make_shared<Surface>(options.width, options.height, format, SurfaceMemory::Video);
+    d->primary_->primary_ = true;
+    d->surfaces_.push_back(d->primary_);
+    if (options.back_buffer) {
+        d->primary_->back_ = std::make_shared<Surface>(options.width, options.height, format, SurfaceMemory::Video);
+        d->surfaces_.push_back(d->primary_->back_);
+    }
+
+    if (!d->offscreen_) {
+        SDL_Window* w = window.native();
+        if (!w)
+            return fail(SurfaceResult::NotAvailable, "The window has no window-system window");
+        d->renderer_ = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED);
+        if (!d->renderer_)
+            d->renderer_ = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+        if (!d->renderer_)
+            return fail(SurfaceResult::NotAvailable, std::string("No renderer for the window: ") + SDL_GetError());
+        // The picture keeps its aspect in any window size; the window system also maps the
+        // mouse back into picture coordinates.
+        SDL_RenderSetLogicalSize(d->renderer_, options.width, options.height);
+        d->texture_ = SDL_CreateTexture(d->renderer_, bits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888,
+                                        SDL_TEXTUREACCESS_STREAMING, options.width, options.height);
+        if (!d->texture_)
+            return fail(SurfaceResult::NotAvailable, std::string("No texture for the picture: ") + SDL_GetError());
+        SDL_DisplayMode mode{};
+        const int index = SDL_GetWindowDisplayIndex(w);
+        if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0)
+            d->refresh_rate_ = mode.refresh_rate;
+        d->resets_seen_ = window.render_resets();
+        Display* self = d.get();
+        window.set_close_hook([self] {
+            LockGuard guard(self->lock_);
+            if (self->texture_)
+                SDL_DestroyTexture(self->texture_);
+            if (self->renderer_)
+                SDL_DestroyRenderer(self->renderer_);
+            self->texture_ = nullptr;
+            self->renderer_ = nullptr;
+            self->window_ = nullptr;
+        });
+    }
+    result = SurfaceResult::Ok;
+    return d;
+}
+
+Display::~Display()
+{
+    LockGuard guard(lock_);
+    if (texture_)
+        SDL_DestroyTexture(texture_);
+    if (renderer_)
+        SDL_DestroyRenderer(renderer_);
+    if (window_ && !offscreen_)
+        window_->set_close_hook({});
+}
+
+std::shared_ptr<Surface> Display::create_surface(int width, int height, SurfaceMemory memory, SurfaceResult* result)
+{
+    if (!sane_size(width, height, format_.bytes_per_pixel())) {
+        if (result)
+            *result = width > 0 && height > 0 ? SurfaceResult::OutOfMemory : SurfaceResult::InvalidParams;
+        return nullptr;
+    }
+    auto s = std::make_shared<Surface>(width, height, format_, memory);
+    LockGuard guard(lock_);
+    surfaces_.erase(std::remove_if(surfaces_.begin(), surfaces_.end(), [](const std::weak_ptr<Surface>& w) { return w.expired(); }),
+                    surfaces_.end());
+    surfaces_.push_back(s);
+    if (result)
+        *result = SurfaceResult::Ok;
+    return s;
+}
+
+void Display::lose_surfaces()
+{
+    LockGuard guard(lock_);
+    for (const auto& weak : surfaces_)
+        if (auto s = weak.lock())
+            s->lost_ = true;
+}
+
+bool Display::lost() const
+{
+    return primary_->is_lost() || (primary_->back_ && primary_->back_->is_lost());
+}
+
+SurfaceResult Display::present()
+{
+    LockGuard guard(lock_);
+    if (!offscreen_ && window_ && window_->render_resets() != resets_seen_) {
+        // What was uploaded is gone: the surfaces go with it, and the owner opens anew.
+        resets_seen_ = window_->render_resets();
+        lose_surfaces();
+    }
+    if (lost())
+        return SurfaceResult::SurfaceLost;
+    const Surface& p = *primary_;
+    if (offscreen_) {
+        last_.assign(p.bits(), p.bits() + static_cast<std::size_t>(p.pitch()) * static_cast<std::size_t>(p.height()));
+        ++frames_;
+        return SurfaceResult::Ok;
+    }
+    if (!window_ || !renderer_ || !texture_)
+        return SurfaceResult::NotAvailable;
+    if (SDL_UpdateTexture(texture_, nullptr, p.bits(), p.pitch()) != 0)
+        return SurfaceResult::NotAvailable;
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0)
+        return SurfaceResult::NotAvailable;
+    SDL_RenderPresent(renderer_);
+    ++frames_;
+    return SurfaceResult::Ok;
+}
+
+Frame Display::last_frame() const
+{
+    LockGuard guard(lock_);
+    Frame f;
+    const Surface& p = *primary_;
+    const std::uint8_t* bits = offscreen_ ? last_.data() : p.bits();
+    if (offscreen_ && last_.empty())
+        return f;
+    f.width = p.width();
+    f.height = p.height();
+    f.argb.resize(static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height));
+    const int bpp = format_.bytes_per_pixel();
+    for (int y = 0; y < f.height; ++y) {
+        const std::uint8_t* row = bits + static_cast<std::size_t>(y) * static_cast<std::size_t>(p.pitch());
+        for (int x = 0; x < f.width; ++x) {
+            std::uint32_t v = 0;
+            if (bpp == 2)
+                v = static_cast<std::uint32_t>(row[x * 2]) | static_cast<std::uint32_t>(row[x * 2 + 1]) << 8;
+            else
+                v = static_cast<std::uint32_t>(row[x * 4]) | static_cast<std::uint32_t>(row[x * 4 + 1]) << 8
+                    | static_cast<std::uint32_t>(row[x * 4 + 2]) << 16 | static_cast<std::uint32_t>(row[x * 4 + 3]) << 24;
+            f.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(f.width) + static_cast<std::size_t>(x)] = format_.to_argb(v);
+        }
+    }
+    return f;
+}
+
+bool save_png(const std::string& path, const Frame& frame, std::string* error)
+{
+    if (frame.width <= 0 || frame.height <= 0
+        || frame.argb.size() != static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height)) {
+        if (error)
+            *error = "The frame is empty";
+        return false;
+    }
+    // Rows of red, green, blue and alpha bytes.
+    std::vector<png_byte> rgba(frame.argb.size() * 4);
+    for (std::size_t i = 0; i < frame.argb.size(); ++i) {
+        const std::uint32_t p = frame.argb[i];
+        rgba[i * 4] = static_cast<png_byte>(p >> 16);
+        rgba[i * 4 + 1] = static_cast<png_byte>(p >> 8);
+        rgba[i * 4 + 2] = static_cast<png_byte>(p);
+        rgba[i * 4 + 3] = static_cast<png_byte>(p >> 24);
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(frame.width);
+    image.height = static_cast<png_uint_32>(frame.height);
+    image.format = PNG_FORMAT_RGBA;
+    if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr)) {
+        if (error)
+            *error = image.message;
+        png_image_free(&image);
+        return false;
+    }
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,104 @@
+#pragma once
+#include "platform/display/surface.h"
+#include "platform/system/lock.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace platform {
+
+class Window;
+
+struct DisplayOptions {
+    bool windowed = true;
+    int width = 640;           // the picture: primary, back buffer and draw surfaces
+    int height = 480;
+    int full_screen_bits = 16; // depth in full screen; a window takes the desktop's
+    bool back_buffer = false;  // give the primary a back buffer to flip (full screen)
+};
+
+// A presented picture as opaque ARGB, rows of width pixels.
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+};
+
+// What a window shows. The primary surface is the window's client area: its (0, 0) is
+// the client's top-left corner, so rectangles on it never add the window's position.
+// Whatever is blitted or flipped onto the primary is shown by present(), which uploads
+// the primary once into one streaming texture and presents it, scaled to the window with
+// its aspect kept (full screen fills the desktop with bars where the aspects differ).
+// Off screen nothing is shown; present() keeps a copy of the primary as the last frame,
+// so tests compare pixels and save pictures.
+//
+// The display's lock is the one lock that guards its surfaces against the cursor thread;
+// present() takes it, and callers hold it around every other use of shared surfaces.
+class Display {
+public:
+    // Opens the display for the window. A window takes the desktop's depth: one other
+    // than 16 or 32 bits gives InvalidPixelFormat. Full screen takes
+    // options.full_screen_bits: other than 16 or 32 gives DisplayModeFailed. No window
+    // system, or no way to draw into the window, gives NotAvailable with a reason in error.
+    static std::unique_ptr<Display> open(Window& window, const DisplayOptions& options, SurfaceResult& result,
+                                         std::string* error = nullptr);
+    ~Display();
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    bool offscreen() const { return offscreen_; }
+    bool windowed() const { return options_.windowed; }
+    // 16-bit displays are 5-6-5; 32-bit displays are 8-8-8 with an unused top byte.
+    const PixelFormat& format() const { return format_; }
+    // The screen's refresh rate in hertz; 0 when the system does not report it.
+    int refresh_rate() const { return refresh_rate_; }
+
+    const std::shared_ptr<Surface>& primary() const { return primary_; }
+    Surface* back_buffer() const { return primary_->back_buffer(); }
+
+    // A new surface in the display's layout. Null, with the result, when the size is not
+    // positive or too large.
+    std::shared_ptr<Surface> create_surface(int width, int height, SurfaceMemory memory, SurfaceResult* result = nullptr);
+
+    RecursiveLock& lock() { return lock_; }
+
+    // Shows the primary; call it on the window's thread. SurfaceLost when the surfaces
+    // were lost (the caller opens the display again), NotAvailable when drawing into the
+    // window failed.
+    SurfaceResult present();
+    std::uint64_t frames_presented() const { return frames_; }
+
+    // Marks every live surface of the display lost, as a reset of the window system does.
+    void lose_surfaces();
+
+    // The last frame present() showed (empty before the first).
+    Frame last_frame() const;
+
+private:
+    Display() = default;
+    bool lost() const;
+
+    Window* window_ = nullptr;
+    bool offscreen_ = true;
+    DisplayOptions options_;
+    PixelFormat format_;
+    int refresh_rate_ = 0;
+    mutable RecursiveLock lock_;
+    std::shared_ptr<Surface> primary_;
+    std::vector<std::weak_ptr<Surface>> surfaces_;
+    std::uint32_t resets_seen_ = 0;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    std::uint64_t frames_ = 0;
+    std::vector<std::uint8_t> last_;
+};
+
+// Writes a frame as an 8-bit RGBA PNG file. False, with a reason in error, on failure.
+bool save_png(const std::string& path, const Frame& frame, std::string* error = nullptr);
+
+} // namespace platform

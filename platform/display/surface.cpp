@@ -1,0 +1,199 @@
+#include "platform/display/surface.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+int lowest_bit(std::uint32_t mask)
+{
+    if (mask == 0)
+        return 0;
+    int i = 0;
+    while (!(mask & (1u << i)))
+        ++i;
+    return i;
+}
+
+int bit_count(std::uint32_t mask)
+{
+    int n = 0;
+    for (; mask; mask &= mask - 1)
+        ++n;
+    return n;
+}
+
+std::uint32_t expand(std::uint32_t pixel, std::uint32_t mask)
+{
+    const int bits = bit_count(mask);
+    if (bits == 0)
+        return 0;
+    const std::uint32_t v = (pixel & mask) >> lowest_bit(mask);
+    return bits >= 8 ? (v >> (bits - 8)) & 0xFF : (v << (8 - bits)) & 0xFF;
+}
+
+std::uint32_t pack(std::uint32_t channel, std::uint32_t mask)
+{
+    const int bits = bit_count(mask);
+    if (bits == 0)
+        return 0;
+    const std::uint32_t v = bits >= 8 ? channel << (bits - 8) : channel >> (8 - bits);
+    return (v << lowest_bit(mask)) & mask;
+}
+
+bool inside(const SurfaceRect& r, const Surface& s)
+{
+    return r.left >= 0 && r.top >= 0 && r.right <= s.width() && r.bottom <= s.height() && r.left < r.right && r.top < r.bottom;
+}
+
+std::uint32_t read_pixel(const std::uint8_t* p, int bytes)
+{
+    if (bytes == 2) {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+} // namespace
+
+std::uint32_t PixelFormat::to_argb(std::uint32_t pixel) const
+{
+    return 0xFF000000u | expand(pixel, red_mask) << 16 | expand(pixel, green_mask) << 8 | expand(pixel, blue_mask);
+}
+
+std::uint32_t PixelFormat::from_argb(std::uint32_t argb) const
+{
+    return pack((argb >> 16) & 0xFF, red_mask) | pack((argb >> 8) & 0xFF, green_mask) | pack(argb & 0xFF, blue_mask);
+}
+
+const char* result_name(SurfaceResult result)
+{
+    switch (result) {
+    case SurfaceResult::Ok: return "Ok";
+    case SurfaceResult::InvalidRect: return "InvalidRect";
+    case SurfaceResult::InvalidPixelFormat: return "InvalidPixelFormat";
+    case SurfaceResult::DisplayModeFailed: return "DisplayModeFailed";
+    case SurfaceResult::SurfaceLost: return "SurfaceLost";
+    case SurfaceResult::NotLocked: return "NotLocked";
+    case SurfaceResult::NoFlipChain: return "NoFlipChain";
+    case SurfaceResult::SurfaceBusy: return "SurfaceBusy";
+    case SurfaceResult::InvalidParams: return "InvalidParams";
+    case SurfaceResult::OutOfMemory: return "OutOfMemory";
+    case SurfaceResult::NotAvailable: return "NotAvailable";
+    }
+    return "Unknown";
+}
+
+Surface::Surface(int width, int height, const PixelFormat& format, SurfaceMemory memory)
+    : width_(width)
+    , height_(height)
+    , format_(format)
+    , memory_(memory)
+    // Rows are padded to 16 bytes, so code that assumes pitch = width x depth shows up.
+    , pitch_(((width * format.bytes_per_pixel()) + 15) / 16 * 16)
+    , pixels_(static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height), 0)
+{
+}
+
+SurfaceResult Surface::lock(SurfaceLock& out)
+{
+    if (lost_)
+        return SurfaceResult::SurfaceLost;
+    ++lock_count_;
+    out.pixels = pixels_.data();
+    out.pitch = pitch_;
+    out.width = width_;
+    out.height = height_;
+    out.format = format_;
+    return SurfaceResult::Ok;
+}
+
+SurfaceResult Surface::unlock()
+{
+    if (lock_count_ == 0)
+        return SurfaceResult::NotLocked;
+    --lock_count_;
+    return SurfaceResult::Ok;
+}
+
+void Surface::set_color_key(std::uint32_t key)
+{
+    has_key_ = true;
+    key_ = key;
+}
+
+void Surface::clear_color_key()
+{
+    has_key_ = false;
+    key_ = 0;
+}
+
+SurfaceResult Surface::blt(const SurfaceRect& dest, Surface& source, const SurfaceRect& src, bool use_source_key)
+{
+    if (lost_ || source.lost_)
+        return SurfaceResult::SurfaceLost;
+    if (!(source.format_ == format_))
+        return SurfaceResult::InvalidPixelFormat;
+    if (!inside(dest, *this) || !inside(src, source))
+        return SurfaceResult::InvalidRect;
+
+    const int bpp = format_.bytes_per_pixel();
+    // A copy within one surface reads from a snapshot, so overlaps cannot smear.
+    std::vector<std::uint8_t> snapshot;
+    const std::uint8_t* from = source.pixels_.data();
+    if (&source == this) {
+        snapshot = pixels_;
+        from = snapshot.data();
+    }
+    const bool keyed = use_source_key && source.has_key_;
+    const std::uint32_t mask = format_.color_mask();
+    const std::uint32_t key = source.key_ & mask;
+    const int dw = dest.width(), dh = dest.height(), sw = src.width(), sh = src.height();
+    const bool same_size = dw == sw && dh == sh;
+
+    for (int y = 0; y < dh; ++y) {
+        const int sy = same_size ? src.top + y : src.top + static_cast<int>(static_cast<std::int64_t>(y) * sh / dh);
+        const std::uint8_t* srow = from + static_cast<std::size_t>(sy) * static_cast<std::size_t>(source.pitch_);
+        std::uint8_t* drow = pixels_.data() + static_cast<std::size_t>(dest.top + y) * static_cast<std::size_t>(pitch_);
+        if (same_size && !keyed) {
+            std::memcpy(drow + dest.left * bpp, srow + src.left * bpp, static_cast<std::size_t>(dw * bpp));
+            continue;
+        }
+        for (int x = 0; x < dw; ++x) {
+            const int sx = same_size ? src.left + x : src.left + static_cast<int>(static_cast<std::int64_t>(x) * sw / dw);
+            const std::uint8_t* sp = srow + sx * bpp;
+            if (keyed && (read_pixel(sp, bpp) & mask) == key)
+                continue;
+            std::memcpy(drow + (dest.left + x) * bpp, sp, static_cast<std::size_t>(bpp));
+        }
+    }
+    return SurfaceResult::Ok;
+}
+
+SurfaceResult Surface::flip()
+{
+    if (!primary_ || !back_)
+        return SurfaceResult::NoFlipChain;
+    if (lost_ || back_->lost_)
+        return SurfaceResult::SurfaceLost;
+    // A lock holds on to the pixels it handed out.
+    if (lock_count_ > 0 || back_->lock_count_ > 0)
+        return SurfaceResult::SurfaceBusy;
+    pixels_.swap(back_->pixels_);
+    return SurfaceResult::Ok;
+}
+
+SurfaceResult Surface::restore()
+{
+    if (lost_.exchange(false))
+        std::fill(pixels_.begin(), pixels_.end(), 0);
+    return SurfaceResult::Ok;
+}
+
+} // namespace platform

@@ -1,0 +1,372 @@
+#include "platform/display/display.h"
+#include "platform/window/window.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+using namespace platform;
+
+namespace {
+
+std::uint32_t get(const Surface& s, int x, int y)
+{
+    const std::uint8_t* p = s.bits() + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.pitch())
+        + static_cast<std::size_t>(x) * static_cast<std::size_t>(s.format().bytes_per_pixel());
+    if (s.format().bits == 16) {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+void put(Surface& s, int x, int y, std::uint32_t v)
+{
+    SurfaceLock l;
+    ASSERT_EQ(s.lock(l), SurfaceResult::Ok);
+    std::uint8_t* p = l.pixels + y * l.pitch + x * l.format.bytes_per_pixel();
+    if (l.format.bits == 16) {
+        const auto w = static_cast<std::uint16_t>(v);
+        std::memcpy(p, &w, 2);
+    } else {
+        std::memcpy(p, &v, 4);
+    }
+    s.unlock();
+}
+
+// Fills a surface so that every pixel tells where it came from.
+void number(Surface& s)
+{
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x)
+            put(s, x, y, static_cast<std::uint32_t>(y * 100 + x + 1));
+}
+
+class OffscreenDisplay : public testing::Test {
+protected:
+    void open_with(int desktop_bits, bool windowed, int bits = 16, bool back = false)
+    {
+        Desktop d;
+        d.bits_per_pixel = desktop_bits;
+        d.refresh_rate = 75;
+        set_offscreen(true, d);
+        WindowOptions o;
+        o.width = 8;
+        o.height = 6;
+        o.full_screen = !windowed;
+        window = Window::create(o);
+        ASSERT_TRUE(window);
+        DisplayOptions opt;
+        opt.windowed = windowed;
+        opt.width = 8;
+        opt.height = 6;
+        opt.full_screen_bits = bits;
+        opt.back_buffer = back;
+        display = Display::open(*window, opt, result, &error);
+    }
+    void TearDown() override
+    {
+        display.reset();
+        window.reset();
+        set_offscreen(false);
+    }
+
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Display> display;
+    SurfaceResult result = SurfaceResult::NotAvailable;
+    std::string error;
+};
+
+} // namespace
+
+TEST(PixelFormat, ChannelsKeepTheirTopBits)
+{
+    const PixelFormat f565 = PixelFormat::rgb565();
+    EXPECT_EQ(f565.to_argb(0xFFFF), 0xFFF8FCF8u);
+    EXPECT_EQ(f565.to_argb(0x0000), 0xFF000000u);
+    EXPECT_EQ(f565.to_argb(0xF800), 0xFFF80000u);
+    EXPECT_EQ(f565.from_argb(0xFFFFFFFF), 0xFFFFu);
+    EXPECT_EQ(f565.from_argb(0x00FF0000), 0xF800u);
+    EXPECT_EQ(f565.from_argb(0xFF0C0408), 0x0821u) << "0x0C>>3=1, 0x04>>2=1, 0x08>>3=1";
+    EXPECT_EQ(PixelFormat::rgb555().to_argb(0x7FFF), 0xFFF8F8F8u);
+    const PixelFormat f32 = PixelFormat::xrgb8888();
+    EXPECT_EQ(f32.to_argb(0xAB123456), 0xFF123456u) << "the top byte is not alpha";
+    EXPECT_EQ(f32.from_argb(0x80123456), 0x00123456u);
+    EXPECT_EQ(f32.bytes_per_pixel(), 4);
+}
+
+TEST(Surface, LocksNestAndRowsArePadded)
+{
+    Surface s(3, 2, PixelFormat::rgb565(), SurfaceMemory::System);
+    EXPECT_EQ(s.pitch(), 16) << "rows are not simply width x depth";
+    SurfaceLock a, b;
+    ASSERT_EQ(s.lock(a), SurfaceResult::Ok);
+    ASSERT_EQ(s.lock(b), SurfaceResult::Ok);
+    EXPECT_EQ(a.pixels, b.pixels);
+    EXPECT_EQ(a.pitch, 16);
+    EXPECT_EQ(a.format, PixelFormat::rgb565());
+    EXPECT_EQ(s.lock_count(), 2);
+    EXPECT_EQ(s.unlock(), SurfaceResult::Ok);
+    EXPECT_EQ(s.unlock(), SurfaceResult::Ok);
+    EXPECT_EQ(s.unlock(), SurfaceResult::NotLocked);
+    EXPECT_EQ(s.lock_count(), 0);
+}
+
+TEST(Surface, BltCopiesStretchesAndKeys)
+{
+    for (const PixelFormat f : {PixelFormat::rgb565(), PixelFormat::xrgb8888()}) {
+        Surface src(10, 3, f, SurfaceMemory::System);
+        number(src);
+        Surface dst(12, 8, f, SurfaceMemory::System);
+
+        // Same size: an exact copy of the rectangle, nothing around it.
+        ASSERT_EQ(dst.blt({1, 1, 4, 3}, src, {2, 0, 5, 2}), SurfaceResult::Ok);
+        EXPECT_EQ(get(dst, 1, 1), 3u);
+        EXPECT_EQ(get(dst, 3, 2), 105u);
+        EXPECT_EQ(get(dst, 0, 1), 0u);
+        EXPECT_EQ(get(dst, 4, 1), 0u);
+
+        // A 10-pixel row shrunk to 4 reads columns 0, 2, 5 and 7.
+        ASSERT_EQ(dst.blt({0, 5, 4, 6}, src, {0, 0, 10, 1}), SurfaceResult::Ok);
+        EXPECT_EQ(get(dst, 0, 5), 1u);
+        EXPECT_EQ(get(dst, 1, 5), 3u);
+        EXPECT_EQ(get(dst, 2, 5), 6u);
+        EXPECT_EQ(get(dst, 3, 5), 8u);
+        // Doubling repeats each pixel.
+        ASSERT_EQ(dst.blt({0, 6, 4, 8}, src, {0, 0, 2, 1}), SurfaceResult::Ok);
+        EXPECT_EQ(get(dst, 1, 7), 1u);
+        EXPECT_EQ(get(dst, 2, 6), 2u);
+
+        // Keyed: source pixels of the key colour leave the destination as it was. The
+        // key compares colour bits only.
+        Surface keyed(3, 1, f, SurfaceMemory::System);
+        put(keyed, 0, 0, 7);
+        put(keyed, 1, 0, 9);
+        put(keyed, 2, 0, 7);
+        keyed.set_color_key(f.bits == 32 ? 0xFF000009u : 9u);
+        Surface under(3, 1, f, SurfaceMemory::System);
+        for (int x = 0; x < 3; ++x)
+            put(under, x, 0, 50);
+        ASSERT_EQ(under.blt({0, 0, 3, 1}, keyed, {0, 0, 3, 1}, true), SurfaceResult::Ok);
+        EXPECT_EQ(get(under, 0, 0), 7u);
+        EXPECT_EQ(get(under, 1, 0), 50u);
+        EXPECT_EQ(get(under, 2, 0), 7u);
+        ASSERT_EQ(under.blt({0, 0, 3, 1}, keyed, {0, 0, 3, 1}, false), SurfaceResult::Ok);
+        EXPECT_EQ(get(under, 1, 0), 9u) << "without the key flag every pixel is copied";
+    }
+}
+
+TEST(Surface, BltRefusesBadRectanglesAndLayouts)
+{
+    Surface a(4, 4, PixelFormat::rgb565(), SurfaceMemory::System);
+    Surface b(4, 4, PixelFormat::rgb565(), SurfaceMemory::System);
+    Surface c(4, 4, PixelFormat::xrgb8888(), SurfaceMemory::System);
+    const SurfaceRect all{0, 0, 4, 4};
+    const SurfaceRect cases[] = {{-1, 0, 3, 4}, {0, 0, 5, 4}, {0, 0, 4, 5}, {2, 2, 2, 3}, {3, 0, 1, 4}};
+    for (const SurfaceRect& r : cases) {
+        EXPECT_EQ(a.blt(r, b, all), SurfaceResult::InvalidRect);
+        EXPECT_EQ(a.blt(all, b, r), SurfaceResult::InvalidRect);
+    }
+    EXPECT_EQ(a.blt(all, c, all), SurfaceResult::InvalidPixelFormat);
+}
+
+TEST(Surface, OverlappingCopyWithinOneSurface)
+{
+    Surface s(6, 1, PixelFormat::xrgb8888(), SurfaceMemory::System);
+    number(s);
+    ASSERT_EQ(s.blt({1, 0, 6, 1}, s, {0, 0, 5, 1}), SurfaceResult::Ok);
+    for (int x = 1; x < 6; ++x)
+        EXPECT_EQ(get(s, x, 0), static_cast<std::uint32_t>(x)) << x;
+}
+
+TEST_F(OffscreenDisplay, WindowTakesTheDesktopDepth)
+{
+    open_with(16, true);
+    ASSERT_EQ(result, SurfaceResult::Ok) << error;
+    EXPECT_EQ(display->format(), PixelFormat::rgb565());
+    EXPECT_EQ(display->refresh_rate(), 75);
+    TearDown();
+    open_with(32, true);
+    ASSERT_EQ(result, SurfaceResult::Ok);
+    EXPECT_EQ(display->format(), PixelFormat::xrgb8888());
+    TearDown();
+    for (const int bad : {8, 24}) {
+        open_with(bad, true);
+        EXPECT_EQ(result, SurfaceResult::InvalidPixelFormat) << bad;
+        EXPECT_FALSE(display);
+        EXPECT_FALSE(error.empty());
+        TearDown();
+    }
+}
+
+TEST_F(OffscreenDisplay, FullScreenTakesItsOwnDepth)
+{
+    open_with(24, false, 16);
+    ASSERT_EQ(result, SurfaceResult::Ok) << "a full screen does not care for the desktop's depth";
+    EXPECT_EQ(display->format(), PixelFormat::rgb565());
+    TearDown();
+    open_with(32, false, 8);
+    EXPECT_EQ(result, SurfaceResult::DisplayModeFailed);
+    EXPECT_FALSE(display);
+}
+
+TEST_F(OffscreenDisplay, PresentedFrameMatchesPixelForPixel)
+{
+    for (const int bits : {16, 32}) {
+        open_with(bits, true);
+        ASSERT_EQ(result, SurfaceResult::Ok);
+        EXPECT_TRUE(display->last_frame().argb.empty()) << "nothing presented yet";
+        auto draw = display->create_surface(8, 6, SurfaceMemory::System);
+        ASSERT_TRUE(draw);
+        const PixelFormat& f = display->format();
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x)
+                put(*draw, x, y, f.from_argb(static_cast<std::uint32_t>((x * 32) << 16 | (y * 40) << 8 | (x + y) * 16)));
+        ASSERT_EQ(display->primary()->blt({0, 0, 8, 6}, *draw, {0, 0, 8, 6}), SurfaceResult::Ok);
+        ASSERT_EQ(display->present(), SurfaceResult::Ok);
+        // Drawing after the present does not change the kept frame.
+        put(*display->primary(), 0, 0, 0xFFFF);
+
+        const Frame frame = display->last_frame();
+        ASSERT_EQ(frame.width, 8);
+        ASSERT_EQ(frame.height, 6);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const std::uint32_t want = f.to_argb(f.from_argb(static_cast<std::uint32_t>((x * 32) << 16 | (y * 40) << 8 | (x + y) * 16)));
+                EXPECT_EQ(frame.argb[static_cast<std::size_t>(y * 8 + x)], want) << bits << " bits at " << x << "," << y;
+            }
+        EXPECT_EQ(display->frames_presented(), 1u);
+        TearDown();
+    }
+}
+
+TEST_F(OffscreenDisplay, FrameSavedAsPngReadsBack)
+{
+    open_with(32, true);
+    ASSERT_EQ(result, SurfaceResult::Ok);
+    put(*display->primary(), 1, 0, 0x00FF8000);
+    put(*display->primary(), 7, 5, 0x000000FF);
+    ASSERT_EQ(display->present(), SurfaceResult::Ok);
+    testsupport::TempDir dir;
+    const std::string path = dir.file("frame.png");
+    ASSERT_TRUE(save_png(path, display->last_frame(), &error)) << error;
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+    image.format = PNG_FORMAT_BGRA; // one little-endian ARGB word per pixel
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(image.width) * image.height);
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    ASSERT_EQ(image.width, 8u);
+    ASSERT_EQ(image.height, 6u);
+    EXPECT_EQ(pixels, display->last_frame().argb);
+    EXPECT_EQ(pixels[1], 0xFFFF8000u);
+    EXPECT_EQ(pixels[0], 0xFF000000u);
+
+    EXPECT_FALSE(save_png(path, Frame{}, &error));
+    EXPECT_FALSE(save_png(dir.file("no/such/folder.png"), display->last_frame(), &error));
+}
+
+TEST_F(OffscreenDisplay, FlipSwapsPrimaryAndBackBuffer)
+{
+    open_with(32, false, 32, true);
+    ASSERT_EQ(result, SurfaceResult::Ok);
+    Surface* back = display->back_buffer();
+    ASSERT_NE(back, nullptr);
+    put(*back, 2, 2, 0x123456);
+    ASSERT_EQ(display->primary()->flip(), SurfaceResult::Ok);
+    EXPECT_EQ(get(*display->primary(), 2, 2), 0x123456u);
+    EXPECT_EQ(get(*back, 2, 2), 0u);
+    SurfaceLock l;
+    back->lock(l);
+    EXPECT_EQ(display->primary()->flip(), SurfaceResult::SurfaceBusy);
+    back->unlock();
+    EXPECT_EQ(back->flip(), SurfaceResult::NoFlipChain);
+    ASSERT_EQ(display->present(), SurfaceResult::Ok);
+    EXPECT_EQ(display->last_frame().argb[2 * 8 + 2], 0xFF123456u);
+}
+
+TEST_F(OffscreenDisplay, LostSurfacesRefuseWorkUntilRestored)
+{
+    open_with(16, true);
+    ASSERT_EQ(result, SurfaceResult::Ok);
+    auto draw = display->create_surface(8, 6, SurfaceMemory::Video);
+    put(*draw, 0, 0, 0x1234);
+    display->lose_surfaces();
+    EXPECT_TRUE(draw->is_lost());
+    SurfaceLock l;
+    EXPECT_EQ(draw->lock(l), SurfaceResult::SurfaceLost);
+    EXPECT_EQ(display->primary()->blt({0, 0, 8, 6}, *draw, {0, 0, 8, 6}), SurfaceResult::SurfaceLost);
+    EXPECT_EQ(display->present(), SurfaceResult::SurfaceLost);
+    EXPECT_EQ(draw->restore(), SurfaceResult::Ok);
+    EXPECT_EQ(display->primary()->restore(), SurfaceResult::Ok);
+    EXPECT_EQ(get(*draw, 0, 0), 0u) << "a restored surface's picture is gone";
+    EXPECT_EQ(display->present(), SurfaceResult::Ok);
+
+    SurfaceResult r = SurfaceResult::Ok;
+    EXPECT_FALSE(display->create_surface(0, 5, SurfaceMemory::System, &r));
+    EXPECT_EQ(r, SurfaceResult::InvalidParams);
+    EXPECT_FALSE(display->create_surface(16000, 16000, SurfaceMemory::System, &r));
+    EXPECT_EQ(r, SurfaceResult::OutOfMemory);
+}
+
+TEST_F(OffscreenDisplay, CursorThreadDrawsUnderTheLockWhilePresenting)
+{
+    open_with(32, true);
+    ASSERT_EQ(result, SurfaceResult::Ok);
+    auto area = display->create_surface(2, 2, SurfaceMemory::System);
+    number(*area);
+    std::atomic<bool> stop{false};
+    std::thread cursor([&] {
+        for (int i = 0; !stop; ++i) {
+            LockGuard guard(display->lock());
+            display->primary()->blt({i % 6, 0, i % 6 + 2, 2}, *area, {0, 0, 2, 2});
+        }
+    });
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(display->present(), SurfaceResult::Ok);
+    stop = true;
+    cursor.join();
+    EXPECT_EQ(display->frames_presented(), 200u);
+}
+
+// The same on SDL's dummy video driver: a real window, renderer and texture.
+TEST(SdlDisplay, PresentsThroughTheWindowSystem)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    set_offscreen(false);
+    WindowOptions o;
+    o.width = 64;
+    o.height = 48;
+    std::string error;
+    auto window = Window::create(o, &error);
+    ASSERT_TRUE(window) << error;
+    DisplayOptions opt;
+    opt.windowed = false;
+    opt.width = 64;
+    opt.height = 48;
+    for (const int bits : {16, 32}) {
+        opt.full_screen_bits = bits;
+        SurfaceResult r = SurfaceResult::NotAvailable;
+        auto display = Display::open(*window, opt, r, &error);
+        ASSERT_EQ(r, SurfaceResult::Ok) << error;
+        put(*display->primary(), 3, 4, 0xF800);
+        EXPECT_EQ(display->present(), SurfaceResult::Ok);
+        EXPECT_EQ(display->last_frame().argb[4 * 64 + 3], display->format().to_argb(0xF800));
+    }
+    // The window going first leaves the display unable to present, not crashing.
+    SurfaceResult r = SurfaceResult::NotAvailable;
+    auto display = Display::open(*window, opt, r, &error);
+    ASSERT_EQ(r, SurfaceResult::Ok);
+    window.reset();
+    EXPECT_EQ(display->present(), SurfaceResult::NotAvailable);
+}
