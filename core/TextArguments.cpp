@@ -1,0 +1,82 @@
+#include "core/TextArguments.h"
+
+#include "platform/system/codepage.h"
+
+#include <locale>
+#include <mutex>
+#include <sstream>
+#include <unordered_set>
+
+namespace quarn {
+
+namespace {
+
+// Node-based, so a stored text never moves when the set grows.
+std::string_view intern(std::string_view text)
+{
+    static std::mutex lock;
+    static std::unordered_set<std::string> pool;
+    std::lock_guard<std::mutex> guard(lock);
+    return *pool.emplace(text).first;
+}
+
+// Numbers are written the same whatever the user's locale.
+template <class T>
+std::string number_text(T value)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << value;
+    return out.str();
+}
+
+} // namespace
+
+InternedString::InternedString(const char* text, int length)
+    : text_(intern(text && length > 0 ? std::string_view(text, static_cast<std::size_t>(length)) : std::string_view()))
+{
+}
+
+InternedString::InternedString(std::string_view text) : text_(intern(text)) {}
+
+void TextArguments::add(const char* key, const char* value)
+{
+    if (!key || !*key)
+        return;
+    arguments_[InternedString(key)] = value ? value : "";
+}
+
+void TextArguments::add_int(const char* key, int value)
+{
+    if (!key || !*key)
+        return;
+    arguments_[InternedString(key)] = number_text(value);
+}
+
+void TextArguments::add_float(const char* key, float value)
+{
+    if (!key || !*key)
+        return;
+    arguments_[InternedString(key)] = number_text(static_cast<double>(value));
+}
+
+void TextArguments::apply(std::string& text) const
+{
+    for (const auto& [key, value] : arguments_) {
+        const std::string_view k = key.view();
+        if (k.empty())
+            continue;
+        std::size_t pos = 0;
+        while (pos + k.size() <= text.size() && (pos = text.find(k, pos)) != std::string::npos) {
+            text.replace(pos, k.size(), value);
+            pos += value.size();
+        }
+    }
+}
+
+std::string to_upper(std::string_view text)
+{
+    return platform::to_upper(text);
+}
+
+} // namespace quarn

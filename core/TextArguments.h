@@ -1,0 +1,51 @@
+#pragma once
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace quarn {
+
+// A key text stored once per process in a pool that is never emptied, so the pointer
+// stays valid for the whole run and equal texts share it.
+class InternedString {
+public:
+    InternedString(const char* text, int length);
+    explicit InternedString(std::string_view text);
+
+    const char* text() const { return text_.data(); }
+    std::string_view view() const { return text_; }
+
+    // Byte-wise; a text that is a prefix of a longer one sorts first.
+    friend bool operator<(const InternedString& a, const InternedString& b) { return a.text_ < b.text_; }
+    friend bool operator==(const InternedString& a, const InternedString& b) { return a.text_ == b.text_; }
+
+private:
+    std::string_view text_;
+};
+
+// "%name%" placeholders and their values, applied to texts by replacing every
+// occurrence of each key.
+class TextArguments {
+public:
+    TextArguments() = default;
+
+    // A key that is present gets the new value; an empty key is ignored.
+    void add(const char* key, const char* value);
+    void add_int(const char* key, int value);
+    void add_float(const char* key, float value);
+
+    // Keys are applied in key order; a value inserted for one key is searched for the
+    // keys after it, never for itself or earlier ones.
+    void apply(std::string& text) const;
+
+    bool empty() const { return arguments_.empty(); }
+    std::size_t size() const { return arguments_.size(); }
+
+private:
+    std::map<InternedString, std::string> arguments_;
+};
+
+// Upper-case copy of the text in the program's code page (Windows-1251).
+std::string to_upper(std::string_view text);
+
+} // namespace quarn

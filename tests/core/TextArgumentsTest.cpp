@@ -1,0 +1,115 @@
+#include "core/TextArguments.h"
+
+#include <gtest/gtest.h>
+
+using namespace quarn;
+
+namespace {
+
+std::string applied(const TextArguments& args, std::string text)
+{
+    args.apply(text);
+    return text;
+}
+
+TEST(InternedStringTest, EqualTextsShareOnePointer)
+{
+    const std::string a = "%score%";
+    const std::string b = "%score%";
+    InternedString first(a.c_str(), static_cast<int>(a.size()));
+    InternedString second(b);
+    EXPECT_EQ(first.text(), second.text());
+    EXPECT_NE(first.text(), a.c_str());
+    EXPECT_NE(InternedString("%level%").text(), first.text());
+    EXPECT_EQ(InternedString("%sc", 3).view(), "%sc");
+}
+
+TEST(InternedStringTest, OrderIsByteWiseWithPrefixesFirst)
+{
+    EXPECT_LT(InternedString("%a"), InternedString("%a%"));
+    EXPECT_LT(InternedString("%A%"), InternedString("%a%"));
+    EXPECT_LT(InternedString("%z%"), InternedString("%\xC0%")); // bytes above 127 sort last
+    EXPECT_FALSE(InternedString("%b%") < InternedString("%b%"));
+}
+
+TEST(TextArgumentsTest, Substitution)
+{
+    TextArguments args;
+    EXPECT_EQ(applied(args, "nothing to do %x%"), "nothing to do %x%");
+
+    args.add("%name%", "Ann");
+    args.add("%score%", "120");
+    EXPECT_EQ(applied(args, "plain text"), "plain text");
+    EXPECT_EQ(applied(args, "%name% scored %score%, well done %name%! %name%"),
+              "Ann scored 120, well done Ann! Ann");
+    EXPECT_EQ(applied(args, "%nam"), "%nam"); // longer key than text
+    EXPECT_EQ(applied(args, ""), "");
+
+    args.add("%name%", "Bob"); // a present key takes the new value
+    EXPECT_EQ(args.size(), 2u);
+    EXPECT_EQ(applied(args, "%name%"), "Bob");
+}
+
+TEST(TextArgumentsTest, ValueHoldingItsOwnKeyIsInsertedOncePerOccurrence)
+{
+    TextArguments args;
+    args.add("%x%", "%x%");
+    EXPECT_EQ(applied(args, "a%x%b%x%"), "a%x%b%x%");
+    args.add("%x%", "[%x%]");
+    EXPECT_EQ(applied(args, "%x%%x%"), "[%x%][%x%]");
+}
+
+TEST(TextArgumentsTest, LaterKeysApplyToEarlierValuesOnly)
+{
+    TextArguments forward;
+    forward.add("%a%", "%b%"); // %a% sorts before %b%
+    forward.add("%b%", "B");
+    EXPECT_EQ(applied(forward, "%a%"), "B");
+
+    TextArguments backward;
+    backward.add("%a%", "A");
+    backward.add("%b%", "%a%"); // %a% was applied before %b% inserted it
+    EXPECT_EQ(applied(backward, "%b%"), "%a%");
+}
+
+TEST(TextArgumentsTest, NumbersAsTheStandardStreamWritesThem)
+{
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case floats[] = {{0.5f, "0.5"}, {1.0f, "1"}, {-2.25f, "-2.25"}, {1234567.0f, "1.23457e+06"},
+                           {0.1f, "0.1"}, {0.0f, "0"}};
+    for (const Case& c : floats) {
+        TextArguments args;
+        args.add_float("%f%", c.value);
+        EXPECT_EQ(applied(args, "%f%"), c.text);
+    }
+    TextArguments ints;
+    ints.add_int("%n%", -5);
+    ints.add_int("%m%", 2147483647);
+    EXPECT_EQ(applied(ints, "%n% %m%"), "-5 2147483647");
+}
+
+TEST(TextArgumentsTest, EmptyKeyIsIgnored)
+{
+    TextArguments args;
+    args.add("", "x");
+    args.add(nullptr, "x");
+    args.add_int("", 1);
+    args.add_float("", 1.0f);
+    EXPECT_TRUE(args.empty());
+    EXPECT_EQ(applied(args, "abc"), "abc");
+    args.add("%k%", nullptr);
+    EXPECT_EQ(applied(args, "<%k%>"), "<>");
+}
+
+TEST(ToUpperTest, FollowsTheCodePage)
+{
+    EXPECT_EQ(to_upper("score: abc xyz"), "SCORE: ABC XYZ");
+    // Cyrillic a..ya (0xE0..0xFF) become A..YA (0xC0..0xDF); yo (0xB8) becomes YO (0xA8).
+    EXPECT_EQ(to_upper("\xE0\xFF\xB8"), "\xC0\xDF\xA8");
+    EXPECT_EQ(to_upper(""), "");
+}
+
+} // namespace
