@@ -17,6 +17,8 @@ std::string GetAudioLibraryFolder() {
     return platform::program_folder();
 }
 
+AudioLibrary::AudioLibrary() = default;
+
 AudioLibrary::~AudioLibrary() {
     // The mixer must stop calling into the library before it is unloaded.
     if (mMixSource != 0)
@@ -35,6 +37,7 @@ bool AudioLibrary::Open(const std::string& file, const std::string& mixEntry, st
         error = mixEntry + " function not found in " + file;
         return false;
     }
+    mOutput = platform::sound::Device::open();
     mMixSource = platform::sound::Mixer::instance().add_source(
         [mix](std::int32_t* accum, std::uint32_t frames) { mix(accum, frames); });
     return true;

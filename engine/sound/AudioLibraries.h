@@ -2,7 +2,12 @@
 #include "platform/audiolib/music_library.h"
 #include "platform/system/shared_library.h"
 
+#include <memory>
 #include <string>
+
+namespace platform::sound {
+class Device;
+}
 
 namespace Zesty {
 
@@ -50,6 +55,7 @@ namespace Zesty {
 // A loaded music library and the mixer source that feeds its output to the sound mixer.
 class AudioLibrary {
 public:
+    AudioLibrary();
     virtual ~AudioLibrary();
 
 protected:
@@ -60,6 +66,8 @@ protected:
 
     platform::SharedLibrary mModule;
     int mMixSource = 0;
+    // Keeps the audio output open while music may play, even with silent effects.
+    std::unique_ptr<platform::sound::Device> mOutput;
 };
 
 struct BASS_INSTANCE : AudioLibrary {
