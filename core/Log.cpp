@@ -138,9 +138,9 @@ public:
                     sign = s_[i_] == '-' ? -1 : 1;
                     ++i_;
                     skip_blanks();
-                    number(sign, true);
+                    number(sign);
                 } else if (i_ < s_.size() && (is_digit(s_[i_]) || s_[i_] == '*')) {
-                    number(1, true);
+                    number(1);
                 } else {
                     apply(0);
                 }
@@ -149,7 +149,7 @@ public:
                     unsupported(c);
                 } else {
                     ++i_;
-                    number(c == '-' ? -1 : 1, true);
+                    number(c == '-' ? -1 : 1);
                 }
             } else if (c == '*') {
                 ++i_;
@@ -243,11 +243,10 @@ private:
                 ++i_; // the closing ']'
         }
         section_ = &find_or_create_log_levels(name);
-        section_name_ = name;
     }
 
     // Digits or '*' after a sign; a sign followed by anything else stands for '*'.
-    void number(int sign, bool /*signed_form*/)
+    void number(int sign)
     {
         long long n = INT_MAX;
         if (i_ < s_.size() && is_digit(s_[i_])) {
@@ -288,7 +287,6 @@ private:
     std::string* warnings_;
     std::size_t i_ = 0;
     LogLevels* section_ = nullptr;
-    std::string section_name_;
     int selected_ = -1;
     int skipped_ = 0;
 };
@@ -327,7 +325,7 @@ bool load_log_settings(const char* path)
     std::size_t start = 0;
     while (start < warnings.size()) {
         const std::size_t end = warnings.find('\n', start);
-        default_warning_log.line() << "'" << path << "' "
+        io_warning_log.line() << "'" << path << "' "
                                    << std::string_view(warnings).substr(start, end - start) << std::endl;
         start = end + 1;
     }
@@ -418,7 +416,7 @@ int LogFileBuf::sync()
 LogFileBuf::int_type LogFileBuf::overflow(int_type ch)
 {
     platform::LockGuard guard(lock_);
-    if (open_mode_ == 0)
+    if (!(open_mode_ & open_out))
         return traits_type::eof();
     if (traits_type::eq_int_type(ch, traits_type::eof()))
         return write_step() ? traits_type::not_eof(ch) : traits_type::eof();

@@ -51,7 +51,7 @@ void restrict_log_levels(int level_flags, int value);
 // this reader does not implement). The warnings are appended to `warnings` when given.
 int read_log_settings(std::string_view text, std::string* warnings = nullptr);
 // Reads a settings file (mode 8, found beside the program for a bare name). False when
-// it cannot be opened; skipped lines are reported on the default warning channel.
+// it cannot be opened; skipped lines are reported on the "quarn.io" warning channel.
 bool load_log_settings(const char* path);
 
 // "<program>.log" and "<program>.log.ini", computed once.

@@ -152,13 +152,13 @@ TEST(LogSettingsTest, SettingsFile)
 {
     coretest::LevelsSnapshot snapshot{"t.file"};
     coretest::CapturedLog log;
-    coretest::Redirect redirect({&default_warning_log}, log.stream());
+    coretest::Redirect redirect({&io_warning_log}, log.stream());
     testsupport::TempDir dir;
     const std::string path = dir.file("game.log.ini");
     testsupport::write_file(path, "; developer settings\r\n[t.file]\r\n=0 info +5\r\nw += 2\r\n");
     EXPECT_TRUE(load_log_settings(path.c_str()));
     EXPECT_EQ(thresholds("t.file"), "0 0 5");
-    EXPECT_EQ(log.text(), "[] warning: '" + path + "' line 4: '+=' is not implemented, line skipped\r\n");
+    EXPECT_EQ(log.text(), "[quarn.io] warning: '" + path + "' line 4: '+=' is not implemented, line skipped\r\n");
     EXPECT_EQ(global_log_levels().hold.load(), 0);
 
     EXPECT_FALSE(load_log_settings(dir.file("missing.ini").c_str()));
