@@ -154,6 +154,7 @@ SurfaceResult Display::present()
     if (lost())
         return SurfaceResult::SurfaceLost;
     const Surface& p = *primary_;
+    presented_changes_ = p.changes();
     if (offscreen_) {
         last_.assign(p.bits(), p.bits() + static_cast<std::size_t>(p.pitch()) * static_cast<std::size_t>(p.height()));
         ++frames_;
@@ -170,6 +171,14 @@ SurfaceResult Display::present()
     SDL_RenderPresent(renderer_);
     ++frames_;
     return SurfaceResult::Ok;
+}
+
+SurfaceResult Display::present_if_changed()
+{
+    LockGuard guard(lock_);
+    if (primary_->changes() == presented_changes_ && !primary_->is_lost())
+        return SurfaceResult::Ok;
+    return present();
 }
 
 Frame Display::last_frame() const

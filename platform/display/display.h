@@ -71,6 +71,10 @@ public:
     // were lost (the caller opens the display again), NotAvailable when drawing into the
     // window failed.
     SurfaceResult present();
+    // present() only when the primary changed since the last present: the main loop
+    // calls it after taking the window's messages, so that the software cursor that
+    // another thread moved on the primary shows without a new frame.
+    SurfaceResult present_if_changed();
     std::uint64_t frames_presented() const { return frames_; }
 
     // Marks every live surface of the display lost, as a reset of the window system does.
@@ -95,6 +99,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     std::uint64_t frames_ = 0;
+    std::uint64_t presented_changes_ = ~std::uint64_t{0};
     std::vector<std::uint8_t> last_;
 };
 

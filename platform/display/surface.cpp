@@ -119,6 +119,7 @@ SurfaceResult Surface::unlock()
     if (lock_count_ == 0)
         return SurfaceResult::NotLocked;
     --lock_count_;
+    ++changes_;
     return SurfaceResult::Ok;
 }
 
@@ -156,6 +157,7 @@ SurfaceResult Surface::blt(const SurfaceRect& dest, Surface& source, const Surfa
     const std::uint32_t key = source.key_ & mask;
     const int dw = dest.width(), dh = dest.height(), sw = src.width(), sh = src.height();
     const bool same_size = dw == sw && dh == sh;
+    ++changes_;
 
     for (int y = 0; y < dh; ++y) {
         const int sy = same_size ? src.top + y : src.top + static_cast<int>(static_cast<std::int64_t>(y) * sh / dh);
@@ -186,13 +188,17 @@ SurfaceResult Surface::flip()
     if (lock_count_ > 0 || back_->lock_count_ > 0)
         return SurfaceResult::SurfaceBusy;
     pixels_.swap(back_->pixels_);
+    ++changes_;
+    ++back_->changes_;
     return SurfaceResult::Ok;
 }
 
 SurfaceResult Surface::restore()
 {
-    if (lost_.exchange(false))
+    if (lost_.exchange(false)) {
         std::fill(pixels_.begin(), pixels_.end(), 0);
+        ++changes_;
+    }
     return SurfaceResult::Ok;
 }
 

@@ -112,6 +112,10 @@ public:
     // The pixels without a lock, for the display's presentation.
     const std::uint8_t* bits() const { return pixels_.data(); }
 
+    // Grows whenever the picture may have changed: a blt onto it, an unlock, a flip, a
+    // restore.
+    std::uint64_t changes() const { return changes_.load(); }
+
 private:
     friend class Display;
     int width_, height_;
@@ -125,6 +129,7 @@ private:
     bool primary_ = false;
     std::shared_ptr<Surface> back_;
     std::atomic<bool> lost_{false};
+    std::atomic<std::uint64_t> changes_{0};
 };
 
 } // namespace platform

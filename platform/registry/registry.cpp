@@ -106,7 +106,9 @@ RegistryStore::RegistryStore(std::string root)
 
 RegistryStore& RegistryStore::user()
 {
-    static RegistryStore store(config_folder() + "/Quarnworks/Lexorb/registry");
+    // Without a home there is no store: every operation then answers false.
+    static const std::string base = config_folder();
+    static RegistryStore store(base.empty() ? std::string() : base + "/Quarnworks/Lexorb/registry");
     return store;
 }
 

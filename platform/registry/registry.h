@@ -36,7 +36,8 @@ public:
     // A store whose files live under root (made on the first write).
     explicit RegistryStore(std::string root);
 
-    // The process's store: config_folder() + "/Quarnworks/Lexorb/registry".
+    // The process's store: config_folder() + "/Quarnworks/Lexorb/registry" (a store that
+    // refuses everything when the system names no configuration folder).
     static RegistryStore& user();
 
     const std::string& root() const { return root_; }

@@ -27,6 +27,8 @@ bool ensure_video(std::string* error)
         return true;
     // The engine pauses itself for the screen saver; it never forbids it.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Closing the window only asks the program to close; SDL_QUIT then means a signal.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error)
             *error = std::string("No window system is available: ") + SDL_GetError();
@@ -444,6 +446,9 @@ void Window::translate(const InputEvent& e)
     case K::CloseRequested:
         post(msg::Close, 0, 0);
         break;
+    case K::SessionEnding:
+        post(msg::EndSession, 1, 0);
+        break;
     case K::MouseEntered:
         mouse_inside_ = true;
         break;
@@ -463,7 +468,7 @@ void Window::pump()
             bool mine = true;
             switch (ev.type) {
             case SDL_QUIT: // a signal or the session ending
-                e.kind = K::CloseRequested;
+                e.kind = K::SessionEnding;
                 break;
             case SDL_WINDOWEVENT:
                 mine = ev.window.windowID == window_id_;

@@ -58,7 +58,8 @@ struct InputEvent {
         Maximized,
         Moved,          // x, y: new client top-left on the screen
         Exposed,        // the window needs painting
-        CloseRequested, // the close box, Alt+F4 by the window manager, or the session ending
+        CloseRequested, // the close box, or Alt+F4 handled by the window manager
+        SessionEnding,  // the process is told to end (the session ends, or a signal)
         MouseEntered,
         MouseLeft,
     };
@@ -97,8 +98,8 @@ struct WindowOptions {
 // Control with a letter gives 1 to 26, as the engine's text entry expects. The second
 // press of a double click gives the button's double-click message. The wheel gives
 // msg::MouseWheel with wheel_delta per notch. Focus gives msg::ActivateApp, minimising,
-// restoring and maximising msg::Size, moving msg::Move, exposing msg::Paint and the close
-// request msg::Close.
+// restoring and maximising msg::Size, moving msg::Move, exposing msg::Paint, the close
+// request msg::Close and the end of the session (SIGTERM, SIGINT) msg::EndSession.
 class Window {
 public:
     // A new window (an off-screen one in off-screen mode). Null, with the reason in

@@ -319,6 +319,33 @@ TEST_F(OffscreenDisplay, LostSurfacesRefuseWorkUntilRestored)
     EXPECT_EQ(r, SurfaceResult::OutOfMemory);
 }
 
+TEST_F(OffscreenDisplay, PresentIfChangedShowsOnlyNewPictures)
+{
+    open_with(32, true);
+    ASSERT_EQ(result, SurfaceResult::Ok);
+    EXPECT_EQ(display->present_if_changed(), SurfaceResult::Ok);
+    EXPECT_EQ(display->frames_presented(), 1u) << "the first call always presents";
+    EXPECT_EQ(display->present_if_changed(), SurfaceResult::Ok);
+    EXPECT_EQ(display->frames_presented(), 1u);
+
+    auto area = display->create_surface(2, 2, SurfaceMemory::System);
+    number(*area);
+    {
+        LockGuard guard(display->lock()); // as the cursor thread draws
+        display->primary()->blt({3, 3, 5, 5}, *area, {0, 0, 2, 2});
+    }
+    EXPECT_EQ(display->present_if_changed(), SurfaceResult::Ok);
+    EXPECT_EQ(display->frames_presented(), 2u);
+    EXPECT_EQ(display->last_frame().argb[3 * 8 + 3], 0xFF000001u);
+
+    put(*display->primary(), 0, 0, 5); // written through a lock
+    EXPECT_EQ(display->present_if_changed(), SurfaceResult::Ok);
+    EXPECT_EQ(display->frames_presented(), 3u);
+
+    display->lose_surfaces();
+    EXPECT_EQ(display->present_if_changed(), SurfaceResult::SurfaceLost);
+}
+
 TEST_F(OffscreenDisplay, CursorThreadDrawsUnderTheLockWhilePresenting)
 {
     open_with(32, true);

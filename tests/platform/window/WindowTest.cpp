@@ -227,10 +227,10 @@ TEST_F(OffscreenWindow, WindowNewsBecomeMessages)
     moved.x = 40;
     moved.y = 50;
     const auto got = feed({simple(K::FocusGained), simple(K::Minimized), simple(K::Restored), simple(K::Maximized), moved,
-                           simple(K::Exposed), simple(K::CloseRequested)});
+                           simple(K::Exposed), simple(K::CloseRequested), simple(K::SessionEnding)});
     expect_messages(got,
                     {{msg::ActivateApp, 1}, {msg::Size, size_minimized}, {msg::Size, size_restored}, {msg::Size, size_maximized},
-                     {msg::Move, 0}, {msg::Paint, 0}, {msg::Close, 0}},
+                     {msg::Move, 0}, {msg::Paint, 0}, {msg::Close, 0}, {msg::EndSession, 1}},
                     "news");
     EXPECT_EQ(lparam_x(got[2].lparam), 800);
     EXPECT_EQ(lparam_y(got[2].lparam), 600);
@@ -441,12 +441,15 @@ TEST_F(SdlWindow, EventsOfTheWindowSystemBecomeMessages)
     e.window.windowID = id + 1000; // another window's news is not ours
     e.window.event = SDL_WINDOWEVENT_CLOSE;
     SDL_PushEvent(&e);
+    e = SDL_Event{};
+    e.type = SDL_QUIT; // what a SIGTERM becomes
+    SDL_PushEvent(&e);
 
     window->pump();
     const auto got = drain(*window);
     expect_messages(got, {{msg::KeyDown, 'B'}, {msg::Char, 0xE1}, {msg::LButtonDoubleClick, mk_lbutton},
                           {msg::MouseWheel, (static_cast<std::uint32_t>(static_cast<std::uint16_t>(-120)) << 16) | mk_lbutton},
-                          {msg::Close, 0}},
+                          {msg::Close, 0}, {msg::EndSession, 1}},
                     "sdl");
     EXPECT_EQ(lparam_x(got[2].lparam), 7);
     EXPECT_EQ(lparam_y(got[2].lparam), 9);
