@@ -614,8 +614,10 @@ void LogChannel::set_stream(LogStream* stream)
 LogLine LogChannel::line(int value) const noexcept
 {
     try {
+        if (log_write_depth > 0)
+            return {};
         load_settings_once();
-        if (log_write_depth > 0 || !is_enabled(level_, value))
+        if (!is_enabled(level_, value))
             return {};
         platform::LockGuard guard(log_tables_lock());
         if (!stream_ && stream_provider_)
