@@ -194,9 +194,13 @@ private:
             ++i_;
     }
 
-    int line_number() const
+    // Counts on from the last call, so a file full of bad lines stays linear.
+    int line_number()
     {
-        return 1 + static_cast<int>(std::count(s_.begin(), s_.begin() + static_cast<std::ptrdiff_t>(i_), '\n'));
+        line_ += static_cast<int>(std::count(s_.begin() + static_cast<std::ptrdiff_t>(counted_),
+                                             s_.begin() + static_cast<std::ptrdiff_t>(i_), '\n'));
+        counted_ = i_;
+        return line_;
     }
 
     // "+=" and "-=" are not implemented: the line is reported once and skipped.
@@ -286,6 +290,8 @@ private:
     std::string_view s_;
     std::string* warnings_;
     std::size_t i_ = 0;
+    std::size_t counted_ = 0;
+    int line_ = 1;
     LogLevels* section_ = nullptr;
     int selected_ = -1;
     int skipped_ = 0;
