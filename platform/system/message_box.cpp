@@ -123,6 +123,13 @@ void set_message_box_owner(SDL_Window* window)
     box_owner = window;
 }
 
+void forget_message_box_owner(SDL_Window* window)
+{
+    std::lock_guard<std::mutex> guard(box_mutex);
+    if (box_owner == window)
+        box_owner = nullptr;
+}
+
 void set_message_box_headless(bool headless)
 {
     std::lock_guard<std::mutex> guard(box_mutex);

@@ -37,6 +37,8 @@ namespace detail {
 // For the window layer: the window that owns boxes (null for none), and whether there is
 // no window system to show them on.
 void set_message_box_owner(SDL_Window* window);
+// Clears the owner when it is this window (which is going away).
+void forget_message_box_owner(SDL_Window* window);
 void set_message_box_headless(bool headless);
 } // namespace detail
 

@@ -150,7 +150,7 @@ Window::~Window()
     if (close_hook_)
         close_hook_();
     if (window_) {
-        detail::set_message_box_owner(nullptr);
+        detail::forget_message_box_owner(window_);
         if (captured_)
             SDL_CaptureMouse(SDL_FALSE);
         SDL_DestroyWindow(window_);
@@ -177,6 +177,16 @@ void Window::move(int x, int y)
     e.x = x;
     e.y = y;
     translate(e);
+}
+
+void Window::set_client_size(int width, int height)
+{
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+        return;
+    width_ = width;
+    height_ = height;
+    if (window_)
+        SDL_SetWindowSize(window_, width, height);
 }
 
 void Window::set_title(const std::string& title)

@@ -117,6 +117,9 @@ public:
     // Client top-left on the screen; moving is for windowed mode.
     void position(int& x, int& y) const;
     void move(int x, int y);
+    // A new client size (windowed mode), for a picture widened to another aspect. Sizes
+    // that are not positive are ignored.
+    void set_client_size(int width, int height);
 
     void set_title(const std::string& title);
     const std::string& title() const { return title_; }

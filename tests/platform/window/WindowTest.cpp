@@ -291,6 +291,11 @@ TEST_F(OffscreenWindow, PlacementTitleIconAndCursor)
     EXPECT_EQ(window->icon(), std::vector<std::uint32_t>(icon, icon + 4));
     EXPECT_FALSE(window->set_icon(icon, 0, 2));
 
+    window->set_client_size(960, 600);
+    EXPECT_EQ(window->width(), 960);
+    window->set_client_size(0, 600);
+    EXPECT_EQ(window->width(), 960);
+
     auto hand = Cursor::system(SystemCursor::Hand);
     window->set_cursor(hand.get());
     EXPECT_EQ(window->cursor(), hand.get());
