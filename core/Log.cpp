@@ -307,12 +307,18 @@ int read_log_settings(std::string_view text, std::string* warnings)
 
 bool load_log_settings(const char* path)
 {
-    // Nothing is logged while the settings are read, so that opening the file cannot
-    // write a line governed by half-read settings.
-    ++global_log_levels().hold;
     std::string text;
+    std::string warnings;
     bool opened = false;
     {
+        // Nothing is logged while the settings are read, so that opening the file cannot
+        // write a line governed by half-read settings. Released however reading ends.
+        struct Hold {
+            Hold() { ++global_log_levels().hold; }
+            ~Hold() { --global_log_levels().hold; }
+            Hold(const Hold&) = delete;
+            Hold& operator=(const Hold&) = delete;
+        } hold;
         File file;
         if (open_file_with_fallback(file, path, open_in)) {
             opened = true;
@@ -321,18 +327,15 @@ bool load_log_settings(const char* path)
             int n;
             while ((n = file.read(buffer.data(), chunk)) > 0)
                 text.append(buffer.data(), static_cast<std::size_t>(n));
+            read_log_settings(text, &warnings);
         }
     }
-    std::string warnings;
-    if (opened)
-        read_log_settings(text, &warnings);
-    --global_log_levels().hold;
 
     std::size_t start = 0;
     while (start < warnings.size()) {
         const std::size_t end = warnings.find('\n', start);
         io_warning_log.line() << "'" << path << "' "
-                                   << std::string_view(warnings).substr(start, end - start) << std::endl;
+                              << std::string_view(warnings).substr(start, end - start) << std::endl;
         start = end + 1;
     }
     return opened;
