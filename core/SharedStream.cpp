@@ -31,8 +31,10 @@ bool BoostRegistry::owns(const void* address) const
 
 void BoostRegistry::track_block(PtrRefs* block)
 {
-    if (block && blocks_.insert(block).second)
+    if (block && blocks_.insert(block).second) {
+        ++block->use;
         ++block->weak;
+    }
 }
 
 } // namespace stream

@@ -67,8 +67,10 @@ public:
     // Whether a shared pointer of this stream owns the object at this address.
     bool owns(const void* address) const;
 
-    // Holds one weak reference to a block the stream made while reading, so that a block
-    // no handle adopts (a damaged or skipped reference) is still freed with the table.
+    // Holds a reference to a block the stream made while reading, so that a block no
+    // handle adopts (a damaged or skipped reference) is still freed with the table, and
+    // so that no handle of the stream can bring its use count to 0 and delete an object
+    // that a shared pointer owns. It is given back by the weak count alone.
     void track_block(PtrRefs* block);
     bool tracks_block(const PtrRefs* block) const { return blocks_.count(block) != 0; }
 
@@ -193,19 +195,26 @@ IStream& read_refs(IStream& in, RefsHandle<T>& handle)
     }
     PtrRefs* block = counts ? static_cast<PtrRefs*>(static_cast<PtrRefsData*>(counts)) : nullptr;
     auto& table = in.boost_registry();
+    const char* refused = nullptr;
     if (block && block == factory.made()) {
         // The stored use count is always 0; a damaged one must not reach the counts.
         block->use = 0;
         block->weak = 0;
         table.track_block(block);
     } else if (block && !table.tracks_block(block)) {
-        block = nullptr;
-        if (!in.failed())
-            in.fail_data(Stream::failbit, "Reference block handle refers to other data.");
+        refused = "Reference block handle refers to other data.";
     }
-    if (in.failed()) {
+    if (typed && !block && !in.failed()) {
+        // Writers always give an object its block; a block made here could delete an
+        // object that a shared pointer of the stream already owns.
+        refused = "Referenced object comes without its reference block.";
+    }
+    if (refused || in.failed()) {
+        // Cleaned up before the failure is raised, since raising it may throw.
         detail::discard_object(in, object, made_here);
         handle.release();
+        if (refused && !in.failed())
+            in.fail_data(Stream::failbit, refused);
         return in;
     }
     if (!typed)
