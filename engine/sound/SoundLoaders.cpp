@@ -336,7 +336,7 @@ bool DSoundManager::LoadMP3Sound(unsigned int id, const std::string& path) {
     if (!mUseSecondLibrary || !mSecondLibrary)
         return false;
     FMOD_INSTANCE& fmod = *mSecondLibrary;
-    void* sample = fmod.FSOUND_Sample_Load(-1, path.c_str(), 0, 0);
+    void* sample = fmod.FSOUND_Sample_Load(-1, platform::native_path(path).c_str(), 0, 0);
     if (!sample)
         return false;
     const std::uint32_t mode = fmod.FSOUND_Sample_GetMode(sample);
