@@ -97,6 +97,7 @@ std::unique_ptr<Display> Display::open(Window& window, const DisplayOptions& opt
             self->renderer_ = nullptr;
             self->window_ = nullptr;
         });
+        d->hooked_ = true;
     }
     result = SurfaceResult::Ok;
     return d;
@@ -109,7 +110,7 @@ Display::~Display()
         SDL_DestroyTexture(texture_);
     if (renderer_)
         SDL_DestroyRenderer(renderer_);
-    if (window_ && !offscreen_)
+    if (window_ && hooked_)
         window_->set_close_hook({});
 }
 

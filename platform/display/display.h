@@ -41,7 +41,7 @@ struct Frame {
 // present() takes it, and callers hold it around every other use of shared surfaces.
 class Display {
 public:
-    // Opens the display for the window. A window takes the desktop's depth: one other
+    // Opens the display for the window; a window has one display at a time. A window takes the desktop's depth: one other
     // than 16 or 32 bits gives InvalidPixelFormat. Full screen takes
     // options.full_screen_bits: other than 16 or 32 gives DisplayModeFailed. No window
     // system, or no way to draw into the window, gives NotAvailable with a reason in error.
@@ -96,6 +96,7 @@ private:
     std::shared_ptr<Surface> primary_;
     std::vector<std::weak_ptr<Surface>> surfaces_;
     std::uint32_t resets_seen_ = 0;
+    bool hooked_ = false; // the window tells this display when it goes away
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     std::uint64_t frames_ = 0;

@@ -394,6 +394,11 @@ TEST(SdlDisplay, PresentsThroughTheWindowSystem)
     SurfaceResult r = SurfaceResult::NotAvailable;
     auto display = Display::open(*window, opt, r, &error);
     ASSERT_EQ(r, SurfaceResult::Ok);
+    // A second display on the same window is refused and leaves the first one intact.
+    SurfaceResult second = SurfaceResult::Ok;
+    EXPECT_FALSE(Display::open(*window, opt, second, &error));
+    EXPECT_EQ(second, SurfaceResult::NotAvailable);
+    EXPECT_EQ(display->present(), SurfaceResult::Ok);
     window.reset();
     EXPECT_EQ(display->present(), SurfaceResult::NotAvailable);
 }
