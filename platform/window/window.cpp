@@ -503,6 +503,19 @@ void Window::pump()
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 mine = ev.key.windowID == window_id_ || ev.key.windowID == 0;
+                if (mine && ev.key.keysym.sym == SDLK_MODE && ev.key.repeat == 0) {
+                    // AltGr reports as Control with Alt, as on the system the engine was
+                    // written for, so that the characters it types stay characters.
+                    InputEvent m;
+                    const bool down = ev.type == SDL_KEYDOWN;
+                    m.kind = down ? K::KeyDown : K::KeyUp;
+                    m.key = down ? vk::Control : vk::Menu;
+                    translate(m);
+                    m.key = down ? vk::Menu : vk::Control;
+                    translate(m);
+                    mine = false;
+                    break;
+                }
                 e.kind = ev.type == SDL_KEYDOWN ? K::KeyDown : K::KeyUp;
                 e.key = virtual_key(ev.key.keysym.sym, ev.key.keysym.scancode);
                 e.repeat = ev.key.repeat != 0;

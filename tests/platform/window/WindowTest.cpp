@@ -460,6 +460,30 @@ TEST_F(SdlWindow, EventsOfTheWindowSystemBecomeMessages)
     EXPECT_EQ(lparam_y(got[2].lparam), 9);
 }
 
+TEST_F(SdlWindow, AltGrTypesCharactersNotSystemCharacters)
+{
+    window->pump();
+    drain(*window);
+    const Uint32 id = SDL_GetWindowID(window->native());
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = id;
+    e.key.keysym.sym = SDLK_MODE;
+    e.key.keysym.scancode = SDL_SCANCODE_MODE;
+    SDL_PushEvent(&e);
+    SDL_Event t{};
+    t.type = SDL_TEXTINPUT;
+    t.text.windowID = id;
+    SDL_strlcpy(t.text.text, "\xE2\x82\xAC", sizeof t.text.text); // the euro sign
+    SDL_PushEvent(&t);
+    e.type = SDL_KEYUP;
+    SDL_PushEvent(&e);
+    window->pump();
+    expect_messages(drain(*window),
+                    {{msg::KeyDown, vk::Control}, {msg::KeyDown, vk::Menu}, {msg::Char, 0x88}, {msg::KeyUp, vk::Menu}, {msg::KeyUp, vk::Control}},
+                    "altgr");
+}
+
 TEST_F(SdlWindow, ClipboardRoundTripsTheCodePage)
 {
     ASSERT_TRUE(set_clipboard_text("\xCF\xF0\xE8\xE2\xE5\xF2 1"));
