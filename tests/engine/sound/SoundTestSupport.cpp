@@ -3,7 +3,14 @@
 #include "platform/sound/sound.h"
 #include "platform/system/folders.h"
 
+#include <cstdlib>
+
 namespace soundtest {
+
+// Sound tests run on SDL's dummy audio driver unless told otherwise, so that they need
+// no sound card.
+[[maybe_unused]] const bool dummy_audio = setenv("SDL_AUDIODRIVER", "dummy", 0) == 0;
+
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -11,6 +13,11 @@
 using namespace platform::sound;
 
 namespace {
+
+// Sound tests run on SDL's dummy audio driver unless told otherwise, so that they need
+// no sound card.
+[[maybe_unused]] const bool dummy_audio = setenv("SDL_AUDIODRIVER", "dummy", 0) == 0;
+
 
 class MixerTest : public ::testing::Test {
 protected:
