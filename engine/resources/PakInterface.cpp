@@ -91,6 +91,21 @@ bool WildcardMatch(const std::string& pattern, const std::string& name)
     return pi == p.size();
 }
 
+// Copies n bytes undoing the scrambling, eight at a time.
+void Unscramble(std::uint8_t* dst, const std::uint8_t* src, std::size_t n)
+{
+    constexpr std::uint64_t key = 0x0101010101010101ull * PAK_SCRAMBLE_KEY;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, src + i, 8);
+        v ^= key;
+        std::memcpy(dst + i, &v, 8);
+    }
+    for (; i < n; ++i)
+        dst[i] = src[i] ^ PAK_SCRAMBLE_KEY;
+}
+
 const std::uint8_t* RecordData(const PakRecord& record)
 {
     return record.mCollection->mMapping.data() + record.mStartPos;
@@ -147,8 +162,9 @@ void PakInterface::AddError(const std::string& text)
 std::string PakInterface::NormalizePath(const std::string& name)
 {
     std::string in = name;
-    // A name under the working folder is looked up by its relative part.
-    const std::string cwd = platform::current_folder();
+    // An absolute name under the working folder is looked up by its relative part.
+    const bool absolute = !in.empty() && (IsSeparator(in[0]) || (in.size() > 1 && in[1] == ':'));
+    const std::string cwd = absolute ? platform::current_folder() : std::string();
     if (!cwd.empty() && in.size() > cwd.size() && IsSeparator(in[cwd.size()])) {
         bool same = true;
         for (std::size_t i = 0; i < cwd.size() && same; ++i) {
@@ -343,10 +359,7 @@ std::size_t PakInterface::FRead(void* buffer, std::size_t elemSize, std::size_t 
     std::size_t n = left;
     if (count <= left / elemSize)
         n = elemSize * count;
-    const std::uint8_t* src = RecordData(rec) + file->mPos;
-    auto* dst = static_cast<std::uint8_t*>(buffer);
-    for (std::size_t i = 0; i < n; ++i)
-        dst[i] = src[i] ^ PAK_SCRAMBLE_KEY;
+    Unscramble(static_cast<std::uint8_t*>(buffer), RecordData(rec) + file->mPos, n);
     file->mPos += static_cast<std::int32_t>(n);
     return n / elemSize;
 }
@@ -462,11 +475,12 @@ std::vector<PakFindFileData> SearchDisk(const std::string& pattern)
 {
     std::vector<PakFindFileData> results;
     const std::size_t slash = pattern.rfind('\\');
-    std::string folder = slash == std::string::npos ? std::string() : pattern.substr(0, slash);
     const std::string namePattern = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    std::string nativeFolder(1, '.');
     if (slash == 0)
-        folder = "/";
-    const std::string nativeFolder = folder.empty() ? std::string(".") : platform::native_path(folder);
+        nativeFolder.assign(1, '/');
+    else if (slash != std::string::npos)
+        nativeFolder = platform::native_path(pattern.substr(0, slash));
 
     std::vector<platform::FolderEntry> entries;
     if (!platform::list_folder(nativeFolder, entries))
