@@ -1,0 +1,427 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/AppDisplay.h"
+#include "engine/AppMusic.h"
+#include "engine/SharedImage.h"
+#include "engine/graphics/ImageHost.h"
+#include "engine/graphics/Rect.h"
+#include "engine/misc/Buffer.h"
+#include "engine/misc/Fraction.h"
+#include "engine/widget/ButtonListener.h"
+#include "engine/widget/DialogListener.h"
+#include "platform/system/lock.h"
+#include "platform/system/thread.h"
+#include "platform/window/messages.h"
+
+namespace platform {
+class Window;
+class Cursor;
+class RegistryStore;
+class SingleInstance;
+} // namespace platform
+
+namespace Zesty {
+
+class Dialog;
+class ResourceManager;
+class SoundManager;
+class Widget;
+class WidgetManager;
+
+// One message of the input queue: which window it came for and the message itself.
+struct QueuedMessage {
+    int mWindow = 0; // kMainWindow or kHiddenWindow
+    platform::WindowMessage mMessage;
+};
+
+// The engine's application object: one per process, reached through gZestyApp. It owns
+// the main window, the display, the widget manager, sound and music, the dialogs, the
+// images and the settings, and runs the main loop. The application layer derives from it.
+class ZestyAppBase : public ButtonListener, public DialogListener, public ImageHost {
+public:
+    static constexpr int kMainWindow = 1;
+    static constexpr int kHiddenWindow = 2;
+    static constexpr int kNumCursors = 13;
+    static constexpr std::uint32_t kTimerId = 100;
+
+    // Message box flags, as ShowMessage takes them: buttons in the low bits, icon above.
+    static constexpr int kBoxOk = 0x0;
+    static constexpr int kBoxOkCancel = 0x1;
+    static constexpr int kBoxYesNoCancel = 0x3;
+    static constexpr int kBoxYesNo = 0x4;
+    static constexpr int kBoxIconError = 0x10;
+    static constexpr int kBoxIconQuestion = 0x20;
+    static constexpr int kBoxIconWarning = 0x30;
+    static constexpr int kBoxIconInformation = 0x40;
+
+    // Cursor kinds.
+    enum {
+        CURSOR_POINTER = 0,
+        CURSOR_HAND = 1,
+        CURSOR_DRAGGING = 2,
+        CURSOR_TEXT = 3,
+        CURSOR_CIRCLE_SLASH = 4,
+        CURSOR_SIZEALL = 5,
+        CURSOR_SIZENESW = 6,
+        CURSOR_SIZENS = 7,
+        CURSOR_SIZENWSE = 8,
+        CURSOR_SIZEWE = 9,
+        CURSOR_WAIT = 10,
+        CURSOR_NONE = 11,
+        CURSOR_CUSTOM = 12,
+    };
+
+    ZestyAppBase();
+    ZestyAppBase(const ZestyAppBase&) = delete;
+    ZestyAppBase& operator=(const ZestyAppBase&) = delete;
+
+    // Dialog buttons arrive as button ids: first button dialog id + 2000, second + 3000.
+    void DialogButtonPressed(int dialogId, int buttonId) override;
+    void DialogButtonReleased(int dialogId, int buttonId) override;
+
+    // The virtual interface, in its fixed order (the button operations come from
+    // ButtonListener).
+    virtual bool ProcessFrame(bool allowSleep);
+    virtual void UpdateTick();
+    virtual bool RunUpdateTick();
+    virtual void RunUpdateFraction(float fraction);
+    virtual void CreateAppWindow();
+    virtual void ApplyCursor();
+    virtual void RestoreAllImages();
+    virtual void FreeAllImagesNativeData();
+    virtual void FreeAllImagesCaches();
+    virtual void LoadingCompleted() {}
+    ~ZestyAppBase() override;
+    virtual MusicInterface* MakeMusicInterface(int window);
+    virtual void InitCompleted() {}
+    virtual void ShutdownStarted() {}
+    virtual void MainLoopEnded() {}
+    virtual void LoadingThreadBody() {}
+    virtual void SaveSettings();
+    virtual void LoadSettings();
+    virtual Dialog* MakeDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
+                               const std::wstring& footer, int buttonMode);
+    virtual void BeforeWindowSetup() {}
+    virtual void BeforeSystemDialog();
+    virtual void AfterSystemDialog();
+    virtual int ShowMessageW(const std::wstring& text, const std::wstring& caption, int flags);
+    virtual int ShowMessage(const std::string& text, const std::string& caption, int flags);
+    virtual void ShowErrorPopupW(const std::wstring& text);
+    virtual void ShowErrorPopup(const std::string& text);
+    virtual void LogScreensaverError(const std::string& text);
+    virtual void DeferDelete(Widget* object);
+    virtual void OnLinkOpenFailed(const std::string& link);
+    virtual void OnLinkOpened(const std::string& link);
+    virtual bool OpenLink(const std::string& link, bool shutdownAfter);
+    virtual std::string ReadProductVersion(const std::string& path);
+    virtual void HideApplication();
+    virtual std::string GetRunInfoText();
+    virtual void GetCrashReportFields(std::map<std::string, std::string>& fields) { (void)fields; }
+    virtual void Shutdown();
+    virtual void ParseCommandLine();
+    virtual void ParseCommandLineText(const std::string& text);
+    virtual void HandleCommandLineParam(const std::string& name, const std::string& value);
+    virtual void NotifyMessage(std::uint32_t wparam, std::uint32_t lparam);
+    virtual void AlreadyRunning();
+    virtual void Run();
+    virtual void Init();
+    virtual void BeforeDisplayInit() {}
+    virtual void AfterDisplayInit() {}
+    virtual bool HandleChangeDir(const std::string& folder) { (void)folder; return false; }
+    virtual void PlaySoundEffect(int id, int pan);
+    virtual void PlaySoundEffect(int id);
+    virtual double GetMasterVolume();
+    virtual double GetMusicVolume();
+    virtual double GetSfxVolume();
+    virtual bool IsMuted();
+    virtual void SetMasterVolume(double volume);
+    virtual void SetMusicVolume(double volume);
+    virtual void SetSfxVolume(double volume);
+    virtual void Mute(bool automatic);
+    virtual void Unmute(bool automatic);
+    virtual double GetLoadingProgress();
+    virtual AppImage* GetImage(const std::string& path, bool commitPixels);
+    virtual SharedImageHandle AcquireSharedImage(const std::string& path, const std::string& variant,
+                                                 bool* isNew = nullptr);
+    virtual void ChangeScreenMode(bool windowed, bool is3D, bool force);
+    virtual void SetWindowed(bool windowed);
+    virtual void ReapplyScreenMode();
+    virtual void SetDrawToVideoMemory(bool on);
+    virtual Dialog* ShowDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
+                               const std::wstring& footer, int buttonMode);
+    virtual Dialog* FindDialog(int id);
+    virtual void AddDialog(Dialog* dialog);
+    virtual void AddDialog(int id, Dialog* dialog);
+    virtual bool RemoveDialog(Dialog* dialog);
+    virtual bool RemoveDialog(int id);
+    virtual bool RemoveDialog(int id, bool removeWidget, bool deleteIt);
+    virtual int DialogCount();
+    virtual void ModalOpened() {}
+    virtual void ModalClosed() {}
+    virtual void AppGotFocus() {}
+    virtual void AppLostFocus() {}
+    virtual bool IsSystemCharHandled(int character);
+    virtual bool HandleDebugKey(int key) { (void)key; return false; }
+    virtual bool KeyDownHook(int key, bool controlDown, bool altDown)
+    {
+        (void)key, (void)controlDown, (void)altDown;
+        return false;
+    }
+    virtual void CloseRequested() {}
+    virtual void Hardware3DTestPassed() {}
+    virtual void GetCrashAttachmentPath(std::string& path) { path.clear(); }
+    virtual bool SpareQuery(int, int) { return false; }
+    virtual bool DrawFrame();
+    virtual bool Present(bool full);
+    virtual void BeforeInit() {}
+    virtual void RunMainLoop();
+    virtual bool UpdateStep(bool& updated);
+    virtual bool UpdateOnce();
+    virtual bool CanRestoreWindow() { return !mWindowDisabled; }
+
+    // Non-virtual operations other modules use.
+    std::string LookupString(const std::string& id, const std::string& defaultText) const;
+    void SetString(const std::string& id, const std::wstring& text);
+    void SetCursorKind(int kind);
+    int GetCursorKind() const { return mCursorKind; }
+    void SetCustomCursorsEnabled(bool on);
+    void SetCursorKindImage(int kind, MemoryImage* image);
+    bool IsDisplay3D() const override;
+    bool Is3DRecommended() const;
+    void DropTextureData(MemoryImage* image) override;
+    void SetDisplay3D(bool on, bool reinitialise);
+    void RegisterImage(MemoryImage* image) override;
+    void UnregisterImage(MemoryImage* image) override;
+    NativeDisplay* GetNativeDisplay() override;
+    AppImage* CopyToNewImage(Image* image);
+    AppImage* CopyRectToNewImage(Image* image, const Rect& rect);
+    bool SyncBoolWithDemo(bool value) { return value; }
+    std::string SyncStringWithDemo(const std::string& value) { return value; }
+    void SyncBufferWithDemo(Buffer& buffer) { (void)buffer; }
+    bool ReadFileWithDemo(const std::string& path, Buffer& out);
+    bool ReadRegistryValue(const std::string& name, std::uint32_t& type, std::vector<std::uint8_t>& data);
+    bool WriteRegistryValue(const std::string& name, std::uint32_t type, const void* data, std::size_t size);
+    bool WriteRegistryString(const std::string& name, const std::string& text);
+    bool WriteRegistryInt(const std::string& name, int value);
+    bool ReadRegistryInt(const std::string& name, int& value);
+    bool ReadRegistryBool(const std::string& name, bool& value);
+    bool EraseRegistryValue(const std::string& name);
+    void CopyToClipboard(const std::string& text);
+    std::string GetClipboardText();
+    void TakeScreenshot();
+
+    // Input, display and loop operations of the window and the main loop.
+    void WindowProc(int window, const platform::WindowMessage& message);
+    bool ProcessQueuedInput(bool oneOnly);
+    void ActivationChanged();
+    void ClearKeyStates();
+    bool ScreenSaverFilter(const platform::WindowMessage& message);
+    int InitDisplay();
+    void AccumulateFrameTime();
+    void DeleteDeferred();
+    void CleanSharedImages();
+    void CursorThreadBody();
+    void BeginLoadingThread();
+    void WaitForLoadingThread();
+    void Terminate(int code);
+    // The program's arguments (argv[1] onwards) as the command line ParseCommandLine reads.
+    void SetCommandLine(int argc, const char* const* argv);
+
+    // The settings key path under the current user ("SOFTWARE\" + registry key).
+    std::string RegistryKeyPath(const std::string& valueName, std::string& leaf) const;
+
+    // State (see the field table of the application object).
+    std::uint32_t mRunSeed = 0;
+    std::string mCaptionPrefix;
+    std::string mCompanyName;
+    std::string mProductName = "Product";
+    std::string mTitle = "ZestyApp";
+    std::string mRegKey;
+    std::string mChangeDirTo;
+    int mPreferredX = -1;
+    int mPreferredY = -1;
+    int mWidth = 640;
+    int mHeight = 480;
+    int mFullScreenBits = 16;
+    double mMusicVolume = 0.85;
+    double mSfxVolume = 0.85;
+    double mDemoMusicVolume = 0.0;
+    double mDemoSfxVolume = 0.0;
+    bool mNoSoundNeeded = false;
+    bool mWantFMod = false;
+    bool mCmdLineParsed = false;
+    std::unique_ptr<platform::SingleInstance> mMutex;
+    bool mOnlyAllowOneCopyToRun = true;
+    std::uint32_t mNotifyGameMessage = 0;
+    platform::RecursiveLock mCritSect;
+    WidgetManager* mWidgetManager = nullptr;
+    std::map<int, Dialog*> mDialogMap;
+    std::list<Dialog*> mDialogList;
+    std::uint64_t mPrimaryThreadId = 0;
+    bool mIsHidden = false;
+    std::atomic<bool> mShutdown{false};
+    bool mExitToTop = false;
+    bool mIsWindowed = true;
+    bool mIsPhysWindowed = true;
+    bool mForceFullscreen = false;
+    bool mForceWindowed = false;
+    bool mInitialized = false;
+    std::uint32_t mTimeLoaded = 0;
+    std::unique_ptr<platform::Window> mWindow;
+    bool mHiddenWindowMade = false;
+    bool mIsScreenSaver = false;
+    std::list<QueuedMessage> mDeferredMessages;
+    bool mIsPopupShown = false;
+    bool mNoDefer = true; // keep primary after full-screen init; false on a Tablet PC
+    std::unique_ptr<AppDisplay> mDisplay;
+    bool mVideoMemoryScreen = false;
+    MusicInterface* mMusicInterface = nullptr;
+    bool mReadFromRegistry = false;
+    std::string mProductVersion;
+    MemoryImage* mCursorImages[kNumCursors] = {};
+    bool mIsOpeningURL = false;
+    bool mShutdownOnURLOpen = false;
+    std::string mOpeningURL;
+    std::uint32_t mOpeningURLTime = 0;
+    std::uint32_t mLastTimerTime = 0;
+    std::uint32_t mActivityStartTime = 0;
+    int mMuteCount = 0;
+    int mAutoMuteCount = 0;
+    bool mDemoMute = false;
+    bool mMuteOnLostFocus = true;
+    std::set<MemoryImage*> mImageSet;
+    std::map<std::pair<std::string, std::string>, SharedImageEntry> mSharedImageMap;
+    bool mCleanupSharedImages = false;
+    int mNonDrawCount = 0;
+    int mFrameTime = 10;
+    bool mIsDrawing = false;
+    bool mLastDrawWasEmpty = false;
+    bool mHasPendingDraw = true;
+    double mPendingUpdatesAcc = 0.0;
+    double mUpdateFTimeAcc = 0.0;
+    std::uint32_t mLastTimeCheck = 0;
+    std::uint32_t mLastUserInputTick = 0;
+    int mSleepCount = 0;
+    std::atomic<int> mDrawCount{0};
+    int mUpdateCount = 0;
+    int mUpdateAppState = 0;
+    int mUpdateAppDepth = 0;
+    double mUpdateMultiplier = 1.0;
+    bool mPaused = false;
+    int mFastForwardToUpdateNum = 0;
+    bool mFastForwardToMarker = false;
+    bool mFastForwardStep = false;
+    std::uint32_t mLastDrawTick = 0;
+    std::atomic<std::uint32_t> mNextDrawTick{0};
+    int mStepMode = 0;
+    int mCursorKind = 0;
+    SoundManager* mSoundManager = nullptr;
+    std::unique_ptr<platform::Cursor> mHandCursor;
+    std::unique_ptr<platform::Cursor> mDraggingCursor;
+    std::unique_ptr<platform::Cursor> mSystemCursors[10]; // made on first use, by platform::SystemCursor
+    std::list<std::pair<Widget*, int>> mSafeDeleteList;
+    bool mMouseIn = false;
+    bool mRunning = false;
+    bool mActive = true;
+    bool mMinimized = false;
+    std::atomic<bool> mPhysMinimized{false};
+    bool mWindowDisabled = false;
+    bool mHasFocus = true;
+    int mDrawTime = 0;
+    int mScreenBltTime = 0;
+    bool mShowFPS = false;
+    int mShowFPSMode = 0;
+    bool mAutoStartLoadingThread = true;
+    bool mLoadingThreadStarted = false;
+    std::atomic<bool> mLoadingThreadCompleted{false};
+    bool mLoaded = false;
+    bool mYieldMainThread = false;
+    std::atomic<bool> mShutdownRequested{false};
+    std::atomic<bool> mCursorThreadRunning{false};
+    bool mCustomCursorsEnabled = false;
+    bool mCursorImageChanged = false;
+    bool mLastShutdownWasGraceful = true;
+    std::atomic<int> mNumLoadingThreadTasks{0};
+    std::atomic<int> mCompletedLoadingThreadTasks{0};
+    bool mRecordingDemo = false;
+    bool mPlayingDemo = false;
+    bool mManualShutdown = false;
+    std::string mDemoPrefix = "zestyapp";
+    std::string mDemoFileName;
+    bool mDebugKeysEnabled = false;
+    bool mCtrlDown = false;
+    bool mAltDown = false;
+    int mSyncRefreshRate = 100;
+    bool mVSyncUpdates = false;
+    bool mVSyncBroken = false;
+    int mVSyncBrokenCount = 0;
+    std::uint32_t mVSyncBrokenTestStartTick = 0;
+    std::uint32_t mVSyncBrokenTestUpdates = 0;
+    bool mWaitForVSync = false;
+    bool mSoftVSyncWait = true;
+    bool mUserChanged3DSetting = false;
+    bool mAutoEnable3D = false;
+    bool mTest3D = false;
+    int mMinVidMemory3D = 6;
+    int mRecommendedVidMemory3D = 14;
+    bool mWidescreenAware = false;
+    Rect mScreenBounds;
+    Fraction mWindowAspect;
+    std::uint8_t mAdd8BitMaxTable[512];
+    std::map<std::string, std::wstring> mStringProperties;
+    std::map<std::string, bool> mBoolProperties;
+    std::map<std::string, int> mIntProperties;
+    std::map<std::string, double> mDoubleProperties;
+    std::map<std::string, std::vector<std::string>> mStringVectorProperties;
+    ResourceManager* mResourceManager = nullptr;
+
+    // Linux-side state: the settings store, the demo mouse position, the screen-saver
+    // closing guard, whether the display is lost, and the last recorded mouse position.
+    std::unique_ptr<platform::RegistryStore> mRegistry;
+    int mLastDemoMouseX = 0;
+    int mLastDemoMouseY = 0;
+    bool mDisplayLost = false;
+    std::uint32_t mLastRecoverAttempt = 0;
+    std::uint32_t mLastScreenSaverCheck = 0;
+    std::uint32_t mLastFastForwardDraw = 0;
+    bool mScreenSaverPaused = false;
+    bool mScrErrorWritten = false;
+    std::string mCommandLine; // the parameters after the program name
+    std::unique_ptr<platform::Thread> mCursorThread;
+    std::unique_ptr<platform::Thread> mLoadingThread;
+
+    // The clock and sleep the timing code uses (milliseconds); tests replace them.
+    std::function<std::uint32_t()> mGetTime;
+    std::function<void(std::uint32_t)> mSleep;
+    // Makes the display for a new window; the built-in software display by default.
+    std::function<std::unique_ptr<AppDisplay>(ZestyAppBase*)> mMakeDisplay;
+    // Makes the sound manager at Init (window, prefer second library); none by default
+    // until the sound service is wired in.
+    std::function<SoundManager*(ZestyAppBase*)> mMakeSoundManager;
+
+protected:
+    std::uint32_t Now() const { return mGetTime(); }
+    void LoadDemoFileOrFail();
+    std::string MakeDemoPath(const std::string& name) const;
+    void MakeHandCursors();
+    void FinishLoading();
+    bool IsFollowRefresh() const;
+    void CheckRefreshSanity(std::uint32_t now);
+    void RecoverDisplay();
+    void AttachScreenImage();
+};
+
+// The process-wide application object; set for exactly its lifetime.
+extern ZestyAppBase* gZestyApp;
+
+} // namespace Zesty

@@ -1,0 +1,367 @@
+// The main loop: fixed-step updates catching up with the clock, frame drawing and
+// presentation pacing, and deferred deletion.
+#include <cmath>
+
+#include "engine/ZestyAppBase.h"
+#include "engine/misc/StringUtils.h"
+#include "engine/widget/Widget.h"
+#include "engine/widget/WidgetManager.h"
+#include "platform/system/clock.h"
+#include "platform/system/single_instance.h"
+#include "platform/window/window.h"
+
+namespace Zesty {
+
+void ZestyAppBase::Run()
+{
+    // 1. to 3.
+    if (mShutdown)
+        return;
+    if (!mCursorThreadRunning) {
+        mCursorThreadRunning = true;
+        platform::set_current_thread_priority(platform::ThreadPriority::AboveNormal);
+        mCursorThread = std::make_unique<platform::Thread>([this] { CursorThreadBody(); });
+    }
+    if (mAutoStartLoadingThread)
+        BeginLoadingThread();
+
+    // 4. and 5.
+    if (mWindow)
+        mWindow->show(true);
+    const std::uint32_t start = Now();
+    mRunning = true;
+    mLastUserInputTick = start;
+    mLastTimerTime = platform::tick_count();
+
+    // 6. and 7.
+    RunMainLoop();
+    DeleteDeferred();
+    mRunning = false;
+    WaitForLoadingThread();
+
+    // 8. and 9.
+    const std::uint32_t elapsed = Now() - start;
+    std::string stats;
+    stats += FormatString("Seconds       = %g\r\n", elapsed / 1000.0);
+    stats += FormatString("Sleep Count   = %d\r\n", mSleepCount);
+    stats += FormatString("Update Count  = %d\r\n", mUpdateCount);
+    stats += FormatString("Draw Count    = %d\r\n", mDrawCount.load());
+    stats += FormatString("Draw Time     = %d\r\n", mDrawTime);
+    stats += FormatString("Screen Blt    = %d\r\n", mScreenBltTime);
+    if (mDrawTime + mScreenBltTime > 0)
+        stats += FormatString("Avg FPS       = %d\r\n", mDrawCount.load() * 1000 / (mDrawTime + mScreenBltTime));
+    DebugPrint("%s", stats.c_str());
+    MainLoopEnded();
+    SaveSettings();
+}
+
+void ZestyAppBase::RunMainLoop()
+{
+    while (!mShutdown) {
+        mExitToTop = false;
+        UpdateOnce();
+    }
+}
+
+bool ZestyAppBase::UpdateOnce()
+{
+    for (;;) {
+        bool updated = false;
+        if (!UpdateStep(updated))
+            return false;
+        if (updated)
+            return true;
+    }
+}
+
+bool ZestyAppBase::UpdateStep(bool& updated)
+{
+    // 1. and 2.
+    updated = false;
+    if (mExitToTop)
+        return false;
+    if (mUpdateAppState == 3)
+        mUpdateAppState = 0;
+    ++mUpdateAppDepth;
+
+    if (mUpdateAppState == 0) {
+        // 3. Window messages into the queue, then one queued message.
+        if (mWindow && !mShutdown) {
+            mWindow->pump();
+            platform::WindowMessage message;
+            while (!mShutdown && mWindow && mWindow->next_message(message))
+                WindowProc(kMainWindow, message);
+        }
+        std::uint32_t wparam = 0, lparam = 0;
+        while (mMutex && !mShutdown && mMutex->poll(wparam, lparam))
+            WindowProc(kMainWindow, platform::WindowMessage{mNotifyGameMessage, wparam, static_cast<std::int32_t>(lparam)});
+        if (!ProcessQueuedInput(true))
+            mUpdateAppState = 1;
+    } else {
+        // 4.
+        if (mStepMode == 0) {
+            const int before = mUpdateCount;
+            ProcessFrame(true);
+            updated = mUpdateCount != before;
+        } else if (mStepMode == 1) {
+            mStepMode = 2;
+            RunUpdateTick();
+            RunUpdateFraction(1.0f);
+            DrawFrame();
+        } else {
+            mSleep(static_cast<std::uint32_t>(mFrameTime > 0 ? mFrameTime : 1));
+            mUpdateAppState = 3;
+        }
+    }
+
+    // 5.
+    --mUpdateAppDepth;
+    return true;
+}
+
+void ZestyAppBase::AccumulateFrameTime()
+{
+    const std::uint32_t now = Now();
+    if (mLastTimeCheck == 0) {
+        mLastTimeCheck = now;
+        return;
+    }
+    mUpdateFTimeAcc = std::min(mUpdateFTimeAcc + static_cast<double>(now - mLastTimeCheck), 200.0);
+    mLastTimeCheck = now;
+}
+
+bool ZestyAppBase::IsFollowRefresh() const
+{
+    return !mPlayingDemo && mVSyncUpdates && !mLastDrawWasEmpty && !mVSyncBroken &&
+           (!mIsPhysWindowed || (mWaitForVSync && !mSoftVSyncWait));
+}
+
+void ZestyAppBase::CheckRefreshSanity(std::uint32_t now)
+{
+    if (mPlayingDemo || mUpdateMultiplier != 1.0 || mFrameTime <= 0)
+        return;
+    ++mVSyncBrokenTestUpdates;
+    if (mVSyncBrokenTestUpdates < static_cast<std::uint32_t>((mFrameTime + 999) / mFrameTime))
+        return;
+    if (now - mVSyncBrokenTestStartTick > 800) {
+        mVSyncBrokenCount = 0;
+    } else if (++mVSyncBrokenCount >= 3) {
+        mVSyncBroken = true;
+    }
+    mVSyncBrokenTestStartTick = now;
+    mVSyncBrokenTestUpdates = 0;
+}
+
+bool ZestyAppBase::ProcessFrame(bool allowSleep)
+{
+    // 1.
+    if (mShutdownRequested)
+        Shutdown();
+
+    // 2. and 3.
+    const bool followRefresh = IsFollowRefresh();
+    const int refresh = mSyncRefreshRate > 0 ? mSyncRefreshRate : 100;
+    double frameLength = 0.0;
+    double fractionStep = 1.0;
+    if (followRefresh) {
+        frameLength = 1000.0 / refresh / mUpdateMultiplier;
+        fractionStep = 1000.0 / (static_cast<double>(refresh) * mFrameTime);
+    } else {
+        frameLength = mFrameTime / mUpdateMultiplier;
+    }
+
+    // 5. A paused or stopped clock runs no updates; messages are still taken.
+    if (!mPaused && mUpdateMultiplier > 0.0) {
+        // 6.
+        const std::uint32_t now = Now();
+        std::uint32_t slept = 0;
+        if (!followRefresh)
+            AccumulateFrameTime();
+
+        // 7.
+        bool drawOrSleep = false;
+        if (mUpdateAppState == 1) {
+            ++mNonDrawCount;
+            if (mNonDrawCount >= static_cast<int>(std::ceil(mUpdateMultiplier * 10.0)) && mLoaded) {
+                drawOrSleep = true;
+            } else {
+                bool due = false;
+                if (followRefresh)
+                    due = !mHasPendingDraw || mUpdateFTimeAcc >= std::trunc(0.75 * frameLength);
+                else
+                    due = mUpdateFTimeAcc >= frameLength;
+                if (!due) {
+                    drawOrSleep = true;
+                } else {
+                    CheckRefreshSanity(now);
+                    if (RunUpdateTick())
+                        mUpdateAppState = 2;
+                    mHasPendingDraw = true;
+                }
+            }
+        } else if (mUpdateAppState == 2) {
+            mPendingUpdatesAcc += fractionStep - 1.0;
+            mUpdateAppState = 3;
+            DeleteDeferred();
+            while (mPendingUpdatesAcc >= 1.0) {
+                ++mNonDrawCount;
+                if (!RunUpdateTick())
+                    break;
+                DeleteDeferred();
+                mPendingUpdatesAcc -= 1.0;
+            }
+            RunUpdateFraction(static_cast<float>(fractionStep));
+            DeleteDeferred();
+            mUpdateFTimeAcc -= frameLength;
+            if (followRefresh) {
+                mUpdateFTimeAcc -= 0.2;
+                if (mUpdateFTimeAcc < 0.0)
+                    mUpdateFTimeAcc = 0.0;
+            }
+        } else {
+            drawOrSleep = true;
+        }
+
+        if (drawOrSleep) {
+            mUpdateAppState = 3;
+            mNonDrawCount = 0;
+            if (mHasPendingDraw) {
+                DrawFrame();
+            } else {
+                const double owed = frameLength - mUpdateFTimeAcc;
+                const int wait = std::isfinite(owed) ? static_cast<int>(std::trunc(owed)) : 0;
+                if (wait > 0) {
+                    if (!allowSleep)
+                        return false;
+                    ++mSleepCount;
+                    mSleep(static_cast<std::uint32_t>(wait));
+                    slept = static_cast<std::uint32_t>(wait);
+                }
+            }
+        }
+
+        // 8. While the loading thread runs it gets about two thirds of the time.
+        if (mYieldMainThread) {
+            const int busy = static_cast<int>(Now() - now - slept);
+            int pause = 2 * busy - static_cast<int>(slept);
+            if (pause > 250)
+                pause = 250;
+            if (pause >= 0) {
+                if (!allowSleep)
+                    return false;
+                mSleep(static_cast<std::uint32_t>(pause));
+            }
+        }
+    }
+
+    // 9.
+    DeleteDeferred();
+    return true;
+}
+
+bool ZestyAppBase::RunUpdateTick()
+{
+    if (mScreenSaverPaused)
+        return false;
+    if (mLoadingThreadCompleted && !mLoaded)
+        FinishLoading();
+    UpdateTick();
+    return true;
+}
+
+void ZestyAppBase::UpdateTick()
+{
+    ++mUpdateCount;
+    if (!mMinimized)
+        mWidgetManager->TickAll();
+    if (mMusicInterface)
+        mMusicInterface->Update();
+    CleanSharedImages();
+}
+
+void ZestyAppBase::RunUpdateFraction(float fraction)
+{
+    if (IsFollowRefresh() && !mMinimized)
+        mWidgetManager->TickAllFraction(fraction);
+}
+
+bool ZestyAppBase::DrawFrame()
+{
+    // 1. A lost display is only retried.
+    if (mDisplayLost) {
+        Present(false);
+        mHasPendingDraw = false;
+        mLastDrawWasEmpty = true;
+        return false;
+    }
+
+    // 3. The screen-saver check: no screen saver is reported on this platform, so the
+    // pause never starts.
+    const std::uint32_t start = Now();
+    if (start - mLastScreenSaverCheck > 1000)
+        mLastScreenSaverCheck = start;
+
+    // 4.
+    if (!mScreenSaverPaused) {
+        mIsDrawing = true;
+        const bool drawn = mWidgetManager->PaintScreen();
+        mIsDrawing = false;
+        const std::uint32_t now = Now();
+        const bool due = drawn || now - mLastDrawTick >= 1000 || mCursorImageChanged;
+        if (due && static_cast<std::int32_t>(now - mNextDrawTick.load()) >= 0) {
+            mLastDrawWasEmpty = false;
+            ++mDrawCount;
+            mDrawTime += static_cast<int>(now - start);
+            if (mWaitForVSync && mIsPhysWindowed && mSoftVSyncWait && mDisplay) {
+                const std::uint32_t frame = static_cast<std::uint32_t>(mDisplay->GetFrameTime());
+                const std::uint32_t since = Now() - mLastDrawTick;
+                if (since < frame)
+                    mSleep(frame - since);
+            }
+            mLastDrawTick = Now();
+            const std::uint32_t presentStart = Now();
+            Present(false);
+            AccumulateFrameTime();
+            const std::uint32_t after = Now();
+            mScreenBltTime = static_cast<int>(after - presentStart);
+            if (mLoadingThreadStarted && !mLoadingThreadCompleted) {
+                const std::uint32_t busy = std::max<std::uint32_t>(after - start, 15);
+                std::uint32_t next = mNextDrawTick.load() + busy + 35;
+                if (static_cast<std::int32_t>(next - after) <= 0)
+                    next = after;
+                mNextDrawTick = next;
+            } else {
+                mNextDrawTick = after;
+            }
+            mHasPendingDraw = false;
+            mCursorImageChanged = false;
+            return true;
+        }
+    }
+
+    // 5.
+    mLastDrawWasEmpty = true;
+    mHasPendingDraw = false;
+    return false;
+}
+
+void ZestyAppBase::DeferDelete(Widget* object)
+{
+    if (object)
+        mSafeDeleteList.emplace_back(object, mUpdateAppDepth);
+}
+
+void ZestyAppBase::DeleteDeferred()
+{
+    for (auto it = mSafeDeleteList.begin(); it != mSafeDeleteList.end();) {
+        if (it->second >= mUpdateAppDepth) {
+            Widget* object = it->first;
+            it = mSafeDeleteList.erase(it);
+            delete object;
+        } else {
+            ++it;
+        }
+    }
+}
+
+} // namespace Zesty

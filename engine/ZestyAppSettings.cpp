@@ -1,0 +1,286 @@
+// Settings in the registry store, the command line and the single-instance rule.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "engine/ZestyAppBase.h"
+#include "engine/misc/PathUtils.h"
+#include "engine/misc/StringUtils.h"
+#include "platform/registry/registry.h"
+#include "platform/system/single_instance.h"
+#include "platform/window/window.h"
+
+namespace Zesty {
+
+namespace {
+
+// Volumes are kept as whole percentages, rounded so that a value reads back as stored.
+int VolumeToPercent(double volume)
+{
+    if (!std::isfinite(volume))
+        return 0;
+    return static_cast<int>(std::lround(volume * 100.0));
+}
+
+// The highest n of the files prefix<n>.dmo in the folder; with a keep count and
+// deleteOldest, the oldest numbers are removed so that at most keep - 1 stay.
+int FindDemoNumbers(const std::string& folder, const std::string& prefix, int keep, bool deleteOldest)
+{
+    std::error_code ec;
+    std::vector<int> numbers;
+    const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 4, 4, ".dmo") != 0)
+            continue;
+        std::int32_t n = 0;
+        if (ParseInt(name.substr(prefix.size(), name.size() - prefix.size() - 4), n) && n > 0)
+            numbers.push_back(n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    if (deleteOldest && keep > 0) {
+        while (static_cast<int>(numbers.size()) >= keep) {
+            std::filesystem::remove(dir / (prefix + std::to_string(numbers.front()) + ".dmo"), ec);
+            numbers.erase(numbers.begin());
+        }
+    }
+    return numbers.empty() ? 0 : numbers.back();
+}
+
+} // namespace
+
+std::string ZestyAppBase::RegistryKeyPath(const std::string& valueName, std::string& leaf) const
+{
+    std::string path = "SOFTWARE\\" + mRegKey;
+    const std::size_t slash = valueName.rfind('\\');
+    if (slash == std::string::npos) {
+        leaf = valueName;
+    } else {
+        path += "\\" + valueName.substr(0, slash);
+        leaf = valueName.substr(slash + 1);
+    }
+    return path;
+}
+
+bool ZestyAppBase::WriteRegistryValue(const std::string& name, std::uint32_t type, const void* data,
+                                      std::size_t size)
+{
+    if (mRegKey.empty())
+        return false;
+    std::string leaf;
+    const std::string path = RegistryKeyPath(name, leaf);
+    return mRegistry->write(path, leaf, static_cast<platform::RegistryType>(type), data, size);
+}
+
+bool ZestyAppBase::ReadRegistryValue(const std::string& name, std::uint32_t& type, std::vector<std::uint8_t>& data)
+{
+    if (mRegKey.empty())
+        return false;
+    std::string leaf;
+    const std::string path = RegistryKeyPath(name, leaf);
+    platform::RegistryValue value;
+    if (!mRegistry->read(path, leaf, value))
+        return false;
+    type = static_cast<std::uint32_t>(value.type);
+    data = std::move(value.data);
+    return true;
+}
+
+bool ZestyAppBase::WriteRegistryString(const std::string& name, const std::string& text)
+{
+    return WriteRegistryValue(name, static_cast<std::uint32_t>(platform::RegistryType::String), text.data(),
+                              text.size());
+}
+
+bool ZestyAppBase::WriteRegistryInt(const std::string& name, int value)
+{
+    std::uint8_t bytes[4];
+    const std::uint32_t v = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    return WriteRegistryValue(name, static_cast<std::uint32_t>(platform::RegistryType::Dword), bytes, 4);
+}
+
+bool ZestyAppBase::ReadRegistryInt(const std::string& name, int& value)
+{
+    std::uint32_t type = 0;
+    std::vector<std::uint8_t> data;
+    if (!ReadRegistryValue(name, type, data) || type != static_cast<std::uint32_t>(platform::RegistryType::Dword) ||
+        data.size() != 4)
+        return false;
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<std::uint32_t>(data[static_cast<std::size_t>(i)]) << (8 * i);
+    value = static_cast<int>(v);
+    return true;
+}
+
+bool ZestyAppBase::ReadRegistryBool(const std::string& name, bool& value)
+{
+    int v = 0;
+    if (!ReadRegistryInt(name, v))
+        return false;
+    value = v != 0;
+    return true;
+}
+
+bool ZestyAppBase::EraseRegistryValue(const std::string& name)
+{
+    if (mRegKey.empty())
+        return false;
+    std::string leaf;
+    const std::string path = RegistryKeyPath(name, leaf);
+    return mRegistry->erase(path, leaf);
+}
+
+void ZestyAppBase::LoadSettings()
+{
+    mReadFromRegistry = true;
+    mRegKey = LookupString("RegistryKey", mRegKey);
+    if (mRegKey.empty())
+        return;
+    int value = 0;
+    if (ReadRegistryInt("MusicVolume", value))
+        mMusicVolume = value * 0.01;
+    if (ReadRegistryInt("SfxVolume", value))
+        mSfxVolume = value * 0.01;
+    if (ReadRegistryInt("Muted", value))
+        mMuteCount = value;
+    if (ReadRegistryInt("ScreenMode", value))
+        mIsWindowed = value == 0;
+    if (ReadRegistryInt("PreferredX", value))
+        mPreferredX = value;
+    if (ReadRegistryInt("PreferredY", value))
+        mPreferredY = value;
+    if (ReadRegistryInt("CustomCursors", value)) {
+        mCustomCursorsEnabled = value != 0;
+        ApplyCursor();
+    }
+    if (ReadRegistryInt("InProgress", value))
+        mLastShutdownWasGraceful = value == 0;
+    if (ReadRegistryInt("WaitForVSync", value))
+        mWaitForVSync = value != 0;
+    if (!mIsScreenSaver)
+        WriteRegistryInt("InProgress", 1);
+}
+
+void ZestyAppBase::SaveSettings()
+{
+    WriteRegistryInt("MusicVolume", VolumeToPercent(mMusicVolume));
+    WriteRegistryInt("SfxVolume", VolumeToPercent(mSfxVolume));
+    WriteRegistryInt("Muted", mMuteCount - mAutoMuteCount > 0 ? 1 : 0);
+    WriteRegistryInt("ScreenMode", mIsWindowed ? 0 : 1);
+    WriteRegistryInt("PreferredX", mPreferredX);
+    WriteRegistryInt("PreferredY", mPreferredY);
+    WriteRegistryInt("CustomCursors", mCustomCursorsEnabled ? 1 : 0);
+    WriteRegistryInt("InProgress", 0);
+    WriteRegistryInt("WaitForVSync", mWaitForVSync ? 1 : 0);
+}
+
+void ZestyAppBase::SetCommandLine(int argc, const char* const* argv)
+{
+    mCommandLine.clear();
+    for (int i = 1; i < argc; ++i) {
+        if (!mCommandLine.empty())
+            mCommandLine += ' ';
+        const std::string arg = argv[i] ? argv[i] : "";
+        // Blanks inside one argument stay together through double quotes around the value.
+        const std::size_t eq = arg.find('=');
+        if (arg.find(' ') != std::string::npos && eq != std::string::npos)
+            mCommandLine += arg.substr(0, eq + 1) + "\"" + arg.substr(eq + 1) + "\"";
+        else if (arg.find(' ') != std::string::npos)
+            mCommandLine += "\"" + arg + "\"";
+        else
+            mCommandLine += arg;
+    }
+}
+
+void ZestyAppBase::ParseCommandLine()
+{
+    mCmdLineParsed = true;
+    if (!mCommandLine.empty())
+        ParseCommandLineText(mCommandLine);
+}
+
+void ZestyAppBase::ParseCommandLineText(const std::string& text)
+{
+    std::string name, value;
+    bool inValue = false, inQuotes = false;
+    auto finish = [&] {
+        if (!name.empty())
+            HandleCommandLineParam(name, value);
+        name.clear();
+        value.clear();
+        inValue = false;
+    };
+    for (char c : text) {
+        if (c == '"') {
+            inQuotes = !inQuotes;
+        } else if (c == ' ' && !inQuotes) {
+            finish();
+        } else if (c == '=' && !inValue) {
+            inValue = true;
+        } else if (inValue) {
+            value += c;
+        } else {
+            name += c;
+        }
+    }
+    finish();
+}
+
+void ZestyAppBase::HandleCommandLineParam(const std::string& name, const std::string& value)
+{
+    std::int32_t number = 0;
+    if (name == "-play") {
+        mPlayingDemo = true;
+        mRecordingDemo = false;
+    } else if (name == "-recnum") {
+        int keep = ParseInt(value, number) && number > 0 ? number : 5;
+        const int n = FindDemoNumbers(GetDataFolder(), mDemoPrefix, keep, true);
+        mDemoFileName = MakeDemoPath(mDemoPrefix + FormatString("%d.dmo", n + 1));
+        mRecordingDemo = true;
+        mPlayingDemo = false;
+    } else if (name == "-playnum") {
+        int k = (ParseInt(value, number) ? number : 0) - 1;
+        if (k < 0)
+            k = 0;
+        const int n = FindDemoNumbers(GetDataFolder(), mDemoPrefix, k, false);
+        mDemoFileName = MakeDemoPath(mDemoPrefix + FormatString("%d.dmo", n - k));
+        mPlayingDemo = true;
+        mRecordingDemo = false;
+    } else if (name == "-record") {
+        mRecordingDemo = true;
+        mPlayingDemo = false;
+    } else if (name == "-demofile") {
+        mDemoFileName = MakeDemoPath(value);
+    } else if (name == "-crash") {
+        // The crash catcher comes later; until then a crash request is ignored.
+    } else if (name == "-screensaver") {
+        mIsScreenSaver = true;
+    } else if (name == "-changedir") {
+        mChangeDirTo = value;
+    } else {
+        ShowErrorPopup(LookupString("INVALID_COMMANDLINE_PARAM", "Invalid command line parameter: ") + name);
+        Terminate(1);
+    }
+}
+
+void ZestyAppBase::AlreadyRunning()
+{
+    if (!mOnlyAllowOneCopyToRun)
+        return;
+    if (mMutex)
+        mMutex->notify_first(0, 0);
+    Terminate(0);
+}
+
+void ZestyAppBase::NotifyMessage(std::uint32_t wparam, std::uint32_t)
+{
+    if (wparam == 0 && mWindow)
+        mWindow->restore_and_raise();
+}
+
+} // namespace Zesty
