@@ -31,6 +31,8 @@ BasicFileBuf* BasicFileBuf::open(const char* path, int mode)
     if (!file_->open(path, mode))
         return nullptr;
     reading_ = writing_ = error_ = false;
+    file_pos_ = -1;
+    put_high_ = nullptr;
     setg(nullptr, nullptr, nullptr);
     setp(nullptr, nullptr);
     return this;
@@ -48,6 +50,8 @@ BasicFileBuf* BasicFileBuf::close()
     if (!file_->close())
         ok = false;
     reading_ = writing_ = error_ = false;
+    file_pos_ = -1;
+    put_high_ = nullptr;
     setg(nullptr, nullptr, nullptr);
     setp(nullptr, nullptr);
     return ok ? this : nullptr;
@@ -79,14 +83,51 @@ std::streambuf* BasicFileBuf::setbuf(char* array, std::streamsize size)
     return this;
 }
 
+bool BasicFileBuf::counts_bytes() const
+{
+    // Text-mode conversion and appending move the file in ways a count cannot follow.
+    return (file_->mode() & open_binary) && !(file_->mode() & open_append);
+}
+
+int BasicFileBuf::file_seek(std::int64_t offset, int origin)
+{
+    if (offset < std::numeric_limits<int>::min() || offset > std::numeric_limits<int>::max()) {
+        file_pos_ = -1;
+        return -1;
+    }
+    const int at = file_->seek(static_cast<int>(offset), origin);
+    file_pos_ = at;
+    return at;
+}
+
+std::int64_t BasicFileBuf::file_position()
+{
+    if (file_pos_ < 0)
+        file_pos_ = file_->seek(0, seek_current);
+    return file_pos_;
+}
+
 bool BasicFileBuf::write_out()
 {
     if (!writing_ || !pbase())
         return true;
-    const std::ptrdiff_t pending = pptr() - pbase();
+    // A seek back inside the buffer leaves written bytes past the put position.
+    char* end = put_high_ && put_high_ > pptr() ? put_high_ : pptr();
+    const std::ptrdiff_t pending = end - pbase();
+    const std::ptrdiff_t logical = pptr() - pbase();
+    put_high_ = nullptr;
     if (pending > 0) {
         const int written = file_->write(pbase(), static_cast<int>(pending));
+        if (file_pos_ >= 0 && counts_bytes() && written >= 0)
+            file_pos_ += written;
+        else
+            file_pos_ = -1;
         if (written != pending) {
+            error_ = true;
+            setp(nullptr, nullptr);
+            return false;
+        }
+        if (logical < pending && file_seek(logical - pending, seek_current) < 0) {
             error_ = true;
             setp(nullptr, nullptr);
             return false;
@@ -94,11 +135,6 @@ bool BasicFileBuf::write_out()
     }
     setp(buffer_, buffer_ + size_);
     return true;
-}
-
-std::int64_t BasicFileBuf::file_position()
-{
-    return file_->seek(0, seek_current);
 }
 
 bool BasicFileBuf::leave_modes()
@@ -116,7 +152,7 @@ bool BasicFileBuf::leave_modes()
         const std::ptrdiff_t ahead = egptr() - gptr();
         reading_ = false;
         setg(nullptr, nullptr, nullptr);
-        if (ahead > 0 && file_->seek(static_cast<int>(-ahead), seek_current) < 0)
+        if (ahead > 0 && file_seek(-ahead, seek_current) < 0)
             return false;
     }
     return true;
@@ -128,6 +164,21 @@ BasicFileBuf::pos_type BasicFileBuf::seekoff(off_type offset, std::ios_base::see
     const pos_type failed = pos_type(off_type(-1));
     if (!is_open() || error_)
         return failed;
+    if (writing_ && dir != std::ios_base::end && pbase()) {
+        // Positions inside the pending output are answered and reached without writing
+        // anything out, which keeps patching a length field cheap.
+        const std::int64_t base = file_position();
+        if (base >= 0) {
+            char* high = put_high_ && put_high_ > pptr() ? put_high_ : pptr();
+            const std::int64_t here = base + (pptr() - pbase());
+            const std::int64_t target = dir == std::ios_base::cur ? here + offset : offset;
+            if (target >= base && target <= base + (high - pbase())) {
+                put_high_ = high;
+                pbump(static_cast<int>(target - here));
+                return pos_type(target);
+            }
+        }
+    }
     if (reading_ && dir == std::ios_base::cur) {
         const std::int64_t file_pos = file_position();
         if (file_pos < 0)
@@ -141,19 +192,15 @@ BasicFileBuf::pos_type BasicFileBuf::seekoff(off_type offset, std::ios_base::see
             setg(eback(), eback() + (target - area_start), egptr());
             return pos_type(target);
         }
-        if (!leave_modes())
+        if (!leave_modes() || target < 0)
             return failed;
-        if (target < 0 || target > std::numeric_limits<int>::max())
-            return failed;
-        const int at = file_->seek(static_cast<int>(target), seek_begin);
+        const int at = file_seek(target, seek_begin);
         return at < 0 ? failed : pos_type(at);
     }
     if (!leave_modes())
         return failed;
-    if (offset < std::numeric_limits<int>::min() || offset > std::numeric_limits<int>::max())
-        return failed;
     const int origin = dir == std::ios_base::beg ? seek_begin : dir == std::ios_base::cur ? seek_current : seek_end;
-    const int at = file_->seek(static_cast<int>(offset), origin);
+    const int at = file_seek(offset, origin);
     return at < 0 ? failed : pos_type(at);
 }
 
@@ -187,6 +234,10 @@ BasicFileBuf::int_type BasicFileBuf::underflow()
     make_buffer();
     reading_ = true;
     const int got = file_->read(buffer_, static_cast<int>(size_));
+    if (file_pos_ >= 0 && counts_bytes() && got >= 0)
+        file_pos_ += got;
+    else
+        file_pos_ = -1;
     if (got <= 0) {
         setg(buffer_, buffer_, buffer_);
         return traits_type::eof();
@@ -212,6 +263,7 @@ BasicFileBuf::int_type BasicFileBuf::overflow(int_type ch)
     make_buffer();
     if (!writing_) {
         writing_ = true;
+        put_high_ = nullptr;
         setp(buffer_, buffer_ + size_);
     } else if (!write_out()) {
         return traits_type::eof();
@@ -221,7 +273,12 @@ BasicFileBuf::int_type BasicFileBuf::overflow(int_type ch)
     if (pptr() == epptr()) {
         // A one-character buffer: the character goes out on its own.
         const char c = traits_type::to_char_type(ch);
-        if (file_->write(&c, 1) != 1) {
+        const int written = file_->write(&c, 1);
+        if (file_pos_ >= 0 && counts_bytes() && written >= 0)
+            file_pos_ += written;
+        else
+            file_pos_ = -1;
+        if (written != 1) {
             error_ = true;
             return traits_type::eof();
         }

@@ -43,7 +43,10 @@ private:
     bool write_out();
     // Leaves output and input mode so the file position is the logical one.
     bool leave_modes();
+    // The file's own position, kept without asking the file after every step.
     std::int64_t file_position();
+    int file_seek(std::int64_t offset, int origin);
+    bool counts_bytes() const;
 
     AbstractFile* file_ = nullptr;
     std::unique_ptr<char[]> owned_;
@@ -52,6 +55,8 @@ private:
     bool reading_ = false;
     bool writing_ = false;
     bool error_ = false;
+    std::int64_t file_pos_ = -1; // -1: ask the file
+    char* put_high_ = nullptr;   // end of written output after a seek back, else null
     std::string name_;
 };
 

@@ -54,7 +54,7 @@ int InvalidFactoryIdError::format(char* out, int size) const
 
 // ---------------------------------------------------------------- BasicRegistry
 
-BasicRegistry::BasicRegistry() : objects_(100), written_(100), name_ids_(100) {}
+BasicRegistry::BasicRegistry() : objects_(100), handles_(100), name_ids_(100) {}
 
 void BasicRegistry::clear()
 {
@@ -65,7 +65,6 @@ void BasicRegistry::clear()
 void BasicRegistry::clear_objects()
 {
     objects_.clear();
-    written_.clear();
     handles_.clear();
     next_handle_ = 2;
 }
@@ -80,31 +79,32 @@ bool BasicRegistry::write_header(OStream& stream, const void* object, const std:
                                  bool untracked)
 {
     std::uint32_t handle = 0;
+    Written* entry = nullptr;
     if (untracked) {
         handle = untracked_handle;
     } else if (object) {
         auto it = handles_.find(object);
-        if (it != handles_.end()) {
-            handle = it->second;
-        } else {
+        if (it == handles_.end()) {
             if (next_handle_ == 0) {
                 // Every 32-bit handle has been given out in this stream.
                 stream.fail_data(Stream::failbit, "Too many objects in one stream.");
                 return false;
             }
-            handle = next_handle_++;
-            handles_.emplace(object, handle);
+            it = handles_.emplace(object, Written{next_handle_++, false}).first;
         }
+        entry = &it->second;
+        handle = entry->handle;
     }
     stream.write_u32(handle);
     if (stream.failed())
         return false;
-    if (!untracked && (!object || written_.count(handle)))
+    if (!untracked && (!object || entry->done))
         return false;
     if (!write_factory(stream, type_name))
         return false;
-    if (!untracked)
-        written_.insert(handle);
+    // Marked only once its factory reference is out; untracked objects never are.
+    if (entry)
+        entry->done = true;
     return true;
 }
 

@@ -82,10 +82,14 @@ protected:
     // Reading side.
     std::unordered_map<std::uint32_t, Entry> objects_;
     std::vector<AbstractFactory*> factories_;
-    // Writing side: handles are drawn from a counter per stream, never from addresses.
-    std::unordered_map<const void*, std::uint32_t> handles_;
+    // Writing side: handles are drawn from a counter per stream, never from addresses;
+    // each remembers whether its object has been written.
+    struct Written {
+        std::uint32_t handle;
+        bool done;
+    };
+    std::unordered_map<const void*, Written> handles_;
     std::uint32_t next_handle_ = 2;
-    std::unordered_set<std::uint32_t> written_;
     std::unordered_map<std::string, std::uint32_t> name_ids_;
 };
 
