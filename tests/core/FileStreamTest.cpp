@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "StreamTestTypes.h"
+#include "core/Factory.h"
 #include "core/File.h"
 #include "support/TestSupport.h"
 
@@ -253,4 +254,40 @@ TEST(FileStream, AppendingWritesInPlace)
         out.write_bytes("cd", 2);
     }
     EXPECT_EQ(testsupport::read_file(path), "abcd");
+}
+
+namespace {
+struct BigBody : quarn::io::Object {
+    std::string text;
+    void save(io::OStream& out) const override { out.write_string(text); }
+    void load(io::IStream& in) override { in.read_string(text); }
+};
+QUARN_STREAM_FACTORY(BigBody, "class filestreamtest::BigBody");
+} // namespace
+
+TEST(FileStream, BodyLengthsArePatchedInsideAndAcrossTheBuffer)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("bodies.dat");
+    std::vector<std::size_t> sizes{0, 10, 4000, 4100, 9000, 20000};
+    {
+        OFStream out(path.c_str(), write_mode);
+        for (std::size_t size : sizes) {
+            BigBody body;
+            body.text.assign(size, static_cast<char>('a' + size % 26));
+            out.write_object(&body);
+        }
+        out.write_u32(0xC0FFEE);
+    }
+    IFStream in(path.c_str(), read_mode);
+    for (std::size_t size : sizes) {
+        std::unique_ptr<quarn::io::Object> object(in.read_object());
+        auto* body = dynamic_cast<BigBody*>(object.get());
+        ASSERT_NE(body, nullptr) << size;
+        EXPECT_EQ(body->text, std::string(size, static_cast<char>('a' + size % 26)));
+    }
+    std::uint32_t tail = 0;
+    in.read_u32(tail);
+    EXPECT_EQ(tail, 0xC0FFEEu);
+    EXPECT_EQ(in.bytes_left(), 0);
 }
