@@ -271,11 +271,12 @@ TEST(FileStream, BodyLengthsArePatchedInsideAndAcrossTheBuffer)
     const std::string path = dir.file("bodies.dat");
     std::vector<std::size_t> sizes{0, 10, 4000, 4100, 9000, 20000};
     {
+        // Distinct objects alive together: a stream tells objects apart by identity.
+        std::vector<BigBody> bodies(sizes.size());
         OFStream out(path.c_str(), write_mode);
-        for (std::size_t size : sizes) {
-            BigBody body;
-            body.text.assign(size, static_cast<char>('a' + size % 26));
-            out.write_object(&body);
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            bodies[i].text.assign(sizes[i], static_cast<char>('a' + sizes[i] % 26));
+            out.write_object(&bodies[i]);
         }
         out.write_u32(0xC0FFEE);
     }
