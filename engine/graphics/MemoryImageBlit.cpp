@@ -6,6 +6,7 @@
 
 #include "engine/graphics/MemoryImage.h"
 #include "engine/graphics/PixelBlenders.h"
+#include "engine/graphics/PixelRows.h"
 
 namespace Zesty {
 
@@ -55,7 +56,19 @@ void MemoryImage::BlitBlended(MemoryImage* source, int x, int y, const Rect& src
 
     const std::size_t sw = static_cast<std::size_t>(source->mWidth);
     const std::size_t dw = static_cast<std::size_t>(mWidth);
-    if (runs != nullptr) {
+    if (runs != nullptr && !pixels.Palettised() && !source->mForcedAlphaFlags && !source->mHasTransparent &&
+        !source->mHasTranslucent) {
+        // Every run is opaque: the rows are copied as they are, in one piece when they
+        // lie one after another in both images.
+        if (src.mX == 0 && x == 0 && static_cast<std::size_t>(src.mWidth) == sw && sw == dw)
+            std::memcpy(dest + static_cast<std::size_t>(y) * dw, pixels.Pixels() + static_cast<std::size_t>(src.mY) * sw,
+                        static_cast<std::size_t>(src.mWidth) * src.mHeight * sizeof(uint32_t));
+        else
+        for (int row = 0; row < src.mHeight; ++row)
+            std::memcpy(dest + static_cast<std::size_t>(y + row) * dw + x,
+                        pixels.Pixels() + static_cast<std::size_t>(src.mY + row) * sw + src.mX,
+                        static_cast<std::size_t>(src.mWidth) * sizeof(uint32_t));
+    } else if (runs != nullptr) {
         // Opaque destination, untinted: whole runs of opaque pixels are copied and runs
         // of transparent ones skipped; only translucent runs are blended pixel by pixel.
         for (int row = 0; row < src.mHeight; ++row) {
@@ -65,14 +78,16 @@ void MemoryImage::BlitBlended(MemoryImage* source, int x, int y, const Rect& src
             while (col < src.mWidth) {
                 const int len = std::min<int>(runs[sRow + col], src.mWidth - col);
                 const uint32_t a = pixels.AtIndex(sRow + col) >> 24;
-                if (a == 255) {
-                    if (!pixels.Palettised())
-                        std::memcpy(d + col, pixels.Pixels() + sRow + col, len * sizeof(uint32_t));
-                    else
+                if (pixels.Palettised()) {
+                    if (a == 255)
                         for (int i = 0; i < len; ++i) d[col + i] = pixels.AtIndex(sRow + col + i);
+                    else if (a != 0)
+                        for (int i = 0; i < len; ++i)
+                            d[col + i] = Pixel::BlendOverOpaque(pixels.AtIndex(sRow + col + i), d[col + i]);
+                } else if (a == 255) {
+                    std::memcpy(d + col, pixels.Pixels() + sRow + col, len * sizeof(uint32_t));
                 } else if (a != 0) {
-                    for (int i = 0; i < len; ++i)
-                        d[col + i] = Pixel::BlendOverOpaque(pixels.AtIndex(sRow + col + i), d[col + i]);
+                    PixelRows::BlendOverOpaque(pixels.Pixels() + sRow + col, d + col, len);
                 }
                 col += len;
             }
@@ -99,10 +114,16 @@ void MemoryImage::BlitAdded(MemoryImage* source, int x, int y, const Rect& srcRe
     if (!pixels.Valid() || dest == nullptr) return;
     const std::size_t sw = static_cast<std::size_t>(source->mWidth);
     const std::size_t dw = static_cast<std::size_t>(mWidth);
+    const bool rows = IsWhite(color) && !pixels.Palettised();
     for (int row = 0; row < src.mHeight; ++row) {
         const std::size_t sRow = static_cast<std::size_t>(src.mY + row) * sw + src.mX;
         uint32_t* d = dest + static_cast<std::size_t>(y + row) * dw + x;
-        for (int col = 0; col < src.mWidth; ++col) d[col] = add(pixels.AtIndex(sRow + col), d[col]);
+        if (rows && source->mHasTranslucent)
+            PixelRows::AddScaledByAlpha(pixels.Pixels() + sRow, d, src.mWidth);
+        else if (rows)
+            PixelRows::AddOpaqueSource(pixels.Pixels() + sRow, d, src.mWidth);
+        else
+            for (int col = 0; col < src.mWidth; ++col) d[col] = add(pixels.AtIndex(sRow + col), d[col]);
     }
     OnPixelsChanged();
 }

@@ -1,0 +1,137 @@
+// MemoryImage blits against SDL2's SDL_BlitSurface doing the same work, and the opaque
+// copy against memcpy of the same bytes. Each benchmark times both in the same run and
+// reports the ratio reference time / MemoryImage time (1.0 or more: at least as fast).
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/graphics/MemoryImage.h"
+
+using namespace Zesty;
+
+namespace {
+
+enum class Work { Copy, Blend, Add };
+
+std::vector<uint32_t> SourcePixels(int w, int h, Work work) {
+    std::vector<uint32_t> p(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t rgb = (static_cast<uint32_t>(x * 7) & 0xFF) << 16 | (static_cast<uint32_t>(y * 5) & 0xFF) << 8 |
+                                 (static_cast<uint32_t>(x + y) & 0xFF);
+            uint32_t a = 255;
+            if (work == Work::Blend) a = static_cast<uint32_t>((x * 3 + y) % 256);
+            p[static_cast<std::size_t>(y) * w + x] = a << 24 | rgb;
+        }
+    return p;
+}
+
+std::vector<uint32_t> DestPixels(int w, int h) {
+    std::vector<uint32_t> p(static_cast<std::size_t>(w) * h);
+    for (std::size_t i = 0; i < p.size(); ++i) p[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+    return p;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+struct SdlSurfaces {
+    SDL_Surface* src = nullptr;
+    SDL_Surface* dst = nullptr;
+    SdlSurfaces(const std::vector<uint32_t>& s, const std::vector<uint32_t>& d, int w, int h, Work work) {
+        src = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        dst = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        for (int y = 0; y < h; ++y) {
+            std::memcpy(static_cast<uint8_t*>(src->pixels) + y * src->pitch, s.data() + static_cast<std::size_t>(y) * w,
+                        static_cast<std::size_t>(w) * 4);
+            std::memcpy(static_cast<uint8_t*>(dst->pixels) + y * dst->pitch, d.data() + static_cast<std::size_t>(y) * w,
+                        static_cast<std::size_t>(w) * 4);
+        }
+        SDL_SetSurfaceBlendMode(src, work == Work::Copy   ? SDL_BLENDMODE_NONE
+                                     : work == Work::Blend ? SDL_BLENDMODE_BLEND
+                                                           : SDL_BLENDMODE_ADD);
+    }
+    ~SdlSurfaces() {
+        SDL_FreeSurface(src);
+        SDL_FreeSurface(dst);
+    }
+};
+
+void BlitVersusSdl(benchmark::State& state, Work work) {
+    const int w = static_cast<int>(state.range(0));
+    const int h = static_cast<int>(state.range(1));
+    const std::vector<uint32_t> s = SourcePixels(w, h, work);
+    const std::vector<uint32_t> d = DestPixels(w, h);
+    MemoryImage source;
+    source.SetPixels(s.data(), w, h, true);
+    MemoryImage dest;
+    dest.SetPixels(d.data(), w, h, true); // opaque: the blend takes the opaque-destination path
+    SdlSurfaces sdl(s, d, w, h, work);
+    const DrawMode mode = work == Work::Add ? DRAWMODE_ADDITIVE : DRAWMODE_NORMAL;
+    source.GetAlphaRuns();
+
+    double ours = 0, reference = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        dest.Blit(&source, 0, 0, Rect(0, 0, w, h), Color::White, mode);
+        const auto t1 = Clock::now();
+        SDL_Rect r{0, 0, w, h};
+        SDL_BlitSurface(sdl.src, &r, sdl.dst, &r);
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(dest.mPixels.get());
+        benchmark::DoNotOptimize(sdl.dst->pixels);
+        benchmark::ClobberMemory();
+        ours += Seconds(t0, t1);
+        reference += Seconds(t1, t2);
+        state.SetIterationTime(Seconds(t0, t1));
+    }
+    state.counters["sdl/ours"] = ours > 0 ? reference / ours : 0;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * w * h * 4);
+}
+
+void CopyVersusMemcpy(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0));
+    const int h = static_cast<int>(state.range(1));
+    const std::vector<uint32_t> s = SourcePixels(w, h, Work::Copy);
+    const std::vector<uint32_t> d = DestPixels(w, h);
+    MemoryImage source;
+    source.SetPixels(s.data(), w, h, true);
+    MemoryImage dest;
+    dest.SetPixels(d.data(), w, h, true);
+    std::vector<uint32_t> plain(d);
+    source.GetAlphaRuns();
+
+    double ours = 0, reference = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        dest.Blit(&source, 0, 0, Rect(0, 0, w, h), Color::White, DRAWMODE_NORMAL);
+        const auto t1 = Clock::now();
+        std::memcpy(plain.data(), s.data(), s.size() * 4);
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(dest.mPixels.get());
+        benchmark::DoNotOptimize(plain.data());
+        benchmark::ClobberMemory();
+        ours += Seconds(t0, t1);
+        reference += Seconds(t1, t2);
+        state.SetIterationTime(Seconds(t0, t1));
+    }
+    state.counters["memcpy/ours"] = ours > 0 ? reference / ours : 0;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * w * h * 4);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Args({256, 256})->Args({800, 600})->UseManualTime();
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BlitVersusSdl, opaque_copy, Work::Copy)->Apply(Sizes);
+BENCHMARK_CAPTURE(BlitVersusSdl, alpha_blend, Work::Blend)->Apply(Sizes);
+BENCHMARK_CAPTURE(BlitVersusSdl, additive, Work::Add)->Apply(Sizes);
+BENCHMARK(CopyVersusMemcpy)->Apply(Sizes);
