@@ -1,3 +1,5 @@
+#include "engine/resources/PakBuilder.h"
+#include "engine/resources/PakInterface.h"
 #include "engine/sound/DSoundManager.h"
 
 #include "SoundTestSupport.h"
@@ -229,4 +231,46 @@ TEST_F(SoundLoadersTest, FormatSearchOrder) {
     EXPECT_EQ(Samples16(*manager->GetSourceSound(0)), std::vector<std::int16_t>{42}) << "WAV comes before Ogg";
     Put("mp3only.mp3", testsupport::read_file(testsupport::data_dir() + "/sound/tone.mp3"));
     EXPECT_FALSE(manager->LoadSound(1, "mp3only")) << "MP3 needs the second library";
+}
+
+namespace {
+
+// Mounts an archive in an interface of its own for the life of the object.
+class MountedPak {
+public:
+    MountedPak(const std::string& path, const std::vector<PakBuildEntry>& entries) {
+        std::string image, error;
+        EXPECT_TRUE(MakePakImage(entries, image, error)) << error;
+        testsupport::write_file(path, image);
+        mPrevious = GetPakInterface();
+        SetPakInterface(&mPak);
+        EXPECT_TRUE(mPak.AddPakFile(path));
+    }
+    ~MountedPak() { SetPakInterface(mPrevious); }
+
+private:
+    PakInterface mPak;
+    PakInterfaceBase* mPrevious = nullptr;
+};
+
+} // namespace
+
+TEST_F(SoundLoadersTest, SoundsFromTheArchiveAreCachedAndANewArchiveInvalidatesThem) {
+    const std::string ogg = testsupport::read_file(testsupport::data_dir() + "/sound/tone.ogg");
+    const std::string cache = DSoundManager::GetCachePath("music/tone");
+    std::size_t dataAt = 0;
+    {
+        MountedPak pak(dir.file("main.pak"), {{"music\\tone.ogg", ogg, 0x01D0000000000000ull}});
+        ASSERT_TRUE(manager->LoadSound(0, "music/tone"));
+        EXPECT_EQ(Samples16(*manager->GetSourceSound(0)).size(), 2205u);
+        std::string bytes = testsupport::read_file(cache);
+        dataAt = bytes.find("data", bytes.find("xor "));
+        bytes[dataAt + 8] = static_cast<char>(0x66 ^ DSoundManager::CACHE_XOR_KEY);
+        testsupport::write_file(cache, bytes);
+        ASSERT_TRUE(manager->LoadSound(0, "music/tone"));
+        EXPECT_EQ(Samples16(*manager->GetSourceSound(0))[0] & 0xFF, 0x66) << "the copy is valid for this archive";
+    }
+    MountedPak newer(dir.file("main2.pak"), {{"music\\tone.ogg", ogg, 0x01D0000000000001ull}});
+    ASSERT_TRUE(manager->LoadSound(0, "music/tone"));
+    EXPECT_NE(Samples16(*manager->GetSourceSound(0))[0] & 0xFF, 0x66) << "a new archive's entry is a new source";
 }
