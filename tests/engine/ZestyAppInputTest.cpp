@@ -1,0 +1,255 @@
+#include <algorithm>
+
+#include "AppTestSupport.h"
+
+namespace apptest {
+namespace {
+
+using K = platform::InputEvent::Kind;
+namespace msg = platform::msg;
+
+TEST_F(AppTest, InjectedInputReachesTheWidgetManagerInArrivalOrder)
+{
+    auto app = StartApp();
+    app->Inject(Key(K::KeyDown, 'A'));
+    platform::InputEvent text;
+    text.kind = K::Text;
+    text.text = "a";
+    app->Inject(text);
+    app->Inject(Mouse(K::MouseMove, 10, 20));
+    app->Inject(Mouse(K::ButtonDown, 12, 22));
+    app->Inject(Mouse(K::ButtonUp, 12, 22));
+    app->Inject(Mouse(K::ButtonDown, 30, 40, platform::MouseButton::Right));
+    app->Inject(Mouse(K::ButtonUp, 30, 40, platform::MouseButton::Right));
+    app->Inject(Mouse(K::ButtonDown, 5, 6, platform::MouseButton::Middle));
+    app->Inject(Mouse(K::ButtonUp, 5, 6, platform::MouseButton::Middle));
+    platform::InputEvent wheel;
+    wheel.kind = K::Wheel;
+    wheel.wheel = -2;
+    app->Inject(wheel);
+    app->Inject(Key(K::KeyUp, 'A'));
+    app->DrainInput();
+
+    const std::vector<std::string> expected = {
+        "keydown 65", "char 97",
+        "move 10,20",
+        "move 12,22", "down 12,22 1", "move 12,22", "up 12,22 1",
+        "move 30,40", "down 30,40 -1", "move 30,40", "up 30,40 -1",
+        "move 5,6", "down 5,6 3", "move 5,6", "up 5,6 3",
+        "wheel -2", "keyup 65"};
+    EXPECT_EQ(app->manager->InputLog(), expected);
+    EXPECT_FALSE(app->mWindow->mouse_captured());
+}
+
+TEST_F(AppTest, OneQueuedMessageIsHandledPerMessagePhase)
+{
+    auto app = StartApp();
+    app->Inject(Key(K::KeyDown, 'X'));
+    app->Inject(Key(K::KeyUp, 'X'));
+    bool updated = false;
+    app->mUpdateAppState = 0;
+    app->UpdateStep(updated);
+    EXPECT_EQ(app->manager->InputLog(), std::vector<std::string>{"keydown 88"});
+    EXPECT_EQ(app->mUpdateAppState, 0); // a message still waits
+    app->UpdateStep(updated);
+    EXPECT_EQ(app->manager->InputLog(), (std::vector<std::string>{"keydown 88", "keyup 88"}));
+    EXPECT_EQ(app->mUpdateAppState, 1);
+}
+
+TEST_F(AppTest, DoubleClicksAndHeldButtonsKeepTheCapture)
+{
+    auto app = StartApp();
+    app->Inject(Mouse(K::ButtonDown, 1, 1));
+    app->Inject(Mouse(K::ButtonUp, 1, 1));
+    app->Inject(Mouse(K::ButtonDown, 1, 1, platform::MouseButton::Left, 2));
+    app->Inject(Mouse(K::ButtonDown, 1, 1, platform::MouseButton::Right));
+    app->Inject(Mouse(K::ButtonUp, 1, 1));
+    app->DrainInput();
+    // The left release comes while the right button is held: the capture stays.
+    EXPECT_TRUE(app->mWindow->mouse_captured());
+    const auto log = app->manager->InputLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "down 1,1 2"), log.end());
+    app->Inject(Mouse(K::ButtonUp, 1, 1, platform::MouseButton::Right));
+    app->DrainInput();
+    EXPECT_FALSE(app->mWindow->mouse_captured());
+}
+
+TEST_F(AppTest, QueueMergesTimersAndTakesNothingAfterAClose)
+{
+    auto app = StartApp();
+    auto post = [&](std::uint32_t m, std::uint32_t w = 0) {
+        app->WindowProc(Zesty::ZestyAppBase::kMainWindow, platform::WindowMessage{m, w, 0});
+    };
+    post(msg::Timer, 100);
+    post(msg::Timer, 100);
+    post(msg::KeyDown, 'Q');
+    post(msg::Timer, 100);
+    post(msg::SysColorChange);
+    post(msg::DisplayChange);
+    post(msg::Close);
+    post(msg::KeyDown, 'R');
+    std::vector<std::uint32_t> queued;
+    for (const auto& q : app->mDeferredMessages)
+        queued.push_back(q.mMessage.message);
+    EXPECT_EQ(queued, (std::vector<std::uint32_t>{msg::Timer, msg::KeyDown, msg::Timer, msg::SysColorChange, msg::Close}));
+    EXPECT_EQ(app->closeRequests, 1);
+}
+
+TEST_F(AppTest, KeyHookSwallowsKeysAndControlAltAreTracked)
+{
+    struct HookApp : TestApp {
+        using TestApp::TestApp;
+        bool KeyDownHook(int key, bool ctrl, bool alt) override
+        {
+            seen.push_back(std::to_string(key) + (ctrl ? "c" : "") + (alt ? "a" : ""));
+            return key == 'Z';
+        }
+        std::vector<std::string> seen;
+    };
+    HookApp app(dir.path());
+    app.Init();
+    app.WindowProc(1, {msg::KeyDown, 17, 0});
+    app.WindowProc(1, {msg::KeyDown, 'Z', 0});
+    app.WindowProc(1, {msg::KeyUp, 17, 0});
+    app.WindowProc(1, {msg::KeyDown, 'Y', 0});
+    EXPECT_EQ(app.seen, (std::vector<std::string>{"17c", "90c", "89"}));
+    std::vector<std::uint32_t> keys;
+    for (const auto& q : app.mDeferredMessages)
+        if (q.mMessage.message == msg::KeyDown)
+            keys.push_back(q.mMessage.wparam);
+    EXPECT_EQ(keys, (std::vector<std::uint32_t>{17, 'Y'}));
+}
+
+TEST_F(AppTest, AltEnterSwitchesScreenModeAndEnterGoesNoFurther)
+{
+    auto app = StartApp();
+    ASSERT_TRUE(app->mIsWindowed);
+    app->Inject(Key(K::KeyDown, platform::vk::Menu));
+    app->Inject(Key(K::KeyDown, platform::vk::Return));
+    app->DrainInput();
+    EXPECT_FALSE(app->mIsWindowed);
+    EXPECT_TRUE(app->mWindow->full_screen());
+    for (const std::string& line : app->manager->InputLog())
+        EXPECT_NE(line, "keydown 13");
+    // Key states were cleared by the switch.
+    EXPECT_FALSE(app->manager->mKeyDown[18]);
+
+    app->Inject(Key(K::KeyDown, platform::vk::Menu));
+    app->Inject(Key(K::KeyDown, platform::vk::Return));
+    app->DrainInput();
+    EXPECT_TRUE(app->mIsWindowed);
+    EXPECT_FALSE(app->mWindow->full_screen());
+}
+
+TEST_F(AppTest, ForcedFullScreenPassesAltEnterOnLikeAnyKey)
+{
+    platform::Desktop desktop;
+    desktop.width = 800;
+    desktop.height = 600;
+    desktop.work_area = {0, 0, 800, 600};
+    SetDesktop(desktop);
+    auto app = StartApp();
+    EXPECT_TRUE(app->mForceFullscreen);
+    EXPECT_FALSE(app->mIsWindowed);
+    EXPECT_TRUE(app->mWindow->full_screen());
+    app->Inject(Key(K::KeyDown, platform::vk::Menu));
+    app->Inject(Key(K::KeyDown, platform::vk::Return));
+    app->DrainInput();
+    EXPECT_FALSE(app->mIsWindowed);
+    const auto log = app->manager->InputLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "keydown 13"), log.end());
+}
+
+TEST_F(AppTest, MaximisingSwitchesToFullScreen)
+{
+    auto app = StartApp();
+    platform::InputEvent e;
+    e.kind = K::Maximized;
+    app->Inject(e);
+    app->DrainInput();
+    EXPECT_FALSE(app->mIsWindowed);
+}
+
+TEST_F(AppTest, ControlAltDTogglesDebugKeysAndStillDeliversD)
+{
+    auto app = StartApp();
+    app->Inject(Key(K::KeyDown, platform::vk::Control));
+    app->Inject(Key(K::KeyDown, platform::vk::Menu));
+    app->Inject(Key(K::KeyDown, 'D'));
+    app->DrainInput();
+    EXPECT_TRUE(app->mDebugKeysEnabled);
+    const auto log = app->manager->InputLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "keydown 68"), log.end());
+}
+
+TEST_F(AppTest, SystemCharactersEnterAndR)
+{
+    auto app = MakeApp();
+    EXPECT_TRUE(app->IsSystemCharHandled(13));
+    EXPECT_TRUE(app->IsSystemCharHandled('r'));
+    EXPECT_TRUE(app->IsSystemCharHandled('R'));
+    EXPECT_FALSE(app->IsSystemCharHandled('s'));
+}
+
+TEST_F(AppTest, FocusLossAndMinimisingMuteAutomatically)
+{
+    auto app = StartApp();
+    ASSERT_EQ(app->mMuteCount, 0);
+    app->manager->mHeldButtons = 1;
+    platform::InputEvent e;
+    e.kind = K::FocusLost;
+    app->Inject(e);
+    app->DrainInput();
+    EXPECT_FALSE(app->mHasFocus);
+    EXPECT_EQ(app->mMuteCount, 1);
+    EXPECT_EQ(app->mAutoMuteCount, 1);
+    EXPECT_EQ(app->manager->mHeldButtons, 0);
+
+    e.kind = K::FocusGained;
+    app->Inject(e);
+    app->DrainInput();
+    EXPECT_TRUE(app->mHasFocus);
+    EXPECT_EQ(app->mMuteCount, 0);
+
+    e.kind = K::Minimized;
+    app->Inject(e);
+    app->DrainInput();
+    EXPECT_TRUE(app->mMinimized);
+    EXPECT_EQ(app->mMuteCount, 2); // minimising, and losing the effective focus
+    e.kind = K::Restored;
+    app->Inject(e);
+    app->DrainInput();
+    EXPECT_EQ(app->mMuteCount, 0);
+
+    app->mMuteOnLostFocus = false;
+    e.kind = K::FocusLost;
+    app->Inject(e);
+    app->DrainInput();
+    EXPECT_EQ(app->mMuteCount, 0);
+}
+
+TEST_F(AppTest, TimerTracksTheMouseLeavingTheWindow)
+{
+    auto app = StartApp();
+    app->Inject(Mouse(K::MouseMove, 50, 60));
+    app->DrainInput();
+    EXPECT_TRUE(app->mMouseIn);
+    platform::InputEvent left;
+    left.kind = K::MouseLeft;
+    app->Inject(left);
+    app->WindowProc(1, {msg::Timer, 100, 0});
+    app->DrainInput();
+    EXPECT_FALSE(app->mMouseIn);
+    EXPECT_EQ(app->manager->InputLog().back(), "exit");
+}
+
+TEST_F(AppTest, NothingIsQueuedWhileASystemBoxIsUp)
+{
+    auto app = StartApp();
+    app->mIsPopupShown = true;
+    app->WindowProc(1, {msg::KeyDown, 'K', 0});
+    EXPECT_TRUE(app->mDeferredMessages.empty());
+}
+
+} // namespace
+} // namespace apptest

@@ -1,0 +1,293 @@
+#include <filesystem>
+#include <fstream>
+
+#include <gmock/gmock.h>
+
+#include "AppTestSupport.h"
+#include "engine/misc/PathUtils.h"
+#include "platform/registry/registry.h"
+#include "platform/system/single_instance.h"
+
+namespace apptest {
+namespace {
+
+std::string StoreRoot(const testsupport::TempDir& dir) { return dir.path() + "/config/Quarnworks/Lexorb/registry"; }
+const char* const kKey = "SOFTWARE\\Quarnworks\\LexorbTest";
+
+TEST_F(AppTest, SettingsAreWrittenAndReadBack)
+{
+    {
+        auto app = MakeApp();
+        app->LoadSettings();
+        app->mMusicVolume = 0.57;
+        app->mSfxVolume = 0.3;
+        app->mIsWindowed = false;
+        app->mPreferredX = 120;
+        app->mPreferredY = -1;
+        app->mCustomCursorsEnabled = true;
+        app->mWaitForVSync = true;
+        app->SaveSettings();
+    }
+    auto app = MakeApp();
+    app->LoadSettings();
+    EXPECT_DOUBLE_EQ(app->mMusicVolume, 0.57);
+    EXPECT_DOUBLE_EQ(app->mSfxVolume, 0.3);
+    EXPECT_FALSE(app->mIsWindowed);
+    EXPECT_EQ(app->mPreferredX, 120);
+    EXPECT_EQ(app->mPreferredY, -1);
+    EXPECT_TRUE(app->mCustomCursorsEnabled);
+    EXPECT_TRUE(app->mWaitForVSync);
+    EXPECT_TRUE(app->mLastShutdownWasGraceful);
+}
+
+TEST_F(AppTest, VolumesAreStoredAsRoundedPercentages)
+{
+    struct Case {
+        double volume;
+        std::uint32_t stored;
+    };
+    for (const Case& c : {Case{0.57, 57}, Case{0.857, 86}, Case{0.0, 0}, Case{1.0, 100}, Case{0.294999, 29}}) {
+        auto app = MakeApp();
+        app->LoadSettings();
+        app->mMusicVolume = c.volume;
+        app->SaveSettings();
+        platform::RegistryStore store(StoreRoot(dir));
+        std::uint32_t value = 0;
+        ASSERT_TRUE(store.read_dword(kKey, "MusicVolume", value));
+        EXPECT_EQ(value, c.stored) << c.volume;
+    }
+}
+
+TEST_F(AppTest, InProgressMarksARunThatDidNotSaveItsSettings)
+{
+    {
+        auto app = MakeApp();
+        app->LoadSettings(); // writes InProgress = 1; this run "crashes" before saving
+        platform::RegistryStore store(StoreRoot(dir));
+        std::uint32_t value = 0;
+        ASSERT_TRUE(store.read_dword(kKey, "InProgress", value));
+        EXPECT_EQ(value, 1u);
+        app->mReadFromRegistry = false; // no save at destruction
+    }
+    auto app = MakeApp();
+    app->LoadSettings();
+    EXPECT_FALSE(app->mLastShutdownWasGraceful);
+    app->SaveSettings();
+    auto next = MakeApp();
+    next->LoadSettings();
+    EXPECT_TRUE(next->mLastShutdownWasGraceful);
+}
+
+TEST_F(AppTest, MutedSettingLeavesOutAutomaticMutes)
+{
+    auto app = MakeApp();
+    app->LoadSettings();
+    app->Mute(true);
+    app->SaveSettings();
+    platform::RegistryStore store(StoreRoot(dir));
+    std::uint32_t value = 9;
+    ASSERT_TRUE(store.read_dword(kKey, "Muted", value));
+    EXPECT_EQ(value, 0u);
+    app->Mute(false);
+    app->SaveSettings();
+    ASSERT_TRUE(store.read_dword(kKey, "Muted", value));
+    EXPECT_EQ(value, 1u);
+}
+
+TEST_F(AppTest, WronglyTypedValuesAreIgnored)
+{
+    platform::RegistryStore store(StoreRoot(dir));
+    ASSERT_TRUE(store.write_string(kKey, "MusicVolume", "40"));
+    ASSERT_TRUE(store.write(kKey, "SfxVolume", platform::RegistryType::Binary, "\x10\x00", 2));
+    auto app = MakeApp();
+    app->LoadSettings();
+    EXPECT_DOUBLE_EQ(app->mMusicVolume, 0.85);
+    EXPECT_DOUBLE_EQ(app->mSfxVolume, 0.85);
+}
+
+TEST_F(AppTest, DamagedStoreIsIgnoredAndRewrittenFromDefaults)
+{
+    {
+        auto app = MakeApp();
+        app->LoadSettings();
+        app->mMusicVolume = 0.2;
+        app->SaveSettings();
+        app->mReadFromRegistry = false;
+    }
+    // Spoil every key file of the store.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(StoreRoot(dir)))
+        if (entry.is_regular_file())
+            testsupport::write_file(entry.path().string(), "\xFF\xFFgarbage");
+    auto app = MakeApp();
+    app->LoadSettings();
+    EXPECT_DOUBLE_EQ(app->mMusicVolume, 0.85);
+    app->SaveSettings();
+    auto next = MakeApp();
+    next->LoadSettings();
+    EXPECT_DOUBLE_EQ(next->mMusicVolume, 0.85);
+    EXPECT_TRUE(next->mIsWindowed);
+}
+
+TEST_F(AppTest, EmptyRegistryKeyReadsAndWritesNothing)
+{
+    auto app = MakeApp();
+    app->mRegKey.clear();
+    app->LoadSettings();
+    EXPECT_FALSE(app->WriteRegistryInt("MusicVolume", 10));
+    int value = 0;
+    EXPECT_FALSE(app->ReadRegistryInt("MusicVolume", value));
+    bool flag = false;
+    EXPECT_FALSE(app->ReadRegistryBool("Is3D", flag));
+    app->SaveSettings();
+    EXPECT_FALSE(std::filesystem::exists(StoreRoot(dir)));
+}
+
+TEST_F(AppTest, RegistryKeyComesFromTheStringTable)
+{
+    auto app = MakeApp();
+    app->mRegKey.clear();
+    app->SetString("RegistryKey", L"Quarnworks\\FromTable");
+    app->LoadSettings();
+    EXPECT_EQ(app->mRegKey, "Quarnworks\\FromTable");
+    platform::RegistryStore store(StoreRoot(dir));
+    std::uint32_t value = 0;
+    EXPECT_TRUE(store.read_dword("SOFTWARE\\Quarnworks\\FromTable", "InProgress", value));
+}
+
+TEST_F(AppTest, ValueNamesWithASubKey)
+{
+    auto app = MakeApp();
+    ASSERT_TRUE(app->WriteRegistryString("Test3D\\RuntimeError", "none"));
+    platform::RegistryStore store(StoreRoot(dir));
+    std::string text;
+    ASSERT_TRUE(store.read_string(std::string(kKey) + "\\Test3D", "RuntimeError", text));
+    EXPECT_EQ(text, "none");
+    std::uint32_t type = 0;
+    std::vector<std::uint8_t> data;
+    ASSERT_TRUE(app->ReadRegistryValue("Test3D\\RuntimeError", type, data));
+    EXPECT_EQ(type, 1u);
+    EXPECT_EQ(std::string(data.begin(), data.end()), "none");
+    EXPECT_TRUE(app->EraseRegistryValue("Test3D\\RuntimeError"));
+    EXPECT_FALSE(app->ReadRegistryValue("Test3D\\RuntimeError", type, data));
+}
+
+// Command line.
+
+struct ParamApp : TestApp {
+    using TestApp::TestApp;
+    void HandleCommandLineParam(const std::string& name, const std::string& value) override
+    {
+        params.push_back(name + "=" + value);
+    }
+    std::vector<std::string> params;
+};
+
+TEST_F(AppTest, CommandLineSplitsAtBlanksOutsideQuotes)
+{
+    ParamApp app(dir.path());
+    app.ParseCommandLineText("-record -changedir=\"/tmp/a b\" -recnum 5  \"-x y\"=1");
+    EXPECT_EQ(app.params, (std::vector<std::string>{"-record=", "-changedir=/tmp/a b", "-recnum=", "5=", "-x y=1"}));
+}
+
+TEST_F(AppTest, ProgramArgumentsBecomeTheCommandLine)
+{
+    ParamApp app(dir.path());
+    const char* argv[] = {"lexorb", "-screensaver", "-changedir=/tmp/with blank", nullptr};
+    app.SetCommandLine(3, argv);
+    app.ParseCommandLine();
+    EXPECT_TRUE(app.mCmdLineParsed);
+    EXPECT_EQ(app.params, (std::vector<std::string>{"-screensaver=", "-changedir=/tmp/with blank"}));
+}
+
+TEST_F(AppTest, KnownParametersSetTheirSwitches)
+{
+    auto app = MakeApp();
+    app->ParseCommandLineText("-screensaver -changedir=/somewhere -record");
+    EXPECT_TRUE(app->mIsScreenSaver);
+    EXPECT_EQ(app->mChangeDirTo, "/somewhere");
+    EXPECT_TRUE(app->mRecordingDemo);
+    app->ParseCommandLineText("-demofile=/abs/run.dmo -play");
+    EXPECT_EQ(app->mDemoFileName, "/abs/run.dmo");
+    EXPECT_TRUE(app->mPlayingDemo);
+    EXPECT_FALSE(app->mRecordingDemo);
+}
+
+TEST_F(AppTest, RecnumKeepsNumberedDemoFiles)
+{
+    auto app = MakeApp();
+    Zesty::SetDataFolder(dir.path() + "/");
+    for (int n : {1, 2, 3, 4})
+        testsupport::write_file(dir.file("zestyapp" + std::to_string(n) + ".dmo"), "x");
+    app->ParseCommandLineText("-recnum=3");
+    EXPECT_EQ(app->mDemoFileName, dir.path() + "/zestyapp5.dmo");
+    EXPECT_TRUE(app->mRecordingDemo);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("zestyapp1.dmo")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("zestyapp2.dmo")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("zestyapp4.dmo")));
+    app->ParseCommandLineText("-playnum=2");
+    EXPECT_EQ(app->mDemoFileName, dir.path() + "/zestyapp3.dmo");
+    Zesty::SetDataFolder("");
+}
+
+TEST_F(AppTest, UnknownParameterEndsWithItsMessageAndAFailureCode)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            platform::set_message_box_handler([](const platform::MessageBoxRequest& r) {
+                std::fprintf(stderr, "BOX[%s|%s]\n", r.caption.c_str(), r.text.c_str());
+                return 1;
+            });
+            auto app = MakeApp();
+            app->ParseCommandLineText("-recnum 5");
+        },
+        ::testing::ExitedWithCode(1), "BOX\\[FATAL ERROR\\|Invalid command line parameter: 5\\]");
+}
+
+// Single instance.
+
+TEST_F(AppTest, SecondInstanceNotifiesTheFirstAndExits)
+{
+    // Forked, so that the child shares this test's lock folder and first instance.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    platform::SingleInstance first("LexorbTestMutex");
+    ASSERT_TRUE(first.is_first());
+    EXPECT_EXIT(
+        {
+            auto app = MakeApp();
+            app->Init();
+            std::fprintf(stderr, "still running\n");
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::uint32_t w = 1, l = 1;
+    EXPECT_TRUE(first.poll(w, l));
+    EXPECT_EQ(w, 0u);
+    EXPECT_EQ(l, 0u);
+}
+
+TEST_F(AppTest, SecondInstanceRunsWhenMoreThanOneIsAllowed)
+{
+    platform::SingleInstance first("LexorbTestMutex");
+    auto app = MakeApp();
+    app->mOnlyAllowOneCopyToRun = false;
+    app->Init();
+    EXPECT_TRUE(app->mInitialized);
+}
+
+TEST_F(AppTest, FirstInstanceIsRestoredByTheNotification)
+{
+    auto app = StartApp();
+    platform::InputEvent e;
+    e.kind = platform::InputEvent::Kind::Minimized;
+    app->Inject(e);
+    app->DrainInput();
+    ASSERT_TRUE(app->mWindow->is_minimized());
+    platform::SingleInstance second("LexorbTestMutex");
+    ASSERT_FALSE(second.is_first());
+    ASSERT_TRUE(second.notify_first(0, 0));
+    app->DrainInput();
+    EXPECT_FALSE(app->mWindow->is_minimized());
+}
+
+} // namespace
+} // namespace apptest
