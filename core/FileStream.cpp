@@ -1,10 +1,12 @@
 #include "core/FileStream.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
 #include "core/StreamLog.h"
+#include "platform/system/error.h"
 #include "platform/system/files.h"
 
 namespace quarn::io {
@@ -381,13 +383,24 @@ void OFStream::open(const char* path, int mode, int mask)
         throw_failure_();
 
     const std::string target = path ? path : "";
+    const std::string native = platform::native_path(target);
     const bool truncating = (mode & open_truncate) != 0;
-    const bool creating = (mode & (open_append | open_at_end | open_in)) == 0 && !file_exists(target.c_str());
-    target_ = target;
+    const bool creating = (mode & (open_append | open_at_end | open_in)) == 0 && !platform::path_exists(native);
+    target_ = native;
     temp_.clear();
     std::string open_path = target;
     if (truncating || creating) {
-        temp_ = temporary_name(target);
+        if (platform::path_exists(native) && platform::is_read_only(native)) {
+            // Renaming would replace a file that may not be written.
+            platform::set_last_error(EACCES);
+            SystemErrorInfo denied;
+            ErrorInfo info(target.c_str(), &denied);
+            log_io_error("'" + target + "' open failed: read-only file.");
+            target_.clear();
+            fail_with(failbit, &info);
+            return;
+        }
+        temp_ = temporary_name(native);
         open_path = temp_;
         mode |= open_truncate;
     }

@@ -53,7 +53,7 @@ public:
         Entry& entry = entries_[key(p.get())];
         entry.shared = p;
         const void* object = key(handle.object());
-        if (entry.block && entry.object == object && entry.block == handle.block())
+        if (entry.block && entry.object == object)
             return;
         release_block(entry.block);
         entry.object = object;

@@ -7,6 +7,7 @@
 #include "StreamTestTypes.h"
 #include "core/Factory.h"
 #include "core/File.h"
+#include "platform/system/files.h"
 #include "support/TestSupport.h"
 
 using namespace streamtest;
@@ -291,4 +292,34 @@ TEST(FileStream, BodyLengthsArePatchedInsideAndAcrossTheBuffer)
     in.read_u32(tail);
     EXPECT_EQ(tail, 0xC0FFEEu);
     EXPECT_EQ(in.bytes_left(), 0);
+}
+
+TEST(FileStream, ReadOnlyFileIsNotReplaced)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("locked.dat");
+    testsupport::write_file(path, "keep");
+    ASSERT_TRUE(platform::set_read_only(path, true));
+    EXPECT_THROW(OFStream(path.c_str(), write_mode), Failure);
+    EXPECT_EQ(testsupport::read_file(path), "keep");
+    EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"locked.dat"});
+    platform::set_read_only(path, false);
+}
+
+TEST(FileStream, BackslashPathsReachTheSameFile)
+{
+    testsupport::TempDir dir;
+    const std::string slashed = dir.file("sub/x.dat");
+    std::filesystem::create_directory(dir.file("sub"));
+    std::string backslashed = slashed;
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    {
+        OFStream out(backslashed.c_str(), write_mode);
+        out.write_u32(3);
+    }
+    EXPECT_EQ(testsupport::read_file(slashed), header() + u32(3));
+    IFStream in(backslashed.c_str(), read_mode);
+    std::uint32_t v = 0;
+    in.read_u32(v);
+    EXPECT_EQ(v, 3u);
 }
