@@ -1,6 +1,5 @@
 // Ogg Vorbis loading by the sound manager against Tremor's own decode loop on the same
-// file, in the same run. The file is made from the test fixture, repeated to a few
-// seconds so that opening costs little.
+// file (the test fixture), in the same run.
 #include "engine/sound/DSoundManager.h"
 
 #include <benchmark/benchmark.h>
@@ -8,26 +7,16 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 
 namespace {
 
-// Chained copies of the fixture make one longer file (a chained Ogg stream).
 const std::string& OggFile() {
-    static const std::string path = [] {
-        std::string self = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path().string();
-        std::ifstream in(self + "/tests/data/sound/tone.ogg", std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::string out = (std::filesystem::temp_directory_path() / "lexorb_bench_tone.ogg").string();
-        std::ofstream file(out, std::ios::binary);
-        for (int i = 0; i < 40; ++i)
-            file << bytes;
-        return out;
-    }();
+    static const std::string path =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path().string() +
+        "/tests/data/sound/tone.ogg";
     return path;
 }
 
