@@ -553,3 +553,68 @@ TEST(ObjectStreamReader, FailureTextNamesTheStream)
         EXPECT_NE(text.find("stringbuf"), std::string::npos) << text;
     }
 }
+
+namespace {
+// Writes a reference to itself inside its own body.
+struct SelfRef : quarn::io::Object {
+    const quarn::io::Object* inner = nullptr;
+    void save(OStream& out) const override { out.write_object(this); }
+    void load(IStream& in) override { inner = in.read_object(); }
+};
+QUARN_STREAM_FACTORY(SelfRef, "class objectstreamtest::SelfRef");
+} // namespace
+
+TEST(ObjectStreamReader, HandleInsideItsOwnBodyIsTheObjectBeingLoaded)
+{
+    MemoryStreams s;
+    SelfRef self;
+    s.out.write_object(&self);
+    // Handle, new name, body length 4, body: the handle again.
+    const std::string name = "class objectstreamtest::SelfRef";
+    EXPECT_EQ(s.bytes(), u32(2) + u32(0) + u32(static_cast<std::uint32_t>(name.size())) + name + u32(4) + u32(2));
+    Reader r(s.bytes(), false);
+    std::unique_ptr<quarn::io::Object> object(r.in.read_object());
+    auto* back = dynamic_cast<SelfRef*>(object.get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->inner, back);
+}
+
+TEST(ObjectStreamRegistry, EmptyNameInTheLegacyFormThrowsAStreamFailure)
+{
+    LogCapture log;
+    MemoryStreams s;
+    quarn::io::Registry1 legacy;
+    s.out.set_registry(&legacy);
+    Leaf leaf;
+    EXPECT_THROW(s.out.write_object(&leaf, ""), Failure);
+}
+
+TEST(ObjectStreamRegistry, SkipHeaderReadsHandleAndFactoryReference)
+{
+    const std::string bytes = u32(2) + u32(0) + u32(4) + "name" + u32(0) + u32(5) + u32(1);
+    Reader r(bytes, false);
+    quarn::io::Registry2 registry;
+    EXPECT_TRUE(registry.skip_header(r.in));
+    EXPECT_EQ(registry.factory_count(), 1u);
+    EXPECT_FALSE(registry.skip_header(r.in)); // handle 0
+    EXPECT_TRUE(registry.skip_header(r.in));  // new handle 5 with id 1
+    EXPECT_EQ(r.in.rdstate(), 0);
+    EXPECT_EQ(r.in.bytes_left(), 0);
+}
+
+TEST(ObjectStreamRegistry, IdsCountPerStreamInOrderOfFirstUse)
+{
+    for (int round = 0; round < 2; ++round) {
+        MemoryStreams s;
+        Empty e1, e2;
+        Leaf l;
+        s.out.write_object(&e1).write_object(&l).write_object(&e2);
+        const std::string bytes = s.bytes();
+        const std::string empty_name = "struct streamtest::Empty";
+        const std::string leaf_name = "class streamtest::Leaf";
+        const std::string expected = u32(2) + u32(0) + u32(24) + empty_name + u32(0) +  //
+                                     u32(3) + u32(0) + u32(22) + leaf_name + u32(4) + u32(0) +
+                                     u32(4) + u32(1) + u32(0);
+        EXPECT_EQ(bytes, expected);
+    }
+}
