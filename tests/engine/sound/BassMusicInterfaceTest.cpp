@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -338,4 +339,25 @@ TEST(MusicLibrary, DoNothingBase) {
     EXPECT_FALSE(none.LoadMusic(1, "anything.ogg"));
     none.PlayMusic(1, 0, false);
     EXPECT_FALSE(none.IsPlaying(1));
+}
+
+TEST(MusicLibrary, MissingEntryPointsAreNamed) {
+    // Each library lacks the other's entry points: installed under the other's name, the
+    // first missing one is reported.
+    testsupport::TempDir swapped;
+    ASSERT_STRNE(LEXORB_AUDIOLIB_BUILD_DIR, "");
+    const std::string build = LEXORB_AUDIOLIB_BUILD_DIR;
+    std::filesystem::copy_file(build + "/fmod.so", swapped.file("bass.so"));
+    std::filesystem::copy_file(build + "/bass.so", swapped.file("fmod.so"));
+    setenv("LEXORB_AUDIOLIB_DIR", swapped.path().c_str(), 1);
+    std::vector<std::string> errors;
+    ResetSoundErrors();
+    SetSoundErrorHandler([&](const std::string& text, const std::string&) { errors.push_back(text); });
+    EXPECT_EQ(ObtainBassInstance(), nullptr);
+    EXPECT_EQ(ObtainFModInstance(), nullptr);
+    SetSoundErrorHandler(nullptr);
+    unsetenv("LEXORB_AUDIOLIB_DIR");
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], "BASS_Init function not found in bass.so");
+    EXPECT_EQ(errors[1], "\"FSOUND_SetBufferSize\" function not found in fmod.so");
 }
