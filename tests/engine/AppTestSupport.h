@@ -106,6 +106,7 @@ public:
         mSleep = [this](std::uint32_t ms) {
             clock += ms;
             slept += ms;
+            trace += 's';
         };
         mLastDrawTick = clock;
         mNextDrawTick = clock;
@@ -119,7 +120,21 @@ public:
         mHeight = 600;
     }
 
+    using ZestyAppBase::CheckRefreshSanity;
+
     void CloseRequested() override { ++closeRequests; }
+    void UpdateTick() override
+    {
+        ZestyAppBase::UpdateTick();
+        trace += 'u';
+        if (onUpdate)
+            onUpdate();
+    }
+    bool DrawFrame() override
+    {
+        trace += 'd';
+        return ZestyAppBase::DrawFrame();
+    }
     void ButtonPressed(int id) override { pressed.push_back(id); }
     void ButtonReleased(int id) override { released.push_back(id); }
 
@@ -139,6 +154,8 @@ public:
 
     void Inject(const platform::InputEvent& event) { mWindow->inject(event); }
 
+    std::string trace; // u update, d draw, s sleep
+    std::function<void()> onUpdate;
     std::uint32_t clock = 1000;
     std::uint32_t slept = 0;
     RecordingManager* manager = nullptr;

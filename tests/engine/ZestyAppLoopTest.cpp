@@ -1,0 +1,235 @@
+#include <thread>
+
+#include "AppTestSupport.h"
+#include "platform/registry/registry.h"
+
+namespace apptest {
+namespace {
+
+// Runs update steps until the first sleep (or a step limit) and returns the trace.
+std::string RunUntilSleep(TestApp& app, int limit = 1000)
+{
+    app.trace.clear();
+    for (int i = 0; i < limit && app.trace.find('s') == std::string::npos; ++i) {
+        bool updated = false;
+        app.UpdateStep(updated);
+    }
+    return app.trace;
+}
+
+// Brings the loop to rest: everything owed is run and the loop has slept once.
+void Settle(TestApp& app)
+{
+    RunUntilSleep(app);
+}
+
+TEST_F(AppTest, IdleApplicationUpdatesAHundredTimesASecondAndDrawsOnceASecond)
+{
+    auto app = StartApp();
+    Settle(*app);
+    const int updates = app->mUpdateCount;
+    const int presents = app->Display()->mPresentCount;
+    const std::uint32_t start = app->clock;
+    while (app->clock - start < 1000) {
+        bool updated = false;
+        app->UpdateStep(updated);
+    }
+    EXPECT_NEAR(app->mUpdateCount - updates, 100, 1);
+    EXPECT_GE(app->Display()->mPresentCount - presents, 1);
+    EXPECT_LE(app->Display()->mPresentCount - presents, 2);
+}
+
+TEST_F(AppTest, StallOwesAtMost200MsAndDrawsAfterEveryNineUpdates)
+{
+    auto app = StartApp();
+    app->manager->alwaysDirty = true;
+    Settle(*app);
+    app->clock += 5000;
+    EXPECT_EQ(RunUntilSleep(*app), "uuuuuuuuuduuuuuuuuuduuds");
+}
+
+TEST_F(AppTest, QuarterSpeedHasAFortyMillisecondFrameAndTwoCatchUpUpdates)
+{
+    auto app = StartApp();
+    app->manager->alwaysDirty = true;
+    app->mUpdateMultiplier = 0.25;
+    Settle(*app);
+    app->clock += 5000;
+    EXPECT_EQ(RunUntilSleep(*app), "uuduududs");
+}
+
+TEST_F(AppTest, CatchUpLimitWaitsForLoadingToComplete)
+{
+    auto app = StartApp();
+    app->mLoaded = false;
+    Settle(*app);
+    app->clock += 5000;
+    EXPECT_EQ(RunUntilSleep(*app), "uuuuuuuuuuuuuuuuuuuuds");
+}
+
+TEST_F(AppTest, StoppedClockRunsNoUpdatesButTakesInput)
+{
+    auto app = StartApp();
+    Settle(*app);
+    app->mUpdateMultiplier = 0.0;
+    const int updates = app->mUpdateCount;
+    app->Inject(Key(platform::InputEvent::Kind::KeyDown, 'M'));
+    for (int i = 0; i < 50; ++i) {
+        bool updated = false;
+        app->UpdateStep(updated);
+        app->clock += 10;
+    }
+    EXPECT_EQ(app->mUpdateCount, updates);
+    EXPECT_EQ(app->manager->InputLog(), std::vector<std::string>{"keydown 77"});
+}
+
+TEST_F(AppTest, DeferredDeletionWaitsForItsDepth)
+{
+    struct Flagged : Zesty::Widget {
+        explicit Flagged(bool& flag) : deleted(flag) {}
+        ~Flagged() override { deleted = true; }
+        bool& deleted;
+    };
+    auto app = MakeApp();
+    bool deleted = false;
+    app->mUpdateAppDepth = 2;
+    app->DeferDelete(new Flagged(deleted));
+    app->mUpdateAppDepth = 3;
+    app->DeleteDeferred();
+    EXPECT_FALSE(deleted);
+    app->mUpdateAppDepth = 2;
+    app->DeleteDeferred();
+    EXPECT_TRUE(deleted);
+    app->mUpdateAppDepth = 0;
+}
+
+TEST_F(AppTest, ShutdownFromAnotherThreadIsCarriedOutByTheNextFrame)
+{
+    auto app = StartApp();
+    std::thread([&] { app->Shutdown(); }).join();
+    EXPECT_TRUE(app->mShutdownRequested);
+    EXPECT_FALSE(app->mShutdown);
+    app->ProcessFrame(true);
+    EXPECT_TRUE(app->mShutdown);
+}
+
+TEST_F(AppTest, FastRefreshThreeChecksInARowMarksRefreshTimingBroken)
+{
+    auto app = MakeApp();
+    app->mVSyncBrokenTestStartTick = app->clock;
+    for (int check = 0; check < 3; ++check) {
+        EXPECT_FALSE(app->mVSyncBroken);
+        app->clock += 700;
+        for (int i = 0; i < 100; ++i)
+            app->CheckRefreshSanity(app->clock);
+    }
+    EXPECT_TRUE(app->mVSyncBroken);
+
+    // A slow check in between starts the count again.
+    auto slow = MakeApp();
+    slow->mVSyncBrokenTestStartTick = slow->clock;
+    for (std::uint32_t step : {700u, 700u, 900u, 700u, 700u}) {
+        slow->clock += step;
+        for (int i = 0; i < 100; ++i)
+            slow->CheckRefreshSanity(slow->clock);
+    }
+    EXPECT_FALSE(slow->mVSyncBroken);
+}
+
+TEST_F(AppTest, PresentedFrameMatchesTheScreenImagePixelForPixel)
+{
+    auto app = StartApp();
+    Zesty::MemoryImage* screen = app->Display()->GetScreenImage();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(app->manager->mScreenImage, screen);
+    std::uint32_t* pixels = screen->GetPixels();
+    const int w = screen->GetWidth(), h = screen->GetHeight();
+    ASSERT_EQ(w, 800);
+    ASSERT_EQ(h, 600);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[y * w + x] = 0xFF000000u | static_cast<std::uint32_t>(x * 7 + y * 13);
+    app->manager->MarkAllDirty();
+    app->clock += 2000;
+    ASSERT_TRUE(app->DrawFrame());
+    const auto& frame = app->Display()->mLastFrame;
+    ASSERT_EQ(frame.size(), static_cast<std::size_t>(w * h));
+    for (int y = 0; y < h; y += 37)
+        for (int x = 0; x < w; x += 11)
+            ASSERT_EQ(frame[static_cast<std::size_t>(y * w + x)], 0xFF000000u | static_cast<std::uint32_t>(x * 7 + y * 13));
+    EXPECT_EQ(frame.back(), 0xFF000000u | static_cast<std::uint32_t>(799 * 7 + 599 * 13));
+
+    // Nothing is presented while the widget manager paints.
+    const int presents = app->Display()->mPresentCount;
+    app->mIsDrawing = true;
+    EXPECT_FALSE(app->Present(false));
+    app->mIsDrawing = false;
+    EXPECT_EQ(app->Display()->mPresentCount, presents);
+}
+
+TEST_F(AppTest, LostDisplayIsRecreatedAndPresentsAgain)
+{
+    auto app = StartApp();
+    app->Display()->mLost = true;
+    app->manager->MarkAllDirty();
+    app->clock += 2000;
+    const int presents = app->Display()->mPresentCount;
+    app->DrawFrame(); // the present fails; active and not minimised, so the display is made again
+    EXPECT_TRUE(app->mDisplayLost);
+    EXPECT_EQ(app->Display()->mPresentCount, presents);
+    EXPECT_EQ(app->manager->mScreenImage, app->Display()->GetScreenImage());
+    // While lost, a frame only retries the present; the shown frame clears the mark.
+    EXPECT_FALSE(app->DrawFrame());
+    EXPECT_FALSE(app->mDisplayLost);
+    EXPECT_EQ(app->Display()->mPresentCount, presents + 1);
+    app->manager->MarkAllDirty();
+    EXPECT_TRUE(app->DrawFrame());
+}
+
+TEST_F(AppTest, RunEndsOnAShutdownRequestAndSavesTheSettings)
+{
+    auto app = MakeApp();
+    app->Init();
+    app->onUpdate = [&] {
+        if (app->mUpdateCount == 30)
+            std::thread([&] { app->Shutdown(); }).join();
+    };
+    app->Run();
+    EXPECT_TRUE(app->mShutdown);
+    EXPECT_GE(app->mUpdateCount, 30);
+    EXPECT_FALSE(app->mCursorThreadRunning);
+    EXPECT_TRUE(app->mLoadingThreadCompleted);
+    EXPECT_FALSE(app->mRunning);
+    platform::RegistryStore store(dir.path() + "/config/Quarnworks/Lexorb/registry");
+    std::uint32_t value = 1;
+    ASSERT_TRUE(store.read_dword("SOFTWARE\\Quarnworks\\LexorbTest", "InProgress", value));
+    EXPECT_EQ(value, 0u);
+}
+
+TEST_F(AppTest, LoadingCompletesOnTheMainThreadAfterTheThreadFinishes)
+{
+    struct LoadingApp : TestApp {
+        using TestApp::TestApp;
+        void LoadingThreadBody() override
+        {
+            mNumLoadingThreadTasks = 4;
+            mCompletedLoadingThreadTasks = 1;
+        }
+        void LoadingCompleted() override { ++completions; }
+        int completions = 0;
+    };
+    LoadingApp app(dir.path());
+    app.Init();
+    EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.0);
+    app.BeginLoadingThread();
+    app.WaitForLoadingThread();
+    EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.25);
+    EXPECT_FALSE(app.mLoaded);
+    app.RunUpdateTick();
+    EXPECT_TRUE(app.mLoaded);
+    EXPECT_EQ(app.completions, 1);
+    EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 1.0);
+}
+
+} // namespace
+} // namespace apptest
