@@ -361,3 +361,22 @@ TEST(MusicLibrary, MissingEntryPointsAreNamed) {
     EXPECT_EQ(errors[0], "BASS_Init function not found in bass.so");
     EXPECT_EQ(errors[1], "\"FSOUND_SetBufferSize\" function not found in fmod.so");
 }
+
+TEST_F(MusicTest, ModuleFadesInAndOut) {
+    testsupport::write_file(dir.file("song.mod"), MakeModule());
+    ASSERT_TRUE(music->LoadMusic(3, dir.file("song.mod")));
+    music->FadeIn(3, 0, 0.5, false);
+    EXPECT_TRUE(music->IsPlaying(3));
+    EXPECT_EQ(Peak(Render(2048)), 0) << "starts from volume 0";
+    music->Update();
+    const int half = Peak(Render(2048));
+    EXPECT_GT(half, 500);
+    music->Update();
+    EXPECT_GT(Peak(Render(2048)), half * 3 / 2);
+    music->FadeOut(3, true, 0.5);
+    music->Update();
+    music->Update();
+    music->Update();
+    EXPECT_FALSE(music->IsPlaying(3));
+    EXPECT_EQ(Peak(Render(1024)), 0);
+}
