@@ -1,5 +1,6 @@
 #include "engine/graphics/TriangleDriver.h"
 
+#include <array>
 #include <cmath>
 
 #include "engine/graphics/MemoryImage.h"
@@ -8,7 +9,14 @@ namespace Zesty {
 
 namespace {
 
-TriangleSpanRoutine gSpanRoutines[kSpanRoutineCount] = {};
+constexpr std::array<TriangleSpanRoutine, kSpanRoutineCount> DefaultSpanRoutines() {
+    std::array<TriangleSpanRoutine, kSpanRoutineCount> table{};
+    for (TriangleSpanRoutine& r : table) r = &DrawTriangleSpans;
+    return table;
+}
+
+// Constant-initialised, so it is filled before any code runs.
+constinit std::array<TriangleSpanRoutine, kSpanRoutineCount> gSpanRoutines = DefaultSpanRoutines();
 
 // New vertices of one clipped triangle; reset at the start of each triangle.
 struct VertexPool {
@@ -70,7 +78,7 @@ inline int32_t Fixed(float v) {
 
 } // namespace
 
-TriangleSpanRoutine* TriangleSpanRoutines() { return gSpanRoutines; }
+TriangleSpanRoutine* TriangleSpanRoutines() { return gSpanRoutines.data(); }
 
 int ClipTriangle(const TriVertex* const triangle[3], const TriVertex** out, float left, float right, float top,
                  float bottom) {
@@ -93,7 +101,7 @@ int ClipTriangle(const TriVertex* const triangle[3], const TriVertex** out, floa
     return n;
 }
 
-void DrawTriangleStrip(const TriVertex* vertices, int count, MemoryImage* texture, const Color& color, DrawMode,
+void DrawTriangleStrip(const TriVertex* vertices, int count, MemoryImage* texture, const Color& color, DrawMode mode,
                        const Rect& clip, void* pixels, int pitch, int formatCode, bool linear, bool vertexColors) {
     if (vertices == nullptr || count < 3 || pixels == nullptr) return;
     if (clip.mWidth <= 0 || clip.mHeight <= 0) return;
@@ -111,7 +119,7 @@ void DrawTriangleStrip(const TriVertex* vertices, int count, MemoryImage* textur
         index += kSpanFormat565;
     else if (formatCode == 0x555)
         index += kSpanFormat555;
-    const TriangleSpanRoutine routine = gSpanRoutines[index];
+    const TriangleSpanRoutine routine = gSpanRoutines[static_cast<std::size_t>(index)];
 
     TriangleTexture tex;
     if (texture != nullptr) {
@@ -124,7 +132,17 @@ void DrawTriangleStrip(const TriVertex* vertices, int count, MemoryImage* textur
         tex.maxU = (tex.width - 1) << 16;
         tex.maxV = (tex.height - 1) << 16;
     }
-    TriangleColor col{color.mAlpha, color.mRed, color.mGreen, color.mBlue};
+    TriangleColor col;
+    col.alpha = color.mAlpha;
+    col.red = color.mRed;
+    col.green = color.mGreen;
+    col.blue = color.mBlue;
+    col.mode = mode;
+    col.linear = linear;
+    col.vertexColors = vertexColors;
+    col.formatCode = formatCode;
+    col.clipRight = clip.mX + clip.mWidth - 1;
+    col.clipBottom = clip.mY + clip.mHeight - 1;
 
     const float left = static_cast<float>(clip.mX);
     const float right = static_cast<float>(clip.mX + clip.mWidth - 1);

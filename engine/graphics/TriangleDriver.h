@@ -8,8 +8,8 @@
 
 // The software triangle driver behind matrix and triangle blits: clips each triangle of
 // a strip, prepares its vertices in fixed point and hands the pieces to a span routine
-// chosen by the kind of drawing. No span routine is installed by default, so software
-// matrix and triangle blits leave the destination unchanged.
+// chosen by the kind of drawing. Every slot of the table starts with the engine's own
+// routine (DrawTriangleSpans); a slot can be replaced for a faster special case.
 
 namespace Zesty {
 
@@ -26,12 +26,18 @@ struct TriangleTexture {
     int32_t maxV = 0;    // (height - 1) << 16
 };
 
-// The operation's colour handed to a span routine.
+// The operation's colour and the kind of drawing handed to a span routine.
 struct TriangleColor {
     int alpha = 255;
     int red = 255;
     int green = 255;
     int blue = 255;
+    DrawMode mode = 0;
+    bool linear = false;       // bilinear texture sampling
+    bool vertexColors = false; // the records carry vertex colours
+    int formatCode = 0x8888;   // destination pixels: 0x8888, 0x0888, 0x565 or 0x555
+    int clipRight = 0x7FFF;    // last column and row of the clip rectangle: the driver
+    int clipBottom = 0x7FFF;   // cuts triangles there, through those pixels' centres
 };
 
 // A prepared vertex: x and y in 16.16, alpha, red, green and blue of the vertex colour
@@ -55,8 +61,15 @@ constexpr int kSpanFormat565 = 64;
 constexpr int kSpanFormat555 = 96;
 constexpr int kSpanRoutineCount = 128;
 
-// The table of span routines (all empty unless someone installs one).
+// The table of span routines.
 TriangleSpanRoutine* TriangleSpanRoutines();
+
+// The engine's span routine for every kind: fills the pixels whose centres (integer
+// coordinates) lie inside the triangle (top-left rule), sampling the texture by
+// nearest texel or bilinearly, modulated by the vertex colours and the colour, and
+// blended in normal or additive mode into 32-bit or 16-bit destination pixels.
+void DrawTriangleSpans(const TriangleRecord& a, const TriangleRecord& b, const TriangleRecord& c, void* pixels,
+                       int pitch, const TriangleTexture* texture, const TriangleColor& color);
 
 // Clips a triangle against x >= left, x <= right, y >= top, y <= bottom. Writes a
 // null-terminated list of at most 9 vertex pointers to `out` (from a per-thread pool

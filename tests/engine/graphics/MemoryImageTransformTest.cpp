@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -158,11 +159,17 @@ class SpanRecorder {
 public:
     SpanRecorder() {
         Recorded().clear();
-        for (int i = 0; i < kSpanRoutineCount; ++i) TriangleSpanRoutines()[i] = &RecordTriangle;
+        for (int i = 0; i < kSpanRoutineCount; ++i) {
+            mSaved[i] = TriangleSpanRoutines()[i];
+            TriangleSpanRoutines()[i] = &RecordTriangle;
+        }
     }
     ~SpanRecorder() {
-        for (int i = 0; i < kSpanRoutineCount; ++i) TriangleSpanRoutines()[i] = nullptr;
+        for (int i = 0; i < kSpanRoutineCount; ++i) TriangleSpanRoutines()[i] = mSaved[i];
     }
+
+private:
+    TriangleSpanRoutine mSaved[kSpanRoutineCount];
 };
 
 TriVertex V(float x, float y) {
@@ -268,12 +275,77 @@ TEST(TriangleDriver, TriangleVertexColoursAreUsedOnlyWhenSomeAreSet) {
     EXPECT_EQ(Recorded()[1].b.v[3], 0xFF << 16);
 }
 
-TEST(TriangleDriver, WithoutSpanRoutinesMatrixAndTriangleBlitsLeaveTheDestination) {
-    auto src = MakeImage(4, 4, kWhite);
+TEST(TriangleSpans, IdentityMatrixDrawsTheSourceOnePixelPerTexel) {
+    std::vector<uint32_t> data(16);
+    for (int i = 0; i < 16; ++i) data[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x0F0F0F);
+    auto src = MakeImage(4, 4, data);
+    auto dst = MakeImage(8, 8, kBlack);
+    dst->BlitMatrix(src.get(), 4, 4, Matrix3(), Rect(0, 0, 8, 8), Color::White, DRAWMODE_NORMAL, Rect(0, 0, 4, 4),
+                    false);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool inside = x >= 2 && x <= 5 && y >= 2 && y <= 5;
+            EXPECT_EQ(At(*dst, x, y), inside ? data[(y - 2) * 4 + (x - 2)] : kBlack) << x << "," << y;
+        }
+}
+
+TEST(TriangleSpans, SharedEdgesDrawEachPixelOnce) {
+    // Alpha 128 over black: drawn once gives 127, twice would give more.
+    auto src = MakeImage(4, 4, 0x80FFFFFF);
     auto dst = MakeImage(8, 8, kBlack);
     dst->BlitMatrix(src.get(), 4, 4, Matrix3(), Rect(0, 0, 8, 8), Color::White, DRAWMODE_NORMAL, Rect(0, 0, 4, 4),
                     true);
+    for (int y = 2; y <= 5; ++y)
+        for (int x = 2; x <= 5; ++x) EXPECT_EQ(At(*dst, x, y), 0xFF7F7F7Fu) << x << "," << y;
+    EXPECT_EQ(At(*dst, 1, 1), kBlack);
+}
+
+TEST(TriangleSpans, ScaledMatrixRepeatsTexels) {
+    const uint32_t A = 0xFF100000, B = 0xFF200000, C = 0xFF300000, D = 0xFF400000;
+    auto src = MakeImage(2, 2, {A, B, C, D});
+    auto dst = MakeImage(8, 8, kBlack);
+    Matrix3 scale;
+    scale.Scale(2, 2);
+    dst->BlitMatrix(src.get(), 4, 4, scale, Rect(0, 0, 8, 8), Color::White, DRAWMODE_NORMAL, Rect(0, 0, 2, 2), false);
+    const uint32_t expected[4][4] = {{A, A, B, B}, {A, A, B, B}, {C, C, D, D}, {C, C, D, D}};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(At(*dst, x + 2, y + 2), expected[y][x]) << x << "," << y;
+}
+
+TEST(TriangleSpans, TriangleCoversPixelCentresByTheTopLeftRule) {
+    auto src = MakeImage(1, 1, kWhite);
+    auto dst = MakeImage(6, 6, kBlack);
     TriVertex tri[1][3] = {{V(0, 0), V(4, 0), V(0, 4)}};
-    dst->BlitTriangles(src.get(), tri, 1, Rect(0, 0, 8, 8), Color::White, DRAWMODE_NORMAL, 0, 0, false);
-    EXPECT_EQ(Pixels(*dst), std::vector<uint32_t>(64, kBlack));
+    dst->BlitTriangles(src.get(), tri, 1, Rect(0, 0, 6, 6), Color::White, DRAWMODE_NORMAL, 0, 0, false);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(At(*dst, x, y), x + y < 4 ? kWhite : kBlack) << x << "," << y;
+}
+
+TEST(TriangleSpans, ColourModesAndClip) {
+    auto src = MakeImage(4, 4, 0xFF404040);
+    // Additive adds; a red tint keeps only red; the clip keeps the drawing inside.
+    auto added = MakeImage(8, 8, 0xFF101010);
+    added->BlitMatrix(src.get(), 4, 4, Matrix3(), Rect(0, 0, 8, 8), Color::White, DRAWMODE_ADDITIVE,
+                      Rect(0, 0, 4, 4), false);
+    EXPECT_EQ(At(*added, 3, 3), 0xFF505050u);
+    auto tinted = MakeImage(8, 8, kBlack);
+    tinted->BlitMatrix(src.get(), 4, 4, Matrix3(), Rect(0, 0, 4, 4), Color(255, 0, 0), DRAWMODE_NORMAL,
+                       Rect(0, 0, 4, 4), false);
+    EXPECT_EQ(At(*tinted, 3, 3), 0xFF400000u);
+    EXPECT_EQ(At(*tinted, 4, 4), kBlack);
+    EXPECT_EQ(At(*tinted, 2, 3), 0xFF400000u);
+}
+
+TEST(TriangleSpans, SixteenBitDestinations) {
+    auto src = MakeImage(2, 2, 0xFFFF0000);
+    std::vector<uint16_t> buffer(16, 0);
+    MemoryImage::MatrixBlitToBuffer(src.get(), 2, 2, Matrix3(), Rect(0, 0, 4, 4), Color::White, DRAWMODE_NORMAL,
+                                    Rect(0, 0, 2, 2), buffer.data(), 8, 0x565, false);
+    EXPECT_EQ(buffer[1 * 4 + 1], 0xF800);
+    EXPECT_EQ(buffer[2 * 4 + 2], 0xF800);
+    EXPECT_EQ(buffer[0], 0);
+    std::fill(buffer.begin(), buffer.end(), 0);
+    MemoryImage::MatrixBlitToBuffer(src.get(), 2, 2, Matrix3(), Rect(0, 0, 4, 4), Color::White, DRAWMODE_NORMAL,
+                                    Rect(0, 0, 2, 2), buffer.data(), 8, 0x555, false);
+    EXPECT_EQ(buffer[1 * 4 + 1], 0x7C00);
 }
