@@ -91,14 +91,17 @@ const char* result_name(SurfaceResult result)
 }
 
 Surface::Surface(int width, int height, const PixelFormat& format, SurfaceMemory memory)
-    : width_(width)
-    , height_(height)
-    , format_(format)
+    : format_(format)
     , memory_(memory)
-    // Rows are padded to 16 bytes, so code that assumes pitch = width x depth shows up.
-    , pitch_(((width * format.bytes_per_pixel()) + 15) / 16 * 16)
-    , pixels_(static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height), 0)
 {
+    // A size that makes no sense gives an empty surface that every rectangle misses.
+    const bool usable = width > 0 && height > 0 && width <= 16384 && height <= 16384
+        && (format.bits == 16 || format.bits == 32);
+    width_ = usable ? width : 0;
+    height_ = usable ? height : 0;
+    // Rows are padded to 16 bytes, so code that assumes pitch = width x depth shows up.
+    pitch_ = (width_ * format.bytes_per_pixel() + 15) / 16 * 16;
+    pixels_.assign(static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height_), 0);
 }
 
 SurfaceResult Surface::lock(SurfaceLock& out)

@@ -75,6 +75,8 @@ class Display;
 // which keeps the memory but zeroes the picture.
 class Surface {
 public:
+    // A size that is not positive, larger than 16384 or a depth other than 16 or 32 bits
+    // gives an empty surface (Display::create_surface refuses those instead).
     Surface(int width, int height, const PixelFormat& format, SurfaceMemory memory);
 
     int width() const { return width_; }

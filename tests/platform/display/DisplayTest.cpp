@@ -177,6 +177,14 @@ TEST(Surface, BltRefusesBadRectanglesAndLayouts)
         EXPECT_EQ(a.blt(all, b, r), SurfaceResult::InvalidRect);
     }
     EXPECT_EQ(a.blt(all, c, all), SurfaceResult::InvalidPixelFormat);
+
+    // Nonsense sizes make empty surfaces that nothing can be drawn on.
+    for (const auto& [w, h] : {std::pair{-4, 4}, std::pair{4, 0}, std::pair{100000, 4}}) {
+        Surface empty(w, h, PixelFormat::rgb565(), SurfaceMemory::System);
+        EXPECT_EQ(empty.width(), 0);
+        EXPECT_EQ(a.blt(all, empty, all), SurfaceResult::InvalidRect);
+        EXPECT_EQ(empty.blt({0, 0, 1, 1}, a, all), SurfaceResult::InvalidRect);
+    }
 }
 
 TEST(Surface, OverlappingCopyWithinOneSurface)
