@@ -42,17 +42,17 @@ protected:
         setenv("LEXORB_AUDIOLIB_DIR", LEXORB_AUDIOLIB_BUILD_DIR, 1);
         ResetSoundErrors();
         SetSoundErrorHandler([this](const std::string& text, const std::string&) { errors.push_back(text); });
+        home = std::make_unique<soundtest::DataHome>(dataHome.path());
         manager = std::make_unique<DSoundManager>(AnyWindow(), true);
         music = std::make_unique<FModMusicInterface>(AnyWindow());
         ASSERT_TRUE(music->HasLibrary()) << (errors.empty() ? "" : errors[0]);
         platform::sound::Mixer::instance().pause_output(true);
         platform::sound::Mixer::instance().set_master_volume(0xFFFF);
-        std::filesystem::remove_all(DSoundManager::GetCacheFolder());
     }
     void TearDown() override {
         music.reset();
         manager.reset();
-        std::filesystem::remove_all(DSoundManager::GetCacheFolder());
+        home.reset();
         platform::sound::Mixer::instance().pause_output(false);
         SetSoundErrorHandler(nullptr);
         unsetenv("LEXORB_AUDIOLIB_DIR");
@@ -63,6 +63,8 @@ protected:
     }
 
     testsupport::TempDir dir;
+    testsupport::TempDir dataHome;
+    std::unique_ptr<soundtest::DataHome> home;
     std::vector<std::string> errors;
     std::unique_ptr<DSoundManager> manager;
     std::unique_ptr<FModMusicInterface> music;

@@ -37,13 +37,13 @@ class SoundLoadersTest : public ::testing::Test {
 protected:
     void SetUp() override {
         cwd = std::make_unique<soundtest::WorkingFolder>(dir.path());
+        home = std::make_unique<soundtest::DataHome>(dataHome.path());
         manager = std::make_unique<DSoundManager>(AnyWindow(), false);
         ASSERT_TRUE(manager->Initialized());
-        std::filesystem::remove_all(DSoundManager::GetCacheFolder());
     }
     void TearDown() override {
         manager.reset();
-        std::filesystem::remove_all(DSoundManager::GetCacheFolder());
+        home.reset();
         cwd.reset();
     }
     void Put(const std::string& name, const std::string& bytes) {
@@ -59,7 +59,9 @@ protected:
     }
 
     testsupport::TempDir dir;
+    testsupport::TempDir dataHome;
     std::unique_ptr<soundtest::WorkingFolder> cwd;
+    std::unique_ptr<soundtest::DataHome> home;
     std::unique_ptr<DSoundManager> manager;
 };
 

@@ -79,4 +79,19 @@ WorkingFolder::WorkingFolder(const std::string& folder) : mOld(platform::current
 
 WorkingFolder::~WorkingFolder() { platform::set_current_folder(mOld); }
 
+DataHome::DataHome(const std::string& folder) {
+    if (const char* old = std::getenv("XDG_DATA_HOME")) {
+        mOld = old;
+        mHadOld = true;
+    }
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+}
+
+DataHome::~DataHome() {
+    if (mHadOld)
+        setenv("XDG_DATA_HOME", mOld.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
 } // namespace soundtest

@@ -27,4 +27,16 @@ private:
     std::string mOld;
 };
 
+// Points the application-data folder (and so the sound cache) at a folder of the test's
+// own for the life of the object, so that tests running side by side never share it.
+class DataHome {
+public:
+    explicit DataHome(const std::string& folder);
+    ~DataHome();
+
+private:
+    std::string mOld;
+    bool mHadOld = false;
+};
+
 } // namespace soundtest
