@@ -575,6 +575,16 @@ Object* IStream::load_object(AbstractFactory* factory, std::uint32_t& handle_scr
     }
     LengthCheck check{*this, tellg(), length, factory->name()};
 
+    if (depth_ >= max_depth) {
+        fail_data(badbit | failbit, "Objects nested too deeply.");
+        return nullptr;
+    }
+    struct DepthGuard {
+        int& depth;
+        explicit DepthGuard(int& d) : depth(d) { ++depth; }
+        ~DepthGuard() { --depth; }
+    } depth_guard(depth_);
+
     Object* object = factory->create_object();
     if (!object) {
         fail_data(failbit, "Factory does not make stream objects.");

@@ -47,6 +47,9 @@ public:
     static constexpr std::uint32_t max_string_length = 16u << 20;
     static constexpr std::uint32_t max_blob_size = 64u << 20;
     static constexpr std::uint32_t max_count = 64u << 20;
+    // Object bodies nested inside each other; a damaged stream must not exhaust the
+    // stack, and no saved graph of the game comes near it.
+    static constexpr int max_depth = 512;
 
     Stream();
     Stream(const Stream&) = delete;
@@ -203,6 +206,7 @@ private:
 
     Registry* legacy_registry_ = nullptr;
     std::int64_t end_position_ = -2; // -2 not yet asked, -1 unknown
+    int depth_ = 0;
     bool last_object_new_ = false;
 };
 

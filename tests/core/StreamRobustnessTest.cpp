@@ -241,3 +241,63 @@ TEST(StreamRobustness, CorruptedHandlesAndLengthsAreRefused)
         EXPECT_TRUE(before.same()) << c.what;
     }
 }
+
+TEST(StreamRobustness, DeepNestingFailsInsteadOfExhaustingTheStack)
+{
+    QuietLog quiet;
+    // A header-less chain of nodes, each the next of the one before: every body opens the
+    // next object record before its own block record.
+    const int depth = 100000;
+    const std::string name = "class streamtest::Node";
+    std::string bytes;
+    for (int k = 0; k < depth; ++k) {
+        bytes += u32(2 + 2 * k);
+        bytes += k == 0 ? u32(static_cast<std::uint32_t>(name.size())) + name : u32(0) + u32(1);
+        bytes += u32(k);
+    }
+    bytes += u32(0) + u32(0) + u32(0) + u32(0);
+    for (int k = depth - 1; k > 0; --k) {
+        bytes += u32(3 + 2 * k);
+        bytes += k == depth - 1 ? u32(4) + "long" : u32(0) + u32(2);
+        bytes += u32(4) + u32(0) + u32(0) + u32(0);
+    }
+    Counts before;
+    {
+        std::stringbuf buf(bytes, std::ios_base::in | std::ios_base::binary);
+        io::IStream in(&buf);
+        in.read_header();
+        std::shared_ptr<Node> head;
+        EXPECT_THROW(io::read_shared(in, head), Failure);
+        EXPECT_EQ(head, nullptr);
+    }
+    EXPECT_TRUE(before.same());
+    EXPECT_EQ(Node::alive, 0);
+
+    // A chain within the limit reads back whole.
+    std::string shallow;
+    const int ok_depth = 100;
+    for (int k = 0; k < ok_depth; ++k) {
+        shallow += u32(2 + 2 * k);
+        shallow += k == 0 ? u32(static_cast<std::uint32_t>(name.size())) + name : u32(0) + u32(1);
+        shallow += u32(k);
+    }
+    shallow += u32(0) + u32(0) + u32(0) + u32(0);
+    for (int k = ok_depth - 1; k >= 0; --k) {
+        shallow += u32(3 + 2 * k);
+        shallow += k == ok_depth - 1 ? u32(4) + "long" : u32(0) + u32(2);
+        shallow += u32(4) + u32(0);
+        if (k > 0)
+            shallow += u32(0) + u32(0);
+    }
+    std::stringbuf buf(shallow, std::ios_base::in | std::ios_base::binary);
+    io::IStream in(&buf);
+    in.read_header();
+    std::shared_ptr<Node> head;
+    io::read_shared(in, head);
+    int length = 0;
+    for (auto n = head; n; n = n->next)
+        ++length;
+    EXPECT_EQ(length, ok_depth);
+    EXPECT_EQ(in.rdstate(), 0);
+    EXPECT_EQ(in.bytes_left(), 0);
+}
