@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "StreamTestTypes.h"
+#include "support/TestSupport.h"
 
 using namespace streamtest;
 using quarn::io::Failure;
@@ -305,4 +308,56 @@ TEST_F(SharedStreams, LookupsInAFreshTableAnswerEmpty)
     quarn::RefsHandle<Leaf> none;
     EXPECT_EQ(table.find_shared(none), nullptr);
     EXPECT_FALSE(table.owns(leaf.get()));
+}
+
+namespace {
+std::string hex_fixture(const std::string& name)
+{
+    std::string bytes;
+    std::istringstream lines(testsupport::read_file(testsupport::data_dir() + "/streams/" + name));
+    std::string line;
+    while (std::getline(lines, line)) {
+        for (std::size_t i = 0; i < line.size();) {
+            const char c = line[i];
+            if (c == '#')
+                break;
+            if (c == ' ' || c == '\t' || c == '\r') {
+                ++i;
+            } else if (c == '"') {
+                const std::size_t end = line.find('"', i + 1);
+                bytes += line.substr(i + 1, end - i - 1);
+                i = end + 1;
+            } else {
+                bytes += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
+                i += 2;
+            }
+        }
+    }
+    return bytes;
+}
+} // namespace
+
+TEST_F(SharedStreams, SharedGraphMatchesHandDerivedBytes)
+{
+    MemoryStreams s;
+    s.out.write_header();
+    {
+        auto a = std::make_shared<Node>(1);
+        a->next = std::make_shared<Node>(2);
+        a->next->back = a;
+        io::write_shared(s.out, a);
+    }
+    s.out.reset();
+    const std::string expected = hex_fixture("shared_graph.hex");
+    EXPECT_EQ(s.bytes(), expected);
+
+    Reader r(expected);
+    std::shared_ptr<Node> a;
+    io::read_shared(r.in, a);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->next, nullptr);
+    EXPECT_EQ(a->value, 1);
+    EXPECT_EQ(a->next->value, 2);
+    EXPECT_EQ(a->next->back.lock(), a);
+    EXPECT_EQ(r.in.bytes_left(), 0);
 }
