@@ -276,3 +276,23 @@ TEST_F(SoundLoadersTest, SoundsFromTheArchiveAreCachedAndANewArchiveInvalidatesT
     ASSERT_TRUE(manager->LoadSound(0, "music/tone"));
     EXPECT_NE(Samples16(*manager->GetSourceSound(0))[0] & 0xFF, 0x66) << "a new archive's entry is a new source";
 }
+
+TEST_F(SoundLoadersTest, EveryTruncationOfAFileIsRefusedCleanly) {
+    struct Case { const char* file; std::string bytes; } cases[] = {
+        {"cut.wav", MakeWav({1, 2, 3, 4, 5, 6}, 2, 22050)},
+        {"cut.au", MakeAu(1, 8000, 1, {1, 2, 3, 4})},
+        {"cut.ogg", testsupport::read_file(testsupport::data_dir() + "/sound/tone.ogg")},
+    };
+    for (const auto& c : cases) {
+        const std::size_t step = c.bytes.size() > 200 ? 97 : 1;
+        for (std::size_t n = 0; n < c.bytes.size(); n += step) {
+            for (const char* other : {"cut.wav", "cut.au", "cut.ogg"})
+                std::filesystem::remove(dir.file(other));
+            Put(c.file, c.bytes.substr(0, n));
+            EXPECT_FALSE(manager->LoadSound(0, dir.file("cut"))) << c.file << " cut to " << n;
+            EXPECT_EQ(manager->GetSourceSound(0), nullptr);
+        }
+        Put(c.file, c.bytes);
+        EXPECT_TRUE(manager->LoadSound(0, dir.file("cut"))) << c.file << " whole";
+    }
+}
