@@ -23,7 +23,7 @@ using AppImage = MemoryImage;
 // What the application object asks of its display: initialisation for a window and a
 // mode, the screen image it draws into, presentation, the software cursor and the
 // display's pixel format. DDInterface fills this role; the built-in SoftwareAppDisplay
-// below stands in for it with a screen image in memory.
+// below keeps the screen image in memory only, for tests.
 class AppDisplay {
 public:
     // Result codes of Init.

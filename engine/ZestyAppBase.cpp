@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/DDAppDisplay.h"
 #include "engine/misc/MersenneTwister.h"
 #include "engine/misc/PathUtils.h"
 #include "engine/misc/StringUtils.h"
@@ -49,7 +50,7 @@ ZestyAppBase::ZestyAppBase()
     mGetTime = [] { return platform::tick_count(); };
     mSleep = [](std::uint32_t ms) { platform::sleep_ms(ms); };
     mMakeDisplay = [](ZestyAppBase* app) -> std::unique_ptr<AppDisplay> {
-        return std::make_unique<SoftwareAppDisplay>(app);
+        return std::make_unique<DDAppDisplay>(app);
     };
     mLastDrawTick = Now();
     mNextDrawTick = Now();

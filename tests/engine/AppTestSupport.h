@@ -108,6 +108,11 @@ public:
             slept += ms;
             trace += 's';
         };
+        // The display in memory, whose frames and failures the tests control; the
+        // surface display has tests of its own.
+        mMakeDisplay = [](Zesty::ZestyAppBase* app) -> std::unique_ptr<Zesty::AppDisplay> {
+            return std::make_unique<Zesty::SoftwareAppDisplay>(app);
+        };
         mLastDrawTick = clock;
         mNextDrawTick = clock;
         delete mWidgetManager;

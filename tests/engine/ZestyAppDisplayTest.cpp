@@ -1,0 +1,264 @@
+#include "AppTestSupport.h"
+#include "engine/DDAppDisplay.h"
+#include "engine/graphics/Graphics.h"
+#include "platform/display/display.h"
+#include "platform/window/cursor.h"
+
+namespace apptest {
+namespace {
+
+using K = platform::InputEvent::Kind;
+
+// The application on the surface display, as the program runs it.
+std::unique_ptr<TestApp> WithSurfaceDisplay(std::unique_ptr<TestApp> app)
+{
+    app->mMakeDisplay = [](Zesty::ZestyAppBase* a) -> std::unique_ptr<Zesty::AppDisplay> {
+        return std::make_unique<Zesty::DDAppDisplay>(a);
+    };
+    return app;
+}
+
+platform::Frame LastFrame(TestApp& app)
+{
+    auto* display = static_cast<Zesty::DDAppDisplay*>(app.mDisplay.get());
+    return display->Interface().GetPlatformDisplay()->last_frame();
+}
+
+void DrawBands(TestApp& app)
+{
+    Zesty::Graphics g(app.manager->mScreenImage);
+    g.SetColor(Zesty::Color(0x12, 0x34, 0x56));
+    g.FillRect(0, 0, 800, 600);
+    g.SetColor(Zesty::Color(0xFF, 0x00, 0x00));
+    g.FillRect(100, 50, 200, 100);
+    g.SetColor(Zesty::Color(0x00, 0xFF, 0x80));
+    g.FillRect(700, 500, 100, 100);
+}
+
+TEST_F(AppTest, PresentedFrameThroughTheSurfaceDisplayIn32Bits)
+{
+    auto app = WithSurfaceDisplay(MakeApp());
+    app->Init();
+    ASSERT_EQ(app->GetNativeDisplay()->mRGBBits, 32);
+    DrawBands(*app);
+    app->manager->MarkAllDirty();
+    app->clock += 2000;
+    ASSERT_TRUE(app->DrawFrame());
+    const platform::Frame frame = LastFrame(*app);
+    ASSERT_EQ(frame.width, 800);
+    ASSERT_EQ(frame.height, 600);
+    auto at = [&](int x, int y) { return frame.argb[static_cast<std::size_t>(y * 800 + x)] & 0xFFFFFFu; };
+    // An opaque surface fill stores c x 255 >> 8 per 8-bit channel: one less, 0 stays 0.
+    EXPECT_EQ(at(0, 0), 0x113355u);
+    EXPECT_EQ(at(99, 50), 0x113355u);
+    EXPECT_EQ(at(100, 50), 0xFE0000u);
+    EXPECT_EQ(at(299, 149), 0xFE0000u);
+    EXPECT_EQ(at(300, 149), 0x113355u);
+    EXPECT_EQ(at(799, 599), 0x00FE7Fu);
+    EXPECT_EQ(at(699, 599), 0x113355u);
+}
+
+TEST_F(AppTest, FullScreenIn16BitsPresentsTheTopBitsOfEachChannel)
+{
+    auto app = WithSurfaceDisplay(MakeApp());
+    app->mIsWindowed = false;
+    app->Init();
+    ASSERT_TRUE(app->mWindow->full_screen());
+    ASSERT_EQ(app->GetNativeDisplay()->mRGBBits, 16);
+    DrawBands(*app);
+    app->manager->MarkAllDirty();
+    app->clock += 2000;
+    ASSERT_TRUE(app->DrawFrame());
+    const platform::Frame frame = LastFrame(*app);
+    ASSERT_EQ(frame.width, 800);
+    auto at = [&](int x, int y) { return frame.argb[static_cast<std::size_t>(y * 800 + x)]; };
+    // A 5-6-5 fill stores (c + 1) x M >> 8 per channel: red 0x12 -> 2, green 0x34 -> 13,
+    // blue 0x56 -> 10, blue 0x80 -> 15; shown here as the top bits of each channel.
+    auto top = [](std::uint32_t argb) { return argb & 0xF8FCF8u; };
+    EXPECT_EQ(top(at(0, 0)), 0x103450u);
+    EXPECT_EQ(top(at(150, 100)), 0xF80000u);
+    EXPECT_EQ(top(at(750, 550)), 0x00FC78u);
+}
+
+TEST_F(AppTest, WindowAndFullScreenSwitchingKeepsPresenting)
+{
+    auto app = WithSurfaceDisplay(MakeApp());
+    app->Init();
+    app->mLoaded = true;
+    for (bool windowed : {false, true, false}) {
+        app->SetWindowed(windowed);
+        ASSERT_EQ(app->mIsWindowed, windowed);
+        ASSERT_EQ(app->mWindow->full_screen(), !windowed);
+        ASSERT_NE(app->manager->mScreenImage, nullptr);
+        EXPECT_EQ(app->manager->mScreenImage, app->mDisplay->GetScreenImage());
+        DrawBands(*app);
+        app->manager->MarkAllDirty();
+        app->clock += 2000;
+        ASSERT_TRUE(app->DrawFrame());
+        EXPECT_FALSE(app->mDisplayLost);
+        const platform::Frame frame = LastFrame(*app);
+        ASSERT_EQ(frame.width, 800);
+        EXPECT_EQ(frame.argb[static_cast<std::size_t>(100 * 800 + 150)] & 0xF8FCF8u, 0xF80000u);
+    }
+}
+
+TEST_F(AppTest, UnusableDesktopDepthForcesFullScreen)
+{
+    platform::Desktop desktop;
+    desktop.width = 1024;
+    desktop.height = 768;
+    desktop.work_area = {0, 0, 1024, 768};
+    desktop.bits_per_pixel = 24;
+    SetDesktop(desktop);
+    auto app = WithSurfaceDisplay(MakeApp());
+    app->Init();
+    EXPECT_TRUE(app->mForceFullscreen);
+    EXPECT_FALSE(app->mIsWindowed);
+    EXPECT_TRUE(app->mWindow->full_screen());
+}
+
+TEST_F(AppTest, UnusableDepthWithoutFullScreenEndsWithItsMessage)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            platform::Desktop desktop;
+            desktop.bits_per_pixel = 24;
+            SetDesktop(desktop);
+            platform::set_message_box_handler([](const platform::MessageBoxRequest& r) {
+                std::fprintf(stderr, "BOX[%s]\n", r.text.c_str());
+                return 1;
+            });
+            auto app = MakeApp();
+            app->mForceWindowed = true;
+            app->Init();
+        },
+        ::testing::ExitedWithCode(1), "BOX\\[Please set your desktop color depth to 16 bit.\\]");
+}
+
+TEST_F(AppTest, DisplayThatCannotStartEndsWithAFailureCode)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            platform::set_message_box_handler([](const platform::MessageBoxRequest& r) {
+                std::fprintf(stderr, "BOX[%s]\n", r.text.c_str());
+                return 1;
+            });
+            auto app = MakeApp();
+            app->mMakeDisplay = [](Zesty::ZestyAppBase* a) -> std::unique_ptr<Zesty::AppDisplay> {
+                auto display = std::make_unique<Zesty::SoftwareAppDisplay>(a);
+                display->mForcedResult = Zesty::AppDisplay::RESULT_SURFACE_FAIL;
+                return display;
+            };
+            app->Init();
+        },
+        ::testing::ExitedWithCode(1), "BOX\\[Failed to initialize DirectDraw: RESULT_SURFACE_FAIL");
+}
+
+TEST_F(AppTest, FullScreenFailureFallsBackToAWindow)
+{
+    struct NoFullScreen : Zesty::SoftwareAppDisplay {
+        using SoftwareAppDisplay::SoftwareAppDisplay;
+        int Init(platform::Window* window, bool windowed) override
+        {
+            return windowed ? SoftwareAppDisplay::Init(window, windowed) : RESULT_EXCLUSIVE_FAIL;
+        }
+    };
+    auto app = MakeApp();
+    app->mIsWindowed = false;
+    app->mMakeDisplay = [](Zesty::ZestyAppBase* a) -> std::unique_ptr<Zesty::AppDisplay> {
+        return std::make_unique<NoFullScreen>(a);
+    };
+    app->Init();
+    EXPECT_TRUE(app->mForceWindowed);
+    EXPECT_TRUE(app->mIsWindowed);
+    EXPECT_FALSE(app->mWindow->full_screen());
+}
+
+TEST_F(AppTest, WindowIsCentredOrKeptInsideTheWorkArea)
+{
+    {
+        auto app = MakeApp();
+        app->Init();
+        int x = 0, y = 0;
+        app->mWindow->position(x, y);
+        EXPECT_EQ(x, (1024 - 800) / 2);
+        EXPECT_EQ(y, static_cast<int>(0.382 * (740 - 600)));
+    }
+    struct Case {
+        int px, py, x, y;
+    };
+    for (const Case& c : {Case{-300, -20, 4, 4}, Case{900, 700, 1024 - 4 - 800, 740 - 4 - 600}, Case{50, 60, 50, 60}}) {
+        auto app = MakeApp();
+        app->mRegKey.clear(); // no stored position replaces the one set here
+        app->mPreferredX = c.px;
+        app->mPreferredY = c.py;
+        app->Init();
+        int x = 0, y = 0;
+        app->mWindow->position(x, y);
+        EXPECT_EQ(x, c.x) << c.px;
+        EXPECT_EQ(y, c.y) << c.py;
+    }
+}
+
+TEST_F(AppTest, MovingTheWindowBecomesThePreferredPosition)
+{
+    auto app = StartApp();
+    app->mWindow->move(70, 80);
+    app->WindowProc(1, {platform::msg::Move, 0, platform::make_point_lparam(70, 80)});
+    app->DrainInput();
+    EXPECT_EQ(app->mPreferredX, 70);
+    EXPECT_EQ(app->mPreferredY, 80);
+}
+
+TEST_F(AppTest, CursorKindsPickSystemShapesBuiltHandsOrTheSoftwareCursor)
+{
+    auto app = StartApp();
+    app->mMouseIn = true;
+    app->SetCursorKind(Zesty::ZestyAppBase::CURSOR_TEXT);
+    ASSERT_NE(app->mWindow->cursor(), nullptr);
+    EXPECT_EQ(app->mWindow->cursor()->shape(), platform::SystemCursor::TextBeam);
+    app->SetCursorKind(Zesty::ZestyAppBase::CURSOR_HAND);
+    EXPECT_EQ(app->mWindow->cursor(), app->mHandCursor.get());
+    EXPECT_EQ(app->mHandCursor->hot_x(), 11);
+    EXPECT_EQ(app->mHandCursor->hot_y(), 4);
+    app->SetCursorKind(Zesty::ZestyAppBase::CURSOR_NONE);
+    EXPECT_EQ(app->mWindow->cursor(), nullptr);
+
+    Zesty::MemoryImage arrow(app.get());
+    arrow.Create(8, 8);
+    app->SetCursorKindImage(13, &arrow); // no such kind: nothing changes
+    for (Zesty::MemoryImage* image : app->mCursorImages)
+        EXPECT_EQ(image, nullptr);
+    app->SetCursorKindImage(Zesty::ZestyAppBase::CURSOR_POINTER, &arrow);
+    app->SetCursorKind(Zesty::ZestyAppBase::CURSOR_POINTER);
+    EXPECT_EQ(app->mDisplay->GetCursorImage(), nullptr); // custom cursors are off
+    app->mCursorImageChanged = false;
+    app->SetCustomCursorsEnabled(true);
+    EXPECT_EQ(app->mDisplay->GetCursorImage(), &arrow);
+    EXPECT_TRUE(app->mCursorImageChanged);
+    EXPECT_EQ(app->mWindow->cursor(), nullptr); // the system cursor is hidden
+    app->SetCustomCursorsEnabled(false);
+    EXPECT_EQ(app->mDisplay->GetCursorImage(), nullptr);
+    app->SetCursorKindImage(Zesty::ZestyAppBase::CURSOR_POINTER, nullptr);
+
+    app->mMouseIn = false;
+    app->ApplyCursor();
+    ASSERT_NE(app->mWindow->cursor(), nullptr);
+    EXPECT_EQ(app->mWindow->cursor()->shape(), platform::SystemCursor::Arrow);
+}
+
+TEST_F(AppTest, HidingTheApplicationSilencesMusicAndShowsTheArrow)
+{
+    auto app = StartApp();
+    app->HideApplication();
+    EXPECT_TRUE(app->mIsHidden);
+    EXPECT_FALSE(app->mWindow->visible());
+    EXPECT_DOUBLE_EQ(app->GetMusicVolume(), 0.0);
+    ASSERT_NE(app->mWindow->cursor(), nullptr);
+    EXPECT_EQ(app->mWindow->cursor()->shape(), platform::SystemCursor::Arrow);
+}
+
+} // namespace
+} // namespace apptest
