@@ -60,14 +60,14 @@ void MemoryImage::BlitBlended(MemoryImage* source, int x, int y, const Rect& src
         !source->mHasTranslucent) {
         // Every run is opaque: the rows are copied as they are, in one piece when they
         // lie one after another in both images.
-        if (src.mX == 0 && x == 0 && static_cast<std::size_t>(src.mWidth) == sw && sw == dw)
-            std::memcpy(dest + static_cast<std::size_t>(y) * dw, pixels.Pixels() + static_cast<std::size_t>(src.mY) * sw,
-                        static_cast<std::size_t>(src.mWidth) * src.mHeight * sizeof(uint32_t));
-        else
-        for (int row = 0; row < src.mHeight; ++row)
-            std::memcpy(dest + static_cast<std::size_t>(y + row) * dw + x,
-                        pixels.Pixels() + static_cast<std::size_t>(src.mY + row) * sw + src.mX,
-                        static_cast<std::size_t>(src.mWidth) * sizeof(uint32_t));
+        const std::size_t rowBytes = static_cast<std::size_t>(src.mWidth) * sizeof(uint32_t);
+        const uint32_t* from = pixels.Pixels() + static_cast<std::size_t>(src.mY) * sw + src.mX;
+        uint32_t* to = dest + static_cast<std::size_t>(y) * dw + x;
+        if (src.mX == 0 && x == 0 && static_cast<std::size_t>(src.mWidth) == sw && sw == dw) {
+            std::memmove(to, from, rowBytes * static_cast<std::size_t>(src.mHeight));
+        } else {
+            for (int row = 0; row < src.mHeight; ++row) std::memmove(to + row * dw, from + row * sw, rowBytes);
+        }
     } else if (runs != nullptr) {
         // Opaque destination, untinted: whole runs of opaque pixels are copied and runs
         // of transparent ones skipped; only translucent runs are blended pixel by pixel.
@@ -85,7 +85,7 @@ void MemoryImage::BlitBlended(MemoryImage* source, int x, int y, const Rect& src
                         for (int i = 0; i < len; ++i)
                             d[col + i] = Pixel::BlendOverOpaque(pixels.AtIndex(sRow + col + i), d[col + i]);
                 } else if (a == 255) {
-                    std::memcpy(d + col, pixels.Pixels() + sRow + col, len * sizeof(uint32_t));
+                    std::memmove(d + col, pixels.Pixels() + sRow + col, len * sizeof(uint32_t));
                 } else if (a != 0) {
                     PixelRows::BlendOverOpaque(pixels.Pixels() + sRow + col, d + col, len);
                 }
