@@ -2,6 +2,7 @@
 
 #include "engine/sound/AudioLibraries.h"
 #include "engine/sound/SoundFile.h"
+#include "engine/sound/SoundUtil.h"
 #include "platform/sound/sound.h"
 #include "platform/system/files.h"
 
@@ -18,23 +19,6 @@ namespace {
 constexpr long MAX_MODULE_BYTES = 64L * 1024 * 1024;
 
 constexpr std::uint32_t LOOP_FLAG = platform::audiolib::flag_loop;
-
-// trunc(v) for the library's integer arguments; NaN gives 0.
-int Trunc(double v) {
-    if (std::isnan(v))
-        return 0;
-    return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
-}
-
-std::string LowerExtension(const std::string& file) {
-    const std::size_t dot = file.rfind('.');
-    if (dot == std::string::npos)
-        return {};
-    std::string ext = file.substr(dot + 1);
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
 
 } // namespace
 
@@ -77,7 +61,7 @@ const BassMusicInfo* BassMusicInterface::GetMusicInfo(int songId) const {
 }
 
 void BassMusicInterface::ApplyVolume(const BassMusicInfo& info) {
-    mBass->BASS_ChannelSetAttributes(info.GetHandle(), -1, Trunc(info.mVolume * 100), -101);
+    mBass->BASS_ChannelSetAttributes(info.GetHandle(), -1, TruncToInt(info.mVolume * 100), -101);
 }
 
 // A module position: the order, row 0, with the position flag, widened with its sign.
@@ -120,6 +104,15 @@ bool BassMusicInterface::LoadMusic(int songId, const std::string& fileName) {
     return true;
 }
 
+// A stream plays on from where it stopped with offset -1, else from the start, then
+// from the offset's byte position when it is above 0.
+void BassMusicInterface::PlayStream(std::uint32_t h, int offset, bool noLoop) {
+    mBass->BASS_ChannelSetFlags(h, noLoop ? 0 : LOOP_FLAG);
+    mBass->BASS_ChannelPlay(h, offset != -1);
+    if (offset > 0)
+        mBass->BASS_ChannelSetPosition(h, static_cast<std::uint64_t>(offset));
+}
+
 void BassMusicInterface::PlayMusic(int songId, int offset, bool noLoop) {
     BassMusicInfo* info = Find(songId);
     if (!info)
@@ -136,10 +129,7 @@ void BassMusicInterface::PlayMusic(int songId, int offset, bool noLoop) {
         mBass->BASS_ChannelSetFlags(h, (noLoop ? 0 : LOOP_FLAG) | (mBass->mVersion2 ? 0x8200 : 0));
         mBass->BASS_ChannelPlay(h, 0);
     } else {
-        mBass->BASS_ChannelSetFlags(h, noLoop ? 0 : LOOP_FLAG);
-        mBass->BASS_ChannelPlay(h, offset != -1);
-        if (offset > 0)
-            mBass->BASS_ChannelSetPosition(h, static_cast<std::uint64_t>(offset));
+        PlayStream(h, offset, noLoop);
     }
 }
 
@@ -232,10 +222,7 @@ void BassMusicInterface::FadeIn(int songId, int offset, double speed, bool noLoo
             mBass->BASS_ChannelPlay(h, 0);
         }
     } else {
-        mBass->BASS_ChannelSetFlags(h, noLoop ? 0 : LOOP_FLAG);
-        mBass->BASS_ChannelPlay(h, offset != -1);
-        if (offset > 0)
-            mBass->BASS_ChannelSetPosition(h, static_cast<std::uint64_t>(offset));
+        PlayStream(h, offset, noLoop);
     }
 }
 
@@ -283,10 +270,10 @@ void BassMusicInterface::SetVolume(double volume) {
     if (!mBass)
         return;
     if (mBass->mVersion2) {
-        mBass->BASS_SetConfig(platform::audiolib::config_music_volume, static_cast<std::uint32_t>(std::max(0, Trunc(volume * 100))));
-        mBass->BASS_SetConfig(platform::audiolib::config_stream_volume, static_cast<std::uint32_t>(std::max(0, Trunc(volume * 100))));
+        mBass->BASS_SetConfig(platform::audiolib::config_music_volume, static_cast<std::uint32_t>(std::max(0, TruncToInt(volume * 100))));
+        mBass->BASS_SetConfig(platform::audiolib::config_stream_volume, static_cast<std::uint32_t>(std::max(0, TruncToInt(volume * 100))));
     } else if (mBass->BASS_SetGlobalVolumes) {
-        const int x = Trunc(mMaxMusicVolume * volume);
+        const int x = TruncToInt(mMaxMusicVolume * volume);
         mBass->BASS_SetGlobalVolumes(x, x, x);
     }
 }
@@ -294,7 +281,7 @@ void BassMusicInterface::SetVolume(double volume) {
 void BassMusicInterface::SetMusicAmplify(int songId, double amplify) {
     if (BassMusicInfo* info = Find(songId))
         mBass->BASS_MusicSetAttribute(info->GetHandle(), platform::audiolib::music_attribute_amplify,
-                                      static_cast<std::uint32_t>(std::max(0, Trunc(amplify * 100))));
+                                      static_cast<std::uint32_t>(std::max(0, TruncToInt(amplify * 100))));
 }
 
 void BassMusicInterface::Update() {
@@ -303,16 +290,8 @@ void BassMusicInterface::Update() {
     for (auto& [id, info] : mMusicMap) {
         if (info.mVolumeAdd == 0.0)
             continue;
-        info.mVolume += info.mVolumeAdd;
-        if (info.mVolume > info.mVolumeCap) {
-            info.mVolume = info.mVolumeCap;
-            info.mVolumeAdd = 0.0;
-        } else if (info.mVolume < 0.0) {
-            info.mVolume = 0.0;
-            info.mVolumeAdd = 0.0;
-            if (info.mStopOnFade)
-                mBass->BASS_ChannelStop(info.GetHandle());
-        }
+        if (StepMusicFade(info.mVolume, info.mVolumeAdd, info.mVolumeCap, info.mStopOnFade))
+            mBass->BASS_ChannelStop(info.GetHandle());
         ApplyVolume(info);
     }
 }

@@ -57,6 +57,7 @@ private:
     BassMusicInfo* Find(int songId);
     void ApplyVolume(const BassMusicInfo& info);
     std::uint64_t ModulePosition(int offset) const;
+    void PlayStream(std::uint32_t handle, int offset, bool noLoop);
 
     BASS_INSTANCE* mBass = nullptr;
     std::map<int, BassMusicInfo> mMusicMap;

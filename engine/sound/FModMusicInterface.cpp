@@ -2,6 +2,7 @@
 
 #include "engine/sound/AudioLibraries.h"
 #include "engine/sound/DSoundManager.h"
+#include "engine/sound/SoundUtil.h"
 #include "platform/system/files.h"
 
 #include <algorithm>
@@ -14,12 +15,6 @@ namespace Zesty {
 
 namespace {
 
-int Trunc(double v) {
-    if (std::isnan(v))
-        return 0;
-    return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
-}
-
 std::string FileNamePart(const std::string& path) {
     const std::size_t slash = path.find_last_of("\\/");
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -28,18 +23,6 @@ std::string FileNamePart(const std::string& path) {
         name.erase(dot);
     return name;
 }
-
-void PutU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    PutU16(out, v & 0xFFFF);
-    PutU16(out, v >> 16);
-}
-
-void PutTag(std::vector<std::uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 
 } // namespace
 
@@ -65,9 +48,9 @@ const FModMusicInfo* FModMusicInterface::GetMusicInfo(int songId) const {
 
 void FModMusicInterface::ApplyVolume(int songId, const FModMusicInfo& info) {
     if (info.mHMusic)
-        mFMod->FMUSIC_SetMasterVolume(info.mHMusic, Trunc(mModuleVolumeScale * mMasterVolume * info.mVolume));
+        mFMod->FMUSIC_SetMasterVolume(info.mHMusic, TruncToInt(mModuleVolumeScale * mMasterVolume * info.mVolume));
     else
-        mFMod->FSOUND_SetVolume(songId, Trunc(mSampleVolumeScale * mMasterVolume * info.mVolume));
+        mFMod->FSOUND_SetVolume(songId, TruncToInt(mSampleVolumeScale * mMasterVolume * info.mVolume));
 }
 
 std::string FModMusicInterface::GetSampleCachePath(const std::string& fileName) {
@@ -117,14 +100,7 @@ void* FModMusicInterface::LoadCachedSample(const std::string& fileName) {
         out.insert(out.end(), pcm, pcm + size);
         mFMod->FSOUND_Sample_Unlock(sample, part1, part2, length1, length2);
         // A failed copy only costs decoding again next time.
-        const std::string temp = cachePath + ".tmp";
-        if (std::FILE* fp = std::fopen(temp.c_str(), "wb")) {
-            const bool ok = std::fwrite(out.data(), 1, out.size(), fp) == out.size();
-            if (std::fclose(fp) == 0 && ok)
-                platform::replace_file(temp, cachePath);
-            else
-                platform::delete_file(temp);
-        }
+        WriteFileReplacing(cachePath, out);
     }
     return sample;
 }
@@ -356,19 +332,11 @@ void FModMusicInterface::Update() {
     for (auto& [id, info] : mMusicMap) {
         if (info.mVolumeAdd == 0.0)
             continue;
-        info.mVolume += info.mVolumeAdd;
-        if (info.mVolume > info.mVolumeCap) {
-            info.mVolume = info.mVolumeCap;
-            info.mVolumeAdd = 0.0;
-        } else if (info.mVolume < 0.0) {
-            info.mVolume = 0.0;
-            info.mVolumeAdd = 0.0;
-            if (info.mStopOnFade) {
-                if (info.mHMusic)
-                    mFMod->FMUSIC_StopSong(info.mHMusic);
-                else
-                    mFMod->FSOUND_StopSound(id);
-            }
+        if (StepMusicFade(info.mVolume, info.mVolumeAdd, info.mVolumeCap, info.mStopOnFade)) {
+            if (info.mHMusic)
+                mFMod->FMUSIC_StopSong(info.mHMusic);
+            else
+                mFMod->FSOUND_StopSound(id);
         }
         ApplyVolume(id, info);
     }

@@ -3,6 +3,7 @@
 #include "engine/sound/AudioLibraries.h"
 #include "engine/sound/DSoundManager.h"
 #include "engine/sound/SoundFile.h"
+#include "engine/sound/SoundUtil.h"
 #include "platform/sound/sound.h"
 #include "platform/system/files.h"
 #include "platform/system/folders.h"
@@ -44,18 +45,6 @@ std::string DirPart(const std::string& path) {
     const std::size_t slash = path.find_last_of("\\/");
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
-
-void PutU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    PutU16(out, v & 0xFFFF);
-    PutU16(out, v >> 16);
-}
-
-void PutTag(std::vector<std::uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 
 // Tremor reads through the sound file layer.
 size_t OggRead(void* ptr, size_t size, size_t count, void* source) {
@@ -414,17 +403,8 @@ bool DSoundManager::WriteWAV(unsigned int id, const std::string& cachePath, cons
         out[4 + i] = static_cast<std::uint8_t>(riffSize >> (8 * i));
     const bool unlocked = buffer.unlock();
 
-    // Written beside the old copy and moved over it, so a reader never meets half a file.
-    const std::string temp = cachePath + ".tmp";
-    std::FILE* fp = std::fopen(temp.c_str(), "wb");
-    if (!fp)
+    if (!WriteFileReplacing(cachePath, out))
         return false;
-    const bool written = std::fwrite(out.data(), 1, out.size(), fp) == out.size();
-    const bool closed = std::fclose(fp) == 0;
-    if (!written || !closed || !platform::replace_file(temp, cachePath)) {
-        platform::delete_file(temp);
-        return false;
-    }
     return unlocked;
 }
 
