@@ -148,6 +148,26 @@ std::uint32_t add(Channel&& channel) {
     return handle;
 }
 
+// Enters a freshly loaded stream or module (none loaded: the error given).
+std::uint32_t add_loaded(Channel&& channel, std::uint32_t flags, int missing_error) {
+    std::lock_guard guard(lib().lock);
+    if (!lib().initialised)
+        return static_cast<std::uint32_t>(fail(al::error_init));
+    if (!channel.stream && !channel.module)
+        return static_cast<std::uint32_t>(fail(missing_error));
+    channel.flags = flags;
+    return add(std::move(channel));
+}
+
+int free_channel(std::uint32_t handle, bool module) {
+    std::lock_guard guard(lib().lock);
+    Channel* ch = find(handle);
+    if (!ch || (module ? !ch->module : !ch->stream))
+        return fail(al::error_handle);
+    lib().channels.erase(handle);
+    return ok();
+}
+
 } // namespace
 
 LXA_EXPORT void LXA_Mix(std::int32_t* accum, std::uint32_t frames) {
@@ -395,25 +415,12 @@ LXA_EXPORT std::uint32_t BASS_MusicLoad(int mem, const void* file, std::uint64_t
         module = audiolib::Module::load(static_cast<const std::uint8_t*>(file) + offset, length, output_rate);
     else
         module = audiolib::Module::load_file(static_cast<const char*>(file), output_rate);
-    std::lock_guard guard(lib().lock);
-    if (!lib().initialised)
-        return static_cast<std::uint32_t>(fail(al::error_init));
-    if (!module)
-        return static_cast<std::uint32_t>(fail(al::error_format));
     Channel channel;
     channel.module = std::move(module);
-    channel.flags = flags;
-    return add(std::move(channel));
+    return add_loaded(std::move(channel), flags, al::error_format);
 }
 
-LXA_EXPORT int BASS_MusicFree(std::uint32_t handle) {
-    std::lock_guard guard(lib().lock);
-    Channel* ch = find(handle);
-    if (!ch || !ch->module)
-        return fail(al::error_handle);
-    lib().channels.erase(handle);
-    return ok();
-}
+LXA_EXPORT int BASS_MusicFree(std::uint32_t handle) { return free_channel(handle, true); }
 
 LXA_EXPORT std::uint32_t BASS_MusicGetAttribute(std::uint32_t handle, std::uint32_t attribute) {
     std::lock_guard guard(lib().lock);
@@ -439,25 +446,12 @@ LXA_EXPORT std::uint32_t BASS_StreamCreateFile(int mem, const void* file, std::u
     if (mem || !file)
         return static_cast<std::uint32_t>(fail(al::error_not_available));
     auto stream = audiolib::open_stream(static_cast<const char*>(file));
-    std::lock_guard guard(lib().lock);
-    if (!lib().initialised)
-        return static_cast<std::uint32_t>(fail(al::error_init));
-    if (!stream)
-        return static_cast<std::uint32_t>(fail(al::error_file_open));
     Channel channel;
     channel.stream = std::move(stream);
-    channel.flags = flags;
-    return add(std::move(channel));
+    return add_loaded(std::move(channel), flags, al::error_file_open);
 }
 
-LXA_EXPORT int BASS_StreamFree(std::uint32_t handle) {
-    std::lock_guard guard(lib().lock);
-    Channel* ch = find(handle);
-    if (!ch || !ch->stream)
-        return fail(al::error_handle);
-    lib().channels.erase(handle);
-    return ok();
-}
+LXA_EXPORT int BASS_StreamFree(std::uint32_t handle) { return free_channel(handle, false); }
 
 LXA_EXPORT std::uint32_t BASS_MusicGetOrders(std::uint32_t handle) {
     std::lock_guard guard(lib().lock);
