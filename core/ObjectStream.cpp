@@ -614,7 +614,8 @@ Object* IStream::load_object(AbstractFactory* factory, std::uint32_t& handle_scr
         // itself while loading) is left to that pointer; any other is deleted here.
         if (!(boost_registry_ && boost_registry_->owns(object))) {
             forget_object(object);
-            factory->destroy(object);
+            // Through its virtual destructor: the object came from create_object.
+            delete object;
         }
         throw;
     }
