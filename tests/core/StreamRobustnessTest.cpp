@@ -10,6 +10,7 @@
 #include "core/ContainerStream.h"
 #include "core/Factory.h"
 #include "core/FileStream.h"
+#include "core/StreamRegistry.h"
 
 using namespace streamtest;
 using quarn::io::Failure;
@@ -300,4 +301,34 @@ TEST(StreamRobustness, DeepNestingFailsInsteadOfExhaustingTheStack)
     EXPECT_EQ(length, ok_depth);
     EXPECT_EQ(in.rdstate(), 0);
     EXPECT_EQ(in.bytes_left(), 0);
+}
+
+TEST(StreamRobustness, DamagedLegacyStreamsFailCleanly)
+{
+    QuietLog quiet;
+    std::string whole;
+    {
+        std::stringbuf buf(std::ios_base::in | std::ios_base::out | std::ios_base::binary);
+        io::OStream out(&buf);
+        io::Registry1 legacy;
+        out.set_registry(&legacy);
+        out.set_mode(0);
+        write_graph(out);
+        out.reset();
+        whole = buf.str();
+    }
+    ASSERT_EQ(read_bytes(whole), Outcome::read);
+    Counts before;
+    for (std::size_t size = 0; size < whole.size(); ++size) {
+        EXPECT_EQ(read_bytes(whole.substr(0, size)), Outcome::failed) << "truncated to " << size;
+        ASSERT_TRUE(before.same()) << "truncated to " << size;
+    }
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+        for (int damage : {0x01, 0x80, 0xFF}) {
+            std::string bytes = whole;
+            bytes[at] = static_cast<char>(static_cast<unsigned char>(bytes[at]) ^ damage);
+            read_bytes(bytes);
+            ASSERT_TRUE(before.same()) << "byte " << at << " damaged with " << damage;
+        }
+    }
 }
