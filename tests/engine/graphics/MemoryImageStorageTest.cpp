@@ -279,3 +279,58 @@ TEST(MemoryImageStorage, OwnFormatCodeTreatsOnlyForcedOpaqueImagesAsOpaque) {
     image.ForceAlphaFlags(true, false);
     EXPECT_EQ(image.GetOwnFormatCode(), 0x8888);
 }
+
+namespace {
+
+// A host drawing through Direct3D, whose texture copies are plain pixel vectors.
+class Host3D : public ImageHost {
+public:
+    bool IsDisplay3D() const override { return true; }
+    void DropTextureData(MemoryImage* image) override {
+        ++mDropped;
+        image->mTextureData = nullptr;
+    }
+    bool ReadTextureData(MemoryImage* image, uint32_t* pixels) override {
+        if (!mReadable) return false;
+        for (std::size_t i = 0; i < image->GetPixelCount(); ++i) pixels[i] = 0xFF00FF00;
+        return true;
+    }
+    int mDropped = 0;
+    bool mReadable = true;
+};
+
+TextureData* FakeTexture() {
+    static int token;
+    return reinterpret_cast<TextureData*>(&token);
+}
+
+} // namespace
+
+TEST(MemoryImageStorage, WithDirect3DPixelsGoOnlyOnceATextureHoldsThem) {
+    Host3D host;
+    auto image = MakeImage(2, 1, 0xFF123456, &host);
+    image->FreePixels();
+    EXPECT_TRUE(image->mPurgePixels);
+    EXPECT_NE(image->mPixels, nullptr); // no texture yet
+
+    ASSERT_TRUE(image->Palettize());
+    image->mTextureData = FakeTexture();
+    image->FreePixels();
+    EXPECT_EQ(image->mPixels, nullptr);
+    EXPECT_EQ(image->mPalette, nullptr);
+    EXPECT_EQ(image->mIndices, nullptr);
+
+    // The pixels come back from the texture; a failed read gives zeros.
+    EXPECT_EQ(Pixels(*image), std::vector<uint32_t>(2, 0xFF00FF00));
+    image->mPixels.reset();
+    host.mReadable = false;
+    EXPECT_EQ(Pixels(*image), std::vector<uint32_t>(2, 0u));
+    EXPECT_EQ(image->GetPixels()[2], MemoryImage::kGuardWord);
+
+    // Pixel changes keep the texture (it notices the change count); FreeTextures drops it.
+    image->OnPixelsChanged();
+    EXPECT_EQ(image->mTextureData, FakeTexture());
+    image->FreeCaches();
+    EXPECT_EQ(image->mTextureData, nullptr);
+    EXPECT_EQ(host.mDropped, 1);
+}

@@ -71,6 +71,8 @@ TEST(MemoryImageBlitF, TransparentBorderLetsTheDestinationShowThrough) {
     auto clear = MakeImage(6, 6, 0x00000000);
     clear->BlitF(src.get(), 0.5f, 0.0f, Rect(0, 0, 4, 4), Rect(0, 0, 6, 6), Color::White, DRAWMODE_NORMAL);
     EXPECT_EQ(At(*clear, 1, 0), 0x7EFDFDFDu);
+    // A fully covered pixel is opaque whatever the destination alpha was.
+    EXPECT_EQ(At(*clear, 2, 0), kWhite);
 }
 
 TEST(MemoryImageRotated, ClipRotatedBoundingBoxes) {
