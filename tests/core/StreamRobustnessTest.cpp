@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "CoreTestSupport.h"
@@ -330,5 +331,26 @@ TEST(StreamRobustness, DamagedLegacyStreamsFailCleanly)
             read_bytes(bytes);
             ASSERT_TRUE(before.same()) << "byte " << at << " damaged with " << damage;
         }
+    }
+}
+
+TEST(StreamRobustness, RandomMultiByteDamageFailsCleanly)
+{
+    QuietLog quiet;
+    const std::string whole = valid_stream();
+    std::minstd_rand random(20261214); // fixed seed: the same cases every run
+    Counts before;
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes = whole;
+        const int changes = 1 + static_cast<int>(random() % 6);
+        for (int i = 0; i < changes; ++i) {
+            const std::size_t at = random() % bytes.size();
+            // Small numbers are the likeliest to pass as handles, ids and counts.
+            bytes[at] = static_cast<char>(random() % 3 == 0 ? random() % 8 : random() % 256);
+        }
+        if (round % 4 == 0)
+            bytes.resize(random() % bytes.size());
+        read_bytes(bytes);
+        ASSERT_TRUE(before.same()) << "round " << round;
     }
 }
