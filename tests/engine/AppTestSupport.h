@@ -125,6 +125,7 @@ public:
         mHeight = 600;
     }
 
+    using ZestyAppBase::ButtonPressed;
     using ZestyAppBase::CheckRefreshSanity;
 
     void CloseRequested() override { ++closeRequests; }
