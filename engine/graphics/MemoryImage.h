@@ -137,6 +137,11 @@ public:
     std::size_t GetPixelCount() const;
 
 private:
+    // Marks a blit's source drawn and returns it as a MemoryImage; null (nothing to
+    // draw) for any other kind of image.
+    static MemoryImage* DrawnSource(Image* source);
+    void StretchBlit(Image* source, const Rect& destRect, const Rect& srcRect, const Rect& clip, const Color& color,
+                     DrawMode mode, bool fastStretch, bool mirror);
     void FreePalette();
     void BuildNativeData(const NativeDisplay* display);
     void StretchSmoothImpl(MemoryImage* source, const Rect& destRect, const FRect& srcRect, bool mirror);

@@ -33,10 +33,14 @@ inline bool Finite(double v) { return std::isfinite(v); }
 
 } // namespace
 
-void MemoryImage::Blit(Image* source, int x, int y, const Rect& srcRect, const Color& color, DrawMode mode) {
-    if (source == nullptr) return;
+MemoryImage* MemoryImage::DrawnSource(Image* source) {
+    if (source == nullptr) return nullptr;
     source->mDrawn = true;
-    auto* src = dynamic_cast<MemoryImage*>(source);
+    return dynamic_cast<MemoryImage*>(source);
+}
+
+void MemoryImage::Blit(Image* source, int x, int y, const Rect& srcRect, const Color& color, DrawMode mode) {
+    MemoryImage* src = DrawnSource(source);
     if (src == nullptr) return;
     if (mode == DRAWMODE_NORMAL)
         BlitBlended(src, x, y, srcRect, color);
@@ -130,9 +134,7 @@ void MemoryImage::BlitAdded(MemoryImage* source, int x, int y, const Rect& srcRe
 
 void MemoryImage::BlitMirrored(Image* source, int x, int y, const Rect& srcRect, const Color& color,
                                DrawMode mode) {
-    if (source == nullptr) return;
-    source->mDrawn = true;
-    auto* src = dynamic_cast<MemoryImage*>(source);
+    MemoryImage* src = DrawnSource(source);
     if (src == nullptr || (mode != DRAWMODE_NORMAL && mode != DRAWMODE_ADDITIVE)) return;
     // Destination column j shows source column srcRect.x + srcRect.width - 1 - j. Keep
     // the visible part inside both images.
@@ -182,32 +184,27 @@ bool MemoryImage::ClipStretchMirrored(const Rect& srcRect, const Rect& clip, con
 
 void MemoryImage::BlitStretched(Image* source, const Rect& destRect, const Rect& srcRect, const Rect& clip,
                                 const Color& color, DrawMode mode, bool fastStretch) {
-    if (source == nullptr) return;
-    source->mDrawn = true;
-    auto* src = dynamic_cast<MemoryImage*>(source);
-    if (src == nullptr) return;
-    FRect fsrc;
-    Rect vis;
-    if (!ClipStretch(srcRect, clip, destRect, fsrc, vis)) return;
-    if (fastStretch)
-        StretchFast(src, vis, fsrc, color, mode);
-    else
-        StretchSmooth(src, vis, fsrc, color, mode);
+    StretchBlit(source, destRect, srcRect, clip, color, mode, fastStretch, false);
 }
 
 void MemoryImage::BlitStretchedMirrored(Image* source, const Rect& destRect, const Rect& srcRect, const Rect& clip,
                                         const Color& color, DrawMode mode, bool fastStretch) {
-    if (source == nullptr) return;
-    source->mDrawn = true;
-    auto* src = dynamic_cast<MemoryImage*>(source);
+    StretchBlit(source, destRect, srcRect, clip, color, mode, fastStretch, true);
+}
+
+void MemoryImage::StretchBlit(Image* source, const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                              const Color& color, DrawMode mode, bool fastStretch, bool mirror) {
+    MemoryImage* src = DrawnSource(source);
     if (src == nullptr) return;
     FRect fsrc;
     Rect vis;
-    if (!ClipStretchMirrored(srcRect, clip, destRect, fsrc, vis)) return;
+    const bool visible = mirror ? ClipStretchMirrored(srcRect, clip, destRect, fsrc, vis)
+                                : ClipStretch(srcRect, clip, destRect, fsrc, vis);
+    if (!visible) return;
     if (fastStretch)
-        StretchFastImpl(src, vis, fsrc, color, mode, true);
+        StretchFastImpl(src, vis, fsrc, color, mode, mirror);
     else
-        StretchSmoothImpl(src, vis, fsrc, true);
+        StretchSmoothImpl(src, vis, fsrc, mirror);
 }
 
 void MemoryImage::StretchFast(MemoryImage* source, const Rect& destRect, const FRect& srcRect, const Color& color,

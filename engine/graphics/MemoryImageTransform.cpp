@@ -39,9 +39,7 @@ bool LimitRange(int64_t p, int64_t s, int64_t n, bool isU, int64_t& first, int64
 
 void MemoryImage::BlitF(Image* source, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
                         DrawMode mode) {
-    if (source == nullptr) return;
-    source->mDrawn = true;
-    if (!Usable(x) || !Usable(y)) return;
+    if (DrawnSource(source) == nullptr || !Usable(x) || !Usable(y)) return;
     if (std::floor(x) == x && std::floor(y) == y) {
         // At a whole-pixel position the picture is the plain clipped blit: every pixel,
         // edges included, with its colour unchanged.
@@ -80,9 +78,7 @@ bool MemoryImage::ClipRotated(float x, float y, const Rect& srcRect, const Rect&
 
 void MemoryImage::BlitRotated(Image* source, float x, float y, const Rect& srcRect, const Rect& clip,
                               const Color& color, DrawMode mode, double angle, float centerX, float centerY) {
-    if (source == nullptr) return;
-    source->mDrawn = true;
-    auto* src = dynamic_cast<MemoryImage*>(source);
+    MemoryImage* src = DrawnSource(source);
     if (src == nullptr || (mode != DRAWMODE_NORMAL && mode != DRAWMODE_ADDITIVE)) return;
     // The sampled area must lie inside the source, and the box inside this image.
     const Rect sr = srcRect.Intersection(Rect(0, 0, src->mWidth, src->mHeight));
@@ -189,9 +185,7 @@ void MemoryImage::BlitRotated(Image* source, float x, float y, const Rect& srcRe
 
 void MemoryImage::BlitMatrix(Image* source, float x, float y, const Matrix3& matrix, const Rect& clip,
                              const Color& color, DrawMode mode, const Rect& srcRect, bool linearFilter) {
-    if (source == nullptr) return;
-    source->mDrawn = true;
-    auto* src = dynamic_cast<MemoryImage*>(source);
+    MemoryImage* src = DrawnSource(source);
     if (src == nullptr) return;
     uint32_t* pixels = GetPixels();
     if (pixels == nullptr) return;
@@ -202,9 +196,7 @@ void MemoryImage::BlitMatrix(Image* source, float x, float y, const Matrix3& mat
 
 void MemoryImage::BlitTriangles(Image* source, const TriVertex (*triangles)[3], int count, const Rect& clip,
                                 const Color& color, DrawMode mode, float tx, float ty, bool linearFilter) {
-    if (source == nullptr) return;
-    source->mDrawn = true;
-    auto* src = dynamic_cast<MemoryImage*>(source);
+    MemoryImage* src = DrawnSource(source);
     if (src == nullptr) return;
     uint32_t* pixels = GetPixels();
     if (pixels == nullptr) return;
