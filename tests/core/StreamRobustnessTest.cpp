@@ -354,3 +354,56 @@ TEST(StreamRobustness, RandomMultiByteDamageFailsCleanly)
         ASSERT_TRUE(before.same()) << "round " << round;
     }
 }
+
+TEST(StreamRobustness, DamageAroundSkippedObjectsFailsCleanly)
+{
+    QuietLog quiet;
+    std::string whole;
+    {
+        quarn::Factory<Stranger> temporary("class streamtest::Stranger");
+        std::stringbuf buf(std::ios_base::in | std::ios_base::out | std::ios_base::binary);
+        io::OStream out(&buf);
+        out.write_header();
+        auto leaf = std::make_shared<Leaf>(5);
+        auto stranger = std::make_shared<Stranger>();
+        io::write_shared(out, leaf);
+        io::write_shared(out, stranger);
+        io::write_shared(out, leaf);
+        io::write_shared(out, stranger);
+        out.write_string("end");
+        out.reset();
+        whole = buf.str();
+    }
+    // Skipped objects only soft-fail, so reading goes on after them.
+    auto read_soft = [](const std::string& bytes) {
+        std::stringbuf buf(bytes, std::ios_base::in | std::ios_base::binary);
+        io::IStream in(&buf);
+        in.exceptions(Stream::badbit | Stream::failbit);
+        try {
+            in.read_header();
+            std::shared_ptr<Leaf> a, b;
+            std::shared_ptr<Stranger> c, d;
+            io::read_shared(in, a);
+            io::read_shared(in, c);
+            io::read_shared(in, b);
+            io::read_shared(in, d);
+            std::string tail;
+            in.read_string(tail);
+            return a && a == b && !c && !d && tail == "end";
+        } catch (const Failure&) {
+            return false;
+        }
+    };
+    EXPECT_TRUE(read_soft(whole));
+    Counts before;
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+        for (int damage : {0x01, 0x80, 0xFF}) {
+            std::string bytes = whole;
+            bytes[at] = static_cast<char>(static_cast<unsigned char>(bytes[at]) ^ damage);
+            read_soft(bytes);
+            ASSERT_TRUE(before.same()) << "byte " << at;
+        }
+        read_soft(whole.substr(0, at));
+        ASSERT_TRUE(before.same()) << "truncated to " << at;
+    }
+}
