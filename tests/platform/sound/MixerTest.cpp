@@ -221,3 +221,24 @@ TEST(MixerDevice, DeviceFeedsTheMixOnItsOwn) {
         platform::sleep_ms(10);
     EXPECT_EQ(buffer->status(), 0u);
 }
+
+TEST(MixerDevice, BuffersComeAndGoWhileTheDeviceMixes) {
+    auto device = Device::open();
+    ASSERT_NE(device, nullptr);
+    Mixer::instance().pause_output(false);
+    PcmFormat format{2, 22050, 16};
+    std::vector<std::unique_ptr<Buffer>> live;
+    for (int i = 0; i < 2000; ++i) {
+        auto buffer = device->create_buffer(format, 4096);
+        buffer->set_pan(i % 3 == 0 ? -3000 : 3000);
+        buffer->play(i % 2 == 0);
+        live.push_back(device->duplicate(*buffer));
+        live.back()->play(true);
+        if (live.size() > 40)
+            live.erase(live.begin(), live.begin() + 20);
+        if (i % 100 == 0)
+            platform::sleep_ms(1);
+    }
+    live.clear();
+    EXPECT_EQ(Mixer::instance().playing_count(), 0);
+}
