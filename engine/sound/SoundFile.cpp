@@ -7,7 +7,6 @@
 
 namespace Zesty {
 
-
 bool SoundFile::Open(const std::string& path) {
     Close();
     mFile = PakFOpen(path, "rb");
