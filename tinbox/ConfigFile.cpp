@@ -1,0 +1,194 @@
+#include "tinbox/ConfigFile.h"
+
+#include "core/File.h"
+#include "core/Log.h"
+#include "engine/resources/XMLParser.h"
+#include "platform/system/folders.h"
+#include "tinbox/PathManager.h"
+#include "tinbox/TextFileWriter.h"
+#include "tinbox/XmlDocument.h"
+
+#include <memory>
+
+namespace quarn::tinbox {
+
+void ConfigFile::split_key(const std::string& key, std::string& section, std::string& name)
+{
+    const std::size_t at = key.rfind('@');
+    if (at == std::string::npos) {
+        section = key;
+        name = key;
+        return;
+    }
+    name = key.substr(at + 1);
+    section = at == 0 ? std::string() : key.substr(0, at - 1);
+}
+
+const ConfigAttribute* ConfigFile::find(const std::string& key) const
+{
+    std::string section;
+    std::string name;
+    split_key(key, section, name);
+    const auto it = sections_.find(section);
+    if (it == sections_.end())
+        return nullptr;
+    for (const Entry& entry : it->second)
+        if (entry.first == name)
+            return &entry.second;
+    return nullptr;
+}
+
+ConfigAttribute* ConfigFile::find(const std::string& key)
+{
+    return const_cast<ConfigAttribute*>(static_cast<const ConfigFile*>(this)->find(key));
+}
+
+void ConfigFile::add(const std::string& key, const std::string& text)
+{
+    std::string section;
+    std::string name;
+    split_key(key, section, name);
+    sections_[section].emplace_back(name, ConfigAttribute(text));
+}
+
+bool ConfigFile::load(const std::string& file_name)
+{
+    sections_.clear();
+    Zesty::XMLParser reader;
+    if (!reader.OpenFile(file_name))
+        return false;
+    Zesty::XMLElement element;
+    while (reader.NextElement(&element)) {
+        if (element.Type != Zesty::XMLElement::TYPE_START || element.Attributes.empty())
+            continue;
+        // The root element's name is dropped: options inside the root is "options".
+        std::string path = element.Section + "/" + element.Value;
+        path.erase(0, path.find('/') + 1);
+        Section& section = sections_[path];
+        for (const auto& [name, value] : element.Attributes)
+            section.emplace_back(name, ConfigAttribute(value));
+    }
+    if (reader.HasFailed())
+        xml::log_reader_error(reader);
+    return true;
+}
+
+bool ConfigFile::save(const std::string& file_name) const
+{
+    std::string out = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n";
+    for (const auto& [path, entries] : sections_) {
+        out += "  <" + path;
+        if (entries.empty())
+            out += "/>";
+        out += "\r\n";
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            out += "    " + entries[i].first + "=\"" + escape_xml(entries[i].second.text()) + "\"";
+            if (i + 1 == entries.size())
+                out += "/>";
+            out += "\r\n";
+        }
+    }
+    out += "</root>\r\n";
+    return write_file_atomically(file_name, out);
+}
+
+void ConfigFile::reload_all()
+{
+    for (BasicConfigValue* value : values_)
+        value->reload();
+}
+
+void BasicConfigValue::report_unconvertible(const std::string& text) const
+{
+    log_text(default_warning_log, "Configuration value ")
+        << key_ << " = \"" << text << "\" is not valid; its default is used\n";
+}
+
+ConfigFile& application_config()
+{
+    static const std::unique_ptr<ConfigFile> file = std::make_unique<ConfigFile>();
+    return *file;
+}
+
+ConfigFile& user_config()
+{
+    static const std::unique_ptr<ConfigFile> file = std::make_unique<ConfigFile>();
+    return *file;
+}
+
+namespace {
+
+std::string user_base_name(const std::string& base_name)
+{
+    if (!base_name.empty())
+        return base_name;
+    std::string_view folder;
+    std::string_view name;
+    std::string_view extension;
+    const std::string program = platform::program_path();
+    split_path(program, folder, name, extension);
+    return name.empty() ? std::string("config") : std::string(name);
+}
+
+} // namespace
+
+std::string application_config_path(const std::string& base_name)
+{
+    const std::string folder = platform::program_folder();
+    if (folder.empty())
+        return "_quarn.cfg.xml";
+    return folder + "/config/" + base_name + ".cfg.xml";
+}
+
+std::string user_config_path(const std::string& base_name)
+{
+    return PathManager::product_path("config/" + user_base_name(base_name) + "_user.cfg.xml");
+}
+
+std::string default_user_config_path(const std::string& base_name)
+{
+    const std::string folder = platform::program_folder();
+    if (folder.empty())
+        return "_quarn.cfg.xml";
+    return folder + "/config/" + base_name + "_user.cfg.xml";
+}
+
+ConfigPaths ConfigPaths::for_base_name(const std::string& base_name)
+{
+    return {application_config_path(base_name), user_config_path(base_name),
+            default_user_config_path(base_name)};
+}
+
+void load_configuration(const ConfigPaths& paths)
+{
+    ConfigFile& app = application_config();
+    if (!app.load(paths.application))
+        log_text(default_info_log, "Cannot load application configuration file") << '\n';
+    app.reload_all();
+    create_directories_for(paths.application.c_str());
+    app.save(paths.application);
+
+    ConfigFile& user = user_config();
+    if (!user.load(paths.user) && !user.load(paths.default_user))
+        log_text(default_info_log, "Cannot load user configuration file") << '\n';
+    user.reload_all();
+    create_directories_for(paths.user.c_str());
+    user.save(paths.user);
+}
+
+void load_configuration(const std::string& base_name)
+{
+    load_configuration(ConfigPaths::for_base_name(base_name));
+}
+
+void save_user_configuration(const ConfigPaths& paths)
+{
+    user_config().save(paths.user);
+}
+
+void save_user_configuration(const std::string& base_name)
+{
+    save_user_configuration(ConfigPaths::for_base_name(base_name));
+}
+
+} // namespace quarn::tinbox
