@@ -1,0 +1,310 @@
+#include "tinbox/ConfigFile.h"
+
+#include "TinboxLogCapture.h"
+#include "platform/system/folders.h"
+#include "support/TestSupport.h"
+#include "tinbox/PathManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+using quarn::tinbox::application_config;
+using quarn::tinbox::ConfigFile;
+using quarn::tinbox::ConfigPaths;
+using quarn::tinbox::ConfigValueReadOnly;
+using quarn::tinbox::user_config;
+using quarn::tinbox::UserConfigValue;
+using testsupport::read_file;
+using testsupport::TempDir;
+using testsupport::write_file;
+
+namespace {
+
+// Values of both kinds, registered at static initialisation like the program's own.
+ConfigValueReadOnly<bool> test_flag("tinbox_test/@flag", true);
+ConfigValueReadOnly<float> test_speed("tinbox_test/@speed", 1.5f);
+UserConfigValue<int> test_volume("tinbox_test_options/@volume", 50);
+UserConfigValue<bool> test_windowed("tinbox_test_options/@windowed", false);
+
+const char* const header = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n";
+
+std::string fixture(const char* name)
+{
+    return testsupport::data_dir() + "/tinbox/" + name;
+}
+
+TEST(ConfigFileTest, SavesTheStartUpValuesInTheDocumentedLayout)
+{
+    TempDir dir;
+    ConfigFile file;
+    file.set<float>("app/@dt", 0.032f);
+    file.set<bool>("app/@use_visual_property_holders", false);
+    file.set<bool>("debug/@debug_keys", false);
+    ASSERT_TRUE(file.save(dir.file("config.cfg.xml")));
+    EXPECT_EQ(read_file(dir.file("config.cfg.xml")), std::string(header) +
+                                                         "<root>\r\n"
+                                                         "  <app\r\n"
+                                                         "    dt=\"0.032\"\r\n"
+                                                         "    use_visual_property_holders=\"false\"/>\r\n"
+                                                         "  <debug\r\n"
+                                                         "    debug_keys=\"false\"/>\r\n"
+                                                         "</root>\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("config.cfg.xml.tmp")));
+}
+
+TEST(ConfigFileTest, SplitsKeysAtTheLastAt)
+{
+    const struct {
+        const char* key;
+        const char* section;
+        const char* name;
+    } cases[] = {{"options/@music_volume", "options", "music_volume"},
+                 {"a/b/@c", "a/b", "c"},
+                 {"plain", "plain", "plain"},
+                 {"@x", "", "x"},
+                 {"a/@b@c", "a/@", "c"}};
+    for (const auto& c : cases) {
+        std::string section;
+        std::string name;
+        ConfigFile::split_key(c.key, section, name);
+        EXPECT_EQ(section, c.section) << c.key;
+        EXPECT_EQ(name, c.name) << c.key;
+    }
+}
+
+TEST(ConfigFileTest, LoadsSectionsBelowTheRootWithAttributesInNameOrder)
+{
+    TempDir dir;
+    write_file(dir.file("c.xml"), "<root top=\"t\">\n"
+                                  "  <options b=\"2\" a=\"1\"/>\n"
+                                  "  <outer><inner x=\"9\"/></outer>\n"
+                                  "  <options a=\"3\" c=\"4\"/>\n"
+                                  "</root>\n");
+    ConfigFile file;
+    ASSERT_TRUE(file.load(dir.file("c.xml")));
+    ASSERT_EQ(file.sections().size(), 3u);
+    const ConfigFile::Section& options = file.sections().at("options");
+    ASSERT_EQ(options.size(), 4u);
+    EXPECT_EQ(options[0].first, "a");
+    EXPECT_EQ(options[1].first, "b");
+    EXPECT_EQ(options[2].first, "a");
+    EXPECT_EQ(options[3].first, "c");
+    // Lookups take the first entry of a name.
+    EXPECT_EQ(file.get<int>("options/@a", 0), 1);
+    EXPECT_EQ(file.get<int>("outer/inner/@x", 0), 9);
+    EXPECT_EQ(file.find("root/@top")->text(), "t");
+    EXPECT_EQ(file.get<int>("options/@missing", 77), 77);
+    EXPECT_FALSE(file.has_key("inner/@x"));
+}
+
+TEST(ConfigFileTest, ExistingBoolsAreRewrittenAsDigitsAndEveryFormReadsBack)
+{
+    ConfigFile file;
+    file.set<bool>("o/@flag", true);
+    EXPECT_EQ(file.find("o/@flag")->text(), "true");
+    file.set<bool>("o/@flag", false);
+    EXPECT_EQ(file.find("o/@flag")->text(), "0");
+    EXPECT_FALSE(file.get<bool>("o/@flag", true));
+    file.set<bool>("o/@flag", true);
+    EXPECT_EQ(file.find("o/@flag")->text(), "1");
+    EXPECT_TRUE(file.get<bool>("o/@flag", false));
+
+    file.set<int>("o/@n", 5);
+    file.set<int>("o/@n", -12);
+    EXPECT_EQ(file.find("o/@n")->text(), "-12");
+    file.set<float>("o/@f", 2.0f);
+    file.set<float>("o/@f", 0.25f);
+    EXPECT_EQ(file.find("o/@f")->text(), "0.25");
+    EXPECT_EQ(file.sections().at("o").size(), 3u);
+
+    file.add("o/@t", "TRUE");
+    EXPECT_THROW(file.get<bool>("o/@t", false), std::domain_error);
+    file.add("o/@i", " 50");
+    EXPECT_THROW(file.get<int>("o/@i", 0), std::domain_error);
+}
+
+TEST(ConfigFileTest, AKeyWithoutAtIsSectionAndName)
+{
+    ConfigFile file;
+    file.add("volume", "3");
+    ASSERT_EQ(file.sections().count("volume"), 1u);
+    EXPECT_EQ(file.sections().at("volume")[0].first, "volume");
+    EXPECT_EQ(file.get<int>("volume", 0), 3);
+}
+
+TEST(ConfigFileTest, ValuesNeedingEscapesReadBackUnchanged)
+{
+    TempDir dir;
+    const std::string values[] = {"say \"hi\"", "a & b", "<tag>", "data/", "&amp;", "x/>y", ""};
+    ConfigFile file;
+    for (std::size_t i = 0; i < std::size(values); ++i)
+        file.add("s/@v" + std::to_string(i), values[i]);
+    ASSERT_TRUE(file.save(dir.file("e.xml")));
+    ConfigFile back;
+    ASSERT_TRUE(back.load(dir.file("e.xml")));
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        const auto* attribute = back.find("s/@v" + std::to_string(i));
+        ASSERT_NE(attribute, nullptr) << values[i];
+        EXPECT_EQ(attribute->text(), values[i]);
+    }
+}
+
+TEST(ConfigFileTest, MissingFileLoadsNothing)
+{
+    TempDir dir;
+    ConfigFile file;
+    file.add("a/@b", "1");
+    EXPECT_FALSE(file.load(dir.file("absent.xml")));
+    EXPECT_TRUE(file.sections().empty());
+}
+
+TEST(ConfigFileTest, MalformedFileKeepsWhatWasReadAndLogsTheFault)
+{
+    TempDir dir;
+    write_file(dir.file("broken.xml"), "<root>\n  <a x=\"1\"/>\n  <b y=\"2\"></c>\n  <d z=\"3\"/>\n</root>\n");
+    ConfigFile file;
+    EXPECT_TRUE(file.load(dir.file("broken.xml")));
+    EXPECT_EQ(file.get<int>("a/@x", 0), 1);
+    EXPECT_FALSE(file.has_key("d/@z"));
+    const std::string log = tinboxlog::logged();
+    EXPECT_NE(log.find("broken.xml at line 3"), std::string::npos) << log;
+}
+
+TEST(ConfigFileTest, FailedSaveLeavesThePreviousFile)
+{
+    TempDir dir;
+    write_file(dir.file("c.xml"), "old");
+    std::filesystem::create_directory(dir.file("c.xml.tmp"));  // the temporary cannot be made
+    ConfigFile file;
+    file.add("a/@b", "1");
+    EXPECT_FALSE(file.save(dir.file("c.xml")));
+    EXPECT_EQ(read_file(dir.file("c.xml")), "old");
+    EXPECT_FALSE(file.save(dir.file("no/such/folder/c.xml")));
+}
+
+// Start-up runs over the two process-wide files; each test gives them paths of its own.
+class ConfigurationStartTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    ConfigPaths paths{dir.file("config/app.cfg.xml"), dir.file("config/app_user.cfg.xml"),
+                      dir.file("default/app_user.cfg.xml")};
+};
+
+TEST_F(ConfigurationStartTest, FreshStartWritesEveryDefaultAndASecondStartChangesNothing)
+{
+    quarn::tinbox::load_configuration(paths);
+    const std::string app = read_file(paths.application);
+    const std::string user = read_file(paths.user);
+    EXPECT_NE(app.find("  <tinbox_test\r\n    flag=\"true\"\r\n    speed=\"1.5\"/>\r\n"), std::string::npos) << app;
+    EXPECT_NE(user.find("  <tinbox_test_options\r\n    volume=\"50\"\r\n    windowed=\"false\"/>\r\n"),
+              std::string::npos)
+        << user;
+    EXPECT_TRUE(test_flag.value());
+    EXPECT_FLOAT_EQ(test_speed.value(), 1.5f);
+    EXPECT_EQ(test_volume.get(), 50);
+    const std::string log = tinboxlog::logged();
+    EXPECT_NE(log.find("Cannot load application configuration file"), std::string::npos);
+    EXPECT_NE(log.find("Cannot load user configuration file"), std::string::npos);
+
+    quarn::tinbox::load_configuration(paths);
+    EXPECT_EQ(read_file(paths.application), app);
+    EXPECT_EQ(read_file(paths.user), user);
+}
+
+TEST_F(ConfigurationStartTest, ReadsTheFilesValuesAndKeepsOtherKeys)
+{
+    std::filesystem::create_directories(dir.file("config"));
+    write_file(paths.application, "<root><tinbox_test flag=\"0\" speed=\"0.25\" extra=\"x\"/></root>");
+    write_file(paths.user, "<root><tinbox_test_options volume=\"7\" windowed=\"1\"/></root>");
+    quarn::tinbox::load_configuration(paths);
+    EXPECT_FALSE(test_flag.value());
+    EXPECT_FLOAT_EQ(test_speed.value(), 0.25f);
+    EXPECT_EQ(test_volume.get(), 7);
+    EXPECT_TRUE(test_windowed.get());
+    EXPECT_NE(read_file(paths.application).find("extra=\"x\""), std::string::npos);
+}
+
+TEST_F(ConfigurationStartTest, UserFileFallsBackToTheDefaultPathAndIsWrittenToTheUserPath)
+{
+    std::filesystem::create_directories(dir.file("default"));
+    write_file(paths.default_user, "<root><tinbox_test_options volume=\"12\"/></root>");
+    quarn::tinbox::load_configuration(paths);
+    EXPECT_EQ(test_volume.get(), 12);
+    EXPECT_NE(read_file(paths.user).find("volume=\"12\""), std::string::npos);
+}
+
+TEST_F(ConfigurationStartTest, UnconvertibleValuesAreLoggedAndReplacedByTheirDefaults)
+{
+    std::filesystem::create_directories(dir.file("config"));
+    write_file(paths.application, "<root><tinbox_test flag=\"TRUE\" speed=\"fast\"/></root>");
+    write_file(paths.user, "<root><tinbox_test_options volume=\" 50\" windowed=\"yes\"/></root>");
+    ASSERT_NO_THROW(quarn::tinbox::load_configuration(paths));
+    EXPECT_TRUE(test_flag.value());
+    EXPECT_FLOAT_EQ(test_speed.value(), 1.5f);
+    EXPECT_EQ(test_volume.get(), 50);
+    EXPECT_FALSE(test_windowed.get());
+    EXPECT_NE(read_file(paths.application).find("flag=\"true\""), std::string::npos);
+    EXPECT_NE(read_file(paths.user).find("volume=\"50\""), std::string::npos);
+    const std::string log = tinboxlog::logged();
+    EXPECT_NE(log.find("tinbox_test/@flag = \"TRUE\" is not valid"), std::string::npos) << log;
+    EXPECT_NE(log.find("tinbox_test_options/@volume = \" 50\" is not valid"), std::string::npos) << log;
+}
+
+TEST_F(ConfigurationStartTest, AttributesComeBackInNameOrder)
+{
+    std::filesystem::create_directories(dir.file("config"));
+    std::filesystem::copy_file(fixture("config_user_unsorted.cfg.xml"), paths.user);
+    quarn::tinbox::load_configuration(paths);
+    const std::string user = read_file(paths.user);
+    EXPECT_NE(user.find("  <options\r\n"
+                        "    acceleration=\"1\"\r\n"
+                        "    custom_cursor=\"true\"\r\n"
+                        "    full_screen=\"false\"\r\n"
+                        "    music_volume=\"30\"\r\n"
+                        "    sound_volume=\"40\"/>\r\n"),
+              std::string::npos)
+        << user;
+}
+
+TEST_F(ConfigurationStartTest, UserChangesReachTheDiskWhenSaved)
+{
+    quarn::tinbox::load_configuration(paths);
+    test_volume.set(80);
+    test_windowed.set(true);
+    quarn::tinbox::save_user_configuration(paths);
+    const std::string user = read_file(paths.user);
+    EXPECT_NE(user.find("volume=\"80\""), std::string::npos);
+    EXPECT_NE(user.find("windowed=\"1\""), std::string::npos);
+    EXPECT_TRUE(user_config().get<bool>("tinbox_test_options/@windowed", false));
+}
+
+TEST(ConfigPathsTest, FilesLiveInTheConfigFolderBesideTheProgram)
+{
+    const std::string folder = platform::program_folder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(quarn::tinbox::application_config_path("config"), folder + "/config/config.cfg.xml");
+    EXPECT_EQ(quarn::tinbox::user_config_path("config"), folder + "/config/config_user.cfg.xml");
+    EXPECT_EQ(quarn::tinbox::default_user_config_path("config"), folder + "/config/config_user.cfg.xml");
+    // Without a base name the program's own name stands in.
+    const std::string program = std::filesystem::path(platform::program_path()).stem().string();
+    EXPECT_EQ(quarn::tinbox::user_config_path(""), folder + "/config/" + program + "_user.cfg.xml");
+}
+
+TEST(PathManagerTest, ProductPathsAreBesideTheProgramAndTheFoldersAreLoggedOnce)
+{
+    const std::string folder = platform::program_folder();
+    EXPECT_EQ(quarn::tinbox::PathManager::process_folder(), folder + "/");
+    EXPECT_TRUE(quarn::tinbox::PathManager::product_folder().empty());
+    EXPECT_EQ(quarn::tinbox::PathManager::product_path("config/x.xml"), folder + "/config/x.xml");
+    EXPECT_EQ(quarn::tinbox::PathManager::product_path(""), folder + "/");
+    const std::string log = tinboxlog::logged();
+    const std::size_t first = log.find("Process path: " + folder + "/");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("Process path: ", first + 1), std::string::npos);
+    EXPECT_NE(log.find("System's product path: "), std::string::npos);
+    EXPECT_NE(log.find("Postfix: "), std::string::npos);
+}
+
+} // namespace
