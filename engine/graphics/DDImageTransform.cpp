@@ -27,7 +27,7 @@ struct Format {
 
 Format MakeFormat(const DDLockDesc& ld, const DDInterface& d) {
     auto make = [](uint32_t mask, int shift, int bits, const std::vector<int>& t) {
-        return ChannelInfo{mask, std::clamp(shift, 0, 31), std::clamp(bits, 0, 8), t.empty() ? nullptr : t.data(),
+        return ChannelInfo{mask, std::clamp(shift, 0, 31), std::clamp(bits, 1, 8), t.empty() ? nullptr : t.data(),
                            t.empty() ? 0u : static_cast<uint32_t>(t.size() - 1)};
     };
     return Format{{make(ld.mRedMask, d.mRedShift, d.mRedBits, d.RedTable()),
