@@ -282,3 +282,24 @@ TEST(SurfaceImageFailures, DestroyingImagesUnregistersThem) {
     }
     EXPECT_EQ(rig.host.GetImageCount(), before);
 }
+
+TEST(SurfaceImageModes, UnknownModeOnSurfaceStillDropsMemoryCopies) {
+    DisplayRig rig(Bits(32));
+    auto src = rig.Memory(1, 1, {0xFFFFFFFF});
+    auto dest = rig.Image(2, 1, 0xFF204060);
+    ASSERT_TRUE(dest->BuildSurface());
+    ASSERT_NE(dest->mPixels, nullptr);
+    dest->Blit(src.get(), 0, 0, Rect(0, 0, 1, 1), Color::White, 3);
+    EXPECT_EQ(dest->mPixels, nullptr);
+    EXPECT_EQ(dest->GetPixels()[0], 0xFF204060u); // nothing drawn
+}
+
+TEST(SurfaceImageModes, NoLockImageNeverReadsBack) {
+    DisplayRig rig(Bits(16));
+    auto image = rig.Image(2, 1, 0xFF204060);
+    ASSERT_TRUE(image->BuildSurface());
+    image->DropMemoryData();
+    image->mNoLock = true;
+    EXPECT_EQ(image->GetPixels(), nullptr);
+    EXPECT_EQ(image->mSurface->lock_count(), 0);
+}
