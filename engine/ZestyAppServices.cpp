@@ -60,7 +60,7 @@ void ZestyAppBase::AddDialog(int id, Dialog* dialog)
     RemoveDialog(id);
     if (dialog->mWidth == 0) {
         const int w = mWidth / 2;
-        dialog->Resize((mWidth - w) / 2, mHeight / 5, w, dialog->GetPreferredHeight(w));
+        dialog->Resize((mWidth - w) / 2, mHeight / 5, w, dialog->PreferredHeight(w));
     }
     mDialogMap[id] = dialog;
     mDialogList.push_back(dialog);
@@ -84,7 +84,7 @@ bool ZestyAppBase::RemoveDialog(int id, bool removeWidget, bool deleteIt)
     if (it == mDialogMap.end())
         return false;
     Dialog* dialog = it->second;
-    if (dialog->mResult == -1)
+    if (dialog->mResult == Dialog::NO_RESULT)
         dialog->mResult = 0;
     mDialogList.remove(dialog);
     mDialogMap.erase(it);

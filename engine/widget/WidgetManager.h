@@ -3,45 +3,57 @@
 
 #include "engine/graphics/Rect.h"
 #include "engine/widget/Widget.h"
+#include "engine/widget/WidgetContainer.h"
 
 namespace Zesty {
 
 class Image;
 class ZestyAppBase;
 
-// (add, remove) pair applied to behaviour flags as (flags OR add) AND NOT remove.
-struct FlagMasks {
-    int mAddFlags = 0;
-    int mRemoveFlags = 0;
-};
-
-// The root of the widget tree as far as the application object uses it: the screen
-// image, the window-to-widget point mapping, key and held-button state, the children
-// and the modal stack, and the entry points the input queue and the main loop call.
-// The widget tree work (hit testing, focus, painting of widgets) is completed with the
-// widgets; the entry points are virtual so that it can.
-class WidgetManager : public Widget {
+// The root of the one widget tree. It maps window points into widget space, finds the
+// widget under the pointer, tracks the widget the pointer is over, the one holding a
+// pressed button and the one with the keyboard focus, delivers events to them in their
+// own coordinates, keeps a stack of modal widgets, and ticks and paints the tree.
+class WidgetManager : public WidgetContainer {
 public:
+    // One entry of the modal stack: the pushed widget and the state before it.
+    struct ModalEntry {
+        Widget* mWidget = nullptr;
+        Widget* mPrevModal = nullptr;
+        Widget* mPrevFocus = nullptr;
+        FlagMasks mPrevMasks;
+    };
+
     explicit WidgetManager(ZestyAppBase* app);
     ~WidgetManager() override;
 
     void SetPointMapping(const Rect& dest, const Rect& source);
     void MapWindowPoint(int& x, int& y) const;
 
-    void AddWidget(Widget* widget);
-    void RemoveWidget(Widget* widget);
-    bool HasWidget(const Widget* widget) const;
+    // The application's names for adding, removing and finding top-level widgets.
+    void AddWidget(Widget* widget) { AddChild(widget); }
+    void RemoveWidget(Widget* widget) { RemoveChild(widget); }
+    bool HasWidget(Widget* widget) { return HasChild(widget); }
+
+    Widget* FindWidgetAt(int x, int y, int& localX, int& localY);
+    void SetFocusWidget(Widget* widget) override;
+    void ForgetWidget(Widget* widget) override;
+    void RecheckPointer();
+    void OpenPopup(Widget* widget);
+    void ClosePopup();
 
     virtual void PushModal(Widget* widget, const FlagMasks& masks);
     void PushModal(Widget* widget) { PushModal(widget, mDefaultModalMasks); }
     virtual void PopModal(Widget* widget);
 
-    // Asks for a repaint of the whole tree.
+    // Invalidates the whole tree (display changes, restoring the window).
     virtual void MarkAllDirty();
+    // One fixed step; whether anything asked to be repainted since the last paint.
     virtual bool TickAll();
     virtual bool TickAllFraction(float fraction);
-    // Paints what is invalid; whether anything was painted.
+    // Paints the invalid top-level widgets; whether anything was painted.
     virtual bool PaintScreen();
+    // The system colours or the display mode changed.
     virtual void SysColorChanged();
 
     virtual void DispatchKeyDown(int key);
@@ -50,6 +62,9 @@ public:
     virtual bool DispatchMouseDown(int x, int y, int clickCode);
     virtual bool DispatchMouseUp(int x, int y, int clickCode);
     virtual bool DispatchMouseMoveOrDrag(int x, int y);
+    bool DispatchMouseMove(int x, int y);
+    bool DispatchMouseDrag(int x, int y);
+    // The pointer left the window; the point is not used.
     virtual void DispatchMouseExit(int x, int y);
     virtual void DispatchWheel(int delta);
     virtual void ApplicationFocusGained();
@@ -61,19 +76,31 @@ public:
 
     ZestyAppBase* mApp = nullptr;
     Image* mScreenImage = nullptr;
+    Widget* mPopup = nullptr;
+    bool mApplicationFocused = true;
+    Widget* mFocusWidget = nullptr;
+    Widget* mLastDownWidget = nullptr;
+    Widget* mOverWidget = nullptr;
+    Widget* mModalWidget = nullptr;
+    FlagMasks mModalMasks;
+    FlagMasks mDefaultModalMasks{0, BehaviourFlags::AcceptPointer | BehaviourFlags::AcceptFocus};
+    std::list<ModalEntry> mModalStack;
     Rect mMappingDest;
     Rect mMappingSource;
-    bool mKeyDown[255] = {};
-    int mHeldButtons = 0;
-    bool mApplicationFocused = true;
     bool mPointerInWindow = false;
     int mLastX = 0;
     int mLastY = 0;
-    bool mInvalid = true;
-    Widget* mModalWidget = nullptr;
-    FlagMasks mDefaultModalMasks{0, 48};
-    std::list<Widget*> mChildren;
-    std::list<Widget*> mModalStack;
+    int mHeldButtons = 0;
+    bool mKeyDown[255] = {};
+    int mDefaultFlags = 61;
+
+protected:
+    TreeFlags PassFlags() const;
+    void SetModalState(Widget* widget, const FlagMasks& masks);
+    void EnterWidget(Widget* widget);
+    void LeaveWidget(Widget* widget);
+    void SendPendingReleases(Widget* widget, int buttons);
+    Widget* FindIn(WidgetContainer* container, int flags, int x, int y, int& localX, int& localY);
 };
 
 } // namespace Zesty
