@@ -1,0 +1,323 @@
+#include "tinbox/App.h"
+
+#include "core/Log.h"
+#include "engine/widget/WidgetManager.h"
+#include "platform/system/clock.h"
+#include "platform/system/single_instance.h"
+#include "platform/system/thread_affinity.h"
+#include "platform/window/window.h"
+#include "tinbox/ConfigFile.h"
+#include "tinbox/PropertyWindow.h"
+#include "tinbox/TinboxPropertyManager.h"
+#include "tinbox/gui/Control.h"
+#include "tinbox/gui/ScreenSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <list>
+#include <optional>
+#include <string>
+
+namespace quarn::tinbox {
+
+namespace msg = platform::msg;
+
+namespace {
+
+ConfigValueReadOnly<float> step_seconds("app/@dt", 0.032f);
+ConfigValueReadOnly<bool> use_visual_property_holders("app/@use_visual_property_holders", false);
+ConfigValueReadOnly<bool> debug_keys("debug/@debug_keys", false);
+
+// Registered for the developer's log settings; this layer writes no lines to them.
+LogChannel message_entry_log("TinboxWrapper.MessageEntry", log_info, 0);
+LogChannel screen_system_log("ScreenSystem", log_info, 0);
+
+std::uint64_t counter_milliseconds()
+{
+    static const std::int64_t frequency = [] {
+        const std::int64_t f = platform::performance_frequency();
+        return f > 0 ? f : 1000;
+    }();
+    const std::int64_t ticks = platform::performance_counter();
+    if (ticks < 0)
+        return platform::milliseconds();
+    return static_cast<std::uint64_t>(ticks) * 1000u / static_cast<std::uint64_t>(frequency);
+}
+
+// trunc(seconds x 1000) + 1; a step that would not be positive, or a value that is no
+// number, takes 1 ms so that the step loop always ends and always runs.
+std::uint64_t step_period_from(float seconds)
+{
+    const double product = static_cast<double>(seconds) * 1000.0;
+    if (!std::isfinite(product) || product < 0.0)
+        return 1;
+    const double whole = std::trunc(product);
+    if (whole >= 1.0e12)
+        return static_cast<std::uint64_t>(1.0e12);
+    return static_cast<std::uint64_t>(whole) + 1;
+}
+
+} // namespace
+
+struct App::Impl {
+    explicit Impl(App* app) : application(app)
+    {
+        stopwatch = counter_milliseconds;
+        start = stopwatch();
+        platform::pin_current_thread_to_first_processor();
+        properties::PropertyManager::set_instance(&property_manager);
+    }
+
+    ~Impl()
+    {
+        if (properties::PropertyManager::instance() == &property_manager)
+            properties::PropertyManager::set_instance(nullptr);
+        messages.clear();
+    }
+
+    std::uint64_t now() { return stopwatch() - start; }
+
+    void update();
+    void dispatch_queued_messages();
+
+    PropertyWindow property_window;
+    App* application;
+    screens::ScreenSystem* screen_system = nullptr;
+    ResourceManager* resource_manager = nullptr;
+    TinboxPropertyManager property_manager;
+    std::function<std::uint64_t()> stopwatch;
+    std::uint64_t start = 0;
+    std::uint64_t step_period = 10;
+    std::uint64_t accumulator = 0;
+    std::uint64_t last_sample = 0;
+    std::string configuration_name = "config";
+    std::string property_file = "xml/properties.xml";
+    std::optional<ConfigPaths> configuration_paths;
+    std::list<platform::WindowMessage> messages;
+    bool init_result = false;
+
+    // Hover notification: armed by a mouse move, sent once the cursor rested.
+    bool hover_armed = false;
+    std::uint32_t hover_since = 0;
+    std::int32_t hover_point = 0;
+};
+
+void App::Impl::update()
+{
+    const std::uint64_t sample = now();
+    std::uint64_t delta = sample - last_sample;
+    if (accumulator + delta >= step_period) {
+        delta = std::min(delta, 5 * step_period);
+        accumulator += delta;
+        last_sample = sample;
+    }
+    while (accumulator >= step_period) {
+        accumulator -= step_period;
+        dispatch_queued_messages();
+        if (screen_system)
+            screen_system->update();
+    }
+    if (application->is_screen_stack_empty())
+        application->mShutdown = true;
+}
+
+void App::Impl::dispatch_queued_messages()
+{
+    // Taken out first: a control may queue nothing, but the list must not change under
+    // the loop.
+    std::list<platform::WindowMessage> taken;
+    taken.swap(messages);
+    if (auto* system = dynamic_cast<ScreenSystem*>(screen_system))
+        for (const platform::WindowMessage& message : taken)
+            system->dispatch_message(message.message, message.wparam, message.lparam);
+}
+
+App::App() : impl_(std::make_unique<Impl>(this))
+{
+    // The tinbox resource manager takes the engine's place once it is built; until then
+    // the engine's manager stays and resource_manager() answers null.
+}
+
+App::~App()
+{
+    // Widgets left by screens that still exist belong to their controls; only others
+    // are deleted here.
+    if (mWidgetManager) {
+        const std::list<Zesty::Widget*> widgets = mWidgetManager->mChildren;
+        for (Zesty::Widget* widget : widgets) {
+            mWidgetManager->RemoveWidget(widget);
+            if (!Control::of(widget))
+                delete widget;
+        }
+    }
+    save_user_configuration(impl_->configuration_paths ? *impl_->configuration_paths
+                                                       : ConfigPaths::for_base_name(impl_->configuration_name));
+    impl_.reset();
+}
+
+void App::set_configuration_paths(const ConfigPaths& paths)
+{
+    impl_->configuration_paths = paths;
+}
+
+void App::set_step_clock(std::function<std::uint64_t()> clock)
+{
+    impl_->stopwatch = clock ? std::move(clock) : std::function<std::uint64_t()>(counter_milliseconds);
+    impl_->start = impl_->stopwatch();
+    impl_->last_sample = 0;
+    impl_->accumulator = 0;
+}
+
+std::size_t App::queued_message_count() const
+{
+    return impl_->messages.size();
+}
+
+bool App::init_succeeded() const
+{
+    return impl_->init_result;
+}
+
+ResourceManager* App::resource_manager() const
+{
+    return impl_->resource_manager;
+}
+
+TinboxPropertyManager& App::property_manager() const
+{
+    return impl_->property_manager;
+}
+
+PropertyWindow& App::property_window() const
+{
+    return impl_->property_window;
+}
+
+std::uint64_t App::step_period_ms() const
+{
+    return impl_->step_period;
+}
+
+void App::Init()
+{
+    impl_->init_result = false;
+    if (!impl_->configuration_paths)
+        impl_->configuration_paths = ConfigPaths::for_base_name(impl_->configuration_name);
+    load_configuration(*impl_->configuration_paths);
+
+    impl_->step_period = step_period_from(step_seconds.value());
+    mDebugKeysEnabled = debug_keys.value();
+
+    ZestyAppBase::Init();
+
+    impl_->screen_system = screen_system();
+    // The holders overlay comes with the controls; with the switch on there is still
+    // none to register.
+    (void)use_visual_property_holders.value();
+
+    // The developer property file is optional: only a file that exists and cannot be
+    // read makes the start-up report a failure.
+    std::error_code error;
+    const bool exists = std::filesystem::exists(impl_->property_file, error);
+    const bool loaded = impl_->property_manager.set_file(impl_->property_file.c_str());
+    impl_->init_result = loaded || !exists;
+}
+
+void App::CreateAppWindow()
+{
+    ZestyAppBase::CreateAppWindow();
+    impl_->hover_armed = false;
+    if (!mWindow || !mIsWindowed)
+        return;
+    platform::Desktop desktop;
+    if (!platform::query_desktop(desktop))
+        return;
+    int left = 0, top = 0;
+    mWindow->position(left, top);
+    const int right = left + mWindow->width();
+    const int bottom = top + mWindow->height();
+    mWindow->move((desktop.width + left - right) / 2, (desktop.height + top - bottom) / 2);
+}
+
+void App::RunMainLoop()
+{
+    ZestyAppBase::RunMainLoop();
+}
+
+bool App::UpdateStep(bool& updated)
+{
+    // The message phase is taken here so that every message of the main window passes
+    // window_proc before the engine's procedure; the rest is the engine's.
+    if (mExitToTop || (mUpdateAppState != 0 && mUpdateAppState != 3))
+        return ZestyAppBase::UpdateStep(updated);
+    updated = false;
+    mUpdateAppState = 0;
+    ++mUpdateAppDepth;
+    if (mWindow && !mShutdown) {
+        mWindow->pump();
+        platform::WindowMessage message;
+        while (!mShutdown && mWindow && mWindow->next_message(message))
+            window_proc(message);
+        if (impl_->hover_armed && !mShutdown && mWindow &&
+            mGetTime() - impl_->hover_since >= default_hover_time_ms) {
+            impl_->hover_armed = false;
+            window_proc(platform::WindowMessage{screen_msg::MouseHover, 0, impl_->hover_point});
+        }
+    }
+    std::uint32_t wparam = 0, lparam = 0;
+    while (mMutex && !mShutdown && mMutex->poll(wparam, lparam))
+        WindowProc(kMainWindow, platform::WindowMessage{mNotifyGameMessage, wparam, static_cast<std::int32_t>(lparam)});
+    if (!ProcessQueuedInput(true))
+        mUpdateAppState = 1;
+    --mUpdateAppDepth;
+    return true;
+}
+
+bool App::UpdateOnce()
+{
+    ZestyAppBase::UpdateOnce();
+    impl_->update();
+    return true;
+}
+
+void App::window_proc(const platform::WindowMessage& message)
+{
+    if (message.message == msg::Close && message.wparam == 0 && !on_close_request())
+        return;
+
+    ZestyAppBase::WindowProc(kMainWindow, message);
+
+    if (message.message == msg::MouseMove) {
+        impl_->hover_armed = true;
+        impl_->hover_since = mGetTime();
+        impl_->hover_point = message.lparam;
+    } else if (message.message == screen_msg::MouseLeave) {
+        impl_->hover_armed = false;
+    }
+
+    if (message.message == screen_msg::MouseHover) {
+        if (auto* system = dynamic_cast<ScreenSystem*>(impl_->screen_system))
+            system->dispatch_message(message.message, message.wparam, message.lparam);
+        return;
+    }
+
+    if (message.message == msg::KeyDown && message.wparam == platform::vk::F1 + 8) {
+        PropertyWindow& window = impl_->property_window;
+        if (window.is_shown()) {
+            window.hide();
+            impl_->property_manager.save_if_changed();
+        } else {
+            window.show();
+        }
+    }
+
+    if (!impl_->screen_system)
+        return;
+    const std::uint32_t m = message.message;
+    if ((m >= msg::KeyDown && m <= 0x0108) || (m >= msg::MouseFirst && m <= msg::MouseLast) ||
+        m == screen_msg::NcMouseMove || m >= msg::App)
+        impl_->messages.push_back(message);
+}
+
+} // namespace quarn::tinbox

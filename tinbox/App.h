@@ -1,0 +1,69 @@
+#pragma once
+#include "engine/ZestyAppBase.h"
+#include "platform/window/messages.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace quarn::screens {
+class ScreenSystem;
+}
+
+namespace quarn::tinbox {
+
+class ScreenSystem;
+class ResourceManager;
+class TinboxPropertyManager;
+class PropertyWindow;
+struct ConfigPaths;
+
+// The application layer's application object: the two configuration files, a fixed
+// update step that runs the screen stack apart from the engine's ticks and frames, and
+// a window procedure that queues input for that step. The game derives from it.
+class App : public Zesty::ZestyAppBase {
+public:
+    // Every window message of the main window passes window_proc before the engine.
+    static constexpr std::uint32_t default_hover_time_ms = 400;
+
+    App();
+    ~App() override;
+
+    void CreateAppWindow() override;
+    // Loads, completes and saves both configuration files, sets the step, runs the
+    // engine's start-up and takes the screen system; init_succeeded tells the result.
+    void Init() override;
+    void RunMainLoop() override;
+    bool UpdateStep(bool& updated) override;
+    // The engine's update, then the fixed steps. Always true.
+    bool UpdateOnce() override;
+
+    virtual bool is_screen_stack_empty() = 0;
+    virtual screens::ScreenSystem* screen_system() = 0;
+    // Asked on a close request; false keeps the window open.
+    virtual bool on_close_request() { return true; }
+
+    // False when the property file could not be loaded although it exists.
+    bool init_succeeded() const;
+    ResourceManager* resource_manager() const;
+    TinboxPropertyManager& property_manager() const;
+    PropertyWindow& property_window() const;
+    std::uint64_t step_period_ms() const;
+
+    void window_proc(const platform::WindowMessage& message);
+
+    // Where the configuration files are read and written; by default from the base
+    // name "config". Set before Init.
+    void set_configuration_paths(const ConfigPaths& paths);
+    // The stopwatch of the fixed step, in milliseconds; the high-resolution counter by
+    // default.
+    void set_step_clock(std::function<std::uint64_t()> clock);
+    // Input messages waiting for the next step.
+    std::size_t queued_message_count() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace quarn::tinbox

@@ -1,0 +1,134 @@
+#include "tinbox/gui/BasicScreen.h"
+
+#include "core/Exception.h"
+#include "engine/graphics/MemoryImage.h"
+#include "engine/widget/WidgetManager.h"
+#include "tinbox/gui/PushScreenEffectControl.h"
+#include "tinbox/gui/ScreenControl.h"
+#include "tinbox/gui/ScreenSystem.h"
+#include "tinbox/gui/SkinAccess.h"
+#include "tinbox/gui/StaticImage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarn::tinbox {
+
+namespace {
+
+constexpr int all_widget_flags = 63; // update, mark dirty, draw, clip, mouse, focus
+
+} // namespace
+
+BasicScreen::BasicScreen(ScreenSystem& system, const std::string& root_path)
+    : screens::Screen(system), system_(&system), root_path_(root_path)
+{
+    const Zesty::Point base = SkinAccess::current().base_size();
+    fade_image_ = std::make_unique<Zesty::MemoryImage>();
+    fade_image_->Create(std::max(base.mX, 0), std::max(base.mY, 0));
+    set_fade_alpha(128 / (system.modal_count() + 1));
+
+    fade_layer_ = std::make_unique<StaticImage>(std::string());
+    fade_layer_->set_image(fade_image_.get());
+    fade_layer_->hide();
+
+    root_ = std::make_unique<ScreenControl>(root_path, *this);
+
+    effect_control_ = std::make_unique<PushScreenEffectControl>();
+    effect_control_->set_size(base);
+}
+
+BasicScreen::~BasicScreen()
+{
+    Zesty::WidgetManager* manager = system_->widget_manager();
+    if (manager) {
+        manager->RemoveWidget(effect_control_->widget());
+        if (manager->HasWidget(fade_layer_->widget()))
+            manager->RemoveWidget(fade_layer_->widget());
+    }
+    root_path_.clear();
+    root_.reset();
+    effect_control_.reset();
+    fade_layer_.reset();
+    fade_image_.reset();
+}
+
+ScreenControl& BasicScreen::control() const
+{
+    if (!root_)
+        throw_logic_error({"tinbox/gui/BasicScreen", 127, "quarn::tinbox::BasicScreen::control"},
+                          "There is no control installed.");
+    return *root_;
+}
+
+Zesty::Point BasicScreen::size() const
+{
+    return control().size();
+}
+
+void BasicScreen::on_show()
+{
+    ScreenControl& root = control();
+    if (is_modal() && !effect_)
+        fade_layer_->set_visible(true);
+    root.widget()->mWidgetFlagsMod = Zesty::FlagMasks{all_widget_flags, 0};
+}
+
+void BasicScreen::on_hide()
+{
+    ScreenControl& root = control();
+    if (is_modal())
+        fade_layer_->hide();
+    root.widget()->mWidgetFlagsMod = Zesty::FlagMasks{0, all_widget_flags};
+}
+
+void BasicScreen::on_activate()
+{
+    system_->set_cursor(0);
+    control().set_centered(is_modal());
+}
+
+void BasicScreen::add_fade_layer()
+{
+    if (Zesty::WidgetManager* manager = system_->widget_manager())
+        manager->AddWidget(fade_layer_->widget());
+}
+
+void BasicScreen::remove_fade_layer()
+{
+    if (Zesty::WidgetManager* manager = system_->widget_manager())
+        manager->RemoveWidget(fade_layer_->widget());
+}
+
+void BasicScreen::start_transition()
+{
+    // No screen gives an effect; with one, the effect control would be laid over the
+    // screen until the effect reports done.
+    effect_ = create_transition();
+}
+
+void BasicScreen::set_fade(float alpha)
+{
+    if (!std::isfinite(alpha))
+        alpha = 0.0f;
+    set_fade_alpha(static_cast<int>(std::trunc(alpha * 255.0f + 0.5f)));
+}
+
+void BasicScreen::set_fade_alpha(int alpha)
+{
+    alpha = std::clamp(alpha, 0, 255);
+    std::uint32_t* pixels = fade_image_->GetPixels();
+    const std::size_t count =
+        static_cast<std::size_t>(fade_image_->mWidth) * static_cast<std::size_t>(fade_image_->mHeight);
+    if (pixels) {
+        // Black of the given alpha, or fully transparent.
+        const std::uint32_t value = alpha > 0 ? static_cast<std::uint32_t>(alpha) << 24 : 0u;
+        std::fill_n(pixels, count, value);
+        fade_image_->OnPixelsChanged();
+    }
+    fade_alpha_ = static_cast<float>(alpha) * (1.0f / 255.0f);
+    if (fade_layer_)
+        fade_layer_->mark_dirty();
+}
+
+} // namespace quarn::tinbox

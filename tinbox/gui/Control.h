@@ -1,0 +1,139 @@
+#pragma once
+#include "engine/graphics/Point.h"
+#include "engine/widget/Widget.h"
+#include "engine/widget/WidgetManager.h"
+#include "tinbox/gui/EventResult.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Zesty {
+class Graphics;
+}
+
+namespace quarn::events {
+class Event;
+}
+
+namespace quarn::tinbox {
+
+class Control;
+class Tooltip;
+
+// The engine widget a Control owns: it holds the control's rectangle, its place in the
+// tree and its visibility, and forwards drawing and mouse calls to the control.
+//
+// The child list, visibility, disabled state and flag modifier are kept here until the
+// engine widget carries them; the screen system walks the tree only through children().
+class Control_Impl_ : public Zesty::Widget {
+public:
+    Control_Impl_(Control& owner, std::string skin_path) : owner_(owner), skin_path_(std::move(skin_path)) {}
+    ~Control_Impl_() override;
+
+    Control& owner() const { return owner_; }
+    const std::string& skin_path() const { return skin_path_; }
+
+    void Draw(Zesty::Graphics* graphics);
+    void MouseEnter();
+    void MouseLeave();
+    void MouseMove(int x, int y);
+    void MouseDown(int x, int y, int button, int count);
+    void MouseUp(int x, int y, int button, int count);
+
+    // Child widgets, bottom first.
+    const std::vector<Zesty::Widget*>& children() const { return children_; }
+    void AddWidget(Zesty::Widget* child);
+    void RemoveWidget(Zesty::Widget* child);
+    bool HasWidget(const Zesty::Widget* child) const;
+
+    bool mVisible = true;
+    bool mDisabled = false;
+    bool mHasHandCursor = false;
+    bool mDirty = false;
+    // (add, remove) applied to the behaviour flags of this widget and its children.
+    Zesty::FlagMasks mWidgetFlagsMod;
+    Zesty::Widget* mParent = nullptr;
+
+private:
+    friend class Control;
+
+    Control& owner_;
+    std::string skin_path_;
+    Control* parent_control_ = nullptr;
+    std::shared_ptr<Tooltip> tooltip_;
+    std::vector<Zesty::Widget*> children_;
+};
+
+// Base of every on-screen element built from the skin. A parent does not own its
+// children; children must be destroyed before their parent.
+class Control {
+public:
+    Control();
+    explicit Control(const std::string& skin_path);
+    // The parent must not be null.
+    Control(Control* parent, const std::string& skin_path);
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+    virtual ~Control();
+
+    virtual std::shared_ptr<Tooltip> tooltip();
+    virtual EventResult accept_event(events::Event& event);
+    virtual EventResult handle_event(events::Event& event);
+    virtual void draw(Zesty::Graphics* graphics);
+    virtual void on_child_added() {}
+    virtual void on_position_changing(Zesty::Point& position) { (void)position; }
+    virtual void on_position_changed() {}
+    virtual void on_size_changing(Zesty::Point& size) { (void)size; }
+    virtual void on_size_changed() {}
+    virtual void on_mouse_move(int x, int y) { (void)x, (void)y; }
+    virtual void on_mouse_enter() {}
+    virtual void on_mouse_leave() {}
+    virtual void on_left_press(int x, int y) { (void)x, (void)y; }
+    virtual void on_left_release(int x, int y) { (void)x, (void)y; }
+    virtual void on_left_double_press(int x, int y) { (void)x, (void)y; }
+    virtual void on_right_press(int x, int y) { (void)x, (void)y; }
+    virtual void on_right_release(int x, int y) { (void)x, (void)y; }
+    virtual void on_right_double_press(int x, int y) { (void)x, (void)y; }
+
+    Control_Impl_* widget() const { return widget_.get(); }
+    const std::string& skin_path() const { return widget_->skin_path(); }
+    Control* parent() const { return widget_->parent_control_; }
+
+    Zesty::Point position() const { return {widget_->mX, widget_->mY}; }
+    Zesty::Point absolute_position() const;
+    Zesty::Point size() const { return {widget_->mWidth, widget_->mHeight}; }
+    void set_position(const Zesty::Point& position);
+    void set_size(const Zesty::Point& size);
+    // The point is in window coordinates.
+    bool contains(const Zesty::Point& point) const;
+
+    void set_visible(bool visible);
+    void hide() { set_visible(false); }
+    bool is_visible() const { return widget_->mVisible; }
+    void set_enabled(bool enabled);
+    void disable() { set_enabled(false); }
+    bool is_enabled() const { return !widget_->mDisabled; }
+
+    void mark_dirty() { widget_->mDirty = true; }
+    void set_hand_cursor(bool on) { widget_->mHasHandCursor = on; }
+    void set_tooltip(std::shared_ptr<Tooltip> tooltip) { widget_->tooltip_ = std::move(tooltip); }
+
+    void add_child(Control* child);
+
+    // The control served by a widget, or null when the widget is not a control's.
+    static Control* of(Zesty::Widget* widget);
+
+private:
+    void place_from_skin();
+
+    std::unique_ptr<Control_Impl_> widget_;
+};
+
+// Base of controls that take no input.
+class BasicStatic : public Control {
+public:
+    using Control::Control;
+};
+
+} // namespace quarn::tinbox

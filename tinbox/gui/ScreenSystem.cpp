@@ -1,0 +1,316 @@
+#include "tinbox/gui/ScreenSystem.h"
+
+#include "engine/ZestyAppBase.h"
+#include "engine/widget/WidgetManager.h"
+#include "platform/window/messages.h"
+#include "tinbox/gui/BasicScreen.h"
+#include "tinbox/gui/Control.h"
+#include "tinbox/gui/Event.h"
+#include "tinbox/gui/ScreenControl.h"
+#include "tinbox/gui/Tooltip.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace quarn::tinbox {
+
+namespace msg = platform::msg;
+
+ScreenSystem::ScreenSystem(Zesty::WidgetManager* widget_manager, ResourceManager* resource_manager)
+    : widget_manager_(widget_manager), resource_manager_(resource_manager)
+{
+}
+
+ScreenSystem::~ScreenSystem()
+{
+    close_popup();
+}
+
+void ScreenSystem::on_pushed(screens::Screen* screen)
+{
+    auto* basic = dynamic_cast<BasicScreen*>(screen);
+    if (!basic)
+        return;
+    basic->add_fade_layer();
+    if (widget_manager_)
+        widget_manager_->AddWidget(basic->control().widget());
+    basic->start_transition();
+}
+
+void ScreenSystem::on_pushed_modal(screens::Screen* screen)
+{
+    auto* basic = dynamic_cast<BasicScreen*>(screen);
+    if (!basic)
+        return;
+    basic->add_fade_layer();
+    if (widget_manager_)
+        widget_manager_->AddWidget(basic->control().widget());
+    ++modal_count_;
+    basic->start_transition();
+}
+
+void ScreenSystem::on_popped()
+{
+    auto* basic = dynamic_cast<BasicScreen*>(top_screen());
+    if (!basic)
+        return;
+    if (widget_manager_)
+        widget_manager_->RemoveWidget(basic->control().widget());
+    basic->remove_fade_layer();
+    if (basic->is_modal())
+        --modal_count_;
+    basic->on_removed();
+}
+
+void ScreenSystem::set_cursor(int kind)
+{
+    Zesty::ZestyAppBase* app = Zesty::gZestyApp;
+    if (app && app->GetCursorKind() != kind)
+        app->SetCursorKind(kind);
+}
+
+void ScreenSystem::switch_screen_mode(bool windowed, bool accelerated)
+{
+    if (Zesty::ZestyAppBase* app = Zesty::gZestyApp)
+        app->ChangeScreenMode(windowed, accelerated, false);
+}
+
+bool is_3d_recommended()
+{
+    Zesty::ZestyAppBase* app = Zesty::gZestyApp;
+    return app && app->Is3DRecommended();
+}
+
+Zesty::Point ScreenSystem::scaled_point(std::int32_t lparam) const
+{
+    const auto bits = static_cast<std::uint32_t>(lparam);
+    int x = static_cast<std::int16_t>(bits & 0xFFFF);
+    int y = static_cast<std::int16_t>(bits >> 16);
+    if (widget_manager_)
+        widget_manager_->MapWindowPoint(x, y);
+    return {x, y};
+}
+
+void ScreenSystem::dispatch_message(std::uint32_t message, std::uint32_t wparam, std::int32_t lparam)
+{
+    const auto key = static_cast<int>(wparam);
+    const bool repeat = (static_cast<std::uint32_t>(lparam) & (1u << 30)) != 0;
+    switch (message) {
+    case msg::MouseMove: {
+        const Zesty::Point point = scaled_point(lparam);
+        check_tooltip(point);
+        const Zesty::Point old = input_.cursor_position();
+        PositionEvent event(input_, point.mX - old.mX, point.mY - old.mY);
+        deliver(event);
+        input_.set_cursor_position(point);
+        break;
+    }
+    case screen_msg::NcMouseMove:
+        check_tooltip(scaled_point(lparam));
+        break;
+    case msg::LButtonDown: {
+        SelectPressEvent event(input_);
+        deliver(event);
+        break;
+    }
+    case msg::LButtonUp: {
+        SelectReleaseEvent event(input_);
+        deliver(event);
+        break;
+    }
+    case msg::LButtonDoubleClick: {
+        SelectPressEvent press(input_);
+        deliver(press);
+        OpenEvent_ open(input_);
+        deliver(open);
+        break;
+    }
+    case msg::RButtonDown: {
+        ContextPressEvent event(input_);
+        deliver(event);
+        break;
+    }
+    case msg::RButtonUp: {
+        ContextReleaseEvent event(input_);
+        deliver(event);
+        break;
+    }
+    case msg::RButtonDoubleClick: {
+        ContextPressEvent press(input_);
+        deliver(press);
+        ContextOpenEvent open(input_);
+        deliver(open);
+        break;
+    }
+    case msg::MButtonDown: {
+        MiddlePressEvent event(input_);
+        deliver(event);
+        break;
+    }
+    case msg::MButtonUp: {
+        MiddleReleaseEvent event(input_);
+        deliver(event);
+        break;
+    }
+    case msg::MouseWheel: {
+        WheelEvent event(input_, static_cast<std::int16_t>(wparam >> 16));
+        deliver(event);
+        break;
+    }
+    case msg::KeyDown:
+    case msg::SysKeyDown: {
+        KeyPressEvent event(input_, key, repeat ? 1 : 0);
+        deliver(event);
+        input_.set_key_down(key, true);
+        break;
+    }
+    case msg::KeyUp:
+    case msg::SysKeyUp: {
+        KeyReleaseEvent event(input_, key);
+        deliver(event);
+        input_.set_key_down(key, false);
+        break;
+    }
+    case msg::Char:
+    case msg::SysChar: {
+        CharEvent event(input_, static_cast<std::uint8_t>(wparam & 0xFF), repeat ? 1 : 0);
+        deliver(event);
+        break;
+    }
+    case screen_msg::MouseHover:
+        hover(scaled_point(lparam));
+        break;
+    default:
+        break;
+    }
+}
+
+void ScreenSystem::deliver(events::Event& event)
+{
+    if (!is_idle() || delivering_)
+        return;
+    delivering_ = &event;
+    candidates_.clear();
+    if (widget_manager_) {
+        // Copied: a control may change the manager's list while it handles the event.
+        const std::vector<Zesty::Widget*> top_level(widget_manager_->mChildren.begin(),
+                                                    widget_manager_->mChildren.end());
+        for (auto it = top_level.rbegin(); it != top_level.rend(); ++it)
+            if (Control* control = Control::of(*it))
+                collect(*control, event);
+    }
+    event.set_handler(nullptr);
+    while (!candidates_.empty()) {
+        Control* control = candidates_.front();
+        candidates_.erase(candidates_.begin());
+        if (control->handle_event(event).handled() && !event.handler())
+            event.set_handler(control);
+    }
+    candidates_.clear();
+    delivering_ = nullptr;
+}
+
+void ScreenSystem::collect(Control& control, events::Event& event)
+{
+    if (!control.is_enabled() || !control.is_visible())
+        return;
+    const std::vector<Zesty::Widget*> children = control.widget()->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (Control* child = Control::of(*it))
+            collect(*child, event);
+    if (control.accept_event(event).handled())
+        candidates_.push_back(&control);
+}
+
+void ScreenSystem::check_tooltip(const Zesty::Point& point)
+{
+    if (tooltip_ && !tooltip_->contains(point)) {
+        close_popup();
+        tooltip_.reset();
+    }
+}
+
+void ScreenSystem::hover(const Zesty::Point& point)
+{
+    if (tooltip_ && !popup_widget())
+        tooltip_.reset();
+    if (tooltip_ && tooltip_->contains(point))
+        return;
+    std::shared_ptr<Tooltip> found;
+    if (widget_manager_) {
+        const std::vector<Zesty::Widget*> top_level(widget_manager_->mChildren.begin(),
+                                                    widget_manager_->mChildren.end());
+        for (auto it = top_level.rbegin(); it != top_level.rend() && !found; ++it) {
+            Control* control = Control::of(*it);
+            if (!control)
+                continue;
+            found = find_tooltip(*control, point);
+            // Nothing below the topmost screen's root is searched.
+            if (dynamic_cast<ScreenControl*>(control))
+                break;
+        }
+    }
+    if (found) {
+        show_tooltip(std::move(found), point.mX, point.mY);
+    } else {
+        close_popup();
+        tooltip_.reset();
+    }
+}
+
+std::shared_ptr<Tooltip> ScreenSystem::find_tooltip(Control& control, const Zesty::Point& point)
+{
+    if (!control.is_enabled() || !control.is_visible() || !control.contains(point))
+        return nullptr;
+    const std::vector<Zesty::Widget*> children = control.widget()->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (Control* child = Control::of(*it))
+            if (std::shared_ptr<Tooltip> found = find_tooltip(*child, point))
+                return found;
+    return control.tooltip();
+}
+
+void ScreenSystem::show_tooltip(std::shared_ptr<Tooltip> tooltip, int x, int y)
+{
+    close_popup();
+    tooltip_ = std::move(tooltip);
+    if (!tooltip_)
+        return;
+    open_popup(tooltip_->widget());
+    const Zesty::Point size = tooltip_->size();
+    int window_width = widget_manager_ ? widget_manager_->mWidth : 0;
+    if (window_width <= 0 && Zesty::gZestyApp)
+        window_width = Zesty::gZestyApp->mWidth;
+    int left = std::max(x - size.mX / 2, 0);
+    if (left + size.mX > window_width)
+        left = window_width - size.mX;
+    const int top = std::max(y - size.mY, 0);
+    tooltip_->set_position({left, top});
+}
+
+void ScreenSystem::hide_tooltip()
+{
+    close_popup();
+    tooltip_.reset();
+}
+
+Zesty::Widget* ScreenSystem::popup_widget() const
+{
+    return popup_ && widget_manager_ && widget_manager_->HasWidget(popup_) ? popup_ : nullptr;
+}
+
+void ScreenSystem::open_popup(Zesty::Widget* widget)
+{
+    popup_ = widget;
+    if (widget_manager_)
+        widget_manager_->AddWidget(widget);
+}
+
+void ScreenSystem::close_popup()
+{
+    if (popup_ && widget_manager_)
+        widget_manager_->RemoveWidget(popup_);
+    popup_ = nullptr;
+}
+
+} // namespace quarn::tinbox

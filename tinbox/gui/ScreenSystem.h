@@ -1,0 +1,83 @@
+#pragma once
+#include "engine/graphics/Point.h"
+#include "tinbox/gui/Input.h"
+#include "tinbox/gui/Screen.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Zesty {
+class Widget;
+class WidgetManager;
+} // namespace Zesty
+
+namespace quarn::events {
+class Event;
+}
+
+namespace quarn::tinbox {
+
+class Control;
+class ResourceManager;
+class Tooltip;
+
+// Window message numbers the screen system reads that the platform layer does not name.
+namespace screen_msg {
+constexpr std::uint32_t NcMouseMove = 0x00A0;
+constexpr std::uint32_t MouseHover = 0x02A1;
+constexpr std::uint32_t MouseLeave = 0x02A3;
+} // namespace screen_msg
+
+// The application layer's screen system: pushing a screen installs its widgets in the
+// widget manager, popping removes them; it also turns window messages into events for
+// the controls of the screens, and shows hover tooltips.
+class ScreenSystem : public screens::ScreenSystem {
+public:
+    ScreenSystem(Zesty::WidgetManager* widget_manager, ResourceManager* resource_manager);
+    ~ScreenSystem() override;
+
+    void on_pushed(screens::Screen* screen) override;
+    void on_pushed_modal(screens::Screen* screen) override;
+    void on_popped() override;
+
+    Zesty::WidgetManager* widget_manager() const { return widget_manager_; }
+    ResourceManager* resource_manager() const { return resource_manager_; }
+    int modal_count() const { return modal_count_; }
+    Input& input() { return input_; }
+
+    // Changes the application's cursor only when the kind differs (0 arrow, 1 hand).
+    void set_cursor(int kind);
+    void switch_screen_mode(bool windowed, bool accelerated);
+
+    // One window message into events, delivered to the controls of the screens.
+    void dispatch_message(std::uint32_t message, std::uint32_t wparam, std::int32_t lparam);
+    void show_tooltip(std::shared_ptr<Tooltip> tooltip, int x, int y);
+    void hide_tooltip();
+    const std::shared_ptr<Tooltip>& current_tooltip() const { return tooltip_; }
+    // The widget open as the popup, or null.
+    Zesty::Widget* popup_widget() const;
+
+private:
+    void deliver(events::Event& event);
+    void collect(Control& control, events::Event& event);
+    void check_tooltip(const Zesty::Point& point);
+    void hover(const Zesty::Point& point);
+    std::shared_ptr<Tooltip> find_tooltip(Control& control, const Zesty::Point& point);
+    void open_popup(Zesty::Widget* widget);
+    void close_popup();
+    Zesty::Point scaled_point(std::int32_t lparam) const;
+
+    Zesty::WidgetManager* widget_manager_;
+    ResourceManager* resource_manager_;
+    Input input_;
+    std::vector<Control*> candidates_;
+    events::Event* delivering_ = nullptr;
+    int modal_count_ = 0;
+    std::shared_ptr<Tooltip> tooltip_;
+    Zesty::Widget* popup_ = nullptr;
+};
+
+bool is_3d_recommended();
+
+} // namespace quarn::tinbox
