@@ -9,6 +9,9 @@
 #include "engine/misc/StringUtils.h"
 #include "engine/resources/ImageLib.h"
 #include "engine/resources/PakInterface.h"
+#include "engine/sound/BassMusicInterface.h"
+#include "engine/sound/DSoundManager.h"
+#include "engine/sound/FModMusicInterface.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/widget/Dialog.h"
 #include "engine/widget/WidgetManager.h"
@@ -51,6 +54,10 @@ ZestyAppBase::ZestyAppBase()
     mSleep = [](std::uint32_t ms) { platform::sleep_ms(ms); };
     mMakeDisplay = [](ZestyAppBase* app) -> std::unique_ptr<AppDisplay> {
         return std::make_unique<DDAppDisplay>(app);
+    };
+    mMakeSoundManager = [](ZestyAppBase* app) -> SoundManager* {
+        return new DSoundManager(app->mNoSoundNeeded ? nullptr : static_cast<SoundWindow>(app->mWindow.get()),
+                                 app->mWantFMod);
     };
     mLastDrawTick = Now();
     mNextDrawTick = Now();
@@ -281,7 +288,9 @@ void ZestyAppBase::Init()
     if (!mSoundManager && mMakeSoundManager)
         mSoundManager = mMakeSoundManager(this);
     SetSfxVolume(mSfxVolume);
-    mMusicInterface = MakeMusicInterface(kHiddenWindow);
+    // The hidden window that owns the music is not a window of its own here: the
+    // application object stands for it.
+    mMusicInterface = MakeMusicInterface(static_cast<SoundWindow>(this));
     SetMusicVolume(mMusicVolume);
 
     // 21.
@@ -334,10 +343,13 @@ void ZestyAppBase::Shutdown()
 
 // Music and sound volumes, muting.
 
-MusicInterface* ZestyAppBase::MakeMusicInterface(int)
+MusicInterface* ZestyAppBase::MakeMusicInterface(SoundWindow window)
 {
-    // Both audio back ends come with the sound module; until then the music is silent.
-    return new MusicInterface();
+    if (mNoSoundNeeded)
+        return new MusicInterface();
+    if (mWantFMod)
+        return new FModMusicInterface(window);
+    return new BassMusicInterface(window);
 }
 
 void ZestyAppBase::PlaySoundEffect(int id, int pan)

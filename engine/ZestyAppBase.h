@@ -17,6 +17,7 @@
 #include "engine/graphics/Rect.h"
 #include "engine/misc/Buffer.h"
 #include "engine/misc/Fraction.h"
+#include "engine/sound/SoundManager.h"
 #include "engine/widget/ButtonListener.h"
 #include "engine/widget/DialogListener.h"
 #include "platform/system/lock.h"
@@ -34,7 +35,6 @@ namespace Zesty {
 
 class Dialog;
 class ResourceManager;
-class SoundManager;
 class Widget;
 class WidgetManager;
 
@@ -102,7 +102,7 @@ public:
     virtual void FreeAllImagesCaches();
     virtual void LoadingCompleted() {}
     ~ZestyAppBase() override;
-    virtual MusicInterface* MakeMusicInterface(int window);
+    virtual MusicInterface* MakeMusicInterface(SoundWindow window);
     virtual void InitCompleted() {}
     virtual void ShutdownStarted() {}
     virtual void MainLoopEnded() {}
@@ -405,8 +405,8 @@ public:
     std::function<void(std::uint32_t)> mSleep;
     // Makes the display for a new window; the built-in software display by default.
     std::function<std::unique_ptr<AppDisplay>(ZestyAppBase*)> mMakeDisplay;
-    // Makes the sound manager at Init (window, prefer second library); none by default
-    // until the sound service is wired in.
+    // Makes the sound manager at Init: the DirectSound manager for the main window (none
+    // without audio), preferring the second library when asked.
     std::function<SoundManager*(ZestyAppBase*)> mMakeSoundManager;
 
 protected:

@@ -72,11 +72,10 @@ public:
     }
     bool PaintScreen() override
     {
-        const bool painted = WidgetManager::PaintScreen();
+        // alwaysDirty: every frame counts as painted, as if a widget animated.
+        const bool painted = WidgetManager::PaintScreen() || alwaysDirty;
         if (painted)
             ++paints;
-        if (alwaysDirty)
-            mInvalid = true;
         return painted;
     }
 

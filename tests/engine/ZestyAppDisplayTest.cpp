@@ -1,3 +1,6 @@
+#include <chrono>
+#include <thread>
+
 #include "AppTestSupport.h"
 #include "engine/DDAppDisplay.h"
 #include "engine/graphics/Graphics.h"
@@ -258,6 +261,46 @@ TEST_F(AppTest, HidingTheApplicationSilencesMusicAndShowsTheArrow)
     EXPECT_DOUBLE_EQ(app->GetMusicVolume(), 0.0);
     ASSERT_NE(app->mWindow->cursor(), nullptr);
     EXPECT_EQ(app->mWindow->cursor()->shape(), platform::SystemCursor::Arrow);
+}
+
+} // namespace
+} // namespace apptest
+
+namespace apptest {
+namespace {
+
+TEST_F(AppTest, CursorThreadMovesTheSoftwareCursorWhileTheLoopRuns)
+{
+    auto app = WithSurfaceDisplay(MakeApp());
+    app->Init();
+    // Real time passes here, so that the cursor thread gets its turns.
+    app->mSleep = [&](std::uint32_t ms) {
+        app->clock += ms;
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms > 2 ? 2 : ms));
+    };
+    Zesty::MemoryImage pointer(app.get());
+    pointer.Create(16, 16);
+    for (int i = 0; i < 256; ++i)
+        pointer.GetPixels()[i] = 0xFFFFFFFFu;
+    pointer.OnPixelsChanged();
+    app->SetCursorKindImage(Zesty::ZestyAppBase::CURSOR_POINTER, &pointer);
+    app->SetCustomCursorsEnabled(true);
+    app->onUpdate = [&] {
+        const int n = app->mUpdateCount;
+        if (n % 10 == 0)
+            app->Inject(Mouse(K::MouseMove, 100 + n % 300, 100 + n % 200));
+        if (n % 25 == 0)
+            app->manager->MarkAllDirty();
+        if (n == 400)
+            app->Shutdown();
+    };
+    app->Run();
+    EXPECT_FALSE(app->mCursorThreadRunning);
+    int x = 0, y = 0;
+    app->mDisplay->GetCursorPosition(x, y);
+    EXPECT_GT(x, 0);
+    EXPECT_GT(y, 0);
+    app->SetCursorKindImage(Zesty::ZestyAppBase::CURSOR_POINTER, nullptr);
 }
 
 } // namespace

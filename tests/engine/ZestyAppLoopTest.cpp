@@ -182,7 +182,7 @@ TEST_F(AppTest, LostDisplayIsRecreatedAndPresentsAgain)
     EXPECT_FALSE(app->DrawFrame());
     EXPECT_FALSE(app->mDisplayLost);
     EXPECT_EQ(app->Display()->mPresentCount, presents + 1);
-    app->manager->MarkAllDirty();
+    app->clock += 2000;
     EXPECT_TRUE(app->DrawFrame());
 }
 
