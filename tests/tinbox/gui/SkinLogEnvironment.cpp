@@ -1,0 +1,7 @@
+#include "../TinboxLogCapture.h"
+
+namespace {
+
+const auto* registered = ::testing::AddGlobalTestEnvironment(new tinboxlog::Environment);
+
+} // namespace

@@ -1,0 +1,185 @@
+#include "tinbox/gui/Skin.h"
+
+#include "../TinboxLogCapture.h"
+#include "core/TextArguments.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using quarn::tinbox::Skin;
+using testsupport::TempDir;
+using testsupport::write_file;
+
+namespace {
+
+std::string fixture(const char* name)
+{
+    return testsupport::data_dir() + "/tinbox/" + name;
+}
+
+bool same(const Zesty::Color& a, const Zesty::Color& b)
+{
+    return a.ToInt() == b.ToInt();
+}
+
+class SkinTest : public ::testing::Test {
+protected:
+    Skin skin{nullptr, fixture("skin.xml"), "en", fixture("strings.xml")};
+};
+
+TEST_F(SkinTest, FlattensAttributesUnderElementPathsAndTheRootsOwnUnderASlash)
+{
+    EXPECT_TRUE(skin.has_key("/root/@version"));
+    EXPECT_FALSE(skin.has_key("root/@version"));
+    EXPECT_EQ(skin.attribute("/root", "version"), "7");
+    EXPECT_EQ(skin.attribute("root/main_menu/play", "flag"), "true");
+    // A key met again takes the later value.
+    EXPECT_EQ(skin.attribute("root/app", "title"), "Lexorb 2");
+    EXPECT_EQ(skin.attribute("root/main_menu", "title"), "second wins");
+    EXPECT_EQ(skin.attribute("root/main_menu", "path"), "menu/back.png");
+    EXPECT_EQ(skin.language(), "en");
+}
+
+TEST_F(SkinTest, AttributeLookupsFallBackToTheirDefaults)
+{
+    EXPECT_TRUE(skin.has_attribute("root/app", "title"));
+    EXPECT_FALSE(skin.has_attribute("root/app", "missing"));
+    EXPECT_EQ(skin.attribute("root/app", "missing"), "");
+    std::string out = "untouched";
+    EXPECT_FALSE(skin.optional_attribute("root/app", "missing", out));
+    EXPECT_EQ(out, "untouched");
+    EXPECT_TRUE(skin.optional_attribute("root/app", "title", out));
+    EXPECT_EQ(out, "Lexorb 2");
+
+    EXPECT_EQ(skin.int_attribute("root/main_menu/quit", "other"), 1);
+    EXPECT_EQ(skin.int_attribute("root/app", "title"), 0);
+    EXPECT_EQ(skin.int_attribute("root/app", "missing"), 0);
+    EXPECT_EQ(skin.int_attribute("root/main_menu/play", "big"), 2147483647);
+    EXPECT_FLOAT_EQ(skin.float_attribute("root/main_menu/play", "ratio"), 0.75f);
+    EXPECT_FLOAT_EQ(skin.float_attribute("root/main_menu/play", "missing"), 0.0f);
+    EXPECT_FLOAT_EQ(skin.float_attribute("root/main_menu/play", "huge"), 3.402823466e38f);
+}
+
+TEST_F(SkinTest, OnlyTheExactTextTrueIsTrue)
+{
+    EXPECT_TRUE(skin.bool_attribute("root/main_menu/play", "flag"));
+    EXPECT_FALSE(skin.bool_attribute("root/main_menu/quit", "flag"));
+    EXPECT_FALSE(skin.bool_attribute("root/main_menu/quit", "other"));
+    EXPECT_FALSE(skin.bool_attribute("root/main_menu/quit", "missing"));
+}
+
+TEST_F(SkinTest, PointsNeedExactlyTwoNumbers)
+{
+    EXPECT_EQ(skin.position("root/main_menu"), Zesty::Point(10, 20));
+    EXPECT_EQ(skin.dimensions("root/main_menu"), Zesty::Point(300, 200));
+    EXPECT_EQ(skin.offset("root/main_menu"), Zesty::Point(5, 6));
+    EXPECT_EQ(skin.position("root/main_menu/play"), Zesty::Point(0, 0));
+    EXPECT_EQ(skin.position("root/main_menu/quit"), Zesty::Point(0, 0));
+    EXPECT_EQ(skin.position("root/main_menu/help"), Zesty::Point(10, 0));
+    EXPECT_EQ(skin.dimensions("root/main_menu/help"), Zesty::Point(-4, 8));
+    EXPECT_EQ(skin.position("root/nothing"), Zesty::Point(0, 0));
+}
+
+TEST_F(SkinTest, ColoursTakeThreeToFiveNumbers)
+{
+    EXPECT_TRUE(same(skin.color("root/main_menu"), Zesty::Color(255, 0, 0, 255)));
+    EXPECT_TRUE(same(skin.color("root/main_menu/play"), Zesty::Color(255, 0, 0, 128)));
+    EXPECT_TRUE(same(skin.color("root/main_menu/quit"), Zesty::Color(0, 0, 0, 255)));
+    EXPECT_TRUE(same(skin.color("root/nothing"), Zesty::Color(0, 0, 0, 255)));
+}
+
+TEST_F(SkinTest, PicturePathsTakeTheDataPrefix)
+{
+    EXPECT_EQ(skin.path("root/main_menu"), "data/menu/back.png");
+    EXPECT_EQ(skin.path("root/app"), "data/");
+}
+
+TEST_F(SkinTest, TextsComeFromTheStringsFileOrAreTheKey)
+{
+    EXPECT_TRUE(skin.has_text("root/menu/title"));
+    EXPECT_EQ(skin.text("root/menu/title"), "Play");
+    EXPECT_EQ(skin.text("root/menu/score/@label"), "Score");
+    EXPECT_FALSE(skin.has_text("root/nothing"));
+    EXPECT_EQ(skin.text("root/nothing"), "root/nothing");
+
+    quarn::TextArguments arguments;
+    arguments.add("%points%", "12");
+    arguments.add("%name%", "Ann");
+    EXPECT_EQ(skin.text_with_args("root/menu/score", arguments), "You have 12 points, Ann");
+    EXPECT_EQ(skin.text_with_args("root/%points%/absent", arguments), "root/%points%/absent");
+}
+
+TEST_F(SkinTest, WithoutResourcesLookupsFindNothingAndStrictOnesThrow)
+{
+    EXPECT_EQ(skin.find_image("root/main_menu/play"), nullptr);
+    EXPECT_EQ(skin.find_font("root/main_menu/play/font"), nullptr);
+    try {
+        skin.image("root/main_menu/play");
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Image resource not found: root/main_menu/play");
+    }
+    try {
+        skin.font("root/x/font");
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Font resource not found: root/x/font");
+    }
+    // No "id" attribute: no font and no error.
+    EXPECT_EQ(skin.font_at("root/app"), nullptr);
+}
+
+TEST_F(SkinTest, AMissingPictureIsCachedAsNull)
+{
+    EXPECT_EQ(skin.cached_image("data/none.png"), nullptr);
+    EXPECT_EQ(skin.cached_image("data/none.png"), nullptr);
+    EXPECT_EQ(skin.image_at("root/app"), nullptr);
+}
+
+TEST(SkinFilesTest, MissingFilesLeaveEmptyMaps)
+{
+    Skin skin(nullptr, fixture("absent.xml"), "", "");
+    EXPECT_TRUE(skin.layout().empty());
+    EXPECT_TRUE(skin.texts().empty());
+    EXPECT_EQ(skin.text("root/menu/title"), "root/menu/title");
+}
+
+TEST(SkinFilesTest, MalformedFileKeepsWhatWasReadAndIsLogged)
+{
+    TempDir dir;
+    write_file(dir.file("skin.xml"), "<root>\n<a x=\"1\"/>\n<b y=\"2\"></a>\n<c z=\"3\"/></root>\n");
+    Skin skin(nullptr, dir.file("skin.xml"), "", "");
+    EXPECT_EQ(skin.attribute("root/a", "x"), "1");
+    EXPECT_EQ(skin.attribute("root/b", "y"), "2");
+    EXPECT_FALSE(skin.has_attribute("root/c", "z"));
+    EXPECT_NE(tinboxlog::logged().find("skin.xml at line 3"), std::string::npos) << tinboxlog::logged();
+}
+
+TEST(SkinSettingsTest, CreateSkinBuildsFromTheSettingsAndReplacesTheOldOne)
+{
+    EXPECT_EQ(quarn::tinbox::resources_file(), "properties/resources.xml");
+    EXPECT_EQ(quarn::tinbox::data_prefix(), "data/");
+    const std::string skin_file = fixture("skin.xml");
+    const std::string strings = fixture("strings.xml");
+    quarn::tinbox::set_skin_file(skin_file.c_str());
+    quarn::tinbox::set_strings_file(strings.c_str());
+    quarn::tinbox::set_skin_language("ru");
+    quarn::tinbox::set_skin_base_size(800, 600);
+    quarn::tinbox::create_skin(nullptr);
+    Skin* first = Skin::instance();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->text("root/menu/title"), "Play");
+    EXPECT_EQ(first->language(), "ru");
+    EXPECT_EQ(quarn::tinbox::skin_language(), "ru");
+    EXPECT_EQ(Skin::base_size(), Zesty::Point(800, 600));
+
+    quarn::tinbox::set_strings_file("");
+    quarn::tinbox::create_skin(nullptr);
+    EXPECT_NE(Skin::instance(), nullptr);
+    EXPECT_EQ(Skin::instance()->text("root/menu/title"), "root/menu/title");
+    EXPECT_EQ(Skin::instance()->attribute("root/app", "title"), "Lexorb 2");
+}
+
+} // namespace
