@@ -2,6 +2,8 @@
 
 #include "../TinboxLogCapture.h"
 #include "core/TextArguments.h"
+#include "engine/ZestyAppBase.h"
+#include "engine/graphics/Image.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +138,41 @@ TEST_F(SkinTest, AMissingPictureIsCachedAsNull)
     EXPECT_EQ(skin.cached_image("data/none.png"), nullptr);
     EXPECT_EQ(skin.cached_image("data/none.png"), nullptr);
     EXPECT_EQ(skin.image_at("root/app"), nullptr);
+}
+
+// Counts the pictures the skin asks the application for.
+class CountingApp : public Zesty::ZestyAppBase {
+public:
+    Zesty::AppImage* GetImage(const std::string& path, bool commitPixels) override
+    {
+        ++loads;
+        return ZestyAppBase::GetImage(path, commitPixels);
+    }
+    int loads = 0;
+};
+
+// A 2 x 1 uncompressed 32-bit TGA, top row first.
+std::string tiny_tga()
+{
+    std::string bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 32, 0x28};
+    bytes += std::string("\x10\x20\x30\xff\x40\x50\x60\xff", 8);
+    return bytes;
+}
+
+TEST(SkinPictureTest, EachPictureFileIsLoadedOnceAndShared)
+{
+    TempDir dir;
+    write_file(dir.file("pic.tga"), tiny_tga());
+    CountingApp app;
+    Skin skin(nullptr, "", "", "");
+    const Skin::ImageRef first = skin.cached_image(dir.file("pic.tga"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetWidth(), 2);
+    EXPECT_EQ(skin.cached_image(dir.file("pic.tga")), first);
+    EXPECT_EQ(app.loads, 1);
+    EXPECT_EQ(skin.cached_image(dir.file("missing.tga")), nullptr);
+    EXPECT_EQ(skin.cached_image(dir.file("missing.tga")), nullptr);
+    EXPECT_EQ(app.loads, 2);
 }
 
 TEST(SkinFilesTest, MissingFilesLeaveEmptyMaps)
