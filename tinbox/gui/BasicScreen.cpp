@@ -6,7 +6,7 @@
 #include "tinbox/gui/PushScreenEffectControl.h"
 #include "tinbox/gui/ScreenControl.h"
 #include "tinbox/gui/ScreenSystem.h"
-#include "tinbox/gui/SkinAccess.h"
+#include "tinbox/gui/Skin.h"
 #include "tinbox/gui/StaticImage.h"
 
 #include <algorithm>
@@ -23,7 +23,7 @@ constexpr int all_widget_flags = 63; // update, mark dirty, draw, clip, mouse, f
 BasicScreen::BasicScreen(ScreenSystem& system, const std::string& root_path)
     : screens::Screen(system), system_(&system), root_path_(root_path)
 {
-    const Zesty::Point base = SkinAccess::current().base_size();
+    const Zesty::Point base = Skin::base_size();
     fade_image_ = std::make_unique<Zesty::MemoryImage>();
     fade_image_->Create(std::max(base.mX, 0), std::max(base.mY, 0));
     set_fade_alpha(128 / (system.modal_count() + 1));

@@ -1,7 +1,7 @@
 #include "tinbox/gui/Control.h"
 
 #include "core/Exception.h"
-#include "tinbox/gui/SkinAccess.h"
+#include "tinbox/gui/Skin.h"
 #include "tinbox/gui/Tooltip.h"
 
 #include <algorithm>
@@ -124,10 +124,11 @@ Control::~Control()
 
 void Control::place_from_skin()
 {
-    if (skin_path().empty())
+    Skin* skin = Skin::instance();
+    if (skin_path().empty() || !skin)
         return;
-    set_position(SkinAccess::current().position(skin_path()));
-    set_size(SkinAccess::current().dimensions(skin_path()));
+    set_position(skin->position(skin_path()));
+    set_size(skin->dimensions(skin_path()));
 }
 
 std::shared_ptr<Tooltip> Control::tooltip()

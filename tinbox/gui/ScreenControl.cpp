@@ -6,14 +6,22 @@
 #include "tinbox/gui/BasicScreen.h"
 #include "tinbox/gui/Event.h"
 #include "tinbox/gui/ScreenSystem.h"
-#include "tinbox/gui/SkinAccess.h"
+#include "tinbox/gui/Skin.h"
 
 namespace quarn::tinbox {
 
 ScreenControl::ScreenControl(const std::string& root_path, BasicScreen& screen)
     : Control(root_path), root_path_(root_path), screen_(screen)
 {
-    background_ = SkinAccess::current().background(root_path);
+    Skin* skin = Skin::instance();
+    if (!skin)
+        return;
+    // The skin's picture cache keeps the image; the control only points at it.
+    const std::string picture = root_path + "/background-image";
+    if (skin->has_attribute(picture, "path"))
+        background_ = skin->image_at(picture).get();
+    else
+        background_ = skin->find_image(root_path + "/background");
 }
 
 ScreenControl::~ScreenControl()
@@ -71,7 +79,7 @@ void ScreenControl::set_centered(bool centered)
     centered_ = centered;
     if (!centered)
         return;
-    const Zesty::Point base = SkinAccess::current().base_size();
+    const Zesty::Point base = Skin::base_size();
     const Zesty::Point own = size();
     set_position({base.mX / 2 - own.mX / 2, base.mY / 2 - own.mY / 2});
 }
