@@ -576,16 +576,22 @@ int level_from_flags(int flags)
 }
 
 std::atomic<bool> settings_loaded{false};
+thread_local bool loading_settings_here = false;
 
+// Other threads wait on the table lock until the settings are in, so that none of their
+// lines meets the hold that is up while the file is read. Lines the loading thread
+// itself writes meanwhile (file warnings) come back here and are simply held.
 void load_settings_once()
 {
-    if (settings_loaded.load())
+    if (settings_loaded.load(std::memory_order_acquire))
         return;
     platform::LockGuard guard(log_tables_lock());
-    if (settings_loaded.load())
+    if (settings_loaded.load(std::memory_order_acquire) || loading_settings_here)
         return;
-    settings_loaded.store(true);
+    loading_settings_here = true;
     load_log_settings(log_settings_path().c_str());
+    loading_settings_here = false;
+    settings_loaded.store(true, std::memory_order_release);
 }
 
 } // namespace
