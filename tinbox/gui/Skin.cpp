@@ -8,9 +8,7 @@
 #include "engine/resources/XMLParser.h"
 #include "tinbox/XmlDocument.h"
 
-#if __has_include("engine/resources/ResourceManager.h")
 #include "engine/resources/ResourceManager.h"
-#endif
 
 #include <cerrno>
 #include <cfloat>
@@ -316,8 +314,6 @@ Skin::ImageRef Skin::cached_image(const std::string& file_path)
     return image;
 }
 
-#if __has_include("engine/resources/ResourceManager.h")
-
 void Skin::read_manifest()
 {
     // A missing manifest shows later, as a failed load_resources.
@@ -349,28 +345,5 @@ void Skin::load_resources(const std::string& group)
     log_text(default_error_log, error.c_str()) << '\n';
     throw_runtime_error({"tinbox/gui/Skin", 237, "quarn::tinbox::Skin::load_resources"}, error.c_str());
 }
-
-#else
-
-// Until the engine's resource manager is part of the build the skin has no resources.
-void Skin::read_manifest() {}
-
-Zesty::Image* Skin::find_image(const std::string&) const
-{
-    return nullptr;
-}
-
-Zesty::Font* Skin::find_font(const std::string&) const
-{
-    return nullptr;
-}
-
-void Skin::load_resources(const std::string&)
-{
-    log_text(default_error_log, "No resource manager") << '\n';
-    throw_runtime_error({source_file, 237, "quarn::tinbox::Skin::load_resources"}, "No resource manager");
-}
-
-#endif
 
 } // namespace quarn::tinbox
