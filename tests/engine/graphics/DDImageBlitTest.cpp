@@ -67,6 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
         OnePixelCase{"565 white tinted red", 16, 0xFF000000, 0xFFFFFFFF, Color(255, 0, 0, 255), 0, 0xF000},
         OnePixelCase{"32 white tinted grey", 32, 0xFF000000, 0xFFFFFFFF, Color(128, 128, 128, 255), 0, 0x7F7F7F},
         OnePixelCase{"32 white tinted red", 32, 0xFF000000, 0xFFFFFFFF, Color(255, 0, 0, 255), 0, 0xFE0000},
+        // Tinted translucent pixels: 5-6-5 halves 0x8410 through the spread form; 32 bits
+        // red keeps 128 / 256 of the white destination and adds 0x80 x 255 / 256.
+        OnePixelCase{"565 white/128 tinted grey", 16, 0xFF000000, 0x80FFFFFF, Color(128, 128, 128, 255), 0, 0x4208},
+        OnePixelCase{"32 white/128 tinted red on white", 32, 0xFFFFFFFF, 0x80FFFFFF, Color(255, 0, 0, 255), 0,
+                     0xFF7F7F},
         // Tinted colour with alpha 128 over black: factor 128 * 255 / 255 = 128 per channel,
         // destination weight 256 - 128 = 128.
         OnePixelCase{"32 white tinted half alpha", 32, 0xFF000000, 0xFFFFFFFF, Color(255, 255, 255, 128), 0,
