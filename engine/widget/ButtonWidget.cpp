@@ -35,7 +35,7 @@ void ButtonWidget::Tick()
     if (!mPointerOver) {
         if (mOverAlpha > 0.0) {
             if (mFadeOutSpeed > 0.0)
-                mOverAlpha = std::max(mOverAlpha - mFadeOutSpeed, 0.0);
+                mOverAlpha = mOverAlpha - mFadeOutSpeed < 1e-9 ? 0.0 : mOverAlpha - mFadeOutSpeed;
             else
                 mOverAlpha = 0.0;
             Invalidate();
@@ -44,6 +44,9 @@ void ButtonWidget::Tick()
     }
     if (mFadeInSpeed > 0.0 && mOverAlpha < 1.0) {
         mOverAlpha = std::min(mOverAlpha + mFadeInSpeed, 1.0);
+        // Steps like 0.1 add up to just below 1.0; that is full strength.
+        if (mOverAlpha > 1.0 - 1e-9)
+            mOverAlpha = 1.0;
         Invalidate();
     }
 }
