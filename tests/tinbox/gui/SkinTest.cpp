@@ -4,6 +4,8 @@
 #include "core/TextArguments.h"
 #include "engine/ZestyAppBase.h"
 #include "engine/graphics/Image.h"
+#include "engine/resources/ResourceManager.h"
+#include "platform/system/files.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +219,85 @@ TEST(SkinSettingsTest, CreateSkinBuildsFromTheSettingsAndReplacesTheOldOne)
     EXPECT_NE(Skin::instance(), nullptr);
     EXPECT_EQ(Skin::instance()->text("root/menu/title"), "root/menu/title");
     EXPECT_EQ(Skin::instance()->attribute("root/app", "title"), "Lexorb 2");
+}
+
+// A manifest with a group of two pictures, read by the skin through the manager.
+class SkinResourcesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        write_file(dir.file("a.tga"), tiny_tga());
+        write_file(dir.file("b.tga"), tiny_tga());
+        write_file(dir.file("resources.xml"),
+                   "<ResourceManifest>\n"
+                   "  <Resources id=\"menu\">\n"
+                   "    <SetDefaults path=\"" + dir.path() + "\"/>\n"
+                   "    <Image id=\"root/menu/play\" path=\"a.tga\"/>\n"
+                   "    <Image id=\"root/menu/quit\" path=\"b.tga\"/>\n"
+                   "  </Resources>\n"
+                   "  <Resources id=\"broken\">\n"
+                   "    <Image id=\"root/lost\" path=\"lost.tga\"/>\n"
+                   "  </Resources>\n"
+                   "</ResourceManifest>\n");
+        quarn::tinbox::set_resources_file(dir.file("resources.xml"));
+    }
+    void TearDown() override { quarn::tinbox::set_resources_file("properties/resources.xml"); }
+
+    TempDir dir;
+    CountingApp app;
+    Zesty::ResourceManager manager{&app};
+};
+
+TEST_F(SkinResourcesTest, LoadedImagesAreFoundByIdAndAGroupIsLoadedOnce)
+{
+    Skin skin(&manager, fixture("skin.xml"), "", "");
+    EXPECT_EQ(skin.find_image("root/menu/play"), nullptr);
+    skin.load_resources("menu");
+    EXPECT_TRUE(manager.IsGroupLoaded("menu"));
+    Zesty::Image* play = skin.find_image("root/menu/play");
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(skin.image("root/menu/play"), play);
+    EXPECT_EQ(play->GetWidth(), 2);
+    EXPECT_EQ(skin.find_image("root/menu/none"), nullptr);
+    EXPECT_THROW(skin.image("root/menu/none"), std::runtime_error);
+
+    // Loaded already: the files are not looked at again.
+    ASSERT_TRUE(platform::delete_file(dir.file("a.tga")));
+    EXPECT_NO_THROW(skin.load_resources("menu"));
+}
+
+TEST_F(SkinResourcesTest, AFailedGroupIsLoggedAndThrownWithTheManagersText)
+{
+    Skin skin(&manager, "", "", "");
+    try {
+        skin.load_resources("broken");
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(e.what(), manager.GetErrorText());
+        EXPECT_NE(std::string(e.what()).find("lost.tga"), std::string::npos) << e.what();
+        EXPECT_NE(tinboxlog::logged().find(e.what()), std::string::npos);
+    }
+    EXPECT_FALSE(manager.IsGroupLoaded("broken"));
+}
+
+TEST_F(SkinResourcesTest, WithoutItsManifestAGroupIsEmptyAndItsImagesAreMissing)
+{
+    quarn::tinbox::set_resources_file(dir.file("absent.xml"));
+    Skin skin(&manager, "", "", "");
+    EXPECT_NE(manager.GetErrorText().find("absent.xml"), std::string::npos) << manager.GetErrorText();
+    skin.load_resources("menu");
+    EXPECT_EQ(skin.find_image("root/menu/play"), nullptr);
+    EXPECT_THROW(skin.image("root/menu/play"), std::runtime_error);
+}
+
+TEST_F(SkinResourcesTest, CreateSkinAndLoadLoadsTheGroupIntoTheNewSkin)
+{
+    quarn::tinbox::set_skin_file("");
+    quarn::tinbox::set_strings_file("");
+    quarn::tinbox::create_skin_and_load(&manager, "menu");
+    ASSERT_NE(Skin::instance(), nullptr);
+    EXPECT_EQ(Skin::instance()->resource_manager(), &manager);
+    EXPECT_NE(Skin::instance()->find_image("root/menu/quit"), nullptr);
 }
 
 } // namespace
