@@ -71,7 +71,7 @@ void BasicScreen::on_show()
     ScreenControl& root = control();
     if (is_modal() && !effect_)
         fade_layer_->set_visible(true);
-    root.widget()->mWidgetFlagsMod = Zesty::FlagMasks{all_widget_flags, 0};
+    root.widget()->mFlagMasks = Zesty::FlagMasks{all_widget_flags, 0};
 }
 
 void BasicScreen::on_hide()
@@ -79,7 +79,7 @@ void BasicScreen::on_hide()
     ScreenControl& root = control();
     if (is_modal())
         fade_layer_->hide();
-    root.widget()->mWidgetFlagsMod = Zesty::FlagMasks{0, all_widget_flags};
+    root.widget()->mFlagMasks = Zesty::FlagMasks{0, all_widget_flags};
 }
 
 void BasicScreen::on_activate()

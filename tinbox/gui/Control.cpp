@@ -11,36 +11,35 @@ namespace quarn::tinbox {
 Control_Impl_::~Control_Impl_()
 {
     tooltip_.reset();
-    // Children outliving this widget must not reach it any more.
-    for (Zesty::Widget* child : children_)
-        if (auto* impl = dynamic_cast<Control_Impl_*>(child)) {
-            impl->mParent = nullptr;
-            impl->parent_control_ = nullptr;
-        }
 }
 
-void Control_Impl_::Draw(Zesty::Graphics* graphics)
+void Control_Impl_::Paint(Zesty::Graphics* graphics)
 {
+    Widget::Paint(graphics);
     owner_.draw(graphics);
 }
 
-void Control_Impl_::MouseEnter()
+void Control_Impl_::MouseEntered()
 {
+    Widget::MouseEntered();
     owner_.on_mouse_enter();
 }
 
-void Control_Impl_::MouseLeave()
+void Control_Impl_::MouseLeft()
 {
+    Widget::MouseLeft();
     owner_.on_mouse_leave();
 }
 
-void Control_Impl_::MouseMove(int x, int y)
+void Control_Impl_::MouseMoved(int x, int y)
 {
+    Widget::MouseMoved(x, y);
     owner_.on_mouse_move(x, y);
 }
 
-void Control_Impl_::MouseDown(int x, int y, int button, int count)
+void Control_Impl_::MouseDownButton(int x, int y, int button, int count)
 {
+    Widget::MouseDownButton(x, y, button, count);
     if (button == 0) {
         if (count == 1)
             owner_.on_left_press(x, y);
@@ -54,44 +53,15 @@ void Control_Impl_::MouseDown(int x, int y, int button, int count)
     }
 }
 
-void Control_Impl_::MouseUp(int x, int y, int button, int count)
+void Control_Impl_::MouseUpButton(int x, int y, int button, int count)
 {
+    Widget::MouseUpButton(x, y, button, count);
     if (count != 1)
         return;
     if (button == 0)
         owner_.on_left_release(x, y);
     else if (button == 1)
         owner_.on_right_release(x, y);
-}
-
-void Control_Impl_::AddWidget(Zesty::Widget* child)
-{
-    if (!child || HasWidget(child))
-        return;
-    children_.push_back(child);
-    if (auto* impl = dynamic_cast<Control_Impl_*>(child)) {
-        impl->mParent = this;
-        impl->mDirty = true;
-    }
-    child->mWidgetManager = mWidgetManager;
-    mDirty = true;
-}
-
-void Control_Impl_::RemoveWidget(Zesty::Widget* child)
-{
-    auto it = std::find(children_.begin(), children_.end(), child);
-    if (it == children_.end())
-        return;
-    children_.erase(it);
-    child->mWidgetManager = nullptr;
-    if (auto* impl = dynamic_cast<Control_Impl_*>(child))
-        impl->mParent = nullptr;
-    mDirty = true;
-}
-
-bool Control_Impl_::HasWidget(const Zesty::Widget* child) const
-{
-    return std::find(children_.begin(), children_.end(), child) != children_.end();
 }
 
 Control::Control() : widget_(std::make_unique<Control_Impl_>(*this, std::string())) {}
@@ -114,12 +84,20 @@ Control::Control(Control* parent, const std::string& skin_path)
 Control::~Control()
 {
     if (Control* parent = widget_->parent_control_) {
-        parent->widget_->RemoveWidget(widget_.get());
+        parent->widget_->RemoveChild(widget_.get());
         widget_->parent_control_ = nullptr;
     }
-    // A top-level widget left in the manager would dangle there.
-    if (Zesty::WidgetManager* manager = widget_->mWidgetManager; manager && !widget_->mParent)
-        manager->RemoveWidget(widget_.get());
+    // Still in a tree (a top-level widget left in the manager): the engine widget must
+    // not stay linked there once deleted.
+    if (Zesty::WidgetContainer* container = widget_->mParent)
+        container->RemoveChild(widget_.get());
+    // Children outliving this control lose their parent rather than reach a deleted one.
+    const Zesty::WidgetContainer::ChildList children = widget_->mChildren;
+    for (Zesty::Widget* child : children) {
+        widget_->RemoveChild(child);
+        if (auto* impl = dynamic_cast<Control_Impl_*>(child))
+            impl->parent_control_ = nullptr;
+    }
 }
 
 void Control::place_from_skin()
@@ -153,18 +131,6 @@ void Control::draw(Zesty::Graphics* graphics)
     (void)graphics;
 }
 
-Zesty::Point Control::absolute_position() const
-{
-    Zesty::Point point = position();
-    for (const Zesty::Widget* w = widget_->mParent; w;) {
-        point.mX += w->mX;
-        point.mY += w->mY;
-        const auto* impl = dynamic_cast<const Control_Impl_*>(w);
-        w = impl ? impl->mParent : nullptr;
-    }
-    return point;
-}
-
 void Control::set_position(const Zesty::Point& position)
 {
     if (position == this->position())
@@ -174,7 +140,6 @@ void Control::set_position(const Zesty::Point& position)
     if (changed == this->position())
         return;
     widget_->Resize(changed.mX, changed.mY, widget_->mWidth, widget_->mHeight);
-    widget_->mDirty = true;
     on_position_changed();
 }
 
@@ -187,7 +152,6 @@ void Control::set_size(const Zesty::Point& size)
     if (clamped == this->size())
         return;
     widget_->Resize(widget_->mX, widget_->mY, clamped.mX, clamped.mY);
-    widget_->mDirty = true;
     on_size_changed();
 }
 
@@ -200,15 +164,12 @@ bool Control::contains(const Zesty::Point& point) const
 
 void Control::set_visible(bool visible)
 {
-    if (widget_->mVisible == visible)
-        return;
-    widget_->mVisible = visible;
-    widget_->mDirty = true;
+    widget_->SetVisible(visible);
 }
 
 void Control::set_enabled(bool enabled)
 {
-    widget_->mDisabled = !enabled;
+    widget_->SetDisabled(!enabled);
 }
 
 void Control::add_child(Control* child)
@@ -216,10 +177,10 @@ void Control::add_child(Control* child)
     if (!child || child == this)
         return;
     if (Control* old = child->widget_->parent_control_) {
-        old->widget_->RemoveWidget(child->widget_.get());
+        old->widget_->RemoveChild(child->widget_.get());
         child->widget_->parent_control_ = nullptr;
     }
-    widget_->AddWidget(child->widget_.get());
+    widget_->AddChild(child->widget_.get());
     child->widget_->parent_control_ = this;
     on_child_added();
 }

@@ -1,7 +1,6 @@
 #pragma once
 #include "engine/graphics/Point.h"
 #include "engine/widget/Widget.h"
-#include "engine/widget/WidgetManager.h"
 #include "tinbox/gui/EventResult.h"
 
 #include <memory>
@@ -22,10 +21,7 @@ class Control;
 class Tooltip;
 
 // The engine widget a Control owns: it holds the control's rectangle, its place in the
-// tree and its visibility, and forwards drawing and mouse calls to the control.
-//
-// The child list, visibility, disabled state and flag modifier are kept here until the
-// engine widget carries them; the screen system walks the tree only through children().
+// tree and its visibility, and forwards painting and mouse calls to the control.
 class Control_Impl_ : public Zesty::Widget {
 public:
     Control_Impl_(Control& owner, std::string skin_path) : owner_(owner), skin_path_(std::move(skin_path)) {}
@@ -34,26 +30,12 @@ public:
     Control& owner() const { return owner_; }
     const std::string& skin_path() const { return skin_path_; }
 
-    void Draw(Zesty::Graphics* graphics);
-    void MouseEnter();
-    void MouseLeave();
-    void MouseMove(int x, int y);
-    void MouseDown(int x, int y, int button, int count);
-    void MouseUp(int x, int y, int button, int count);
-
-    // Child widgets, bottom first.
-    const std::vector<Zesty::Widget*>& children() const { return children_; }
-    void AddWidget(Zesty::Widget* child);
-    void RemoveWidget(Zesty::Widget* child);
-    bool HasWidget(const Zesty::Widget* child) const;
-
-    bool mVisible = true;
-    bool mDisabled = false;
-    bool mHasHandCursor = false;
-    bool mDirty = false;
-    // (add, remove) applied to the behaviour flags of this widget and its children.
-    Zesty::FlagMasks mWidgetFlagsMod;
-    Zesty::Widget* mParent = nullptr;
+    void Paint(Zesty::Graphics* graphics) override;
+    void MouseEntered() override;
+    void MouseLeft() override;
+    void MouseMoved(int x, int y) override;
+    void MouseDownButton(int x, int y, int button, int count) override;
+    void MouseUpButton(int x, int y, int button, int count) override;
 
 private:
     friend class Control;
@@ -62,7 +44,6 @@ private:
     std::string skin_path_;
     Control* parent_control_ = nullptr;
     std::shared_ptr<Tooltip> tooltip_;
-    std::vector<Zesty::Widget*> children_;
 };
 
 // Base of every on-screen element built from the skin. A parent does not own its
@@ -101,7 +82,7 @@ public:
     Control* parent() const { return widget_->parent_control_; }
 
     Zesty::Point position() const { return {widget_->mX, widget_->mY}; }
-    Zesty::Point absolute_position() const;
+    Zesty::Point absolute_position() const { return widget_->ScreenPosition(); }
     Zesty::Point size() const { return {widget_->mWidth, widget_->mHeight}; }
     void set_position(const Zesty::Point& position);
     void set_size(const Zesty::Point& size);
@@ -115,8 +96,8 @@ public:
     void disable() { set_enabled(false); }
     bool is_enabled() const { return !widget_->mDisabled; }
 
-    void mark_dirty() { widget_->mDirty = true; }
-    void set_hand_cursor(bool on) { widget_->mHasHandCursor = on; }
+    void mark_dirty() { widget_->Invalidate(); }
+    void set_hand_cursor(bool on) { widget_->ShowHandCursor(on); }
     void set_tooltip(std::shared_ptr<Tooltip> tooltip) { widget_->tooltip_ = std::move(tooltip); }
 
     void add_child(Control* child);

@@ -214,7 +214,7 @@ void ScreenSystem::collect(Control& control, events::Event& event)
 {
     if (!control.is_enabled() || !control.is_visible())
         return;
-    const std::vector<Zesty::Widget*> children = control.widget()->children();
+    const Zesty::WidgetContainer::ChildList children = control.widget()->Children();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         if (Control* child = Control::of(*it))
             collect(*child, event);
@@ -262,7 +262,7 @@ std::shared_ptr<Tooltip> ScreenSystem::find_tooltip(Control& control, const Zest
 {
     if (!control.is_enabled() || !control.is_visible() || !control.contains(point))
         return nullptr;
-    const std::vector<Zesty::Widget*> children = control.widget()->children();
+    const Zesty::WidgetContainer::ChildList children = control.widget()->Children();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         if (Control* child = Control::of(*it))
             if (std::shared_ptr<Tooltip> found = find_tooltip(*child, point))
@@ -296,21 +296,19 @@ void ScreenSystem::hide_tooltip()
 
 Zesty::Widget* ScreenSystem::popup_widget() const
 {
-    return popup_ && widget_manager_ && widget_manager_->HasWidget(popup_) ? popup_ : nullptr;
+    return widget_manager_ ? widget_manager_->mPopup : nullptr;
 }
 
 void ScreenSystem::open_popup(Zesty::Widget* widget)
 {
-    popup_ = widget;
     if (widget_manager_)
-        widget_manager_->AddWidget(widget);
+        widget_manager_->OpenPopup(widget);
 }
 
 void ScreenSystem::close_popup()
 {
-    if (popup_ && widget_manager_)
-        widget_manager_->RemoveWidget(popup_);
-    popup_ = nullptr;
+    if (widget_manager_)
+        widget_manager_->ClosePopup();
 }
 
 } // namespace quarn::tinbox

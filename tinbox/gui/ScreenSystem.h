@@ -75,7 +75,6 @@ private:
     events::Event* delivering_ = nullptr;
     int modal_count_ = 0;
     std::shared_ptr<Tooltip> tooltip_;
-    Zesty::Widget* popup_ = nullptr;
 };
 
 bool is_3d_recommended();
