@@ -234,6 +234,7 @@ protected:
                    "    <SetDefaults path=\"" + dir.path() + "\"/>\n"
                    "    <Image id=\"root/menu/play\" path=\"a.tga\"/>\n"
                    "    <Image id=\"root/menu/quit\" path=\"b.tga\"/>\n"
+                   "    <Font id=\"root/menu/font\" path=\"!sys:DejaVu Sans\" size=\"12\"/>\n"
                    "  </Resources>\n"
                    "  <Resources id=\"broken\">\n"
                    "    <Image id=\"root/lost\" path=\"lost.tga\"/>\n"
@@ -264,6 +265,25 @@ TEST_F(SkinResourcesTest, LoadedImagesAreFoundByIdAndAGroupIsLoadedOnce)
     // Loaded already: the files are not looked at again.
     ASSERT_TRUE(platform::delete_file(dir.file("a.tga")));
     EXPECT_NO_THROW(skin.load_resources("menu"));
+}
+
+TEST_F(SkinResourcesTest, FontsAreFoundByIdOrThroughAnElementsIdAttribute)
+{
+    const std::string path = dir.file("skin.xml");
+    write_file(path, "<root><menu><title id=\"root/menu/font\"/><lost id=\"root/menu/nofont\"/></menu></root>");
+    Skin skin(&manager, path, "", "");
+    skin.load_resources("menu");
+    Zesty::Font* font = skin.find_font("root/menu/font");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(skin.font("root/menu/font"), font);
+    EXPECT_EQ(skin.font_at("root/menu/title"), font);
+    EXPECT_EQ(skin.find_font("root/menu/nofont"), nullptr);
+    try {
+        skin.font_at("root/menu/lost");
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Font resource not found: root/menu/nofont");
+    }
 }
 
 TEST_F(SkinResourcesTest, AFailedGroupIsLoggedAndThrownWithTheManagersText)
