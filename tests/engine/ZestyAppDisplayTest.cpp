@@ -305,3 +305,26 @@ TEST_F(AppTest, CursorThreadMovesTheSoftwareCursorWhileTheLoopRuns)
 
 } // namespace
 } // namespace apptest
+
+namespace apptest {
+namespace {
+
+TEST_F(AppTest, MissingWindowSystemIsReportedAndEndsWithAFailureCode)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+            platform::set_offscreen(false);
+            platform::set_message_box_handler([](const platform::MessageBoxRequest& r) {
+                std::fprintf(stderr, "BOX[%s]\n", r.text.c_str());
+                return 1;
+            });
+            auto app = MakeApp();
+            app->Init();
+        },
+        ::testing::ExitedWithCode(1), "BOX\\[Failed to create the main window: ");
+}
+
+} // namespace
+} // namespace apptest

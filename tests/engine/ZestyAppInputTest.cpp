@@ -253,3 +253,27 @@ TEST_F(AppTest, NothingIsQueuedWhileASystemBoxIsUp)
 
 } // namespace
 } // namespace apptest
+
+#include "engine/widget/ButtonWidget.h"
+
+namespace apptest {
+namespace {
+
+TEST_F(AppTest, InjectedClickPressesAButtonOfTheWidgetTree)
+{
+    auto app = StartApp();
+    Zesty::ButtonWidget button(77, app.get());
+    button.Resize(100, 100, 80, 30);
+    app->manager->AddWidget(&button);
+    app->Inject(Mouse(platform::InputEvent::Kind::MouseMove, 120, 110));
+    app->Inject(Mouse(platform::InputEvent::Kind::ButtonDown, 120, 110));
+    app->Inject(Mouse(platform::InputEvent::Kind::ButtonUp, 120, 110));
+    app->Inject(Mouse(platform::InputEvent::Kind::ButtonDown, 10, 10)); // outside: no button
+    app->Inject(Mouse(platform::InputEvent::Kind::ButtonUp, 10, 10));
+    app->DrainInput();
+    EXPECT_EQ(app->pressed, std::vector<int>{77});
+    app->manager->RemoveWidget(&button);
+}
+
+} // namespace
+} // namespace apptest
