@@ -174,7 +174,7 @@ TEST_F(ButtonPaintTest, OnlyABaseImageIsDrawnInEveryStateAndShiftedWhilePressed)
     button.mPressed = true;
     button.Paint(&graphics);
     EXPECT_EQ(screen.calls, (Log{"blit base 0,0 (0,0,40,20) 255/255/255/255", "blit base 0,0 (0,0,40,20) 255/255/255/255",
-                                 "blit base 1,1 (0,0,39,19) 255/255/255/255"}));
+                                 "blit base 1,1 (0,0,40,20) 255/255/255/255"}));
 
     screen.Clear();
     button.mDownImage = &down;

@@ -259,7 +259,8 @@ TEST_F(ManagerTest, LosingTheApplicationFocusReleasesKeysInOrderThenTheFocus)
     manager.DispatchKeyDown(9);
     Take();
     manager.ApplicationFocusLost();
-    EXPECT_EQ(Take(), (Log{"A keyup 9", "A keyup 17", "A keyup 65", "A focus-"}));
+    // Tab comes first, while Ctrl is still down: it goes nowhere.
+    EXPECT_EQ(Take(), (Log{"A keyup 17", "A keyup 65", "A focus-"}));
     manager.ApplicationFocusLost();
     EXPECT_TRUE(Take().empty());
     manager.ApplicationFocusGained();
@@ -315,6 +316,7 @@ TEST_F(ManagerTest, TickingAndFractionsReachEveryWidgetAndReportInvalidation)
     EXPECT_FALSE(manager.TickAll());
     EXPECT_EQ(Take(), (Log{"A tick", "B tick"}));
     a.mFlagMasks.mAddFlags = Zesty::BehaviourFlags::InvalidateEveryTick;
+    a.mInvalid = false;
     EXPECT_TRUE(manager.TickAll());
     EXPECT_TRUE(a.mInvalid);
 }

@@ -114,12 +114,12 @@ TEST_F(TreeTest, TickWalkSurvivesAWidgetRemovingItselfAndTicksEachWidgetOncePerP
     EXPECT_EQ(log, (Log{"a tick", "b tick", "c tick"}));
 
     // a raises itself during its tick: the walk reaches it again but it ticks once.
-    manager.AddChild(b);
+    manager.AddChild(b); // a, c, b
     b->onTick = nullptr;
     a->onTick = [&] { manager.RaiseChild(a); };
     log.clear();
     manager.TickAll();
-    EXPECT_EQ(log, (Log{"a tick", "b tick", "c tick"}));
+    EXPECT_EQ(log, (Log{"a tick", "c tick", "b tick"}));
     manager.RemoveAllChildren(false, false);
 }
 
