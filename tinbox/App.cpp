@@ -8,6 +8,7 @@
 #include "platform/window/window.h"
 #include "tinbox/ConfigFile.h"
 #include "tinbox/PropertyWindow.h"
+#include "tinbox/ResourceManager.h"
 #include "tinbox/TinboxPropertyManager.h"
 #include "tinbox/gui/Control.h"
 #include "tinbox/gui/ScreenSystem.h"
@@ -84,7 +85,7 @@ struct App::Impl {
     PropertyWindow property_window;
     App* application;
     screens::ScreenSystem* screen_system = nullptr;
-    ResourceManager* resource_manager = nullptr;
+    std::unique_ptr<ResourceManager> resource_manager;
     TinboxPropertyManager property_manager;
     std::function<std::uint64_t()> stopwatch;
     std::uint64_t start = 0;
@@ -135,8 +136,10 @@ void App::Impl::dispatch_queued_messages()
 
 App::App() : impl_(std::make_unique<Impl>(this))
 {
-    // The tinbox resource manager takes the engine's place once it is built; until then
-    // the engine's manager stays and resource_manager() answers null.
+    // The engine and this layer share one manager, this layer's.
+    delete mResourceManager;
+    impl_->resource_manager = std::make_unique<ResourceManager>(this);
+    mResourceManager = impl_->resource_manager.get();
 }
 
 App::~App()
@@ -153,6 +156,8 @@ App::~App()
     }
     save_user_configuration(impl_->configuration_paths ? *impl_->configuration_paths
                                                        : ConfigPaths::for_base_name(impl_->configuration_name));
+    if (mResourceManager == impl_->resource_manager.get())
+        mResourceManager = nullptr;
     impl_.reset();
 }
 
@@ -181,7 +186,7 @@ bool App::init_succeeded() const
 
 ResourceManager* App::resource_manager() const
 {
-    return impl_->resource_manager;
+    return impl_->resource_manager.get();
 }
 
 TinboxPropertyManager& App::property_manager() const

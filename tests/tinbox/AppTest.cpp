@@ -1,0 +1,316 @@
+#include "engine/AppDisplay.h"
+#include "engine/widget/WidgetManager.h"
+#include "platform/system/folders.h"
+#include "platform/system/message_box.h"
+#include "platform/window/window.h"
+#include "support/TestSupport.h"
+#include "tinbox/App.h"
+#include "tinbox/ConfigFile.h"
+#include "tinbox/PropertyWindow.h"
+#include "tinbox/ResourceManager.h"
+#include "tinbox/gui/Control.h"
+#include "tinbox/gui/Event.h"
+#include "tinbox/gui/ScreenSystem.h"
+#include "tinbox/gui/Tooltip.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quarn::tinbox;
+using K = platform::InputEvent::Kind;
+namespace msg = platform::msg;
+
+// Counts its fixed steps.
+class CountingScreenSystem : public ScreenSystem {
+public:
+    using ScreenSystem::ScreenSystem;
+    void on_update() override { ++steps; }
+    int steps = 0;
+};
+
+// Writes down each event it receives with the step it arrived in.
+class RecordingControl : public Control {
+public:
+    explicit RecordingControl(const int& steps) : steps_(steps) {}
+    EventResult accept_event(quarn::events::Event&) override { return EventResult(true); }
+    EventResult handle_event(quarn::events::Event& event) override
+    {
+        std::string kind = "other";
+        if (auto* key = dynamic_cast<KeyPressEvent*>(&event))
+            kind = "key " + std::to_string(key->key());
+        else if (dynamic_cast<PositionEvent*>(&event))
+            kind = "move";
+        log.push_back(kind + " in step " + std::to_string(steps_ + 1));
+        return EventResult(true);
+    }
+    std::vector<std::string> log;
+
+private:
+    const int& steps_;
+};
+
+class TestApp : public App {
+public:
+    TestApp(const std::string& folder, const ConfigPaths& paths)
+    {
+        mGetTime = [this] { return clock; };
+        mSleep = [this](std::uint32_t ms) { clock += ms; };
+        mMakeDisplay = [](Zesty::ZestyAppBase* app) -> std::unique_ptr<Zesty::AppDisplay> {
+            return std::make_unique<Zesty::SoftwareAppDisplay>(app);
+        };
+        mLastDrawTick = clock;
+        mNextDrawTick = clock;
+        mRegKey = "Quarnworks\\LexorbTinboxTest";
+        mProductName = "LexorbTinboxTest";
+        mChangeDirTo = folder;
+        mWidth = 800;
+        mHeight = 600;
+        set_configuration_paths(paths);
+        set_step_clock([this] { return step_clock; });
+    }
+
+    bool is_screen_stack_empty() override { return stack_empty; }
+    quarn::screens::ScreenSystem* screen_system() override
+    {
+        if (!system)
+            system = std::make_unique<CountingScreenSystem>(mWidgetManager, resource_manager());
+        return system.get();
+    }
+    bool on_close_request() override { return allow_close; }
+    void CloseRequested() override { ++close_requests; }
+
+    void inject(const platform::InputEvent& event) { mWindow->inject(event); }
+    // Lets the engine take every waiting message without running a step.
+    void pump()
+    {
+        for (int i = 0; i < 32; ++i) {
+            bool updated = false;
+            mUpdateAppState = 0;
+            UpdateStep(updated);
+            if (mDeferredMessages.empty() && mWindow->pending_messages() == 0)
+                break;
+        }
+    }
+    int steps() const { return system ? system->steps : 0; }
+
+    std::uint32_t clock = 1000;
+    std::uint64_t step_clock = 0;
+    bool stack_empty = false;
+    bool allow_close = true;
+    int close_requests = 0;
+    std::unique_ptr<CountingScreenSystem> system;
+};
+
+class TinboxAppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cwd = platform::current_folder();
+        setenv("XDG_CONFIG_HOME", (dir.path() + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+        platform::Desktop desktop;
+        desktop.width = 1024;
+        desktop.height = 768;
+        desktop.work_area = {0, 0, 1024, 740};
+        platform::set_offscreen(true, desktop);
+        platform::set_message_box_handler([](const platform::MessageBoxRequest&) { return platform::message_ok; });
+        paths.application = dir.file("app/config/config.cfg.xml");
+        paths.user = dir.file("user/config/config_user.cfg.xml");
+        paths.default_user = dir.file("app/config/config_user.cfg.xml");
+    }
+
+    void TearDown() override
+    {
+        platform::set_message_box_handler({});
+        platform::set_current_folder(cwd);
+    }
+
+    std::unique_ptr<TestApp> start()
+    {
+        auto app = std::make_unique<TestApp>(dir.path(), paths);
+        app->Init();
+        app->mLoaded = true;
+        app->mRunning = true;
+        return app;
+    }
+
+    testsupport::TempDir dir;
+    std::string cwd;
+    ConfigPaths paths;
+};
+
+TEST_F(TinboxAppTest, InitWritesBothFilesAndTheDefaultStepIs33Milliseconds)
+{
+    auto app = start();
+    EXPECT_EQ(app->step_period_ms(), 33u);
+    EXPECT_TRUE(app->init_succeeded()); // no property file: that is no failure
+    EXPECT_NE(app->screen_system(), nullptr);
+    EXPECT_EQ(app->mResourceManager, static_cast<Zesty::ResourceManager*>(app->resource_manager()));
+    const std::string written = testsupport::read_file(paths.application);
+    EXPECT_NE(written.find("dt=\"0.032\""), std::string::npos) << written;
+    EXPECT_NE(written.find("debug_keys"), std::string::npos);
+    app.reset();
+    EXPECT_FALSE(testsupport::read_file(paths.user).empty());
+}
+
+TEST_F(TinboxAppTest, TheStepComesFromTheApplicationFile)
+{
+    start().reset();
+    const std::string original = testsupport::read_file(paths.application);
+    struct Case {
+        const char* text;
+        std::uint64_t period;
+    };
+    for (const Case& c : {Case{"0.05", 51}, Case{"0.001", 2}, Case{"0", 1}, Case{"-1", 1}}) {
+        std::string edited = original;
+        edited.replace(edited.find("0.032"), 5, c.text);
+        testsupport::write_file(paths.application, edited);
+        EXPECT_EQ(start()->step_period_ms(), c.period) << c.text;
+    }
+}
+
+TEST_F(TinboxAppTest, StepsFollowTheStopwatchAndCatchUpAtMostFiveSteps)
+{
+    auto app = start();
+    app->step_clock = 10000; // all the time since construction
+    app->UpdateOnce();
+    EXPECT_EQ(app->steps(), 5);
+
+    app->step_clock += 20;
+    app->UpdateOnce();
+    EXPECT_EQ(app->steps(), 5); // not a whole step yet
+    app->step_clock += 13;
+    app->UpdateOnce();
+    EXPECT_EQ(app->steps(), 6);
+
+    app->step_clock += 1000; // a stall
+    app->UpdateOnce();
+    EXPECT_EQ(app->steps(), 11);
+    app->step_clock += 32;
+    app->UpdateOnce();
+    EXPECT_EQ(app->steps(), 11); // the rest of the stall was dropped
+}
+
+TEST_F(TinboxAppTest, QueuedInputWaitsForAStepAndAllOfItGoesToTheFirst)
+{
+    auto app = start();
+    app->step_clock = 10000;
+    app->UpdateOnce();
+    const int before = app->steps();
+    auto* system = static_cast<CountingScreenSystem*>(app->screen_system());
+    RecordingControl control(system->steps);
+    app->mWidgetManager->AddWidget(control.widget());
+
+    platform::InputEvent key;
+    key.kind = K::KeyDown;
+    key.key = 'A';
+    app->inject(key);
+    platform::InputEvent move;
+    move.kind = K::MouseMove;
+    move.x = 10;
+    move.y = 20;
+    app->inject(move);
+    app->pump();
+    app->UpdateOnce();
+    EXPECT_TRUE(control.log.empty());
+    EXPECT_EQ(app->queued_message_count(), 2u);
+
+    app->step_clock += 66; // two steps
+    app->UpdateOnce();
+    EXPECT_EQ(app->steps(), before + 2);
+    const std::string first = std::to_string(before + 1);
+    EXPECT_EQ(control.log, (std::vector<std::string>{"key 65 in step " + first, "move in step " + first}));
+    EXPECT_EQ(app->queued_message_count(), 0u);
+    app->mWidgetManager->RemoveWidget(control.widget());
+}
+
+TEST_F(TinboxAppTest, OnlyInputAndApplicationMessagesAreQueued)
+{
+    auto app = start();
+    app->mWindow->post_message({msg::Timer, 1, 0});
+    app->mWindow->post_message({msg::Size, 0, 0});
+    app->mWindow->post_message({msg::App + 3, 0, 0});
+    app->mWindow->post_message({msg::Char, 'x', 0});
+    app->mWindow->post_message({screen_msg::NcMouseMove, 0, 0});
+    app->pump();
+    EXPECT_EQ(app->queued_message_count(), 3u);
+}
+
+TEST_F(TinboxAppTest, AnEmptyStackEndsTheLoopAfterAnyUpdate)
+{
+    auto app = start();
+    app->step_clock = 10000;
+    app->UpdateOnce();
+    EXPECT_FALSE(app->mShutdown);
+    app->stack_empty = true;
+    app->UpdateOnce(); // no step is due
+    EXPECT_TRUE(app->mShutdown);
+}
+
+TEST_F(TinboxAppTest, ACloseRequestIsSwallowedWhileTheGameRefusesIt)
+{
+    auto app = start();
+    platform::InputEvent close;
+    close.kind = K::CloseRequested;
+    app->allow_close = false;
+    app->inject(close);
+    app->pump();
+    EXPECT_EQ(app->close_requests, 0);
+
+    // Another wparam always reaches the engine.
+    app->mWindow->post_message({msg::Close, 1, 0});
+    app->pump();
+    EXPECT_EQ(app->close_requests, 1);
+
+    app->allow_close = true;
+    app->inject(close);
+    app->pump();
+    EXPECT_EQ(app->close_requests, 2);
+}
+
+TEST_F(TinboxAppTest, F9WithoutThePlugInStillReachesTheScreens)
+{
+    auto app = start();
+    platform::InputEvent key;
+    key.kind = K::KeyDown;
+    key.key = platform::vk::F1 + 8;
+    app->inject(key);
+    app->pump();
+    EXPECT_FALSE(app->property_window().is_shown());
+    EXPECT_EQ(app->queued_message_count(), 1u);
+}
+
+TEST_F(TinboxAppTest, ACursorRestingOverAControlOpensItsTooltip)
+{
+    auto app = start();
+    auto* system = static_cast<CountingScreenSystem*>(app->screen_system());
+    Control control;
+    control.set_size({800, 600});
+    auto tip = std::make_shared<Tooltip>();
+    tip->set_size({50, 10});
+    control.set_tooltip(tip);
+    app->mWidgetManager->AddWidget(control.widget());
+
+    platform::InputEvent move;
+    move.kind = K::MouseMove;
+    move.x = 100;
+    move.y = 100;
+    app->inject(move);
+    app->pump();
+    EXPECT_EQ(system->current_tooltip(), nullptr);
+
+    app->clock += App::default_hover_time_ms;
+    app->pump();
+    EXPECT_EQ(system->current_tooltip(), tip);
+    system->hide_tooltip();
+    app->mWidgetManager->RemoveWidget(control.widget());
+}
+
+} // namespace
