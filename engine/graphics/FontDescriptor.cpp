@@ -10,10 +10,6 @@ namespace Zesty {
 
 namespace {
 
-// Limits on what defines may grow into: copies of defines inside defines can double a
-// value with every command.
-constexpr std::size_t kMaxResolvedElements = 1u << 20;
-
 bool IsQuote(char c) { return c == '"' || c == '\''; }
 
 int Depth(const DataElement* element)
@@ -33,7 +29,7 @@ std::size_t Count(const DataElement* element)
     std::size_t total = 1;
     for (const auto& child : static_cast<const ListDataElement*>(element)->mElementVector) {
         total += Count(child.get());
-        if (total > kMaxResolvedElements)
+        if (total > DescParser::kMaxResolvedElements)
             break;
     }
     return total;
@@ -284,21 +280,24 @@ bool DescParser::IsLiteral(const std::string& token)
 bool DescParser::ResolveList(const ListDataElement& source, ListDataElement& dest)
 {
     ListDataElement result;
-    if (!ResolveListAt(source, result, 0))
+    std::size_t made = 0;
+    if (!ResolveListAt(source, result, 0, made))
         return false;
     dest.mElementVector = std::move(result.mElementVector);
     return true;
 }
 
-bool DescParser::ResolveListAt(const ListDataElement& source, ListDataElement& dest, int depth)
+bool DescParser::ResolveListAt(const ListDataElement& source, ListDataElement& dest, int depth, std::size_t& made)
 {
     dest.mElementVector.clear();
     for (const auto& element : source.mElementVector) {
+        if (++made > kMaxResolvedElements)
+            return Error("Invalid Paramater Type");
         if (element->mIsList) {
             if (depth + 1 > kMaxListDepth)
                 return Error("Invalid Paramater Type");
             auto sub = std::make_unique<ListDataElement>();
-            if (!ResolveListAt(static_cast<const ListDataElement&>(*element), *sub, depth + 1))
+            if (!ResolveListAt(static_cast<const ListDataElement&>(*element), *sub, depth + 1, made))
                 return false;
             dest.mElementVector.push_back(std::move(sub));
             continue;
@@ -314,13 +313,12 @@ bool DescParser::ResolveListAt(const ListDataElement& source, ListDataElement& d
             DataElement* value = FindDefine(token);
             if (value == nullptr)
                 return Error("Unable to Dereference \"" + token + "\"");
-            if (depth + 1 + Depth(value) > kMaxListDepth)
+            made += Count(value);
+            if (depth + 1 + Depth(value) > kMaxListDepth || made > kMaxResolvedElements)
                 return Error("Invalid Paramater Type");
             dest.mElementVector.push_back(value->Clone());
         }
     }
-    if (Count(&dest) > kMaxResolvedElements)
-        return Error("Invalid Paramater Type");
     return true;
 }
 

@@ -45,8 +45,11 @@ public:
 // lists, resolves named values (defines) and hands every command to HandleCommand.
 class DescParser {
 public:
-    // Nested lists deeper than this are refused, so a hostile file cannot exhaust the stack.
+    // Nested lists deeper than this are refused, so a hostile file cannot exhaust the
+    // stack; a resolved value may hold at most kMaxResolvedElements values, since copies
+    // of defines inside defines could double a value with every command.
     static constexpr int kMaxListDepth = 64;
+    static constexpr std::size_t kMaxResolvedElements = 1u << 16;
 
     std::string mError;
     int mCurrentLine = 0;         // line on which the current command began, 1-based
@@ -81,7 +84,7 @@ public:
 private:
     bool ParseToListAt(const std::string& text, ListDataElement* list, bool expectListEnd, std::size_t* pos,
                        int depth);
-    bool ResolveListAt(const ListDataElement& source, ListDataElement& dest, int depth);
+    bool ResolveListAt(const ListDataElement& source, ListDataElement& dest, int depth, std::size_t& made);
 };
 
 } // namespace Zesty

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "FontTestSupport.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/MemoryImage.h"
+#include "engine/resources/MutationSupport.h"
 #include "engine/graphics/FontDescriptor.h"
 #include "engine/graphics/ImageFont.h"
 
@@ -275,6 +278,21 @@ TEST_F(FontDataTest, CommandErrors)
     }
 }
 
+TEST_F(FontDataTest, DefinesCannotDoubleWithoutBound)
+{
+    std::string text = "Define A (1 2);";
+    for (int i = 0; i < 40; ++i)
+        text += "Define A (A A);";
+    const FontRun run = Load(text);
+    EXPECT_FALSE(run.loaded);
+    EXPECT_EQ(run.error, "Invalid Paramater Type");
+
+    text = "Define A 1;";
+    for (int i = 0; i < 200; ++i)
+        text += "Define A (A);";
+    EXPECT_FALSE(Load(text).loaded); // nesting through defines is bounded too
+}
+
 TEST_F(FontDataTest, ConversionErrorsAreReportedBeforeTheCommandFails)
 {
     FontRun run = Load("LayerSetAscent Ghost 3");
@@ -428,4 +446,29 @@ TEST(FontDataWidthList, ReadsWidthsAndMapsMissingCase)
     EXPECT_FALSE(data.LoadWidthList(&image, dir.file("widths.txt"))); // loaded already
     FontData missing;
     EXPECT_FALSE(missing.LoadWidthList(&image, dir.file("none.txt")));
+}
+
+TEST(FontDescriptorRobustness, MutatedDescriptorsNeverCrash)
+{
+    fonttest::PopupApp app;
+    fonttest::DescriptorDir files;
+    const std::string original = testsupport::read_file(fonttest::FixtureDir() + "/font.txt");
+    mutation::Mutator mutator(20261214);
+    int loaded = 0;
+    for (int i = 0; i < 1500; ++i) {
+        const std::string path = files.Write(mutator.mutate(original));
+        Zesty::ImageFont font(&app, path);
+        loaded += font.IsLoaded();
+        font.AddTag("outlined");
+        font.SetPointSize(static_cast<int>(mutator.next() % 64));
+        auto canvas = std::make_unique<Zesty::MemoryImage>();
+        canvas->Create(32, 16);
+        Zesty::Graphics g(canvas.get());
+        std::vector<Rect> areas;
+        int width = 0;
+        font.RenderString(&g, 1, 12, "ABC abc", Color(255, 255, 255, 255), g.mClipRect, &areas, &width);
+        EXPECT_GE(font.GetStringWidth("CBA"), -1000000);
+        app.popups.clear();
+    }
+    EXPECT_GT(loaded, 0);
 }

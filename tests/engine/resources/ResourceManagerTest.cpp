@@ -9,6 +9,7 @@
 #include "engine/graphics/ImageFont.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/graphics/SysFont.h"
+#include "engine/resources/MutationSupport.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/sound/SoundManager.h"
 #include "platform/system/folders.h"
@@ -403,4 +404,24 @@ TEST_F(ResourceManagerTest, LookupsThatMustSucceedThrowWithTheirOwnMessage)
     }
     EXPECT_THROW(manager->GetSoundThrow("nothing"), ResourceManagerException);
     EXPECT_EQ(manager->GetErrorText(), "Image resource not found: IMAGE_tiles");
+}
+
+TEST_F(ResourceManagerTest, MutatedManifestsNeverCrash)
+{
+    const std::string original = testsupport::read_file("resources.xml");
+    mutation::Mutator mutator(1214);
+    int parsed = 0;
+    for (int i = 0; i < 400; ++i) {
+        manager = std::make_unique<CountingManager>(&app);
+        const std::string text = mutator.mutate(original);
+        parsed += manager->ParseManifest(Manifest(text));
+        if (i % 20 != 0)
+            continue; // loading is the slow part: every twentieth copy is loaded too
+        for (const auto& group : manager->mResGroupMap) {
+            manager->LoadResources(group.first);
+            manager->DeleteResources(group.first);
+        }
+        app.CleanSharedImages();
+    }
+    EXPECT_GT(parsed, 0);
 }
