@@ -122,6 +122,9 @@ public:
         mChangeDirTo = folder;
         mWidth = 800;
         mHeight = 600;
+        // Silent music: the music library lies beside the program, not the tests, and
+        // its absence would show a box of its own.
+        mNoSoundNeeded = true;
     }
 
     using ZestyAppBase::ButtonPressed;

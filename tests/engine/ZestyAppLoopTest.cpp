@@ -1,4 +1,5 @@
 #include <thread>
+#include <typeinfo>
 
 #include "AppTestSupport.h"
 #include "platform/registry/registry.h"
@@ -229,6 +230,60 @@ TEST_F(AppTest, LoadingCompletesOnTheMainThreadAfterTheThreadFinishes)
     EXPECT_TRUE(app.mLoaded);
     EXPECT_EQ(app.completions, 1);
     EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 1.0);
+}
+
+} // namespace
+} // namespace apptest
+
+#include "engine/sound/FModMusicInterface.h"
+
+namespace apptest {
+namespace {
+
+struct RecordingMusic : Zesty::MusicInterface {
+    void SetVolume(double volume) override { volumes.push_back(volume); }
+    void Update() override { ++updates; }
+    void StopAllMusic() override { ++stops; }
+    std::vector<double> volumes;
+    int updates = 0;
+    int stops = 0;
+};
+
+TEST_F(AppTest, CountedMutingAppliesVolumesToTheMusic)
+{
+    auto app = MakeApp();
+    auto* music = new RecordingMusic;
+    app->mMusicInterface = music;
+    app->SetMusicVolume(0.6);
+    app->Mute(false);
+    app->Mute(true);
+    EXPECT_TRUE(app->IsMuted());
+    EXPECT_DOUBLE_EQ(app->GetMusicVolume(), 0.6); // the stored volume, not 0
+    app->SetMusicVolume(0.4);                     // stored, applied as 0 while muted
+    EXPECT_DOUBLE_EQ(music->volumes.back(), 0.0);
+    app->Unmute(true);
+    EXPECT_DOUBLE_EQ(music->volumes.back(), 0.0);
+    app->Unmute(false);
+    EXPECT_DOUBLE_EQ(music->volumes.back(), 0.4);
+    app->Unmute(false); // at 0 nothing changes
+    EXPECT_EQ(app->mMuteCount, 0);
+    EXPECT_EQ(app->mAutoMuteCount, 0);
+
+    app->UpdateTick();
+    EXPECT_EQ(music->updates, 1);
+    app->Shutdown();
+    EXPECT_EQ(music->stops, 1);
+}
+
+TEST_F(AppTest, MusicInterfaceFollowsTheAudioSwitches)
+{
+    auto app = MakeApp();
+    std::unique_ptr<Zesty::MusicInterface> silent(app->MakeMusicInterface(nullptr));
+    EXPECT_EQ(typeid(*silent), typeid(Zesty::MusicInterface));
+    app->mNoSoundNeeded = false;
+    app->mWantFMod = true;
+    std::unique_ptr<Zesty::MusicInterface> second(app->MakeMusicInterface(nullptr));
+    EXPECT_NE(dynamic_cast<Zesty::FModMusicInterface*>(second.get()), nullptr);
 }
 
 } // namespace

@@ -123,7 +123,7 @@ TEST_F(AppTest, ScreenSaverModeLogsMessagesInsteadOfShowingThem)
     app->mIsScreenSaver = true;
     EXPECT_EQ(app->ShowMessage("first", "c", 0), 1);
     app->ShowErrorPopup("second");
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
     const std::string log = testsupport::read_file(dir.file("ScrError.txt"));
     EXPECT_EQ(log.rfind("first ", 0), 0u);
     EXPECT_NE(log.find("\nsecond "), std::string::npos);
