@@ -1,6 +1,7 @@
 #include "tinbox/App.h"
 
 #include "core/Log.h"
+#include "engine/widget/Dialog.h"
 #include "engine/widget/WidgetManager.h"
 #include "platform/system/clock.h"
 #include "platform/system/single_instance.h"
@@ -113,6 +114,8 @@ void App::Impl::update()
         accumulator += delta;
         last_sample = sample;
     }
+    // The floating-point unit needs no reset here: SSE arithmetic keeps its default
+    // control state.
     while (accumulator >= step_period) {
         accumulator -= step_period;
         dispatch_queued_messages();
@@ -144,13 +147,15 @@ App::App() : impl_(std::make_unique<Impl>(this))
 
 App::~App()
 {
-    // Widgets left by screens that still exist belong to their controls; only others
-    // are deleted here.
+    // Every widget leaves the manager. Those of controls belong to their controls and
+    // dialogs to the engine, which deletes them itself; only the others are deleted here.
     if (mWidgetManager) {
-        const std::list<Zesty::Widget*> widgets = mWidgetManager->mChildren;
+        const Zesty::WidgetContainer::ChildList widgets = mWidgetManager->mChildren;
         for (Zesty::Widget* widget : widgets) {
             mWidgetManager->RemoveWidget(widget);
-            if (!Control::of(widget))
+            const bool dialog = std::any_of(mDialogMap.begin(), mDialogMap.end(),
+                                            [widget](const auto& entry) { return static_cast<Zesty::Widget*>(entry.second) == widget; });
+            if (!Control::of(widget) && !dialog)
                 delete widget;
         }
     }

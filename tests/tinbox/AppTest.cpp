@@ -313,4 +313,16 @@ TEST_F(TinboxAppTest, ACursorRestingOverAControlOpensItsTooltip)
     app->mWidgetManager->RemoveWidget(control.widget());
 }
 
+TEST_F(TinboxAppTest, DestructionEmptiesTheManagerButLeavesControlsToTheirOwners)
+{
+    Control outliving; // destroyed after the application
+    {
+        auto app = start();
+        app->mWidgetManager->AddWidget(new Zesty::Widget); // the application deletes it
+        app->mWidgetManager->AddWidget(outliving.widget());
+    }
+    EXPECT_EQ(outliving.widget()->mParent, nullptr);
+    EXPECT_EQ(outliving.widget()->mWidgetManager, nullptr);
+}
+
 } // namespace
