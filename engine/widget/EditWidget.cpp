@@ -268,6 +268,9 @@ void EditWidget::HandleKey(int key, char character)
     if (key == 16 || key == 17)
         return;
     EnsureFont();
+    // A derived class may have changed the text under the cursor and the anchor.
+    mCursor = std::clamp(mCursor, 0, static_cast<int>(mText.size()));
+    mAnchor = std::clamp(mAnchor, -1, static_cast<int>(mText.size()));
     const bool shift = mWidgetManager && mWidgetManager->mKeyDown[16];
     const bool ctrl = mWidgetManager && mWidgetManager->mKeyDown[17];
     bool dropSelection = !shift;

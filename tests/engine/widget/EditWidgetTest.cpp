@@ -226,6 +226,20 @@ TEST_F(EditTest, LetterKeysAreLeftToTheirCharacters)
     EXPECT_EQ(edit.mText, "A");
 }
 
+TEST_F(EditTest, ATextChangedBehindTheWidgetsBackIsEditedSafely)
+{
+    edit.SetText("abcdef", true); // cursor 6, anchor 0
+    edit.mText = "ab";
+    platform::set_clipboard_text("x");
+    Play("{^V}");
+    EXPECT_EQ(edit.mText, "x");
+    edit.mText = "";
+    edit.mCursor = 9;
+    Play("{BS}{DEL}y");
+    EXPECT_EQ(edit.mText, "y");
+    EXPECT_EQ(edit.mCursor, 1);
+}
+
 TEST_F(EditTest, SetTextSelectsEverything)
 {
     edit.SetText("abc", true);
