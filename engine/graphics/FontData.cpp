@@ -83,7 +83,8 @@ bool FontData::LoadDescriptorFile(ZestyAppBase* app, const std::string& path)
     mSourceFile = path;
     mFontErrorHeader = "Font Descriptor Error in " + path + "\r\n";
     mInitialized = LoadDescriptor(path);
-    return true;
+    // A descriptor that fails to parse reports the failure to the caller as well.
+    return mInitialized;
 }
 
 std::string FontData::ErrorMessage(const std::string& text) const

@@ -76,6 +76,7 @@ public:
     FontData();
     ~FontData() override;
 
+    // False when loaded already or when the descriptor failed (the error was reported).
     bool LoadDescriptorFile(ZestyAppBase* app, const std::string& path);
     // A font image with its glyphs side by side and a text file of character widths. The
     // caller keeps the image alive.

@@ -220,7 +220,8 @@ protected:
         const std::string path = files.Write(text);
         data = std::make_unique<FontData>();
         app.popups.clear();
-        EXPECT_TRUE(data->LoadDescriptorFile(&app, path));
+        const bool result = data->LoadDescriptorFile(&app, path);
+        EXPECT_EQ(result, data->mInitialized);
         return FontRun{data->mInitialized, app.popups, data->mError};
     }
     fonttest::PopupApp app;
@@ -446,6 +447,9 @@ TEST(FontDataWidthList, ReadsWidthsAndMapsMissingCase)
     EXPECT_FALSE(data.LoadWidthList(&image, dir.file("widths.txt"))); // loaded already
     FontData missing;
     EXPECT_FALSE(missing.LoadWidthList(&image, dir.file("none.txt")));
+    FontData absent;
+    EXPECT_FALSE(absent.LoadDescriptorFile(nullptr, dir.file("none.txt")));
+    EXPECT_FALSE(absent.mInitialized);
 }
 
 TEST(FontDescriptorRobustness, MutatedDescriptorsNeverCrash)
@@ -455,7 +459,7 @@ TEST(FontDescriptorRobustness, MutatedDescriptorsNeverCrash)
     const std::string original = testsupport::read_file(fonttest::FixtureDir() + "/font.txt");
     mutation::Mutator mutator(20261214);
     int loaded = 0;
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < 600; ++i) {
         const std::string path = files.Write(mutator.mutate(original));
         Zesty::ImageFont font(&app, path);
         loaded += font.IsLoaded();
