@@ -277,3 +277,20 @@ TEST_F(AppTest, InjectedClickPressesAButtonOfTheWidgetTree)
 
 } // namespace
 } // namespace apptest
+
+namespace apptest {
+namespace {
+
+TEST_F(AppTest, AltF4BecomesACloseRequest)
+{
+    auto app = StartApp();
+    app->Inject(Key(platform::InputEvent::Kind::KeyDown, platform::vk::Menu));
+    app->Inject(Key(platform::InputEvent::Kind::KeyDown, platform::vk::F4));
+    app->DrainInput();
+    app->DrainInput(); // the close the default action posted
+    EXPECT_EQ(app->closeRequests, 1);
+    EXPECT_FALSE(app->mShutdown); // the application layer decides what a close does
+}
+
+} // namespace
+} // namespace apptest
