@@ -26,6 +26,8 @@ int TruncToInt(double value)
     return static_cast<int>(value);
 }
 
+constexpr long long kMaxTextPixels = 1LL << 26;
+
 // The destination of a Graphics made without an image.
 const Image* EmptyDestination()
 {
@@ -198,7 +200,8 @@ void SysFont::DrawThroughImage(Graphics* graphics, int x, int y, const std::stri
         return;
     const int w = mFont->text_width(text);
     const int h = mHeight;
-    if (w <= 0 || h <= 0)
+    // Two pages of the text's size are made; a text too large for any image is not drawn.
+    if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > kMaxTextPixels)
         return;
     const std::size_t count = static_cast<std::size_t>(w) * h;
     std::vector<std::uint32_t> white(count, 0xFFFFFFFF);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 
 #include "engine/ZestyAppBase.h"
@@ -40,6 +41,13 @@ std::string WithoutTrailingSeparator(const std::string& value)
     return value;
 }
 
+// Decimal as atoi reads it, saturated to the int range rather than left undefined.
+int ReadInt(const char* text)
+{
+    const long long value = std::strtoll(text, nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+}
+
 // A comma-separated list of decimal numbers: an empty text gives one 0, a trailing
 // comma adds a 0.
 std::vector<int> ReadIntList(const std::string& text)
@@ -47,7 +55,7 @@ std::vector<int> ReadIntList(const std::string& text)
     std::vector<int> out;
     std::size_t pos = 0;
     for (;;) {
-        out.push_back(std::atoi(text.c_str() + pos));
+        out.push_back(ReadInt(text.c_str() + pos));
         const std::size_t comma = text.find(',', pos);
         if (comma == std::string::npos)
             break;
@@ -294,9 +302,9 @@ bool ResourceManager::ParseImageResource(XMLElement* element)
     if (const std::string* variant = Attribute(element, "variant"))
         res->mVariant = *variant;
     if (const std::string* rows = Attribute(element, "rows"))
-        res->mRows = std::clamp(std::atoi(rows->c_str()), 1, kMaxCels);
+        res->mRows = std::clamp(ReadInt(rows->c_str()), 1, kMaxCels);
     if (const std::string* cols = Attribute(element, "cols"))
-        res->mCols = std::clamp(std::atoi(cols->c_str()), 1, kMaxCels);
+        res->mCols = std::clamp(ReadInt(cols->c_str()), 1, kMaxCels);
 
     int type = AnimInfo::AnimType_None;
     if (const std::string* anim = Attribute(element, "anim")) {
@@ -317,11 +325,11 @@ bool ResourceManager::ParseImageResource(XMLElement* element)
         int beginDelay = 0;
         int endDelay = 0;
         if (const std::string* delay = Attribute(element, "framedelay"))
-            res->mAnimInfo.mFrameDelay = std::atoi(delay->c_str());
+            res->mAnimInfo.mFrameDelay = ReadInt(delay->c_str());
         if (const std::string* delay = Attribute(element, "begindelay"))
-            beginDelay = std::atoi(delay->c_str());
+            beginDelay = ReadInt(delay->c_str());
         if (const std::string* delay = Attribute(element, "enddelay"))
-            endDelay = std::atoi(delay->c_str());
+            endDelay = ReadInt(delay->c_str());
         if (const std::string* list = Attribute(element, "perframedelay"))
             res->mAnimInfo.mPerFrameDelay = ReadIntList(*list);
         if (const std::string* list = Attribute(element, "framemap"))
@@ -344,7 +352,7 @@ bool ResourceManager::ParseFontResource(XMLElement* element)
         res->mSysFont = true;
         res->mPath = res->mPath.substr(5);
         const std::string* size = Attribute(element, "size");
-        res->mSize = size != nullptr ? std::atoi(size->c_str()) : -1;
+        res->mSize = size != nullptr ? ReadInt(size->c_str()) : -1;
         if (res->mSize < 1)
             return Fail("SysFont needs point size");
         res->mBold = Has(element, "bold");
