@@ -321,5 +321,35 @@ TEST_F(ManagerTest, TickingAndFractionsReachEveryWidgetAndReportInvalidation)
     EXPECT_TRUE(a.mInvalid);
 }
 
+TEST_F(ManagerTest, ModalMasksApplyToWhatIsDrawnBeforeTheModalWidgetInEveryWalk)
+{
+    RecordingImage screen(200, 200);
+    manager.mScreenImage = &screen;
+    Probe modal("M", &log, 0, 100, 50, 50);
+    Probe inside("M1", &log, 5, 5, 10, 10);
+    Probe after("C", &log, 100, 100, 50, 50);
+    modal.AddChild(&inside);
+    manager.AddChild(&modal);
+    manager.AddChild(&after);
+    const int off = Zesty::BehaviourFlags::Tick | Zesty::BehaviourFlags::Paint;
+    manager.PushModal(&modal, Zesty::FlagMasks{0, off});
+    manager.MarkAllDirty();
+    Take();
+    manager.TickAll();
+    manager.TickAllFraction(0.5f);
+    EXPECT_TRUE(manager.PaintScreen());
+    EXPECT_EQ(Take(), (Log{"M tick", "M1 tick", "C tick", "M fraction", "M1 fraction", "C fraction", "M paint",
+                           "M1 paint", "C paint"}));
+    manager.PopModal(&modal);
+    manager.MarkAllDirty();
+    manager.TickAll();
+    manager.PaintScreen();
+    EXPECT_EQ(Take(), (Log{"A tick", "B tick", "M tick", "M1 tick", "C tick", "A paint", "B paint", "M paint",
+                           "M1 paint", "C paint"}));
+    modal.RemoveAllChildren(false, false);
+    manager.RemoveChild(&modal);
+    manager.RemoveChild(&after);
+}
+
 } // namespace
 } // namespace widgettest

@@ -138,6 +138,7 @@ public:
         if (onTick)
             onTick();
     }
+    void TickFraction(double) override { Add("fraction"); }
     void Paint(Zesty::Graphics*) override { Add("paint"); }
     void FocusGained() override
     {
