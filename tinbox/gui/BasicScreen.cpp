@@ -21,7 +21,7 @@ constexpr int all_widget_flags = 63; // update, mark dirty, draw, clip, mouse, f
 } // namespace
 
 BasicScreen::BasicScreen(ScreenSystem& system, const std::string& root_path)
-    : screens::Screen(system), system_(&system), root_path_(root_path)
+    : screens::Screen(system), root_path_(root_path)
 {
     const Zesty::Point base = Skin::base_size();
     fade_image_ = std::make_unique<Zesty::MemoryImage>();
@@ -40,7 +40,7 @@ BasicScreen::BasicScreen(ScreenSystem& system, const std::string& root_path)
 
 BasicScreen::~BasicScreen()
 {
-    Zesty::WidgetManager* manager = system_->widget_manager();
+    Zesty::WidgetManager* manager = screen_system() ? screen_system()->widget_manager() : nullptr;
     if (manager) {
         manager->RemoveWidget(effect_control_->widget());
         if (manager->HasWidget(fade_layer_->widget()))
@@ -51,6 +51,11 @@ BasicScreen::~BasicScreen()
     effect_control_.reset();
     fade_layer_.reset();
     fade_image_.reset();
+}
+
+ScreenSystem* BasicScreen::screen_system() const
+{
+    return static_cast<ScreenSystem*>(system());
 }
 
 ScreenControl& BasicScreen::control() const
@@ -84,20 +89,21 @@ void BasicScreen::on_hide()
 
 void BasicScreen::on_activate()
 {
-    system_->set_cursor(0);
+    if (ScreenSystem* system = screen_system())
+        system->set_cursor(0);
     control().set_centered(is_modal());
 }
 
 void BasicScreen::add_fade_layer()
 {
-    if (Zesty::WidgetManager* manager = system_->widget_manager())
-        manager->AddWidget(fade_layer_->widget());
+    if (ScreenSystem* system = screen_system(); system && system->widget_manager())
+        system->widget_manager()->AddWidget(fade_layer_->widget());
 }
 
 void BasicScreen::remove_fade_layer()
 {
-    if (Zesty::WidgetManager* manager = system_->widget_manager())
-        manager->RemoveWidget(fade_layer_->widget());
+    if (ScreenSystem* system = screen_system(); system && system->widget_manager())
+        system->widget_manager()->RemoveWidget(fade_layer_->widget());
 }
 
 void BasicScreen::start_transition()

@@ -50,7 +50,8 @@ public:
     ScreenControl& control() const;
     Zesty::Point size() const;
     const std::string& root_path() const { return root_path_; }
-    ScreenSystem& screen_system() const { return *system_; }
+    // Null once the screen system is gone.
+    ScreenSystem* screen_system() const;
 
     // alpha 0 to 1: the darkness of the fade layer under a modal screen.
     void set_fade(float alpha);
@@ -60,7 +61,6 @@ public:
     StaticImage& fade_layer() const { return *fade_layer_; }
 
 private:
-    ScreenSystem* system_;
     std::string root_path_;
     std::unique_ptr<Zesty::MemoryImage> fade_image_;
     std::unique_ptr<StaticImage> fade_layer_;

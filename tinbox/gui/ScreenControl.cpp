@@ -26,8 +26,8 @@ ScreenControl::ScreenControl(const std::string& root_path, BasicScreen& screen)
 
 ScreenControl::~ScreenControl()
 {
-    if (Zesty::WidgetManager* manager = screen_.screen_system().widget_manager())
-        manager->RemoveWidget(widget());
+    if (ScreenSystem* system = screen_.screen_system(); system && system->widget_manager())
+        system->widget_manager()->RemoveWidget(widget());
 }
 
 EventResult ScreenControl::accept_event(events::Event&)

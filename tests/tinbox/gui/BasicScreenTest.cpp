@@ -183,6 +183,23 @@ TEST_F(BasicScreenTest, DestroyingAPushedScreenTakesItsWidgetsOut)
     EXPECT_TRUE(system.is_empty());
 }
 
+TEST(BasicScreenLifetimeTest, AScreenMayOutliveItsSystem)
+{
+    set_skin_base_size(800, 600);
+    Zesty::WidgetManager manager(nullptr);
+    Log log;
+    std::unique_ptr<TestScreen> screen;
+    {
+        ScreenSystem system(&manager, nullptr);
+        screen = std::make_unique<TestScreen>(system, "a", log);
+        system.push_screen(screen.get());
+        system.update();
+    }
+    EXPECT_EQ(screen->screen_system(), nullptr);
+    screen.reset(); // its widgets still leave the manager
+    EXPECT_TRUE(manager.mChildren.empty());
+}
+
 TEST(ControlTest, SizesAreClampedAndUnchangedValuesCallNothing)
 {
     struct Counting : Control {
