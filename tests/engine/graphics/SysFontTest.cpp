@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -252,3 +253,32 @@ TEST_P(SysFontSurface, SurfaceDrawingKeepsToTheClip)
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, SysFontSurface, ::testing::Values(16, 32));
+
+TEST(SysFont, SimulatedBoldDrawsASecondPassOnePixelRight)
+{
+    SysFont plain("Tahoma", 20, false, false, false);
+    SysFont bold("Tahoma", 20, false, false, false);
+    bold.mSimulateBold = true;
+    auto a = Filled(60, 40, 0xFFFFFFFF);
+    auto b = Filled(60, 40, 0xFFFFFFFF);
+    Graphics ga(a.get()), gb(b.get());
+    plain.DrawString(&ga, 4, 30, "l", Color(0, 0, 0, 255), ga.mClipRect);
+    bold.DrawString(&gb, 4, 30, "l", Color(0, 0, 0, 255), gb.mClipRect);
+    const std::uint32_t* pa = a->GetPixels();
+    const std::uint32_t* pb = b->GetPixels();
+    int rightmostA = -1, rightmostB = -1, darkA = 0, darkB = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 60; ++x) {
+            if ((pa[y * 60 + x] & 0xFF) < 128) {
+                ++darkA;
+                rightmostA = std::max(rightmostA, x);
+            }
+            if ((pb[y * 60 + x] & 0xFF) < 128) {
+                ++darkB;
+                rightmostB = std::max(rightmostB, x);
+            }
+        }
+    }
+    EXPECT_GT(darkB, darkA);
+    EXPECT_EQ(rightmostB, rightmostA + 1);
+}

@@ -316,6 +316,23 @@ TEST_F(ResourceManagerTest, ManifestErrors)
     EXPECT_EQ(manager->GetErrorText(), "Resource file not found: " + dir.file("absent.xml"));
 }
 
+TEST_F(ResourceManagerTest, NoBitsFollowsTheDisplayKind)
+{
+    ASSERT_TRUE(manager->ParseManifest(Manifest(
+        "<ResourceManifest><Resources id=\"G\"><Image id=\"a\" path=\"a.png\" nobits3d=\"\"/>"
+        "<Image id=\"b\" path=\"b.png\" nobits2d=\"\"/><Image id=\"c\" path=\"c.png\" alphacolor=\"ff00\"/>"
+        "<Font id=\"f\" path=\"!sys:Tahoma\" size=\"9\" italic=\"\" underline=\"\" tags=\"a, b\tc\"/>"
+        "</Resources></ResourceManifest>")));
+    EXPECT_FALSE(ImageEntry("a")->mNoBits); // the software display draws in 2D
+    EXPECT_TRUE(ImageEntry("b")->mNoBits);
+    EXPECT_EQ(ImageEntry("c")->mAlphaColor, 0xFF00u);
+    auto* font = static_cast<ResourceManager::FontRes*>(manager->mFontMap.at("f").get());
+    EXPECT_TRUE(font->mItalic);
+    EXPECT_TRUE(font->mUnderline);
+    EXPECT_FALSE(font->mBold);
+    EXPECT_EQ(font->mTags, "a, b\tc");
+}
+
 TEST_F(ResourceManagerTest, SameIdInDifferentMapsAndGroupsContinuing)
 {
     ASSERT_TRUE(manager->ParseManifest(
