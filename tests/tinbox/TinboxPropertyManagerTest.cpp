@@ -2,6 +2,7 @@
 
 #include "platform/system/files.h"
 #include "support/TestSupport.h"
+#include "tinbox/XmlDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,20 @@ TEST_F(PropertyManagerTest, SecondSameNamedElementReplacesTheFirstGroup)
     ASSERT_TRUE(manager.set_file(dir.file("p.xml").c_str()));
     EXPECT_EQ(value_of(manager, "root/x", "a"), "3");
     EXPECT_EQ(value_of(manager, "root/x", "b"), "<no property>");
+}
+
+TEST_F(PropertyManagerTest, ATreeAsDeepAsTheReaderTakesIsWritten)
+{
+    std::string path = "e";
+    for (int i = 1; i < quarn::tinbox::xml::max_node_depth; ++i)
+        path += "/e";
+    add_group(manager, path, {{"v", "1"}});
+    const std::string text = manager.to_xml();
+    // The property line is indented one level below the deepest element.
+    const std::size_t property = text.find("v=\"1\"\r\n");
+    ASSERT_NE(property, std::string::npos);
+    EXPECT_EQ(property - (text.rfind('\n', property) + 1), 2u * quarn::tinbox::xml::max_node_depth);
+    EXPECT_EQ(text.substr(text.size() - 8), "</e>\r\n\r\n");
 }
 
 TEST(PropertyManagerLifetimeTest, DestructionSavesChangesAsXml)
