@@ -153,6 +153,10 @@ TEST_F(TinboxAppTest, InitWritesBothFilesAndTheDefaultStepIs33Milliseconds)
     EXPECT_TRUE(app->init_succeeded()); // no property file: that is no failure
     EXPECT_NE(app->screen_system(), nullptr);
     EXPECT_EQ(app->mResourceManager, static_cast<Zesty::ResourceManager*>(app->resource_manager()));
+    int x = -1, y = -1;
+    app->mWindow->position(x, y);
+    EXPECT_EQ(x, (1024 - 800) / 2); // centred on the desktop
+    EXPECT_EQ(y, (768 - 600) / 2);
     const std::string written = testsupport::read_file(paths.application);
     EXPECT_NE(written.find("dt=\"0.032\""), std::string::npos) << written;
     EXPECT_NE(written.find("debug_keys"), std::string::npos);
