@@ -47,7 +47,7 @@ private:
 };
 
 // Base of every on-screen element built from the skin. A parent does not own its
-// children; children must be destroyed before their parent.
+// children; children destroyed after their parent have simply lost it.
 class Control {
 public:
     Control();

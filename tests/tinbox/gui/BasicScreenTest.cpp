@@ -172,6 +172,31 @@ TEST_F(BasicScreenTest, TheTopOrModalRootReportsEveryEventHandled)
     EXPECT_TRUE(log.empty());
 }
 
+TEST_F(BasicScreenTest, ControlsOfAScreenUnderTheTopSeeEveryEventAsHandled)
+{
+    struct Seeing : Control {
+        using Control::Control;
+        EventResult accept_event(quarn::events::Event&) override { return EventResult(true); }
+        EventResult handle_event(quarn::events::Event& event) override
+        {
+            handled_before = event.handler() != nullptr;
+            return EventResult();
+        }
+        bool handled_before = false;
+    };
+    TestScreen a(system, "a", log);
+    TestScreen b(system, "b", log);
+    Seeing below(&a.control(), "");
+    Seeing above(&b.control(), "");
+    system.push_screen(&a);
+    system.update();
+    system.push_modal_screen(&b);
+    system.update();
+    system.dispatch_message(msg::LButtonDown, 0, 0);
+    EXPECT_FALSE(above.handled_before);
+    EXPECT_TRUE(below.handled_before);
+}
+
 TEST_F(BasicScreenTest, DestroyingAPushedScreenTakesItsWidgetsOut)
 {
     auto a = std::make_unique<TestScreen>(system, "a", log);
