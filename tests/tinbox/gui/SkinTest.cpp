@@ -318,6 +318,8 @@ TEST_F(SkinResourcesTest, CreateSkinAndLoadLoadsTheGroupIntoTheNewSkin)
     ASSERT_NE(Skin::instance(), nullptr);
     EXPECT_EQ(Skin::instance()->resource_manager(), &manager);
     EXPECT_NE(Skin::instance()->find_image("root/menu/quit"), nullptr);
+    // The process-wide skin must not outlive the test's manager.
+    quarn::tinbox::create_skin(nullptr);
 }
 
 } // namespace
