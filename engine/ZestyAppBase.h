@@ -395,6 +395,10 @@ public:
     std::uint32_t mLastScreenSaverCheck = 0;
     std::uint32_t mLastFastForwardDraw = 0;
     bool mScreenSaverPaused = false;
+    int mScreenSaverMoves = 0; // real mouse moves seen by the screen-saver filter
+    bool mScreenSaverHasPos = false;
+    int mScreenSaverX = 0;
+    int mScreenSaverY = 0;
     bool mScrErrorWritten = false;
     std::string mCommandLine; // the parameters after the program name
     std::unique_ptr<platform::Thread> mCursorThread;

@@ -447,8 +447,6 @@ bool ZestyAppBase::ScreenSaverFilter(const platform::WindowMessage& message)
 {
     // Any key, button, close or deactivation ends the screen saver; so do more than three
     // real mouse moves.
-    static thread_local int moves = 0;
-    static thread_local int lastX = -100000, lastY = -100000;
     bool close = false;
     switch (message.message) {
     case msg::ActivateApp:
@@ -466,13 +464,14 @@ bool ZestyAppBase::ScreenSaverFilter(const platform::WindowMessage& message)
         break;
     case msg::MouseMove: {
         const int x = platform::lparam_x(message.lparam), y = platform::lparam_y(message.lparam);
-        if (x != lastX || y != lastY) {
-            if (lastX != -100000)
-                ++moves;
-            lastX = x;
-            lastY = y;
+        if (!mScreenSaverHasPos || x != mScreenSaverX || y != mScreenSaverY) {
+            if (mScreenSaverHasPos)
+                ++mScreenSaverMoves;
+            mScreenSaverHasPos = true;
+            mScreenSaverX = x;
+            mScreenSaverY = y;
         }
-        if (moves > 3)
+        if (mScreenSaverMoves > 3)
             close = true;
         else
             return true;

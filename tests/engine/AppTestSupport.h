@@ -130,6 +130,17 @@ public:
     using ZestyAppBase::ButtonPressed;
     using ZestyAppBase::CheckRefreshSanity;
 
+    // A second instance ends the process with code 0, which would end a test run as if
+    // it had passed: only the tests that expect it may get there.
+    void AlreadyRunning() override
+    {
+        if (!expectSecondInstance && mOnlyAllowOneCopyToRun) {
+            ADD_FAILURE() << "unexpected second instance";
+            return;
+        }
+        ZestyAppBase::AlreadyRunning();
+    }
+
     void CloseRequested() override { ++closeRequests; }
     void UpdateTick() override
     {
@@ -168,6 +179,7 @@ public:
     std::uint32_t slept = 0;
     RecordingManager* manager = nullptr;
     int closeRequests = 0;
+    bool expectSecondInstance = false;
     std::vector<int> pressed;
     std::vector<int> released;
 };

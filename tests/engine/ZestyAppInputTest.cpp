@@ -294,3 +294,30 @@ TEST_F(AppTest, AltF4BecomesACloseRequest)
 
 } // namespace
 } // namespace apptest
+
+namespace apptest {
+namespace {
+
+TEST_F(AppTest, ScreenSaverEndsOnAKeyOrAfterMoreThanThreeMoves)
+{
+    {
+    auto app = StartApp();
+    app->mIsScreenSaver = true;
+    for (int i = 0; i < 4; ++i) {
+        app->WindowProc(1, {platform::msg::MouseMove, 0, platform::make_point_lparam(10 + i, 10)});
+        app->WindowProc(1, {platform::msg::MouseMove, 0, platform::make_point_lparam(10 + i, 10)}); // no move
+    }
+    EXPECT_FALSE(app->mShutdown); // the first position and three moves
+    EXPECT_TRUE(app->mDeferredMessages.empty());
+    app->WindowProc(1, {platform::msg::MouseMove, 0, platform::make_point_lparam(40, 10)});
+    EXPECT_TRUE(app->mShutdown);
+    }
+
+    auto other = StartApp();
+    other->mIsScreenSaver = true;
+    other->WindowProc(1, {platform::msg::KeyDown, 'A', 0});
+    EXPECT_TRUE(other->mShutdown);
+}
+
+} // namespace
+} // namespace apptest

@@ -255,6 +255,7 @@ TEST_F(AppTest, SecondInstanceNotifiesTheFirstAndExits)
     EXPECT_EXIT(
         {
             auto app = MakeApp();
+            app->expectSecondInstance = true;
             app->Init();
             std::fprintf(stderr, "still running\n");
         },
