@@ -97,7 +97,7 @@ public:
     bool is_enabled() const { return !widget_->mDisabled; }
 
     void mark_dirty() { widget_->Invalidate(); }
-    void set_hand_cursor(bool on) { widget_->ShowHandCursor(on); }
+    void set_hand_cursor(bool on) { widget_->mHandCursor = on; }
     void set_tooltip(std::shared_ptr<Tooltip> tooltip) { widget_->tooltip_ = std::move(tooltip); }
 
     void add_child(Control* child);

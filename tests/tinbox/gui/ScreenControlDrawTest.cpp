@@ -6,6 +6,7 @@
 #include "tinbox/gui/ScreenControl.h"
 #include "tinbox/gui/ScreenSystem.h"
 #include "tinbox/gui/Skin.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,34 @@ TEST(ControlMouseTest, ButtonsAndCountsReachTheirOperations)
     EXPECT_EQ(control.log, (std::vector<std::string>{"enter", "left press", "left release", "left double",
                                                      "left release", "right press", "right release",
                                                      "right double", "leave"}));
+}
+
+// Layout comes from the process-wide skin; the test puts an empty one back afterwards.
+TEST(ControlSkinTest, PositionAndSizeComeFromTheSkin)
+{
+    set_skin_file((testsupport::data_dir() + "/tinbox/skin.xml").c_str());
+    set_strings_file("");
+    create_skin(nullptr);
+    set_skin_base_size(800, 600);
+    {
+        Control menu("root/main_menu");
+        EXPECT_EQ(menu.position(), Zesty::Point(10, 20));
+        EXPECT_EQ(menu.size(), Zesty::Point(300, 200));
+        Control play(&menu, "root/main_menu/play"); // three numbers are no position
+        EXPECT_EQ(play.position(), Zesty::Point(0, 0));
+        Control absent(&menu, "root/nowhere");
+        EXPECT_EQ(absent.size(), Zesty::Point(0, 0));
+
+        Zesty::WidgetManager manager(nullptr);
+        ScreenSystem system(&manager, nullptr);
+        DrawingScreen dialog(system, "root/main_menu");
+        EXPECT_EQ(dialog.size(), Zesty::Point(300, 200));
+        system.push_modal_screen(&dialog);
+        system.update();
+        EXPECT_EQ(dialog.control().position(), Zesty::Point(250, 200)); // centred in the base size
+    }
+    set_skin_file("");
+    create_skin(nullptr);
 }
 
 } // namespace
