@@ -9,6 +9,7 @@
 #include "engine/misc/StringUtils.h"
 #include "engine/resources/ImageLib.h"
 #include "engine/resources/PakInterface.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/sound/BassMusicInterface.h"
 #include "engine/sound/DSoundManager.h"
 #include "engine/sound/FModMusicInterface.h"
@@ -83,8 +84,9 @@ ZestyAppBase::ZestyAppBase()
     // 6. Demo file name.
     mDemoFileName = mDemoPrefix + ".dmo";
 
-    // 7. The widget manager. The resource manager comes with the resources module.
+    // 7.
     mWidgetManager = new WidgetManager(this);
+    mResourceManager = new ResourceManager(this);
 }
 
 ZestyAppBase::~ZestyAppBase()
@@ -143,6 +145,8 @@ ZestyAppBase::~ZestyAppBase()
     mSafeDeleteList.clear();
     delete mWidgetManager;
     mWidgetManager = nullptr;
+    delete mResourceManager;
+    mResourceManager = nullptr;
     {
         platform::LockGuard guard(GetDisplayLock());
         for (auto& entry : mSharedImageMap)
