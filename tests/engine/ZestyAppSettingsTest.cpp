@@ -292,3 +292,26 @@ TEST_F(AppTest, FirstInstanceIsRestoredByTheNotification)
 
 } // namespace
 } // namespace apptest
+
+namespace apptest {
+namespace {
+
+TEST_F(AppTest, DemoThatCannotBePlayedEndsWithAFailureCode)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            platform::set_message_box_handler([](const platform::MessageBoxRequest& r) {
+                std::fprintf(stderr, "BOX[%s]\n", r.text.c_str());
+                return 1;
+            });
+            auto app = MakeApp();
+            app->ParseCommandLineText("-play");
+            app->mCmdLineParsed = true;
+            app->Init();
+        },
+        ::testing::ExitedWithCode(1), "BOX\\[Demo playback is not available: .*zestyapp.dmo\\]");
+}
+
+} // namespace
+} // namespace apptest
