@@ -9,6 +9,8 @@ struct Thread::Impl {
     std::thread thread;
 };
 
+Thread::Thread() = default;
+
 Thread::Thread(std::function<void()> body) : impl_(std::make_unique<Impl>())
 {
     impl_->thread = std::thread(std::move(body));

@@ -10,7 +10,7 @@ enum class ThreadPriority { Normal, AboveNormal, Highest };
 // A joinable thread running one function. Destroying a running thread joins it.
 class Thread {
 public:
-    Thread() = default;
+    Thread();
     explicit Thread(std::function<void()> body);
     ~Thread();
     Thread(Thread&&) noexcept;
