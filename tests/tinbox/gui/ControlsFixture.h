@@ -2,6 +2,7 @@
 // A skin built from the controls fixture, with a resource group of small solid pictures
 // written as TGA files, so controls can be built as the game builds them.
 #include "engine/ZestyAppBase.h"
+#include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/widget/WidgetManager.h"
