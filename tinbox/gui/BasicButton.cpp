@@ -3,6 +3,7 @@
 #include "core/TextArguments.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
+#include "tinbox/Sound.h"
 #include "tinbox/gui/Event.h"
 #include "tinbox/gui/Skin.h"
 #include "tinbox/gui/Tooltip.h"
@@ -11,9 +12,14 @@ namespace quarn::tinbox {
 
 namespace {
 
+StateSoundPlayer default_player()
+{
+    return [](const std::string& file) { play_sound(file, false); };
+}
+
 StateSoundPlayer& sound_player()
 {
-    static StateSoundPlayer player;
+    static StateSoundPlayer player = default_player();
     return player;
 }
 
@@ -21,7 +27,7 @@ StateSoundPlayer& sound_player()
 
 void set_state_sound_player(StateSoundPlayer player)
 {
-    sound_player() = std::move(player);
+    sound_player() = player ? std::move(player) : default_player();
 }
 
 BasicButton::BasicButton(Control* parent, const std::string& skin_path) : Control(parent, skin_path)

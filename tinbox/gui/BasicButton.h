@@ -11,8 +11,8 @@ class MemoryImage;
 
 namespace quarn::tinbox {
 
-// Plays one state sound of a button: the file name without extension. The application's
-// audio installs it; without one buttons stay silent.
+// Plays one state sound of a button, given the file name without extension; by default
+// the application's play_sound, once and not looping. An empty player restores it.
 using StateSoundPlayer = std::function<void(const std::string& file)>;
 void set_state_sound_player(StateSoundPlayer player);
 
