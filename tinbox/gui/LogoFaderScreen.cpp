@@ -168,7 +168,7 @@ void LogoFaderScreen::on_draw(Zesty::Graphics* graphics)
             alpha = 1.0f - faded;
         if (alpha > 1.0f)
             alpha = 1.0f;
-        if (alpha > 0.0f && graphics)
+        if (alpha > 0.0f)
             d.logos.front()->draw(graphics, alpha);
     }
     advance();
