@@ -183,7 +183,7 @@ TEST_F(MusicPlayerTest, PausingHoldsEverySongAndThePlayList)
     EXPECT_TRUE(music->find(song)->paused);
     EXPECT_TRUE(music->find(other)->paused) << "also a song the player did not start";
     step(200);
-    EXPECT_EQ(player.current_song(), song) << "a paused song does not end the track";
+    ASSERT_EQ(player.current_song(), song) << "a paused song does not end the track";
 
     player.resume();
     EXPECT_FALSE(player.is_paused());
