@@ -43,14 +43,17 @@ void PositionsPath::load(Zesty::Image* image)
     source_height_ = image->GetHeight();
     std::vector<Entry> entries;
     if (source_width_ > 0 && source_height_ > 0) {
+        // A picture in memory is read as it stands: drawing it would blend away the
+        // transparent pixels whose colour bits still order the path.
+        auto* memory = dynamic_cast<Zesty::MemoryImage*>(image);
         Zesty::MemoryImage copy;
-        copy.Create(source_width_, source_height_);
-        copy.Clear();
-        {
+        if (!memory) {
+            copy.Create(source_width_, source_height_);
+            copy.Clear();
             Zesty::Graphics graphics(&copy);
             graphics.DrawImage(image, 0, 0);
         }
-        const std::uint32_t* pixels = copy.GetPixels();
+        const std::uint32_t* pixels = memory ? memory->GetPixels() : copy.GetPixels();
         if (pixels) {
             for (int y = 0; y < source_height_; ++y)
                 for (int x = 0; x < source_width_; ++x) {
