@@ -7,6 +7,7 @@
 #include "engine/graphics/Transform.h"
 #include "tinbox/gui/Skin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -14,13 +15,13 @@ namespace quarn::tinbox {
 
 namespace {
 
-// trunc(seconds x 1000 + 0.5); values out of range (or NaN) give 0.
+// trunc(seconds x 1000 + 0.5), limited to the int range; NaN gives 0.
 int milliseconds(float seconds)
 {
     const double ms = static_cast<double>(seconds) * 1000.0 + 0.5;
-    if (!(ms > -2147483647.0 && ms < 2147483647.0))
+    if (std::isnan(ms))
         return 0;
-    return static_cast<int>(ms);
+    return static_cast<int>(std::clamp(ms, -2147483647.0, 2147483647.0));
 }
 
 bool is_one(float value)
@@ -129,8 +130,13 @@ AnimationSpot* AnimationSpot::clone() const
 bool AnimationSpot::advance(float seconds)
 {
     const int step = milliseconds(seconds);
+    // Kept in range so that a huge step cannot overflow the position.
+    const auto moved = [this](long long by) {
+        const long long value = static_cast<long long>(elapsed_) + by;
+        elapsed_ = static_cast<int>(std::clamp<long long>(value, -2147483647LL, 2147483647LL));
+    };
     if (direction_ == 0) {
-        elapsed_ += step;
+        moved(step);
         if (elapsed_ > duration_) {
             if (loop_) {
                 elapsed_ = 0;
@@ -140,7 +146,7 @@ bool AnimationSpot::advance(float seconds)
             return false;
         }
     } else if (direction_ == 1) {
-        elapsed_ -= step;
+        moved(-static_cast<long long>(step));
         if (elapsed_ < 0) {
             if (loop_) {
                 elapsed_ = duration_;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -233,6 +234,22 @@ TEST(AnimationSpotTest, IdleOrImagelessSpotDoesNothing)
     untimed.play();
     untimed.update(0.0f);
     EXPECT_EQ(cel_index(untimed, 2), 0);
+}
+
+TEST(AnimationSpotTest, HugeOrUnusableStepsEndTheRunSafely)
+{
+    Sheet sheet(1, 2);
+    AnimationSpot spot;
+    spot.set_image(&sheet.image);
+    spot.set_play_time(0.2f);
+    spot.play();
+    EXPECT_FALSE(spot.update(std::numeric_limits<float>::quiet_NaN())); // no time passes
+    EXPECT_EQ(spot.elapsed_ms(), 0);
+    EXPECT_TRUE(spot.update(3.0e6f));
+    EXPECT_TRUE(spot.is_finished());
+    spot.play();
+    spot.update(2.0e6f - 0.001f);
+    EXPECT_TRUE(spot.is_finished());
 }
 
 TEST(AnimationSpotTest, UnknownDirectionThrowsOnTheFirstAdvance)
