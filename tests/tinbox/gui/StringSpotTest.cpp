@@ -3,6 +3,7 @@
 
 #include "SpotTestSupport.h"
 #include "engine/graphics/MemoryImage.h"
+#include "engine/graphics/SysFont.h"
 
 #include <gtest/gtest.h>
 
@@ -254,6 +255,53 @@ TEST(StringTableSpotTest, CellsWithoutAFontOrTablesWithoutCellsDrawNothing)
     Zesty::Graphics graphics(&screen);
     EXPECT_NO_THROW(table.draw(&graphics));
     EXPECT_TRUE(screen.blits.empty());
+}
+
+} // namespace
+
+namespace {
+
+// Alpha of a pixel of the image's ARGB copy.
+int alpha_at(Zesty::MemoryImage& image, int x, int y)
+{
+    return static_cast<int>(image.GetPixels()[y * image.GetWidth() + x] >> 24);
+}
+
+bool any_ink(Zesty::MemoryImage& image, int x0, int x1)
+{
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = x0; x < x1; ++x)
+            if (alpha_at(image, x, y) != 0)
+                return true;
+    return false;
+}
+
+TEST(StringSpotPixelsTest, SystemFontTextLandsInTheCacheAndOnTheScreen)
+{
+    Zesty::SysFont font("DejaVu Sans", 14, false, false, false);
+    if (font.GetHeight() <= 0)
+        GTEST_SKIP() << "no system font installed";
+    StringSpot spot;
+    spot.set_font(&font);
+    spot.set_text("HH");
+    spot.set_color(Color(255, 255, 255));
+    spot.set_position(Point(5, 3));
+    spot.set_size(Point(200, font.GetHeight()));
+
+    Zesty::MemoryImage screen;
+    screen.Create(120, 40);
+    screen.Clear();
+    Zesty::Graphics graphics(&screen);
+    spot.draw(&graphics);
+
+    auto* cached = const_cast<Zesty::MemoryImage*>(spot.cached_image());
+    ASSERT_NE(cached, nullptr);
+    // The left margin stays empty; the text starts after it.
+    EXPECT_FALSE(any_ink(*cached, 0, 10));
+    EXPECT_TRUE(any_ink(*cached, 10, cached->GetWidth()));
+    // On the screen the ink starts at the spot's x plus the margin.
+    EXPECT_FALSE(any_ink(screen, 0, 15));
+    EXPECT_TRUE(any_ink(screen, 15, 120));
 }
 
 } // namespace
