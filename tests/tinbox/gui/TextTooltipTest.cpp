@@ -1,6 +1,7 @@
 #include "tinbox/gui/TextTooltip.h"
 
 #include "ControlsFixture.h"
+#include "tinbox/gui/ImagePushButton.h"
 #include "tinbox/gui/StaticText.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,25 @@ TEST_F(TextTooltipTest, ATooltipShownAsThePopupClosesItWhenDestroyed)
     tip.reset();
     EXPECT_EQ(widgets.mPopup, nullptr);
     EXPECT_TRUE(widgets.Children().empty());
+}
+
+TEST_F(TextTooltipTest, AHoveredButtonOffersItsTooltipToTheScreenSystem)
+{
+    ScreenHarness screen(&fixture.manager);
+    ImagePushButton button(screen.root(), "root/btn");
+    auto tip = TextTooltip::create("root/tip");
+    button.set_tooltip(tip);
+    screen.move(30, 300);
+    screen.system.dispatch_message(screen_msg::MouseHover, 0, point_param(30, 300));
+    EXPECT_EQ(screen.system.current_tooltip(), nullptr); // not over the button
+    screen.move(15, 25);
+    screen.system.dispatch_message(screen_msg::MouseHover, 0, point_param(15, 25));
+    ASSERT_EQ(screen.system.current_tooltip(), tip);
+    EXPECT_EQ(screen.widgets.mPopup, tip->widget());
+    EXPECT_EQ(tip->position(), Zesty::Point(std::max(15 - tip->size().mX / 2, 0), std::max(25 - tip->size().mY, 0)));
+    screen.move(300, 300); // leaving the tooltip drops it
+    EXPECT_EQ(screen.system.current_tooltip(), nullptr);
+    EXPECT_EQ(screen.widgets.mPopup, nullptr);
 }
 
 } // namespace
