@@ -3,7 +3,7 @@
 #include "ControlsFixture.h"
 #include "engine/graphics/MemoryImage.h"
 #include "tinbox/gui/Event.h"
-#include "tinbox/gui/Tooltip.h"
+#include "tinbox/gui/TextTooltip.h"
 
 #include <gtest/gtest.h>
 
@@ -188,7 +188,7 @@ TEST_F(BasicButtonTest, StateSoundsNameOneFilePerState)
 TEST_F(BasicButtonTest, TheTooltipIsOfferedOnlyWhileHovered)
 {
     BasicButton button(screen.root(), "root/btn");
-    auto tip = std::make_shared<Tooltip>();
+    std::shared_ptr<Tooltip> tip = TextTooltip::create("root/tip");
     button.set_tooltip(tip);
     EXPECT_EQ(button.tooltip(), nullptr);
     screen.move(15, 25);
