@@ -3,6 +3,7 @@
 #include "core/File.h"
 #include "core/Log.h"
 #include "platform/system/files.h"
+#include "tinbox/PropertyFileWriter.h"
 #include "tinbox/TextFileWriter.h"
 #include "tinbox/XmlDocument.h"
 
@@ -40,49 +41,6 @@ void bind_node(properties::PropertyManager& manager, const xml::Node& top, const
     }
 }
 
-struct Element {
-    properties::Properties* group = nullptr;
-    std::map<std::string, std::unique_ptr<Element>> children;
-};
-
-std::string indent(int depth)
-{
-    return std::string(static_cast<std::size_t>(depth) * 2, ' ');
-}
-
-// The written name: the component cut after its first dot, the dot kept.
-std::string element_name(const std::string& component)
-{
-    const std::size_t dot = component.find('.');
-    return dot == std::string::npos ? component : component.substr(0, dot + 1);
-}
-
-void write_element(std::string& out, const std::string& component, const Element& element, int depth)
-{
-    const std::string name = element_name(component);
-    out += indent(depth) + "<" + name;
-    if (element.group) {
-        out += "\r\n";
-        for (const properties::Property* property : element.group->property_list())
-            out += indent(depth + 1) + property->name + "=\"" + escape_xml(property->value) + "\"\r\n";
-        out += indent(depth);
-    }
-    // Elements whose name is empty are left out with all below them.
-    std::vector<std::pair<const std::string*, const Element*>> children;
-    for (const auto& [child_name, child] : element.children)
-        if (!child_name.empty())
-            children.emplace_back(&child_name, child.get());
-    if (children.empty())
-        out += "/";
-    out += ">";
-    for (const auto& [child_name, child] : children) {
-        out += "\r\n";
-        write_element(out, *child_name, *child, depth + 1);
-    }
-    if (!children.empty())
-        out += "\r\n" + indent(depth) + "</" + name + ">";
-}
-
 } // namespace
 
 TinboxPropertyManager::~TinboxPropertyManager()
@@ -104,32 +62,7 @@ bool TinboxPropertyManager::load(const char* path)
 
 std::string TinboxPropertyManager::to_xml() const
 {
-    Element root;
-    for (const auto& [path, group] : groups()) {
-        Element* element = &root;
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t slash = path.find('/', start);
-            const std::string component =
-                path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-            std::unique_ptr<Element>& child = element->children[component];
-            if (!child)
-                child = std::make_unique<Element>();
-            element = child.get();
-            if (slash == std::string::npos)
-                break;
-            start = slash + 1;
-        }
-        element->group = group.get();
-    }
-    std::string out = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n\r\n";
-    for (const auto& [component, element] : root.children) {
-        if (component.empty())
-            continue;
-        write_element(out, component, *element, 0);
-        out += "\r\n\r\n";
-    }
-    return out;
+    return write_property_xml(*this);
 }
 
 void TinboxPropertyManager::save(const char* path)

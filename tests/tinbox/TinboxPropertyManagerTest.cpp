@@ -72,7 +72,7 @@ TEST_F(PropertyManagerTest, WritesTheTreeAsIndentedXml)
                                 "<root\r\n"
                                 "  version=\"2\"\r\n"
                                 ">\r\n"
-                                "  <a.\r\n"
+                                "  <a.b\r\n"
                                 "    x=\"1\"\r\n"
                                 "  />\r\n"
                                 "  <board>\r\n"
@@ -87,7 +87,7 @@ TEST_F(PropertyManagerTest, WritesTheTreeAsIndentedXml)
                                 "\r\n");
 }
 
-TEST_F(PropertyManagerTest, SavedTreeReadsBackWithInnerDotsCut)
+TEST_F(PropertyManagerTest, SavedTreeReadsBackWithInnerDotsKept)
 {
     ASSERT_TRUE(manager.set_file(fixture("properties.xml").c_str()));
     const std::string path = dir.file("xml/properties.xml");
@@ -95,8 +95,8 @@ TEST_F(PropertyManagerTest, SavedTreeReadsBackWithInnerDotsCut)
     TinboxPropertyManager other;
     ASSERT_TRUE(other.set_file(path.c_str()));
     EXPECT_EQ(value_of(other, "root/board/cell.2", "position"), "2,1");
-    EXPECT_EQ(value_of(other, "root/a.1", "x"), "1");
-    EXPECT_EQ(other.find_group("root/a.b"), nullptr);
+    EXPECT_EQ(value_of(other, "root/a.b", "x"), "1");
+    EXPECT_EQ(other.find_group("root/a.1"), nullptr);
 }
 
 TEST_F(PropertyManagerTest, ValuesNeedingEscapesReadBack)
@@ -110,7 +110,7 @@ TEST_F(PropertyManagerTest, ValuesNeedingEscapesReadBack)
     EXPECT_EQ(value_of(other, "root/item", "path"), "data/");
 }
 
-TEST_F(PropertyManagerTest, TenRepeatedElementsComeBackInByteOrder)
+TEST_F(PropertyManagerTest, TenRepeatedElementsComeBackInTheirOrder)
 {
     for (int i = 1; i <= 10; ++i)
         add_group(manager, "root/cell." + std::to_string(i), {{"n", std::to_string(i).c_str()}});
@@ -118,11 +118,9 @@ TEST_F(PropertyManagerTest, TenRepeatedElementsComeBackInByteOrder)
     manager.save(path.c_str());
     TinboxPropertyManager other;
     ASSERT_TRUE(other.set_file(path.c_str()));
-    // Written as cell.1, cell.10, cell.2, ...; numbered again in that order.
-    EXPECT_EQ(value_of(other, "root/cell.1", "n"), "1");
-    EXPECT_EQ(value_of(other, "root/cell.2", "n"), "10");
-    EXPECT_EQ(value_of(other, "root/cell.3", "n"), "2");
-    EXPECT_EQ(value_of(other, "root/cell.10", "n"), "9");
+    // Written in number order, so every repeated element keeps its number.
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_EQ(value_of(other, "root/cell." + std::to_string(i), "n"), std::to_string(i));
 }
 
 TEST_F(PropertyManagerTest, ElementsWithoutGroupsOrNamesAreLeftOut)
