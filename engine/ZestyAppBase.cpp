@@ -93,6 +93,11 @@ ZestyAppBase::~ZestyAppBase()
 {
     // 1.
     Shutdown();
+    // A loading thread still running would use the managers deleted below; it must be
+    // done before any of them goes.
+    WaitForLoadingThread();
+    if (mLoadingThread && mLoadingThread->joinable())
+        mLoadingThread->join();
 
     // 2. and 3. The hardware-acceleration questions.
     if (mDisplay) {
@@ -167,10 +172,7 @@ ZestyAppBase::~ZestyAppBase()
         mWindow.reset();
     }
 
-    // 6.
-    WaitForLoadingThread();
-    if (mLoadingThread && mLoadingThread->joinable())
-        mLoadingThread->join();
+    // 6. The loading thread was waited for at the start.
     mHandCursor.reset();
     mDraggingCursor.reset();
     gZestyApp = nullptr;
@@ -384,7 +386,7 @@ bool ZestyAppBase::IsMuted() { return mMuteCount > 0; }
 
 void ZestyAppBase::SetMasterVolume(double volume)
 {
-    mSfxVolume = volume;
+    // The system's wave volume only: the stored effects volume stays as it is.
     if (mSoundManager)
         mSoundManager->SetMasterVolume(volume);
 }

@@ -146,7 +146,8 @@ void ZestyAppBase::LoadSettings()
         mMusicVolume = value * 0.01;
     if (ReadRegistryInt("SfxVolume", value))
         mSfxVolume = value * 0.01;
-    if (ReadRegistryInt("Muted", value))
+    // A hand-edited count outside what muting can reach is ignored.
+    if (ReadRegistryInt("Muted", value) && value >= 0 && value <= 100)
         mMuteCount = value;
     if (ReadRegistryInt("ScreenMode", value))
         mIsWindowed = value == 0;

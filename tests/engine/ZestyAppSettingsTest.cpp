@@ -94,6 +94,29 @@ TEST_F(AppTest, MutedSettingLeavesOutAutomaticMutes)
     EXPECT_EQ(value, 1u);
 }
 
+TEST_F(AppTest, StoredMuteCountOutsideItsRangeIsIgnored)
+{
+    platform::RegistryStore store(StoreRoot(dir));
+    for (std::uint32_t stored : {0xFFFFFFFFu, 1000000u}) {
+        ASSERT_TRUE(store.write_dword(kKey, "Muted", stored));
+        auto app = MakeApp();
+        app->LoadSettings();
+        EXPECT_FALSE(app->IsMuted()) << stored;
+    }
+    ASSERT_TRUE(store.write_dword(kKey, "Muted", 1));
+    auto app = MakeApp();
+    app->LoadSettings();
+    EXPECT_TRUE(app->IsMuted());
+}
+
+TEST_F(AppTest, MasterVolumeLeavesTheEffectsVolumeAlone)
+{
+    auto app = MakeApp();
+    app->mSfxVolume = 0.4;
+    app->SetMasterVolume(0.9);
+    EXPECT_DOUBLE_EQ(app->GetSfxVolume(), 0.4);
+}
+
 TEST_F(AppTest, WronglyTypedValuesAreIgnored)
 {
     platform::RegistryStore store(StoreRoot(dir));
