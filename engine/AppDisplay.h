@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/DisplayResult.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/graphics/NativeDisplay.h"
 #include "engine/graphics/Rect.h"
@@ -24,20 +25,8 @@ using AppImage = MemoryImage;
 // mode, the screen image it draws into, presentation, the software cursor and the
 // display's pixel format. DDInterface fills this role; the built-in SoftwareAppDisplay
 // below keeps the screen image in memory only, for tests.
-class AppDisplay {
+class AppDisplay : public DisplayResult {
 public:
-    // Result codes of Init.
-    static constexpr int RESULT_OK = 0;
-    static constexpr int RESULT_FAIL = 1;
-    static constexpr int RESULT_DD_CREATE_FAIL = 2;
-    static constexpr int RESULT_SURFACE_FAIL = 3;
-    static constexpr int RESULT_EXCLUSIVE_FAIL = 4;
-    static constexpr int RESULT_DISPCHANGE_FAIL = 5;
-    static constexpr int RESULT_INVALID_COLORDEPTH = 6;
-    static constexpr int RESULT_3D_FAIL = 7;
-
-    static std::string ResultName(int code);
-
     virtual ~AppDisplay() = default;
 
     virtual int Init(platform::Window* window, bool windowed) = 0;

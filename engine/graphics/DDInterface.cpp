@@ -74,19 +74,6 @@ std::string DDInterface::GetLastError() const {
     return mLastError;
 }
 
-std::string DDInterface::ResultName(int code) {
-    switch (code) {
-    case RESULT_OK: return "RESULT_OK";
-    case RESULT_FAIL: return "RESULT_FAIL";
-    case RESULT_DD_CREATE_FAIL: return "RESULT_DD_CREATE_FAIL";
-    case RESULT_SURFACE_FAIL: return "RESULT_SURFACE_FAIL";
-    case RESULT_EXCLUSIVE_FAIL: return "RESULT_EXCLUSIVE_FAIL";
-    case RESULT_DISPCHANGE_FAIL: return "RESULT_DISPCHANGE_FAIL";
-    case RESULT_INVALID_COLORDEPTH: return "RESULT_INVALID_COLORDEPTH";
-    default: return "RESULT_UNKNOWN";
-    }
-}
-
 bool DDInterface::CheckError(DDResult result, const char* call) {
     if (result >= 0) return false;
     platform::LockGuard guard(GetLock());

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/DisplayResult.h"
 #include "engine/graphics/NativeDisplay.h"
 #include "engine/graphics/Rect.h"
 #include "engine/misc/Fraction.h"
@@ -82,17 +83,8 @@ struct DDDisplaySettings {
 // images, the software cursor, presentation, display set-up and surface creation.
 // MoveSoftwareCursor is the one operation called from another thread (the cursor
 // thread); everything else runs on the main thread.
-class DDInterface : public NativeDisplay {
+class DDInterface : public NativeDisplay, public DisplayResult {
 public:
-    static constexpr int RESULT_OK = 0;
-    static constexpr int RESULT_FAIL = 1;
-    static constexpr int RESULT_DD_CREATE_FAIL = 2;
-    static constexpr int RESULT_SURFACE_FAIL = 3;
-    static constexpr int RESULT_EXCLUSIVE_FAIL = 4;
-    static constexpr int RESULT_DISPCHANGE_FAIL = 5;
-    static constexpr int RESULT_INVALID_COLORDEPTH = 6;
-    static constexpr int RESULT_3D_FAIL = 7;
-
     // True when the display's blue mask lies below its green mask and green below red;
     // set by MakeSurface, read by the surface blitters.
     static std::atomic<bool> sRGBOrder;
@@ -106,9 +98,9 @@ public:
     platform::RecursiveLock& GetLock();
     DDDisplaySettings& Settings() { return mSettings; }
 
-    // Builds the display for the window (windowed or full screen). Result codes above.
+    // Builds the display for the window (windowed or full screen). Result codes from
+    // DisplayResult.
     int Init(platform::Window* window, bool windowed);
-    static std::string ResultName(int code);
     // Presents the drawn frame with the software cursor (dirty: the part that changed, or
     // null for all). False when the frame was not shown (not initialised, or lost).
     bool Redraw(const Rect* dirty);
