@@ -1,13 +1,11 @@
 #include "engine/resources/ImageLib.h"
 
+#include "engine/resources/FuzzInputFile.h"
 #include "engine/resources/PakInterface.h"
 #include "platform/system/codepage.h"
 #include "platform/system/files.h"
-#include "platform/system/folders.h"
 #include "platform/system/j2k_codec.h"
-#include "platform/system/thread.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -465,19 +463,13 @@ std::unique_ptr<Image> LoadImage(const std::string& path, bool lookForAlpha)
 
 std::int64_t FuzzImageReader(const std::string& extension, const std::uint8_t* data, std::size_t size)
 {
-    static std::atomic<unsigned> counter{0};
-    const std::string path = platform::temp_folder() + "/lexorb-fuzz-" + std::to_string(platform::current_thread_id())
-        + "-" + std::to_string(counter++) + extension;
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
+    const FuzzInputFile input(data, size, extension);
+    if (!input.IsWritten())
         return -1;
-    if (size > 0)
-        std::fwrite(data, 1, size, out);
-    std::fclose(out);
+    const std::string& path = input.GetPath();
     std::int64_t pixels = -1;
     if (auto image = LoadImage(path, false))
         pixels = static_cast<std::int64_t>(image->GetWidth()) * image->GetHeight();
-    platform::delete_file(path);
     return pixels;
 }
 

@@ -1,10 +1,10 @@
 #include "engine/resources/PakInterface.h"
 
+#include "engine/resources/FuzzInputFile.h"
 #include "platform/system/codepage.h"
 #include "platform/system/debug.h"
 #include "platform/system/files.h"
 #include "platform/system/folders.h"
-#include "platform/system/thread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -630,15 +630,10 @@ int PakFEof(PFILE* file)
 
 int FuzzPakReader(const std::uint8_t* data, std::size_t size)
 {
-    static std::atomic<unsigned> counter{0};
-    const std::string path = platform::temp_folder() + "/lexorb-fuzz-" + std::to_string(platform::current_thread_id())
-        + "-" + std::to_string(counter++) + ".pak";
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
+    const FuzzInputFile input(data, size, ".pak");
+    if (!input.IsWritten())
         return -1;
-    if (size > 0)
-        std::fwrite(data, 1, size, out);
-    std::fclose(out);
+    const std::string& path = input.GetPath();
 
     int whole = 0;
     {
@@ -670,7 +665,6 @@ int FuzzPakReader(const std::uint8_t* data, std::size_t size)
             }
         }
     }
-    platform::delete_file(path);
     return whole;
 }
 

@@ -1,11 +1,8 @@
 #include "engine/resources/XMLParser.h"
 
+#include "engine/resources/FuzzInputFile.h"
 #include "platform/system/codepage.h"
-#include "platform/system/files.h"
-#include "platform/system/folders.h"
-#include "platform/system/thread.h"
 
-#include <atomic>
 #include <cstdio>
 
 namespace Zesty {
@@ -470,15 +467,10 @@ bool XMLParser::NextElement(XMLElement* element)
 
 int FuzzXMLParser(const std::uint8_t* data, std::size_t size)
 {
-    static std::atomic<unsigned> counter{0};
-    const std::string path = platform::temp_folder() + "/lexorb-fuzz-" + std::to_string(platform::current_thread_id())
-        + "-" + std::to_string(counter++) + ".xml";
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
+    const FuzzInputFile input(data, size, ".xml");
+    if (!input.IsWritten())
         return -1;
-    if (size > 0)
-        std::fwrite(data, 1, size, out);
-    std::fclose(out);
+    const std::string& path = input.GetPath();
     int count = 0;
     {
         XMLParser parser;
@@ -490,7 +482,6 @@ int FuzzXMLParser(const std::uint8_t* data, std::size_t size)
             parser.NextElement(&e);
         }
     }
-    platform::delete_file(path);
     return count;
 }
 
