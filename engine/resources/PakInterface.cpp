@@ -111,6 +111,17 @@ const std::uint8_t* RecordData(const PakRecord& record)
     return record.mCollection->mMapping.data() + record.mStartPos;
 }
 
+// A file of the file system, outside every archive; null when it cannot be opened.
+PFILE* OpenLooseFile(const std::string& name, const std::string& mode)
+{
+    std::FILE* fp = std::fopen(platform::native_path(name).c_str(), mode.c_str());
+    if (!fp)
+        return nullptr;
+    auto file = new PFILE;
+    file->mFP = fp;
+    return file;
+}
+
 } // namespace
 
 struct PakFindData {
@@ -303,12 +314,7 @@ PFILE* PakInterface::FOpen(const std::string& name, const std::string& mode)
             return file;
         }
     }
-    std::FILE* fp = std::fopen(platform::native_path(name).c_str(), mode.c_str());
-    if (!fp)
-        return nullptr;
-    auto file = new PFILE;
-    file->mFP = fp;
-    return file;
+    return OpenLooseFile(name, mode);
 }
 
 int PakInterface::FClose(PFILE* file)
@@ -559,12 +565,7 @@ PFILE* PakFOpen(const std::string& name, const std::string& mode)
 {
     if (PakInterfaceBase* pak = GetPakInterface())
         return pak->FOpen(name, mode);
-    std::FILE* fp = std::fopen(platform::native_path(name).c_str(), mode.c_str());
-    if (!fp)
-        return nullptr;
-    auto file = new PFILE;
-    file->mFP = fp;
-    return file;
+    return OpenLooseFile(name, mode);
 }
 
 int PakFClose(PFILE* file)
