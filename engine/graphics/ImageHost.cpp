@@ -12,8 +12,6 @@ std::atomic<ImageHost*> gInstalledHost{nullptr};
 
 ImageHost::ImageHost() {
     mSoftwareDisplay.SetPixelFormat(32, 0x00FF0000, 0x0000FF00, 0x000000FF);
-    for (int i = 0; i < 512; ++i)
-        mSaturationTable[i] = static_cast<uint8_t>(i < 255 ? i : 255);
 }
 
 ImageHost::~ImageHost() {

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "engine/graphics/NativeDisplay.h"
+#include "engine/graphics/PixelArithmetic.h"
 #include "platform/system/lock.h"
 
 namespace Zesty {
@@ -47,7 +48,8 @@ public:
     virtual bool ReadTextureData(MemoryImage* image, uint32_t* pixels);
 
     // 512 entries: entry i is min(i, 255), so an added channel pair saturates at 255.
-    const uint8_t* GetSaturationTable() const { return mSaturationTable; }
+    // The process-wide table of the pixel arithmetic.
+    const uint8_t* GetSaturationTable() const { return Pixel::SaturationTable(); }
 
     // The display's lock: guards the set of live images, shared images and presentation.
     platform::RecursiveLock& GetDisplayLock() { return mDisplayLock; }
@@ -58,7 +60,6 @@ protected:
 private:
     NativeDisplay mSoftwareDisplay;
     std::unordered_set<const MemoryImage*> mImages;
-    uint8_t mSaturationTable[512];
 };
 
 } // namespace Zesty
