@@ -7,21 +7,10 @@
 #include "DDTestRig.h"
 
 using namespace Zesty;
+using ddtest::Bits;
 using ddtest::DisplayRig;
-using ddtest::RigOptions;
+using ddtest::kMask24;
 using ddtest::SurfacePixel;
-
-namespace {
-
-RigOptions Bits(int bits) {
-    RigOptions o;
-    o.bits = bits;
-    return o;
-}
-
-constexpr uint32_t kMask24 = 0x00FFFFFF;
-
-} // namespace
 
 struct FillCase {
     const char* name;

@@ -6,7 +6,6 @@
 
 using namespace Zesty;
 using ddtest::DisplayRig;
-using ddtest::RigOptions;
 using ddtest::SurfacePixel;
 
 namespace {
@@ -24,11 +23,7 @@ struct LayoutRig {
     DDSurface surface;
     std::unique_ptr<DDImage> dest;
 
-    LayoutRig(const Layout& l, int width, uint16_t fill) : rig([] {
-        RigOptions o;
-        o.bits = 16;
-        return o;
-    }()) {
+    LayoutRig(const Layout& l, int width, uint16_t fill) : rig(ddtest::Bits(16)) {
         rig.display->SetPixelFormat(16, l.r, l.g, l.b);
         rig.display->BuildSaturationTables();
         surface = std::make_shared<platform::Surface>(width, 1, platform::PixelFormat{16, l.r, l.g, l.b},

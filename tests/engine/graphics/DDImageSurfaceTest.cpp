@@ -5,19 +5,9 @@
 #include "DDTestRig.h"
 
 using namespace Zesty;
+using ddtest::Bits;
 using ddtest::DisplayRig;
-using ddtest::RigOptions;
 using ddtest::SurfacePixel;
-
-namespace {
-
-RigOptions Bits(int bits) {
-    RigOptions o;
-    o.bits = bits;
-    return o;
-}
-
-} // namespace
 
 class SurfaceImage : public ::testing::TestWithParam<int> {};
 

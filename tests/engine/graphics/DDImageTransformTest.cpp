@@ -7,19 +7,12 @@
 #include "engine/graphics/Matrix3.h"
 
 using namespace Zesty;
+using ddtest::Bits;
 using ddtest::DisplayRig;
-using ddtest::RigOptions;
+using ddtest::kMask24;
 using ddtest::SurfacePixel;
 
 namespace {
-
-RigOptions Bits(int bits) {
-    RigOptions o;
-    o.bits = bits;
-    return o;
-}
-
-constexpr uint32_t kMask24 = 0x00FFFFFF;
 
 // Opaque colours that tell columns apart: column c has blue c + 1 (times 16).
 std::vector<uint32_t> ColumnRamp(int w, int h) {

@@ -9,17 +9,12 @@
 #include "engine/graphics/Graphics.h"
 
 using namespace Zesty;
+using ddtest::Bits;
 using ddtest::DisplayRig;
 using ddtest::RigOptions;
 using ddtest::SurfacePixel;
 
 namespace {
-
-RigOptions Bits(int bits) {
-    RigOptions o;
-    o.bits = bits;
-    return o;
-}
 
 // The presented frame against the draw surface, pixel for pixel, as opaque ARGB.
 void ExpectFrameEqualsSurface(DisplayRig& rig, const Rect& where) {

@@ -36,6 +36,16 @@ struct RigOptions {
     Zesty::DDDisplaySettings settings;
 };
 
+// Default options with the given display depth.
+inline RigOptions Bits(int bits) {
+    RigOptions o;
+    o.bits = bits;
+    return o;
+}
+
+// The colour part of a 32-bit surface value (the top byte is not compared).
+constexpr uint32_t kMask24 = 0x00FFFFFF;
+
 class DisplayRig {
 public:
     explicit DisplayRig(const RigOptions& o = RigOptions{}) {
