@@ -187,6 +187,11 @@ public:
     virtual void RunMainLoop();
     virtual bool UpdateStep(bool& updated);
     virtual bool UpdateOnce();
+    // The window procedure: every message taken from the main window passes it. An
+    // application layer overrides it to see the messages first, and AfterMessagePump to
+    // act once the waiting messages are taken (both run in the message phase of the step).
+    virtual void WindowProc(int window, const platform::WindowMessage& message);
+    virtual void AfterMessagePump() {}
     virtual bool CanRestoreWindow() { return !mWindowDisabled; }
 
     // Non-virtual operations other modules use.
@@ -221,7 +226,6 @@ public:
     void TakeScreenshot();
 
     // Input, display and loop operations of the window and the main loop.
-    void WindowProc(int window, const platform::WindowMessage& message);
     bool ProcessQueuedInput(bool oneOnly);
     void ActivationChanged();
     void ClearKeyStates();

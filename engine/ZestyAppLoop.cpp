@@ -91,10 +91,14 @@ bool ZestyAppBase::UpdateStep(bool& updated)
             platform::WindowMessage message;
             while (!mShutdown && mWindow && mWindow->next_message(message))
                 WindowProc(kMainWindow, message);
+            AfterMessagePump();
         }
+        // Another instance's notifications are no window messages: they go to the
+        // engine's own procedure.
         std::uint32_t wparam = 0, lparam = 0;
         while (mMutex && !mShutdown && mMutex->poll(wparam, lparam))
-            WindowProc(kMainWindow, platform::WindowMessage{mNotifyGameMessage, wparam, static_cast<std::int32_t>(lparam)});
+            ZestyAppBase::WindowProc(kMainWindow,
+                                     platform::WindowMessage{mNotifyGameMessage, wparam, static_cast<std::int32_t>(lparam)});
         if (!ProcessQueuedInput(true))
             mUpdateAppState = 1;
     } else {

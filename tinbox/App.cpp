@@ -255,33 +255,20 @@ void App::RunMainLoop()
     ZestyAppBase::RunMainLoop();
 }
 
-bool App::UpdateStep(bool& updated)
+void App::WindowProc(int window, const platform::WindowMessage& message)
 {
-    // The message phase is taken here so that every message of the main window passes
-    // window_proc before the engine's procedure; the rest is the engine's.
-    if (mExitToTop || (mUpdateAppState != 0 && mUpdateAppState != 3))
-        return ZestyAppBase::UpdateStep(updated);
-    updated = false;
-    mUpdateAppState = 0;
-    ++mUpdateAppDepth;
-    if (mWindow && !mShutdown) {
-        mWindow->pump();
-        platform::WindowMessage message;
-        while (!mShutdown && mWindow && mWindow->next_message(message))
-            window_proc(message);
-        if (impl_->hover_armed && !mShutdown && mWindow &&
-            mGetTime() - impl_->hover_since >= default_hover_time_ms) {
-            impl_->hover_armed = false;
-            window_proc(platform::WindowMessage{screen_msg::MouseHover, 0, impl_->hover_point});
-        }
+    if (window == kMainWindow)
+        window_proc(message);
+    else
+        ZestyAppBase::WindowProc(window, message);
+}
+
+void App::AfterMessagePump()
+{
+    if (impl_->hover_armed && !mShutdown && mWindow && mGetTime() - impl_->hover_since >= default_hover_time_ms) {
+        impl_->hover_armed = false;
+        window_proc(platform::WindowMessage{screen_msg::MouseHover, 0, impl_->hover_point});
     }
-    std::uint32_t wparam = 0, lparam = 0;
-    while (mMutex && !mShutdown && mMutex->poll(wparam, lparam))
-        WindowProc(kMainWindow, platform::WindowMessage{mNotifyGameMessage, wparam, static_cast<std::int32_t>(lparam)});
-    if (!ProcessQueuedInput(true))
-        mUpdateAppState = 1;
-    --mUpdateAppDepth;
-    return true;
 }
 
 bool App::UpdateOnce()

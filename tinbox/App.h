@@ -34,7 +34,6 @@ public:
     // engine's start-up and takes the screen system; init_succeeded tells the result.
     void Init() override;
     void RunMainLoop() override;
-    bool UpdateStep(bool& updated) override;
     // The engine's update, then the fixed steps. Always true.
     bool UpdateOnce() override;
 
@@ -51,6 +50,10 @@ public:
     std::uint64_t step_period_ms() const;
 
     void window_proc(const platform::WindowMessage& message);
+    // The main window's messages go to window_proc.
+    void WindowProc(int window, const platform::WindowMessage& message) override;
+    // Sends the hover notification once the cursor rested.
+    void AfterMessagePump() override;
 
     // Where the configuration files are read and written; by default from the base
     // name "config". Set before Init.
