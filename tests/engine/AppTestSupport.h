@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AppSandbox.h"
 #include "engine/ZestyAppBase.h"
 #include "engine/widget/WidgetManager.h"
 #include "platform/system/folders.h"
@@ -160,16 +161,7 @@ public:
     Zesty::SoftwareAppDisplay* Display() { return static_cast<Zesty::SoftwareAppDisplay*>(mDisplay.get()); }
 
     // Runs update steps until the queue is empty and the loop has taken every message.
-    void DrainInput(int steps = 64)
-    {
-        for (int i = 0; i < steps; ++i) {
-            bool updated = false;
-            mUpdateAppState = 0;
-            UpdateStep(updated);
-            if (mDeferredMessages.empty() && (!mWindow || mWindow->pending_messages() == 0))
-                break;
-        }
-    }
+    void DrainInput(int steps = 64) { DrainMessages(*this, steps); }
 
     void Inject(const platform::InputEvent& event) { mWindow->inject(event); }
 
@@ -191,13 +183,7 @@ protected:
     void SetUp() override
     {
         cwd = platform::current_folder();
-        setenv("XDG_CONFIG_HOME", (dir.path() + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-        platform::Desktop desktop;
-        desktop.width = 1024;
-        desktop.height = 768;
-        desktop.work_area = {0, 0, 1024, 740};
+        platform::Desktop desktop = SandboxDesktop(dir.path());
         desktop.bits_per_pixel = 32;
         desktop.refresh_rate = 60;
         SetDesktop(desktop);

@@ -1,4 +1,5 @@
 #include "engine/AppDisplay.h"
+#include "engine/AppSandbox.h"
 #include "engine/widget/WidgetManager.h"
 #include "platform/system/folders.h"
 #include "platform/system/message_box.h"
@@ -87,16 +88,7 @@ public:
 
     void inject(const platform::InputEvent& event) { mWindow->inject(event); }
     // Lets the engine take every waiting message without running a step.
-    void pump()
-    {
-        for (int i = 0; i < 32; ++i) {
-            bool updated = false;
-            mUpdateAppState = 0;
-            UpdateStep(updated);
-            if (mDeferredMessages.empty() && mWindow->pending_messages() == 0)
-                break;
-        }
-    }
+    void pump() { apptest::DrainMessages(*this, 32); }
     int steps() const { return system ? system->steps : 0; }
 
     std::uint32_t clock = 1000;
@@ -112,14 +104,7 @@ protected:
     void SetUp() override
     {
         cwd = platform::current_folder();
-        setenv("XDG_CONFIG_HOME", (dir.path() + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-        platform::Desktop desktop;
-        desktop.width = 1024;
-        desktop.height = 768;
-        desktop.work_area = {0, 0, 1024, 740};
-        platform::set_offscreen(true, desktop);
+        platform::set_offscreen(true, apptest::SandboxDesktop(dir.path()));
         platform::set_message_box_handler([](const platform::MessageBoxRequest&) { return platform::message_ok; });
         paths.application = dir.file("app/config/config.cfg.xml");
         paths.user = dir.file("user/config/config_user.cfg.xml");
