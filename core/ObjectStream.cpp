@@ -46,6 +46,20 @@ void Stream::free_shared_tables()
     keep_alive_.reset();
 }
 
+std::int64_t Stream::tell(std::ios_base::openmode which)
+{
+    if (!buffer_ || failed())
+        return -1;
+    return buffer_->pubseekoff(0, std::ios_base::cur, which);
+}
+
+std::int64_t Stream::seek(std::int64_t position, std::ios_base::openmode which)
+{
+    if (!buffer_ || failed() || position == -1)
+        return -1;
+    return buffer_->pubseekpos(position, which);
+}
+
 void Stream::init(std::streambuf* buffer, Registry* registry)
 {
     free_shared_tables();
@@ -272,16 +286,12 @@ OStream& OStream::write_blob(const void* address, std::uint32_t size, const std:
 
 std::int64_t OStream::tellp()
 {
-    if (!buffer_ || failed())
-        return -1;
-    return buffer_->pubseekoff(0, std::ios_base::cur, std::ios_base::out);
+    return tell(std::ios_base::out);
 }
 
 std::int64_t OStream::seekp(std::int64_t position)
 {
-    if (!buffer_ || failed() || position == -1)
-        return -1;
-    return buffer_->pubseekpos(position, std::ios_base::out);
+    return seek(position, std::ios_base::out);
 }
 
 // ---------------------------------------------------------------- IStream
@@ -334,6 +344,16 @@ bool IStream::read_rule()
     return true;
 }
 
+std::streamsize IStream::get_bytes(void* target, std::size_t n)
+{
+    try {
+        return buffer_->sgetn(static_cast<char*>(target), static_cast<std::streamsize>(n));
+    } catch (...) {
+        state_ |= badbit | failbit;
+        throw;
+    }
+}
+
 IStream& IStream::read_bytes(void* target, std::size_t n)
 {
     if (!buffer_) {
@@ -342,13 +362,7 @@ IStream& IStream::read_bytes(void* target, std::size_t n)
     }
     if (n == 0)
         return *this;
-    std::streamsize got = 0;
-    try {
-        got = buffer_->sgetn(static_cast<char*>(target), static_cast<std::streamsize>(n));
-    } catch (...) {
-        state_ |= badbit | failbit;
-        throw;
-    }
+    const std::streamsize got = get_bytes(target, n);
     if (got < static_cast<std::streamsize>(n))
         fail_with(eofbit | failbit);
     return *this;
@@ -358,13 +372,7 @@ std::size_t IStream::read_some(void* target, std::size_t n)
 {
     if (!read_rule())
         return 0;
-    std::streamsize got = 0;
-    try {
-        got = buffer_->sgetn(static_cast<char*>(target), static_cast<std::streamsize>(n));
-    } catch (...) {
-        state_ |= badbit | failbit;
-        throw;
-    }
+    const std::streamsize got = get_bytes(target, n);
     if (got < static_cast<std::streamsize>(n))
         fail_with(got == 0 ? (eofbit | failbit) : eofbit);
     return static_cast<std::size_t>(got);
@@ -407,16 +415,12 @@ IStream& IStream::read_string(std::string& text)
 
 std::int64_t IStream::tellg()
 {
-    if (!buffer_ || failed())
-        return -1;
-    return buffer_->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+    return tell(std::ios_base::in);
 }
 
 std::int64_t IStream::seekg(std::int64_t position)
 {
-    if (!buffer_ || failed() || position == -1)
-        return -1;
-    return buffer_->pubseekpos(position, std::ios_base::in);
+    return seek(position, std::ios_base::in);
 }
 
 std::int64_t IStream::bytes_left()

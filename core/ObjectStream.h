@@ -2,6 +2,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <ios>
 #include <memory>
 #include <set>
 #include <streambuf>
@@ -90,6 +91,10 @@ public:
 
 protected:
     void free_shared_tables();
+    // The buffer's position for which (in or out), and moving it there; -1 without a
+    // buffer, in a failed stream, or for position -1.
+    std::int64_t tell(std::ios_base::openmode which);
+    std::int64_t seek(std::int64_t position, std::ios_base::openmode which);
 
     std::string name_;
     std::streambuf* buffer_ = nullptr;
@@ -202,6 +207,8 @@ private:
     // The read rule, then read_bytes.
     IStream& read_value(void* target, std::size_t n);
     bool read_rule();
+    // sgetn; an exception from the buffer marks the stream bad and failed on its way out.
+    std::streamsize get_bytes(void* target, std::size_t n);
     void drop_legacy_registry();
 
     Registry* legacy_registry_ = nullptr;
