@@ -19,35 +19,9 @@ using quarn::io::Stream;
 
 namespace {
 
-// Reads a hex fixture: two hex digits per byte or "text", '#' comments.
-std::string parse_hex(const std::string& text)
-{
-    std::string bytes;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        for (std::size_t i = 0; i < line.size();) {
-            char c = line[i];
-            if (c == '#')
-                break;
-            if (std::isspace(static_cast<unsigned char>(c))) {
-                ++i;
-            } else if (c == '"') {
-                std::size_t end = line.find('"', i + 1);
-                bytes += line.substr(i + 1, end - i - 1);
-                i = end + 1;
-            } else {
-                bytes += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
-                i += 2;
-            }
-        }
-    }
-    return bytes;
-}
-
 std::string small_graph_fixture()
 {
-    return parse_hex(testsupport::read_file(testsupport::data_dir() + "/streams/small_graph.hex"));
+    return hex_fixture("small_graph.hex");
 }
 
 // A buffer that takes bytes but cannot tell its position.

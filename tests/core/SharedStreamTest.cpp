@@ -310,33 +310,6 @@ TEST_F(SharedStreams, LookupsInAFreshTableAnswerEmpty)
     EXPECT_FALSE(table.owns(leaf.get()));
 }
 
-namespace {
-std::string hex_fixture(const std::string& name)
-{
-    std::string bytes;
-    std::istringstream lines(testsupport::read_file(testsupport::data_dir() + "/streams/" + name));
-    std::string line;
-    while (std::getline(lines, line)) {
-        for (std::size_t i = 0; i < line.size();) {
-            const char c = line[i];
-            if (c == '#')
-                break;
-            if (c == ' ' || c == '\t' || c == '\r') {
-                ++i;
-            } else if (c == '"') {
-                const std::size_t end = line.find('"', i + 1);
-                bytes += line.substr(i + 1, end - i - 1);
-                i = end + 1;
-            } else {
-                bytes += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
-                i += 2;
-            }
-        }
-    }
-    return bytes;
-}
-} // namespace
-
 TEST_F(SharedStreams, SharedGraphMatchesHandDerivedBytes)
 {
     MemoryStreams s;

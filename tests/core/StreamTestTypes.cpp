@@ -1,6 +1,10 @@
 #include "StreamTestTypes.h"
 
+#include <cctype>
+#include <sstream>
+
 #include "core/Factory.h"
+#include "support/TestSupport.h"
 
 namespace streamtest {
 
@@ -19,6 +23,31 @@ std::string u32(std::uint32_t v)
 std::string header(std::uint32_t mode)
 {
     return "quarn::io::Stream" + u32(mode);
+}
+
+std::string hex_fixture(const std::string& name)
+{
+    std::string bytes;
+    std::istringstream lines(testsupport::read_file(testsupport::data_dir() + "/streams/" + name));
+    std::string line;
+    while (std::getline(lines, line)) {
+        for (std::size_t i = 0; i < line.size();) {
+            const char c = line[i];
+            if (c == '#')
+                break;
+            if (std::isspace(static_cast<unsigned char>(c))) {
+                ++i;
+            } else if (c == '"') {
+                const std::size_t end = line.find('"', i + 1);
+                bytes += line.substr(i + 1, end - i - 1);
+                i = end + 1;
+            } else {
+                bytes += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
+                i += 2;
+            }
+        }
+    }
+    return bytes;
 }
 
 } // namespace streamtest

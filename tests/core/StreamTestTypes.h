@@ -106,5 +106,8 @@ struct Reader {
 std::string u32(std::uint32_t v);
 // The stream header with a mode word.
 std::string header(std::uint32_t mode = 2);
+// The bytes of a hex fixture in the streams data folder: two hex digits a byte or
+// "text", '#' starting a comment.
+std::string hex_fixture(const std::string& name);
 
 } // namespace streamtest
