@@ -371,30 +371,22 @@ bool CoordinatesUsable(double x1, double y1, double x2, double y2) {
 } // namespace
 
 void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode) {
-    if (!CoordinatesUsable(x1, y1, x2, y2)) return;
-    if (IsScreen3D()) return; // the Direct3D renderer's line
-    if (NeedsMemoryDrawing(true)) {
-        MemoryImage::DrawLine(x1, y1, x2, y2, color, mode);
-        return;
-    }
-    Rect r;
-    if (StraightLineRect(x1, y1, x2, y2, r)) {
-        FillRect(r, color, mode);
-        return;
-    }
-    UpdateAlphaFlags();
-    if (mode == DRAWMODE_NORMAL)
-        DrawLineNormal(x1, y1, x2, y2, color);
-    else if (mode == DRAWMODE_ADDITIVE)
-        DrawLineAdditive(x1, y1, x2, y2, color);
-    DropMemoryData();
+    DrawAnyLine(x1, y1, x2, y2, color, mode, false);
 }
 
 void DDImage::DrawLineAA(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode) {
+    DrawAnyLine(x1, y1, x2, y2, color, mode, true);
+}
+
+void DDImage::DrawAnyLine(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode,
+                          bool antiAliased) {
     if (!CoordinatesUsable(x1, y1, x2, y2)) return;
     if (IsScreen3D()) return; // the Direct3D renderer's line
     if (NeedsMemoryDrawing(true)) {
-        MemoryImage::DrawLineAA(x1, y1, x2, y2, color, mode);
+        if (antiAliased)
+            MemoryImage::DrawLineAA(x1, y1, x2, y2, color, mode);
+        else
+            MemoryImage::DrawLine(x1, y1, x2, y2, color, mode);
         return;
     }
     Rect r;
@@ -403,10 +395,17 @@ void DDImage::DrawLineAA(double x1, double y1, double x2, double y2, const Color
         return;
     }
     UpdateAlphaFlags();
-    if (mode == DRAWMODE_NORMAL)
-        DrawLineAANormal(x1, y1, x2, y2, color);
-    else if (mode == DRAWMODE_ADDITIVE)
-        DrawLineAAAdditive(x1, y1, x2, y2, color);
+    if (mode == DRAWMODE_NORMAL) {
+        if (antiAliased)
+            DrawLineAANormal(x1, y1, x2, y2, color);
+        else
+            DrawLineNormal(x1, y1, x2, y2, color);
+    } else if (mode == DRAWMODE_ADDITIVE) {
+        if (antiAliased)
+            DrawLineAAAdditive(x1, y1, x2, y2, color);
+        else
+            DrawLineAdditive(x1, y1, x2, y2, color);
+    }
     DropMemoryData();
 }
 

@@ -115,6 +115,10 @@ public:
     bool NeedsMemoryDrawing(bool anyTransparency) const;
 
 private:
+    // DrawLine and DrawLineAA: the checks, the memory and straight-line paths, then the
+    // surface loop of the mode.
+    void DrawAnyLine(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode,
+                     bool antiAliased);
     void ReleaseSurface();
     bool WritePixelsToSurface(const uint32_t* pixels, bool keyed);
     bool IsCursorAreaImage() const;
