@@ -1,6 +1,7 @@
 #include "tinbox/gui/Control.h"
 
 #include "core/Exception.h"
+#include "core/Log.h"
 #include "tinbox/gui/Skin.h"
 #include "tinbox/gui/Tooltip.h"
 
@@ -92,13 +93,36 @@ Control::~Control()
     if (Zesty::WidgetContainer* container = widget_->mParent)
         container->RemoveChild(widget_.get());
     // Children outliving this control lose their parent rather than reach a deleted one.
+    // That is still a fault of the owner's destruction order, so it is reported.
     const Zesty::WidgetContainer::ChildList children = widget_->mChildren;
+    int orphans = 0;
     for (Zesty::Widget* child : children) {
         widget_->RemoveChild(child);
-        if (auto* impl = dynamic_cast<Control_Impl_*>(child))
+        if (auto* impl = dynamic_cast<Control_Impl_*>(child)) {
             impl->parent_control_ = nullptr;
+            ++orphans;
+        }
     }
+    if (orphans > 0)
+        report_wrong_destruction_order(orphans);
 }
+
+void Control::report_wrong_destruction_order(int orphans) const noexcept
+{
+    try {
+        log_text(default_error_log, "A control was destroyed before its child controls: ")
+            << (skin_path().empty() ? std::string("(no skin path)") : skin_path()) << " left " << orphans
+            << " child control(s)\n";
+    } catch (...) {
+    }
+#ifndef NDEBUG
+    ++wrong_destruction_order_count_;
+#endif
+}
+
+#ifndef NDEBUG
+int Control::wrong_destruction_order_count_ = 0;
+#endif
 
 void Control::place_from_skin()
 {

@@ -47,7 +47,8 @@ private:
 };
 
 // Base of every on-screen element built from the skin. A parent does not own its
-// children; children destroyed after their parent have simply lost it.
+// children; children must go first. One destroyed after its parent has simply lost it,
+// and the parent's destruction reports the fault.
 class Control {
 public:
     Control();
@@ -105,8 +106,19 @@ public:
     // The control served by a widget, or null when the widget is not a control's.
     static Control* of(Zesty::Widget* widget);
 
+#ifndef NDEBUG
+    // Debug builds count the controls destroyed while child controls were still
+    // attached to them (each is also logged as an error), so tests can catch it.
+    static int wrong_destruction_order_count() { return wrong_destruction_order_count_; }
+#endif
+
 private:
     void place_from_skin();
+    void report_wrong_destruction_order(int orphans) const noexcept;
+
+#ifndef NDEBUG
+    static int wrong_destruction_order_count_;
+#endif
 
     std::unique_ptr<Control_Impl_> widget_;
 };
