@@ -100,9 +100,10 @@ void ScreenSystem::dispatch_message(std::uint32_t message, std::uint32_t wparam,
         const Zesty::Point point = scaled_point(lparam);
         check_tooltip(point);
         const Zesty::Point old = input_.cursor_position();
+        // Controls read the shared cursor while handling the move: it must be the new one.
+        input_.set_cursor_position(point);
         PositionEvent event(input_, point.mX - old.mX, point.mY - old.mY);
         deliver(event);
-        input_.set_cursor_position(point);
         break;
     }
     case screen_msg::NcMouseMove:

@@ -196,3 +196,18 @@ TEST_F(BasicButtonTest, TheTooltipIsOfferedOnlyWhileHovered)
 }
 
 } // namespace
+
+namespace {
+
+// One move message each: the button must see the point of that very move.
+TEST_F(BasicButtonTest, ASingleMoveHoversAtItsOwnPoint)
+{
+    LoggingButton button(screen.root(), "root/btn", log);
+    screen.system.dispatch_message(platform::msg::MouseMove, 0, point_param(15, 25));
+    EXPECT_TRUE(button.is_hovered());
+    screen.system.dispatch_message(platform::msg::MouseMove, 0, point_param(300, 300));
+    EXPECT_FALSE(button.is_hovered());
+    EXPECT_EQ(log, (Log{"activated", "deactivated"}));
+}
+
+} // namespace

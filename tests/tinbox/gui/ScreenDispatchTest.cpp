@@ -244,8 +244,9 @@ TEST_F(DispatchTest, CursorEventsReadTheSharedCursorAndMovesReportTheirStep)
     send(msg::LButtonDown, 0, point_param(300, 300)); // a click does not move the cursor
     send(msg::MouseWheel, static_cast<std::uint32_t>(-120) << 16);
     send(msg::Char, 0x1E9, platform::key_was_down);
-    const std::vector<std::string> expected = {"move 10,20", "at 0,0",  "move -6,-23", "at 10,20",
-                                               "at 4,-3",    "at 4,-3",    "wheel -120", "char 233 repeat 1"};
+    // The move already reports the new cursor.
+    const std::vector<std::string> expected = {"move 10,20", "at 10,20", "move -6,-23", "at 4,-3",
+                                               "at 4,-3",    "at 4,-3",  "wheel -120",  "char 233 repeat 1"};
     EXPECT_EQ(seen, expected);
 }
 
