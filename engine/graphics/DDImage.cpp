@@ -580,6 +580,16 @@ void DDImage::BlitStretchedMirrored(Image* source, const Rect& destRect, const R
     StretchedSurface(src, vis, fsrc, color, mode, true);
 }
 
+int DDImage::LockedLayoutCode() const {
+    if (mLockDesc.mBitCount == 32)
+        return 0x888;
+    if (mLockDesc.mRedMask == 0xF800 && mLockDesc.mGreenMask == 0x7E0 && mLockDesc.mBlueMask == 0x1F)
+        return 0x565;
+    if (mLockDesc.mRedMask == 0x7C00 && mLockDesc.mGreenMask == 0x3E0 && mLockDesc.mBlueMask == 0x1F)
+        return 0x555;
+    return 0;
+}
+
 void DDImage::BlitMatrix(Image* source, float x, float y, const Matrix3& matrix, const Rect& clip,
                          const Color& color, DrawMode mode, const Rect& srcRect, bool linearFilter) {
     if (source == nullptr) return;
@@ -588,13 +598,7 @@ void DDImage::BlitMatrix(Image* source, float x, float y, const Matrix3& matrix,
     auto* src = dynamic_cast<MemoryImage*>(source);
     if (src == nullptr || mNoLock) return;
     if (!OpenSurfaceLock()) return;
-    int code = 0;
-    if (mLockDesc.mBitCount == 32)
-        code = 0x888;
-    else if (mLockDesc.mRedMask == 0xF800 && mLockDesc.mGreenMask == 0x7E0 && mLockDesc.mBlueMask == 0x1F)
-        code = 0x565;
-    else if (mLockDesc.mRedMask == 0x7C00 && mLockDesc.mGreenMask == 0x3E0 && mLockDesc.mBlueMask == 0x1F)
-        code = 0x555;
+    const int code = LockedLayoutCode();
     if (code != 0) {
         const Rect bounded = clip.Intersection(Rect(0, 0, mLockDesc.mWidth, mLockDesc.mHeight));
         MemoryImage::MatrixBlitToBuffer(src, x, y, matrix, bounded, color, mode, srcRect, mLockDesc.mBits,
@@ -612,13 +616,7 @@ void DDImage::BlitTriangles(Image* source, const TriVertex (*triangles)[3], int 
     auto* src = dynamic_cast<MemoryImage*>(source);
     if (src == nullptr || mNoLock) return;
     if (!OpenSurfaceLock()) return;
-    int code = 0;
-    if (mLockDesc.mBitCount == 32)
-        code = 0x888;
-    else if (mLockDesc.mRedMask == 0xF800 && mLockDesc.mGreenMask == 0x7E0 && mLockDesc.mBlueMask == 0x1F)
-        code = 0x565;
-    else if (mLockDesc.mRedMask == 0x7C00 && mLockDesc.mGreenMask == 0x3E0 && mLockDesc.mBlueMask == 0x1F)
-        code = 0x555;
+    const int code = LockedLayoutCode();
     if (code != 0) {
         const Rect bounded = clip.Intersection(Rect(0, 0, mLockDesc.mWidth, mLockDesc.mHeight));
         MemoryImage::TrianglesBlitToBuffer(src, triangles, count, bounded, color, mode, mLockDesc.mBits,

@@ -115,6 +115,9 @@ public:
     bool NeedsMemoryDrawing(bool anyTransparency) const;
 
 private:
+    // The locked surface's layout as the buffer blitters name it (0x888, 0x565, 0x555),
+    // or 0 for a layout they do not draw.
+    int LockedLayoutCode() const;
     // DrawLine and DrawLineAA: the checks, the memory and straight-line paths, then the
     // surface loop of the mode.
     void DrawAnyLine(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode,
