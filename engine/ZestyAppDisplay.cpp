@@ -10,6 +10,18 @@
 
 namespace Zesty {
 
+namespace {
+
+// A display that cannot be initialised ends the program with a message naming why.
+void FailDisplayInit(ZestyAppBase& app, int result)
+{
+    app.ShowErrorPopup(app.LookupString("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") +
+                       AppDisplay::ResultName(result) + " " + app.mDisplay->GetLastError());
+    app.Terminate(1);
+}
+
+} // namespace
+
 // The software display.
 
 SoftwareAppDisplay::SoftwareAppDisplay(ZestyAppBase* app) : mApp(app) {}
@@ -209,9 +221,7 @@ void ZestyAppBase::CreateAppWindow()
             SetDisplay3D(false, true);
             return;
         }
-        ShowErrorPopup(LookupString("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") +
-                       AppDisplay::ResultName(result) + " " + mDisplay->GetLastError());
-        Terminate(1);
+        FailDisplayInit(*this, result);
         return;
     }
 
@@ -342,9 +352,7 @@ void ZestyAppBase::SetDisplay3D(bool on, bool reinitialise)
             SetDisplay3D(false, true);
             return;
         }
-        ShowErrorPopup(LookupString("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") +
-                       AppDisplay::ResultName(result) + " " + mDisplay->GetLastError());
-        Terminate(1);
+        FailDisplayInit(*this, result);
         return;
     }
     RestoreAllImages();
