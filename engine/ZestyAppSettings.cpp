@@ -58,7 +58,8 @@ std::string ZestyAppBase::RegistryKeyPath(const std::string& valueName, std::str
     if (slash == std::string::npos) {
         leaf = valueName;
     } else {
-        path += "\\" + valueName.substr(0, slash);
+        path += '\\';
+        path.append(valueName, 0, slash);
         leaf = valueName.substr(slash + 1);
     }
     return path;

@@ -82,7 +82,7 @@ bool FMOD_INSTANCE::Load(std::string& error) {
     if (ok) {                                                                                 \
         name = reinterpret_cast<name##_t>(Lookup(#name));                                     \
         if (!name) {                                                                          \
-            error = "\"" + std::string(#name) + "\" function not found in " + file;           \
+            error = std::string("\"") + #name + "\" function not found in " + file;              \
             ok = false;                                                                       \
         }                                                                                     \
     }

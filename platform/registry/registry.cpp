@@ -135,7 +135,8 @@ bool RegistryStore::key_file(const std::string& key_path, std::string& file) con
         // A component must stay one folder level below the root.
         if (p == "." || p == ".." || p.size() > 255 || p.find('\0') != std::string::npos)
             return false;
-        file += "/" + lower(p);
+        file += '/';
+        file += lower(p);
     }
     file += ".key";
     return true;
