@@ -1,4 +1,5 @@
 #include "tinbox/App.h"
+#include "tinbox/TinboxVisualHoldersManager.h"
 
 #include "core/Log.h"
 #include "engine/widget/Dialog.h"
@@ -75,6 +76,8 @@ struct App::Impl {
     {
         if (properties::PropertyManager::instance() == &property_manager)
             properties::PropertyManager::set_instance(nullptr);
+        if (holders_overlay() == &holders)
+            set_holders_overlay(nullptr);
         messages.clear();
     }
 
@@ -88,6 +91,7 @@ struct App::Impl {
     screens::ScreenSystem* screen_system = nullptr;
     std::unique_ptr<ResourceManager> resource_manager;
     TinboxPropertyManager property_manager;
+    TinboxVisualHoldersManager holders;
     std::function<std::uint64_t()> stopwatch;
     std::uint64_t start = 0;
     std::uint64_t step_period = 10;
@@ -149,6 +153,8 @@ App::~App()
 {
     // Every widget leaves the manager. Those of controls belong to their controls and
     // dialogs to the engine, which deletes them itself; only the others are deleted here.
+    // The overlay's widget leaves the manager first; the overlay itself deletes it.
+    impl_->holders.hide();
     if (mWidgetManager) {
         const Zesty::WidgetContainer::ChildList widgets = mWidgetManager->mChildren;
         for (Zesty::Widget* widget : widgets) {
@@ -222,9 +228,7 @@ void App::Init()
     ZestyAppBase::Init();
 
     impl_->screen_system = screen_system();
-    // The holders overlay comes with the controls; with the switch on there is still
-    // none to register.
-    (void)use_visual_property_holders.value();
+    set_holders_overlay(use_visual_property_holders.value() ? &impl_->holders : nullptr);
 
     // The developer property file is optional: only a file that exists and cannot be
     // read makes the start-up report a failure.
@@ -293,7 +297,12 @@ void App::window_proc(const platform::WindowMessage& message)
         impl_->hover_armed = false;
     }
 
+    // While the holders overlay is shown it alone takes the input.
+    const bool overlay = holders_overlay_active();
+
     if (message.message == screen_msg::MouseHover) {
+        if (overlay)
+            return;
         if (auto* system = dynamic_cast<ScreenSystem*>(impl_->screen_system))
             system->dispatch_message(message.message, message.wparam, message.lparam);
         return;
@@ -309,7 +318,16 @@ void App::window_proc(const platform::WindowMessage& message)
         }
     }
 
-    if (!impl_->screen_system)
+    if (message.message == msg::KeyDown && message.wparam == 'H' && mCtrlDown) {
+        if (TinboxVisualHoldersManager* holders = holders_overlay()) {
+            if (holders->is_shown())
+                holders->hide();
+            else
+                holders->show();
+        }
+    }
+
+    if (!impl_->screen_system || overlay)
         return;
     const std::uint32_t m = message.message;
     if ((m >= msg::KeyDown && m <= 0x0108) || (m >= msg::MouseFirst && m <= msg::MouseLast) ||

@@ -8,6 +8,7 @@
 #include "tinbox/App.h"
 #include "tinbox/ConfigFile.h"
 #include "tinbox/PropertyWindow.h"
+#include "tinbox/TinboxVisualHoldersManager.h"
 #include "tinbox/ResourceManager.h"
 #include "tinbox/gui/Control.h"
 #include "tinbox/gui/Event.h"
@@ -274,6 +275,52 @@ TEST_F(TinboxAppTest, F9WithoutThePlugInStillReachesTheScreens)
     app->pump();
     EXPECT_FALSE(app->property_window().is_shown());
     EXPECT_EQ(app->queued_message_count(), 1u);
+}
+
+TEST_F(TinboxAppTest, CtrlHTogglesTheHoldersOverlayOnlyWhenItIsSwitchedOn)
+{
+    auto press = [](TestApp& app, std::uint32_t key, bool down) {
+        platform::InputEvent event;
+        event.kind = down ? K::KeyDown : K::KeyUp;
+        event.key = key;
+        app.inject(event);
+        app.pump();
+    };
+    auto ctrl_h = [&](TestApp& app) {
+        press(app, platform::vk::Control, true);
+        press(app, 'H', true);
+        press(app, 'H', false);
+        press(app, platform::vk::Control, false);
+    };
+    {
+        // Off by default: Ctrl+H is an ordinary key.
+        auto app = start();
+        EXPECT_EQ(holders_overlay(), nullptr);
+        ctrl_h(*app);
+        EXPECT_FALSE(holders_overlay_active());
+        EXPECT_GE(app->queued_message_count(), 4u);
+    }
+    EXPECT_EQ(holders_overlay(), nullptr);
+
+    std::string text = testsupport::read_file(paths.application);
+    const std::string off = "use_visual_property_holders=\"false\"";
+    ASSERT_NE(text.find(off), std::string::npos);
+    text.replace(text.find(off), off.size(), "use_visual_property_holders=\"true\"");
+    testsupport::write_file(paths.application, text);
+
+    auto app = start();
+    ASSERT_NE(holders_overlay(), nullptr);
+    EXPECT_FALSE(holders_overlay_active());
+    ctrl_h(*app);
+    EXPECT_TRUE(holders_overlay_active());
+    // Ctrl and H reached the queue before the overlay showed; nothing after it.
+    const std::size_t queued = app->queued_message_count();
+    press(*app, 'X', true);
+    EXPECT_EQ(app->queued_message_count(), queued);
+    ctrl_h(*app);
+    EXPECT_FALSE(holders_overlay_active());
+    app.reset();
+    EXPECT_EQ(holders_overlay(), nullptr);
 }
 
 TEST_F(TinboxAppTest, ACursorRestingOverAControlOpensItsTooltip)
