@@ -194,8 +194,8 @@ public:
     }
 
     quarn::tinbox::Control* root() { return &screen.control(); }
-    // Sent twice: the screen system may store the new cursor only after delivering the
-    // move, and the second (still) move then reports the point either way.
+    // Sent twice, like a mouse that comes to rest: the second move is a still one at
+    // the same point, which controls must take calmly too.
     void move(int x, int y)
     {
         system.dispatch_message(platform::msg::MouseMove, 0, point_param(x, y));
