@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -223,6 +224,16 @@ protected:
     std::vector<std::string> boxes;
     int answer = platform::message_ok;
 };
+
+// For death tests: every message box is written to standard error as "BOX[text]", where
+// the expected output is matched, and answered with 1.
+inline void PrintMessageBoxes()
+{
+    platform::set_message_box_handler([](const platform::MessageBoxRequest& r) {
+        std::fprintf(stderr, "BOX[%s]\n", r.text.c_str());
+        return 1;
+    });
+}
 
 inline platform::InputEvent Key(platform::InputEvent::Kind kind, std::uint32_t key)
 {

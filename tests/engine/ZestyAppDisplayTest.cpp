@@ -128,10 +128,7 @@ TEST_F(AppTest, UnusableDepthWithoutFullScreenEndsWithItsMessage)
             platform::Desktop desktop;
             desktop.bits_per_pixel = 24;
             SetDesktop(desktop);
-            platform::set_message_box_handler([](const platform::MessageBoxRequest& r) {
-                std::fprintf(stderr, "BOX[%s]\n", r.text.c_str());
-                return 1;
-            });
+            PrintMessageBoxes();
             auto app = MakeApp();
             app->mForceWindowed = true;
             app->Init();
@@ -144,10 +141,7 @@ TEST_F(AppTest, DisplayThatCannotStartEndsWithAFailureCode)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            platform::set_message_box_handler([](const platform::MessageBoxRequest& r) {
-                std::fprintf(stderr, "BOX[%s]\n", r.text.c_str());
-                return 1;
-            });
+            PrintMessageBoxes();
             auto app = MakeApp();
             app->mMakeDisplay = [](Zesty::ZestyAppBase* a) -> std::unique_ptr<Zesty::AppDisplay> {
                 auto display = std::make_unique<Zesty::SoftwareAppDisplay>(a);
@@ -316,10 +310,7 @@ TEST_F(AppTest, MissingWindowSystemIsReportedAndEndsWithAFailureCode)
         {
             setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
             platform::set_offscreen(false);
-            platform::set_message_box_handler([](const platform::MessageBoxRequest& r) {
-                std::fprintf(stderr, "BOX[%s]\n", r.text.c_str());
-                return 1;
-            });
+            PrintMessageBoxes();
             auto app = MakeApp();
             app->Init();
         },

@@ -324,10 +324,7 @@ TEST_F(AppTest, DemoThatCannotBePlayedEndsWithAFailureCode)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            platform::set_message_box_handler([](const platform::MessageBoxRequest& r) {
-                std::fprintf(stderr, "BOX[%s]\n", r.text.c_str());
-                return 1;
-            });
+            PrintMessageBoxes();
             auto app = MakeApp();
             app->ParseCommandLineText("-play");
             app->mCmdLineParsed = true;
