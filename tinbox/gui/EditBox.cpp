@@ -4,6 +4,7 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/widget/EditListener.h"
 #include "tinbox/gui/Skin.h"
+#include "tinbox/gui/SkinColors.h"
 
 #include <map>
 
@@ -44,13 +45,6 @@ EditBoxRegistry& edit_box_registry()
 {
     static EditBoxRegistry registry;
     return registry;
-}
-
-void set_color_if_given(Zesty::Widget& widget, int index, const std::string& path)
-{
-    Skin* skin = Skin::instance();
-    if (skin && skin->has_attribute(path, "color"))
-        widget.SetColor(index, skin->color(path));
 }
 
 } // namespace
@@ -94,14 +88,7 @@ EditBox::EditBox(Zesty::WidgetContainer* parent, const std::string& skin_path)
             mFont.reset(font->Clone());
         background_ = skin->find_image(skin_path);
     }
-    SetColor(COLOR_BKG, Zesty::Color(0, 0, 0, 0));
-    SetColor(COLOR_OUTLINE, Zesty::Color(0, 0, 0, 0));
-    if (!background_) {
-        set_color_if_given(*this, COLOR_BKG, skin_path + "/background");
-        set_color_if_given(*this, COLOR_OUTLINE, skin_path + "/border");
-    }
-    set_color_if_given(*this, COLOR_TEXT, skin_path + "/text");
-    set_color_if_given(*this, COLOR_HILITE, skin_path + "/hilite");
+    apply_box_colors(*this, skin_path, background_ != nullptr);
     set_color_if_given(*this, COLOR_HILITE_TEXT, skin_path + "/hilite_text");
     if (parent_)
         parent_->AddChild(this);

@@ -4,6 +4,7 @@
 #include "engine/widget/ListListener.h"
 #include "tinbox/gui/ScrollBar.h"
 #include "tinbox/gui/Skin.h"
+#include "tinbox/gui/SkinColors.h"
 
 #include <map>
 
@@ -52,13 +53,6 @@ Zesty::Font* font_of(const std::string& path)
     return skin ? skin->font(path + "/font") : nullptr;
 }
 
-void set_color_if_given(Zesty::Widget& widget, int index, const std::string& path)
-{
-    Skin* skin = Skin::instance();
-    if (skin && skin->has_attribute(path, "color"))
-        widget.SetColor(index, skin->color(path));
-}
-
 } // namespace
 
 void impl::LBListener::ListLineClicked(int id, int index, int click_count)
@@ -93,14 +87,7 @@ ListBox::ListBox(Zesty::WidgetContainer* parent, const std::string& skin_path, Z
         Resize(at.mX, at.mY, size.mX, size.mY);
         background_ = skin->find_image(skin_path + "/background");
     }
-    SetColor(COLOR_BKG, Zesty::Color(0, 0, 0, 0));
-    SetColor(COLOR_OUTLINE, Zesty::Color(0, 0, 0, 0));
-    if (!background_) {
-        set_color_if_given(*this, COLOR_BKG, skin_path + "/background");
-        set_color_if_given(*this, COLOR_OUTLINE, skin_path + "/border");
-    }
-    set_color_if_given(*this, COLOR_TEXT, skin_path + "/text");
-    set_color_if_given(*this, COLOR_HILITE, skin_path + "/hilite");
+    apply_box_colors(*this, skin_path, background_ != nullptr);
     set_color_if_given(*this, COLOR_SELECT, skin_path + "/select");
     set_color_if_given(*this, COLOR_SELECT_TEXT, skin_path + "/select_text");
     if (parent_)
