@@ -102,82 +102,57 @@ void ScreenSystem::dispatch_message(std::uint32_t message, std::uint32_t wparam,
         const Zesty::Point old = input_.cursor_position();
         // Controls read the shared cursor while handling the move: it must be the new one.
         input_.set_cursor_position(point);
-        PositionEvent event(input_, point.mX - old.mX, point.mY - old.mY);
-        deliver(event);
+        send<PositionEvent>(point.mX - old.mX, point.mY - old.mY);
         break;
     }
     case screen_msg::NcMouseMove:
         check_tooltip(scaled_point(lparam));
         break;
-    case msg::LButtonDown: {
-        SelectPressEvent event(input_);
-        deliver(event);
+    case msg::LButtonDown:
+        send<SelectPressEvent>();
         break;
-    }
-    case msg::LButtonUp: {
-        SelectReleaseEvent event(input_);
-        deliver(event);
+    case msg::LButtonUp:
+        send<SelectReleaseEvent>();
         break;
-    }
-    case msg::LButtonDoubleClick: {
-        SelectPressEvent press(input_);
-        deliver(press);
-        OpenEvent_ open(input_);
-        deliver(open);
+    case msg::LButtonDoubleClick:
+        send<SelectPressEvent>();
+        send<OpenEvent_>();
         break;
-    }
-    case msg::RButtonDown: {
-        ContextPressEvent event(input_);
-        deliver(event);
+    case msg::RButtonDown:
+        send<ContextPressEvent>();
         break;
-    }
-    case msg::RButtonUp: {
-        ContextReleaseEvent event(input_);
-        deliver(event);
+    case msg::RButtonUp:
+        send<ContextReleaseEvent>();
         break;
-    }
-    case msg::RButtonDoubleClick: {
-        ContextPressEvent press(input_);
-        deliver(press);
-        ContextOpenEvent open(input_);
-        deliver(open);
+    case msg::RButtonDoubleClick:
+        send<ContextPressEvent>();
+        send<ContextOpenEvent>();
         break;
-    }
-    case msg::MButtonDown: {
-        MiddlePressEvent event(input_);
-        deliver(event);
+    case msg::MButtonDown:
+        send<MiddlePressEvent>();
         break;
-    }
-    case msg::MButtonUp: {
-        MiddleReleaseEvent event(input_);
-        deliver(event);
+    case msg::MButtonUp:
+        send<MiddleReleaseEvent>();
         break;
-    }
-    case msg::MouseWheel: {
-        WheelEvent event(input_, static_cast<std::int16_t>(wparam >> 16));
-        deliver(event);
+    case msg::MouseWheel:
+        send<WheelEvent>(static_cast<std::int16_t>(wparam >> 16));
         break;
-    }
     case msg::KeyDown:
     case msg::SysKeyDown: {
-        KeyPressEvent event(input_, key, repeat ? 1 : 0);
-        deliver(event);
+        send<KeyPressEvent>(key, repeat ? 1 : 0);
         input_.set_key_down(key, true);
         break;
     }
     case msg::KeyUp:
     case msg::SysKeyUp: {
-        KeyReleaseEvent event(input_, key);
-        deliver(event);
+        send<KeyReleaseEvent>(key);
         input_.set_key_down(key, false);
         break;
     }
     case msg::Char:
-    case msg::SysChar: {
-        CharEvent event(input_, static_cast<std::uint8_t>(wparam & 0xFF), repeat ? 1 : 0);
-        deliver(event);
+    case msg::SysChar:
+        send<CharEvent>(static_cast<std::uint8_t>(wparam & 0xFF), repeat ? 1 : 0);
         break;
-    }
     case screen_msg::MouseHover:
         hover(scaled_point(lparam));
         break;

@@ -1,4 +1,5 @@
 #pragma once
+#include <utility>
 #include "engine/graphics/Point.h"
 #include "tinbox/gui/Input.h"
 #include "tinbox/gui/Screen.h"
@@ -60,6 +61,13 @@ public:
 
 private:
     void deliver(events::Event& event);
+    // Builds one event over the shared input state and delivers it.
+    template <class E, class... Args>
+    void send(Args&&... args)
+    {
+        E event(input_, std::forward<Args>(args)...);
+        deliver(event);
+    }
     void collect(Control& control, events::Event& event);
     void check_tooltip(const Zesty::Point& point);
     void hover(const Zesty::Point& point);
