@@ -69,6 +69,28 @@ struct SdlSurfaces {
     }
 };
 
+// Times ours and the reference one after the other in each iteration; the manual time is
+// ours, and `counter` gets reference time / our time.
+template <typename Ours, typename Reference>
+void TimeBoth(benchmark::State& state, const char* counter, Ours ours, Reference reference, void* oursOut,
+              void* referenceOut) {
+    double oursTotal = 0, referenceTotal = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        ours();
+        const auto t1 = Clock::now();
+        reference();
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(oursOut);
+        benchmark::DoNotOptimize(referenceOut);
+        benchmark::ClobberMemory();
+        oursTotal += Seconds(t0, t1);
+        referenceTotal += Seconds(t1, t2);
+        state.SetIterationTime(Seconds(t0, t1));
+    }
+    state.counters[counter] = oursTotal > 0 ? referenceTotal / oursTotal : 0;
+}
+
 // The largest difference of any channel between our pixels and SDL's (alpha ignored:
 // SDL's surfaces here keep it under rules of their own).
 int MaxChannelDifference(const uint32_t* ours, const SDL_Surface* sdl, int w, int h) {
@@ -114,22 +136,10 @@ void BlitVersusSdl(benchmark::State& state, Work work) {
         if (!PixelsAgree(state, dest, sdl.dst, work == Work::Copy ? 0 : 2)) return;
     }
 
-    double ours = 0, reference = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        dest.Blit(&source, 0, 0, Rect(0, 0, w, h), Color::White, mode);
-        const auto t1 = Clock::now();
-        SDL_Rect r{0, 0, w, h};
-        SDL_BlitSurface(sdl.src, &r, sdl.dst, &r);
-        const auto t2 = Clock::now();
-        benchmark::DoNotOptimize(dest.mPixels.get());
-        benchmark::DoNotOptimize(sdl.dst->pixels);
-        benchmark::ClobberMemory();
-        ours += Seconds(t0, t1);
-        reference += Seconds(t1, t2);
-        state.SetIterationTime(Seconds(t0, t1));
-    }
-    state.counters["sdl/ours"] = ours > 0 ? reference / ours : 0;
+    SDL_Rect r{0, 0, w, h};
+    TimeBoth(
+        state, "sdl/ours", [&] { dest.Blit(&source, 0, 0, Rect(0, 0, w, h), Color::White, mode); },
+        [&] { SDL_BlitSurface(sdl.src, &r, sdl.dst, &r); }, dest.mPixels.get(), sdl.dst->pixels);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * w * h * 4);
 }
 
@@ -145,21 +155,9 @@ void CopyVersusMemcpy(benchmark::State& state) {
     std::vector<uint32_t> plain(d);
     source.GetAlphaRuns();
 
-    double ours = 0, reference = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        dest.Blit(&source, 0, 0, Rect(0, 0, w, h), Color::White, DRAWMODE_NORMAL);
-        const auto t1 = Clock::now();
-        std::memcpy(plain.data(), s.data(), s.size() * 4);
-        const auto t2 = Clock::now();
-        benchmark::DoNotOptimize(dest.mPixels.get());
-        benchmark::DoNotOptimize(plain.data());
-        benchmark::ClobberMemory();
-        ours += Seconds(t0, t1);
-        reference += Seconds(t1, t2);
-        state.SetIterationTime(Seconds(t0, t1));
-    }
-    state.counters["memcpy/ours"] = ours > 0 ? reference / ours : 0;
+    TimeBoth(
+        state, "memcpy/ours", [&] { dest.Blit(&source, 0, 0, Rect(0, 0, w, h), Color::White, DRAWMODE_NORMAL); },
+        [&] { std::memcpy(plain.data(), s.data(), s.size() * 4); }, dest.mPixels.get(), plain.data());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * w * h * 4);
 }
 
@@ -189,21 +187,8 @@ void StretchVersusSdl(benchmark::State& state) {
     stretch();
     SDL_BlitScaled(src, &sr, dst, &dr);
     if (PixelsAgree(state, dest, dst, 0)) {
-        double ours = 0, reference = 0;
-        for (auto _ : state) {
-            const auto t0 = Clock::now();
-            stretch();
-            const auto t1 = Clock::now();
-            SDL_BlitScaled(src, &sr, dst, &dr);
-            const auto t2 = Clock::now();
-            benchmark::DoNotOptimize(dest.mPixels.get());
-            benchmark::DoNotOptimize(dst->pixels);
-            benchmark::ClobberMemory();
-            ours += Seconds(t0, t1);
-            reference += Seconds(t1, t2);
-            state.SetIterationTime(Seconds(t0, t1));
-        }
-        state.counters["sdl/ours"] = ours > 0 ? reference / ours : 0;
+        TimeBoth(
+            state, "sdl/ours", stretch, [&] { SDL_BlitScaled(src, &sr, dst, &dr); }, dest.mPixels.get(), dst->pixels);
         state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * dw * dh * 4);
     }
     SDL_FreeSurface(src);
