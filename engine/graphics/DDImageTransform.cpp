@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <vector>
 
 #include "engine/graphics/DDImage.h"
 #include "engine/graphics/DDSurfacePixels.h"
@@ -314,15 +316,50 @@ void DDImage::StretchedSurface(MemoryImage* src, const Rect& vis, const FRect& f
         i1 = std::min(vis.mWidth, vis.mX + vis.mWidth);
     }
     const long long maxX = src->mWidth - 1, maxY = src->mHeight - 1;
+    // Source columns of the columns that fall on the surface, kept for the thread's next
+    // stretch.
+    thread_local std::vector<uint32_t> columns;
+    columns.resize(static_cast<std::size_t>(std::max(0, i1 - i0)));
+    {
+        long long u = u0 + static_cast<long long>(i0) * stepX;
+        for (int i = i0; i < i1; ++i, u += stepX)
+            columns[static_cast<std::size_t>(i - i0)] = static_cast<uint32_t>(std::clamp<long long>(u >> 16, 0, maxX));
+    }
+    const uint32_t* cols = columns.data();
+    // An opaque source drawn untinted in normal mode is stored as it is: the blend of a
+    // full-alpha pixel is the pixel.
+    const bool copy = !additive && !tinted && !src->mForcedAlphaFlags && !src->mAlphaCheckPending &&
+                      !src->mHasTranslucent && !src->mHasTransparent;
+    const int leftX = mirror ? vis.mX + vis.mWidth - i1 : vis.mX + i0; // leftmost column drawn
+    const std::size_t spanBytes = static_cast<std::size_t>(std::max(0, i1 - i0)) * (ld.mBitCount / 8);
+    long long copiedSy = -1;
+    const uint8_t* copiedRow = nullptr;
     for (int row = 0; row < vis.mHeight; ++row, v += stepY) {
         const int Y = vis.mY + row;
-        if (Y < 0 || Y >= ld.mHeight) continue;
+        if (Y < 0 || Y >= ld.mHeight || i1 <= i0) continue;
         const long long sy = std::clamp<long long>(v >> 16, 0, maxY);
         const std::size_t rowBase = static_cast<std::size_t>(sy) * static_cast<std::size_t>(src->mWidth);
-        long long u = u0 + static_cast<long long>(i0) * stepX;
-        for (int i = i0; i < i1; ++i, u += stepX) {
-            const std::size_t at = rowBase + static_cast<std::size_t>(std::clamp<long long>(u >> 16, 0, maxX));
-            const uint32_t c = indices ? N[indices[at]] : N[at];
+        auto read = [&](int i) {
+            const std::size_t at = rowBase + cols[i - i0];
+            return indices ? N[indices[at]] : N[at];
+        };
+        if (copy) {
+            uint8_t* out = PixelAt<uint8_t>(ld, 0, Y) + static_cast<std::size_t>(leftX) * (ld.mBitCount / 8);
+            if (sy == copiedSy) {
+                std::memcpy(out, copiedRow, spanBytes);
+            } else if (ld.mBitCount == 16) {
+                uint16_t* d = PixelAt<uint16_t>(ld, leftX, Y);
+                for (int i = i0; i < i1; ++i) d[mirror ? i1 - 1 - i : i - i0] = static_cast<uint16_t>(read(i));
+            } else {
+                uint32_t* d = PixelAt<uint32_t>(ld, leftX, Y);
+                for (int i = i0; i < i1; ++i) d[mirror ? i1 - 1 - i : i - i0] = read(i);
+            }
+            copiedSy = sy;
+            copiedRow = out;
+            continue;
+        }
+        for (int i = i0; i < i1; ++i) {
+            const uint32_t c = read(i);
             const int X = mirror ? vis.mX + vis.mWidth - 1 - i : vis.mX + i;
             if (ld.mBitCount == 16) {
                 uint16_t* d = PixelAt<uint16_t>(ld, X, Y);

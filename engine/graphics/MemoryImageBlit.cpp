@@ -228,11 +228,34 @@ void MemoryImage::StretchFastImpl(MemoryImage* source, const Rect& destRect, con
     const double sx = srcRect.mWidth / destRect.mWidth;
     const double sy = srcRect.mHeight / destRect.mHeight;
 
-    // Source columns by repeated addition, as the rows are.
-    std::vector<int> columns(static_cast<std::size_t>(destRect.mWidth));
+    // Source columns by repeated addition, as the rows are. The table is reused by the
+    // thread's next stretch.
+    thread_local std::vector<int> columns;
+    columns.resize(static_cast<std::size_t>(destRect.mWidth));
     double u = srcRect.mX;
     for (int j = 0; j < destRect.mWidth; ++j, u += sx)
         columns[static_cast<std::size_t>(mirror ? destRect.mWidth - 1 - j : j)] = static_cast<int>(u);
+
+    // The visible columns whose source lies inside the image. The columns only grow or
+    // only shrink, so those form one run; anything else takes the pixel-by-pixel loop.
+    int first = vis.mX - destRect.mX, last = first + vis.mWidth;
+    const auto inside = [&](int j) {
+        const int c = columns[static_cast<std::size_t>(j)];
+        return c >= 0 && c < source->mWidth;
+    };
+    while (first < last && !inside(first)) ++first;
+    while (last > first && !inside(last - 1)) --last;
+    bool run = true;
+    for (int j = first; run && j < last; ++j) run = inside(j);
+
+    // An opaque unpalettised source drawn untinted in normal mode is copied as it is.
+    if (run && mode == DRAWMODE_NORMAL && IsWhite(color) && !pixels.Palettised()) source->UpdateAlphaFlags();
+    const bool copy = run && mode == DRAWMODE_NORMAL && IsWhite(color) && !pixels.Palettised() &&
+                      !source->mForcedAlphaFlags && !source->mAlphaCheckPending && !source->mHasTransparent &&
+                      !source->mHasTranslucent;
+    const int* cols = columns.data();
+    const uint32_t* copiedRow = nullptr; // the last row drawn by copying, with its source row
+    int copiedFrom = -1;
 
     double v = srcRect.mY;
     for (int i = 0; i < destRect.mHeight; ++i, v += sy) {
@@ -240,9 +263,32 @@ void MemoryImage::StretchFastImpl(MemoryImage* source, const Rect& destRect, con
         const int syi = static_cast<int>(v);
         if (dy < vis.mY || dy >= vis.mY + vis.mHeight || syi < 0 || syi >= source->mHeight) continue;
         uint32_t* d = dest + static_cast<std::size_t>(dy) * mWidth;
+        if (copy) {
+            uint32_t* out = d + destRect.mX;
+            // A row drawn from the same source row as the one before is that row again
+            // (unless the image is stretched onto itself).
+            if (syi == copiedFrom && source != this) {
+                std::memcpy(out + first, copiedRow + first, static_cast<std::size_t>(last - first) * 4);
+            } else {
+                const uint32_t* s = pixels.Pixels() + static_cast<std::size_t>(syi) * source->mWidth;
+                for (int j = first; j < last; ++j) out[j] = s[cols[j]];
+            }
+            copiedRow = out;
+            copiedFrom = syi;
+            continue;
+        }
+        if (run) {
+            for (int j = first; j < last; ++j) {
+                const uint32_t s = pixels.At(cols[j], syi);
+                if ((s >> 24) == 0) continue;
+                uint32_t& p = d[destRect.mX + j];
+                p = mode == DRAWMODE_NORMAL ? blend(s, p) : add(s, p);
+            }
+            continue;
+        }
         for (int j = 0; j < destRect.mWidth; ++j) {
             const int dx = destRect.mX + j;
-            const int sxi = columns[static_cast<std::size_t>(j)];
+            const int sxi = cols[j];
             if (dx < vis.mX || dx >= vis.mX + vis.mWidth || sxi < 0 || sxi >= source->mWidth) continue;
             const uint32_t s = pixels.At(sxi, syi);
             if ((s >> 24) == 0) continue;
@@ -318,8 +364,14 @@ void MemoryImage::StretchSmoothImpl(MemoryImage* source, const Rect& destRect, c
     const int hCells = dw + 2;
     const int vCells = dh + 2;
 
+    // The two tables live on for the thread's next stretch; each call clears the part it
+    // uses.
+    thread_local std::vector<Cell> horiz;
+    thread_local std::vector<Cell> final;
+    horiz.assign(static_cast<std::size_t>(hCells) * rows, Cell{});
+    final.assign(static_cast<std::size_t>(vCells) * hCells, Cell{});
+
     // Horizontal pass: one row of cells per window row, weights out of 257.
-    std::vector<Cell> horiz(static_cast<std::size_t>(hCells) * rows);
     for (int r = 0; r < rows; ++r) {
         Cell* line = horiz.data() + static_cast<std::size_t>(r) * hCells;
         const int sy = y0 + r;
@@ -344,7 +396,6 @@ void MemoryImage::StretchSmoothImpl(MemoryImage* source, const Rect& destRect, c
     }
 
     // Vertical pass, weights out of 256.
-    std::vector<Cell> final(static_cast<std::size_t>(vCells) * hCells);
     if (dh <= srcRect.mHeight) {
         const double l = dh / srcRect.mHeight;
         for (int i = 0; i < rows; ++i) {
@@ -398,6 +449,10 @@ void MemoryImage::StretchSmoothImpl(MemoryImage* source, const Rect& destRect, c
             drow[dx] = (na << 24) | (mix(2, 16) << 16) | (mix(1, 8) << 8) | mix(0, 0);
         }
     }
+    // One very large stretch does not pin its tables for the thread's lifetime.
+    constexpr std::size_t kKeptCells = std::size_t{1} << 20;
+    if (horiz.capacity() > kKeptCells) std::vector<Cell>().swap(horiz);
+    if (final.capacity() > kKeptCells) std::vector<Cell>().swap(final);
     OnPixelsChanged();
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace platform {
 
@@ -59,6 +60,8 @@ std::unique_ptr<Display> Display::open(Window& window, const DisplayOptions& opt
 
     d->primary_ = std::make_shared<Surface>(options.width, options.height, format, SurfaceMemory::Video);
     d->primary_->primary_ = true;
+    if (d->offscreen_)
+        d->primary_->keeper_ = &d->last_;
     d->surfaces_.push_back(d->primary_);
     if (options.back_buffer) {
         d->primary_->back_ = std::make_shared<Surface>(options.width, options.height, format, SurfaceMemory::Video);
@@ -77,8 +80,15 @@ std::unique_ptr<Display> Display::open(Window& window, const DisplayOptions& opt
         // The picture keeps its aspect in any window size; the window system also maps the
         // mouse back into picture coordinates.
         SDL_RenderSetLogicalSize(d->renderer_, options.width, options.height);
-        d->texture_ = SDL_CreateTexture(d->renderer_, bits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888,
-                                        SDL_TEXTUREACCESS_STREAMING, options.width, options.height);
+        // The texture takes the window's own layout where it is one the upload can write,
+        // so that the renderer's copy to the window converts nothing.
+        const Uint32 window_format = SDL_GetWindowPixelFormat(w);
+        d->texture_format_ = window_format == SDL_PIXELFORMAT_RGB565 || window_format == SDL_PIXELFORMAT_RGB888
+                || window_format == SDL_PIXELFORMAT_ARGB8888
+            ? window_format
+            : static_cast<Uint32>(bits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888);
+        d->texture_ = SDL_CreateTexture(d->renderer_, d->texture_format_, SDL_TEXTUREACCESS_STREAMING, options.width,
+                                        options.height);
         if (!d->texture_)
             return fail(SurfaceResult::NotAvailable, std::string("No texture for the picture: ") + SDL_GetError());
         SDL_DisplayMode mode{};
@@ -106,6 +116,11 @@ std::unique_ptr<Display> Display::open(Window& window, const DisplayOptions& opt
 Display::~Display()
 {
     LockGuard guard(lock_);
+    // The primary may outlive its display in someone's hands.
+    if (primary_) {
+        primary_->keeper_ = nullptr;
+        primary_->kept_in_place_ = false;
+    }
     if (texture_)
         SDL_DestroyTexture(texture_);
     if (renderer_)
@@ -157,21 +172,76 @@ SurfaceResult Display::present()
     const Surface& p = *primary_;
     presented_changes_ = p.changes();
     if (offscreen_) {
-        last_.assign(p.bits(), p.bits() + static_cast<std::size_t>(p.pitch()) * static_cast<std::size_t>(p.height()));
+        // The frame stays in the primary until the primary is written again.
+        primary_->kept_in_place_ = true;
         ++frames_;
         return SurfaceResult::Ok;
     }
     if (!window_ || !renderer_ || !texture_)
         return SurfaceResult::NotAvailable;
-    if (SDL_UpdateTexture(texture_, nullptr, p.bits(), p.pitch()) != 0)
+    if (!upload(p))
         return SurfaceResult::NotAvailable;
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    // Bars where the window's aspect differs; a picture that covers the window needs none.
+    SDL_Rect viewport{};
+    int output_width = 0, output_height = 0;
+    SDL_RenderGetViewport(renderer_, &viewport);
+    float scale_x = 1, scale_y = 1;
+    SDL_RenderGetScale(renderer_, &scale_x, &scale_y);
+    const bool covered = SDL_GetRendererOutputSize(renderer_, &output_width, &output_height) == 0 && viewport.x == 0
+        && viewport.y == 0 && static_cast<int>(viewport.w * scale_x + 0.5f) >= output_width
+        && static_cast<int>(viewport.h * scale_y + 0.5f) >= output_height;
+    if (!covered) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
     if (SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0)
         return SurfaceResult::NotAvailable;
     SDL_RenderPresent(renderer_);
     ++frames_;
     return SurfaceResult::Ok;
+}
+
+bool Display::upload(const Surface& p)
+{
+    void* locked = nullptr;
+    int locked_pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &locked, &locked_pitch) != 0)
+        return false;
+    const std::size_t w = static_cast<std::size_t>(p.width());
+    for (int y = 0; y < p.height(); ++y) {
+        const std::uint8_t* from = p.bits() + static_cast<std::size_t>(y) * static_cast<std::size_t>(p.pitch());
+        std::uint8_t* to = static_cast<std::uint8_t*>(locked) + static_cast<std::size_t>(y) * static_cast<std::size_t>(locked_pitch);
+        if (format_.bits == 16 && texture_format_ == SDL_PIXELFORMAT_RGB565) {
+            std::memcpy(to, from, w * 2);
+        } else if (format_.bits == 16) {
+            // 5-6-5 widened as the display reads it back: each channel at the top of its byte.
+            const std::uint32_t alpha = texture_format_ == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0;
+            for (std::size_t x = 0; x < w; ++x) {
+                std::uint16_t v;
+                std::memcpy(&v, from + x * 2, 2);
+                const std::uint32_t out = alpha | (v & 0xF800u) << 8 | (v & 0x07E0u) << 5 | (v & 0x001Fu) << 3;
+                std::memcpy(to + x * 4, &out, 4);
+            }
+        } else if (texture_format_ == SDL_PIXELFORMAT_RGB565) {
+            for (std::size_t x = 0; x < w; ++x) {
+                std::uint32_t v;
+                std::memcpy(&v, from + x * 4, 4);
+                const std::uint16_t out = static_cast<std::uint16_t>((v >> 8 & 0xF800u) | (v >> 5 & 0x07E0u) | (v >> 3 & 0x001Fu));
+                std::memcpy(to + x * 2, &out, 2);
+            }
+        } else if (texture_format_ == SDL_PIXELFORMAT_ARGB8888) {
+            for (std::size_t x = 0; x < w; ++x) {
+                std::uint32_t v;
+                std::memcpy(&v, from + x * 4, 4);
+                v |= 0xFF000000u;
+                std::memcpy(to + x * 4, &v, 4);
+            }
+        } else {
+            std::memcpy(to, from, w * 4);
+        }
+    }
+    SDL_UnlockTexture(texture_);
+    return true;
 }
 
 SurfaceResult Display::present_if_changed()
@@ -187,9 +257,9 @@ Frame Display::last_frame() const
     LockGuard guard(lock_);
     Frame f;
     const Surface& p = *primary_;
-    const std::uint8_t* bits = offscreen_ ? last_.data() : p.bits();
-    if (offscreen_ && last_.empty())
+    if (offscreen_ && frames_ == 0)
         return f;
+    const std::uint8_t* bits = offscreen_ && !p.kept_in_place_ ? last_.data() : p.bits();
     f.width = p.width();
     f.height = p.height();
     f.argb.resize(static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height));

@@ -34,8 +34,11 @@ struct Frame {
 // Whatever is blitted or flipped onto the primary is shown by present(), which uploads
 // the primary once into one streaming texture and presents it, scaled to the window with
 // its aspect kept (full screen fills the desktop with bars where the aspects differ).
-// Off screen nothing is shown; present() keeps a copy of the primary as the last frame,
-// so tests compare pixels and save pictures.
+// The upload writes straight into the locked texture, in the window's own layout where
+// it can, so the renderer's copy converts nothing.
+// Off screen nothing is shown; present() keeps the primary's picture as the last frame,
+// so tests compare pixels and save pictures (a later write onto the primary does not
+// change it).
 //
 // The display's lock is the one lock that guards its surfaces against the cursor thread;
 // present() takes it, and callers hold it around every other use of shared surfaces.
@@ -86,6 +89,8 @@ public:
 private:
     Display() = default;
     bool lost() const;
+    // Writes the primary into the locked streaming texture in the texture's layout.
+    bool upload(const Surface& primary);
 
     Window* window_ = nullptr;
     bool offscreen_ = true;
@@ -99,6 +104,7 @@ private:
     bool hooked_ = false; // the window tells this display when it goes away
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    std::uint32_t texture_format_ = 0;
     std::uint64_t frames_ = 0;
     std::uint64_t presented_changes_ = ~std::uint64_t{0};
     std::vector<std::uint8_t> last_;

@@ -104,10 +104,23 @@ Surface::Surface(int width, int height, const PixelFormat& format, SurfaceMemory
     pixels_.assign(static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height_), 0);
 }
 
+void Surface::keep_before_write(bool whole)
+{
+    if (!kept_in_place_ || !keeper_)
+        return;
+    kept_in_place_ = false;
+    // A lock holds on to the pixels it handed out, so those stay where they are.
+    if (whole && lock_count_ == 0 && keeper_->size() == pixels_.size())
+        keeper_->swap(pixels_);
+    else
+        keeper_->assign(pixels_.begin(), pixels_.end());
+}
+
 SurfaceResult Surface::lock(SurfaceLock& out)
 {
     if (lost_)
         return SurfaceResult::SurfaceLost;
+    keep_before_write(false);
     ++lock_count_;
     out.pixels = pixels_.data();
     out.pitch = pitch_;
@@ -159,23 +172,67 @@ SurfaceResult Surface::blt(const SurfaceRect& dest, Surface& source, const Surfa
     const std::uint32_t mask = format_.color_mask();
     const std::uint32_t key = source.key_ & mask;
     const int dw = dest.width(), dh = dest.height(), sw = src.width(), sh = src.height();
-    const bool same_size = dw == sw && dh == sh;
+    const std::size_t row_bytes = static_cast<std::size_t>(dw) * static_cast<std::size_t>(bpp);
+    keep_before_write(&source != this && !keyed && dest.left == 0 && dest.top == 0 && dw == width_ && dh == height_);
     ++changes_;
 
-    for (int y = 0; y < dh; ++y) {
-        const int sy = same_size ? src.top + y : src.top + static_cast<int>(static_cast<std::int64_t>(y) * sh / dh);
-        const std::uint8_t* srow = from + static_cast<std::size_t>(sy) * static_cast<std::size_t>(source.pitch_);
-        std::uint8_t* drow = pixels_.data() + static_cast<std::size_t>(dest.top + y) * static_cast<std::size_t>(pitch_);
-        if (same_size && !keyed) {
-            std::memcpy(drow + dest.left * bpp, srow + src.left * bpp, static_cast<std::size_t>(dw * bpp));
-            continue;
-        }
+    if (dw == sw && dh == sh && !keyed) {
+        for (int y = 0; y < dh; ++y)
+            std::memcpy(pixels_.data() + static_cast<std::size_t>(dest.top + y) * static_cast<std::size_t>(pitch_) + dest.left * bpp,
+                        from + static_cast<std::size_t>(src.top + y) * static_cast<std::size_t>(source.pitch_) + src.left * bpp,
+                        row_bytes);
+        return SurfaceResult::Ok;
+    }
+
+    // Nearest pixel: destination column x reads source column left + x * sw / dw, stepped
+    // by whole and remainder parts instead of dividing for every pixel.
+    thread_local std::vector<int> columns;
+    columns.resize(static_cast<std::size_t>(dw));
+    {
+        int q = src.left, r = 0;
+        const int whole = sw / dw, part = sw % dw;
         for (int x = 0; x < dw; ++x) {
-            const int sx = same_size ? src.left + x : src.left + static_cast<int>(static_cast<std::int64_t>(x) * sw / dw);
-            const std::uint8_t* sp = srow + sx * bpp;
-            if (keyed && (read_pixel(sp, bpp) & mask) == key)
-                continue;
-            std::memcpy(drow + (dest.left + x) * bpp, sp, static_cast<std::size_t>(bpp));
+            columns[static_cast<std::size_t>(x)] = q * bpp;
+            q += whole;
+            r += part;
+            if (r >= dw) {
+                r -= dw;
+                ++q;
+            }
+        }
+    }
+    const int* cols = columns.data();
+    int sy = src.top, ry = 0;
+    const int whole_y = sh / dh, part_y = sh % dh;
+    const std::uint8_t* previous = nullptr;
+    int previous_sy = -1;
+    for (int y = 0; y < dh; ++y) {
+        const std::uint8_t* srow = from + static_cast<std::size_t>(sy) * static_cast<std::size_t>(source.pitch_);
+        std::uint8_t* drow = pixels_.data() + static_cast<std::size_t>(dest.top + y) * static_cast<std::size_t>(pitch_)
+            + dest.left * bpp;
+        if (keyed) {
+            for (int x = 0; x < dw; ++x) {
+                const std::uint8_t* sp = srow + cols[x];
+                if ((read_pixel(sp, bpp) & mask) != key)
+                    std::memcpy(drow + x * bpp, sp, static_cast<std::size_t>(bpp));
+            }
+        } else if (sy == previous_sy) {
+            // A source row drawn again is the row just drawn.
+            std::memcpy(drow, previous, row_bytes);
+        } else if (bpp == 2) {
+            for (int x = 0; x < dw; ++x)
+                std::memcpy(drow + x * 2, srow + cols[x], 2);
+        } else {
+            for (int x = 0; x < dw; ++x)
+                std::memcpy(drow + x * 4, srow + cols[x], 4);
+        }
+        previous = drow;
+        previous_sy = sy;
+        sy += whole_y;
+        ry += part_y;
+        if (ry >= dh) {
+            ry -= dh;
+            ++sy;
         }
     }
     return SurfaceResult::Ok;
@@ -190,6 +247,7 @@ SurfaceResult Surface::flip()
     // A lock holds on to the pixels it handed out.
     if (lock_count_ > 0 || back_->lock_count_ > 0)
         return SurfaceResult::SurfaceBusy;
+    keep_before_write(false);
     pixels_.swap(back_->pixels_);
     ++changes_;
     ++back_->changes_;
@@ -199,6 +257,7 @@ SurfaceResult Surface::flip()
 SurfaceResult Surface::restore()
 {
     if (lost_.exchange(false)) {
+        keep_before_write(true);
         std::fill(pixels_.begin(), pixels_.end(), 0);
         ++changes_;
     }

@@ -120,6 +120,12 @@ public:
 
 private:
     friend class Display;
+    // Off screen the display keeps the last presented frame. Until the primary is next
+    // written that frame is the primary's own picture; the first write after a present
+    // moves it into the keeper (a write over the whole surface trades buffers instead
+    // of copying).
+    void keep_before_write(bool whole);
+
     int width_, height_;
     PixelFormat format_;
     SurfaceMemory memory_;
@@ -132,6 +138,8 @@ private:
     std::shared_ptr<Surface> back_;
     std::atomic<bool> lost_{false};
     std::atomic<std::uint64_t> changes_{0};
+    std::vector<std::uint8_t>* keeper_ = nullptr;
+    bool kept_in_place_ = false;
 };
 
 } // namespace platform

@@ -1,15 +1,27 @@
-// Presenting a whole 800 x 600 frame off screen: the draw surface is copied onto the
-// primary and presented (the off-screen display keeps the frame), against a plain memcpy
-// of the same bytes measured in the same run. The ratio is what to read.
+// Presenting a whole 800 x 600 frame: the draw surface is copied onto the primary and
+// presented, against a plain memcpy of the same bytes measured in the same run. The ratio
+// is what to read.
+//
+// BM_PresentFrame runs off screen (the display keeps the frame). BM_PresentFrameWindow
+// goes through a real window, renderer and streaming texture on SDL's dummy video
+// driver, which draws with SDL's software renderer into memory and shows nothing: it
+// measures the upload and the renderer's copy, not a screen's.
 #include "platform/display/display.h"
 #include "platform/window/window.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 constexpr int width = 800;
 constexpr int height = 600;
@@ -19,20 +31,32 @@ struct Stage {
     std::unique_ptr<platform::Display> display;
     std::shared_ptr<platform::Surface> draw;
 
-    explicit Stage(int bits)
+    std::string error;
+
+    // Off screen a window takes the given desktop depth; through the dummy driver the
+    // display runs full screen at that depth (the dummy desktop has one depth only).
+    Stage(int bits, bool offscreen)
     {
         platform::Desktop desktop;
         desktop.bits_per_pixel = bits;
-        platform::set_offscreen(true, desktop);
+        if (!offscreen)
+            setenv("SDL_VIDEODRIVER", "dummy", 0);
+        platform::set_offscreen(offscreen, desktop);
         platform::WindowOptions w;
         w.width = width;
         w.height = height;
-        window = platform::Window::create(w);
+        window = platform::Window::create(w, &error);
+        if (!window)
+            return;
         platform::DisplayOptions d;
         d.width = width;
         d.height = height;
+        d.windowed = offscreen;
+        d.full_screen_bits = bits;
         platform::SurfaceResult r{};
-        display = platform::Display::open(*window, d, r);
+        display = platform::Display::open(*window, d, r, &error);
+        if (!display)
+            return;
         draw = display->create_surface(width, height, platform::SurfaceMemory::System);
         platform::SurfaceLock lock;
         draw->lock(lock);
@@ -41,18 +65,67 @@ struct Stage {
                 lock.pixels[y * lock.pitch + i] = static_cast<std::uint8_t>(i * 7 + y);
         draw->unlock();
     }
-    ~Stage() { platform::set_offscreen(false); }
+    ~Stage()
+    {
+        display.reset();
+        window.reset();
+        platform::set_offscreen(false);
+    }
 };
 
-void BM_PresentFrame(benchmark::State& state)
+void PresentFrame(benchmark::State& state, bool offscreen)
 {
-    Stage stage(static_cast<int>(state.range(0)));
+    Stage stage(static_cast<int>(state.range(0)), offscreen);
+    if (!stage.display) {
+        state.SkipWithError(("no display: " + stage.error).c_str());
+        return;
+    }
     const platform::SurfaceRect all{0, 0, width, height};
-    for (auto _ : state) {
+    {
+        // The presented frame must be the drawn one before any timing.
         platform::LockGuard guard(stage.display->lock());
         stage.display->primary()->blt(all, *stage.draw, all);
-        benchmark::DoNotOptimize(stage.display->present());
+        if (stage.display->present() != platform::SurfaceResult::Ok) {
+            state.SkipWithError("present failed");
+            return;
+        }
+        platform::SurfaceLock lock;
+        stage.draw->lock(lock);
+        const platform::Frame frame = stage.display->last_frame();
+        bool same = frame.width == width && frame.height == height;
+        const int bpp = lock.format.bytes_per_pixel();
+        for (int y = 0; same && y < height; ++y)
+            for (int x = 0; same && x < width; ++x) {
+                std::uint32_t v = 0;
+                std::memcpy(&v, lock.pixels + y * lock.pitch + x * bpp, static_cast<std::size_t>(bpp));
+                same = frame.argb[static_cast<std::size_t>(y) * width + x] == lock.format.to_argb(v);
+            }
+        stage.draw->unlock();
+        if (!same) {
+            state.SkipWithError("the presented frame differs from the drawn one");
+            return;
+        }
     }
+    // The reference copy of the frame's bytes runs in the same loop.
+    const std::size_t bytes = static_cast<std::size_t>(width) * height * static_cast<std::size_t>(state.range(0)) / 8;
+    std::vector<std::uint8_t> from(bytes, 0x5A), to(bytes);
+    double ours = 0, reference = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        {
+            platform::LockGuard guard(stage.display->lock());
+            stage.display->primary()->blt(all, *stage.draw, all);
+            benchmark::DoNotOptimize(stage.display->present());
+        }
+        const auto t1 = Clock::now();
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
+        const auto t2 = Clock::now();
+        ours += Seconds(t0, t1);
+        reference += Seconds(t1, t2);
+        state.SetIterationTime(Seconds(t0, t1));
+    }
+    state.counters["memcpy/ours"] = ours > 0 ? reference / ours : 0;
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * width * height * state.range(0) / 8);
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -74,5 +147,9 @@ void BM_MemcpyFrame(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PresentFrame)->Arg(16)->Arg(32);
+void BM_PresentFrame(benchmark::State& state) { PresentFrame(state, true); }
+void BM_PresentFrameWindow(benchmark::State& state) { PresentFrame(state, false); }
+
+BENCHMARK(BM_PresentFrame)->Arg(16)->Arg(32)->UseManualTime();
+BENCHMARK(BM_PresentFrameWindow)->Arg(16)->Arg(32)->UseManualTime();
 BENCHMARK(BM_MemcpyFrame)->Arg(16)->Arg(32);

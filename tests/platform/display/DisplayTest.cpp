@@ -165,6 +165,48 @@ TEST(Surface, BltCopiesStretchesAndKeys)
     }
 }
 
+TEST(Surface, StretchPicksTheNearestPixelByDivision)
+{
+    // Column x of the destination reads column left + x * width / dest width of the
+    // source (rows alike), for any sizes, with or without the key, in both depths.
+    struct Case {
+        SurfaceRect dest, src;
+        bool keyed;
+    };
+    const Case cases[] = {
+        {{0, 0, 23, 17}, {0, 0, 7, 5}, false},   // up by odd factors
+        {{1, 2, 8, 9}, {3, 1, 20, 16}, false},   // down, odd sizes, inner rectangles
+        {{0, 0, 1, 17}, {5, 0, 6, 16}, false},   // one column
+        {{2, 0, 23, 3}, {0, 4, 20, 16}, true},   // keyed, down in rows
+        {{0, 0, 23, 17}, {1, 1, 4, 4}, true},    // keyed, up
+    };
+    for (const PixelFormat& f : {PixelFormat::rgb565(), PixelFormat::xrgb8888()})
+        for (const Case& c : cases) {
+            Surface source(20, 16, f, SurfaceMemory::System);
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 20; ++x)
+                    put(source, x, y, static_cast<std::uint32_t>((x * 13 + y * 7) % 9 == 0 ? 0x1234 : y * 20 + x + 1));
+            source.set_color_key(0x1234);
+            Surface dest(23, 17, f, SurfaceMemory::System);
+            for (int y = 0; y < 17; ++y)
+                for (int x = 0; x < 23; ++x)
+                    put(dest, x, y, 0x4321);
+            ASSERT_EQ(dest.blt(c.dest, source, c.src, c.keyed), SurfaceResult::Ok);
+            for (int y = 0; y < 17; ++y)
+                for (int x = 0; x < 23; ++x) {
+                    std::uint32_t want = 0x4321;
+                    if (x >= c.dest.left && x < c.dest.right && y >= c.dest.top && y < c.dest.bottom) {
+                        const int sx = c.src.left + (x - c.dest.left) * c.src.width() / c.dest.width();
+                        const int sy = c.src.top + (y - c.dest.top) * c.src.height() / c.dest.height();
+                        const std::uint32_t v = get(source, sx, sy);
+                        if (!c.keyed || v != 0x1234)
+                            want = v;
+                    }
+                    ASSERT_EQ(get(dest, x, y), want) << f.bits << " bits at " << x << "," << y;
+                }
+        }
+}
+
 TEST(Surface, BltRefusesBadRectanglesAndLayouts)
 {
     Surface a(4, 4, PixelFormat::rgb565(), SurfaceMemory::System);
@@ -255,6 +297,51 @@ TEST_F(OffscreenDisplay, PresentedFrameMatchesPixelForPixel)
         EXPECT_EQ(display->frames_presented(), 1u);
         TearDown();
     }
+}
+
+TEST_F(OffscreenDisplay, KeptFrameSurvivesEveryKindOfWrite)
+{
+    // After a present the kept frame is the primary's until it is written: a whole-surface
+    // copy, a partial one, a lock and a restore must each leave it as presented.
+    open_with(32, true);
+    ASSERT_EQ(result, SurfaceResult::Ok);
+    auto red = display->create_surface(8, 6, SurfaceMemory::System);
+    auto blue = display->create_surface(8, 6, SurfaceMemory::System);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) {
+            put(*red, x, y, 0xFF0000);
+            put(*blue, x, y, 0x0000FF);
+        }
+    const SurfaceRect all{0, 0, 8, 6};
+    const auto shows = [&](std::uint32_t argb) {
+        const Frame f = display->last_frame();
+        return f.argb == std::vector<std::uint32_t>(48, argb);
+    };
+    ASSERT_EQ(display->primary()->blt(all, *red, all), SurfaceResult::Ok);
+    ASSERT_EQ(display->present(), SurfaceResult::Ok);
+    ASSERT_EQ(display->primary()->blt(all, *blue, all), SurfaceResult::Ok);
+    EXPECT_TRUE(shows(0xFFFF0000u)) << "whole-surface copy";
+    ASSERT_EQ(display->present(), SurfaceResult::Ok);
+    EXPECT_TRUE(shows(0xFF0000FFu));
+    ASSERT_EQ(display->primary()->blt({0, 0, 4, 6}, *red, {0, 0, 4, 6}), SurfaceResult::Ok);
+    EXPECT_TRUE(shows(0xFF0000FFu)) << "partial copy";
+    ASSERT_EQ(display->present(), SurfaceResult::Ok);
+    ASSERT_EQ(display->primary()->blt(all, *blue, all), SurfaceResult::Ok);
+    ASSERT_EQ(display->present(), SurfaceResult::Ok);
+    SurfaceLock lock;
+    ASSERT_EQ(display->primary()->lock(lock), SurfaceResult::Ok);
+    ASSERT_EQ(display->primary()->blt(all, *red, all), SurfaceResult::Ok); // while locked
+    display->primary()->unlock();
+    EXPECT_TRUE(shows(0xFF0000FFu)) << "copy while locked";
+    ASSERT_EQ(display->present(), SurfaceResult::Ok);
+    EXPECT_TRUE(shows(0xFFFF0000u));
+    display->lose_surfaces();
+    ASSERT_EQ(display->primary()->restore(), SurfaceResult::Ok);
+    EXPECT_TRUE(shows(0xFFFF0000u)) << "restore";
+    red->restore();
+    blue->restore();
+    ASSERT_EQ(display->present(), SurfaceResult::Ok);
+    EXPECT_TRUE(shows(0xFF000000u));
 }
 
 TEST_F(OffscreenDisplay, FrameSavedAsPngReadsBack)
