@@ -98,6 +98,13 @@ bool App::UpdateOnce()
     return tinbox::App::UpdateOnce();
 }
 
+void App::CloseRequested()
+{
+    // The engine leaves a close request to the application; without this the window
+    // would stay open although nothing asked the player.
+    Shutdown();
+}
+
 void App::CreateAppWindow()
 {
     tinbox::App::CreateAppWindow();

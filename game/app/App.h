@@ -36,6 +36,8 @@ public:
     // A close held back while the game could not close is asked now if it can; then the
     // music and the application layer's update.
     bool UpdateOnce() override;
+    // A close request that on_close_request let through ends the program.
+    void CloseRequested() override;
     // Every window made gets the program's icon.
     void CreateAppWindow() override;
     bool is_screen_stack_empty() override;

@@ -92,7 +92,7 @@ void load_music(App& app)
 
 void report_start_failure(App& app, const std::string& text)
 {
-    const std::string message = "Lexorb cannot start: " + text;
+    const std::string message = "The game cannot start: " + text;
     log_text(default_error_log, message.c_str()) << '\n';
     app.ShowMessage(message, "Lexorb", Zesty::ZestyAppBase::kBoxOk | Zesty::ZestyAppBase::kBoxIconError);
 }
@@ -103,8 +103,10 @@ void run_start(App& app, GameStart& start)
     app.mHeight = 600;
     app.mAutoEnable3D = true;
 
-    // The configuration files live in the game folder, where the program runs.
+    // The game folder is the folder the program starts in: the data, the pak archive
+    // and the configuration files are read from there, wherever the program lives.
     const std::string folder = platform::current_folder();
+    app.mChangeDirTo = folder;
     tinbox::ConfigPaths paths;
     paths.application = folder + "/config/config.cfg.xml";
     paths.user = folder + "/config/config_user.cfg.xml";
@@ -176,7 +178,9 @@ void finish_game(App& app, GameStart& start)
 {
     if (start.screens)
         start.screens->release();
-    set_full_screen_option(!app.mIsWindowed);
+    // A start-up that failed never applied the options; the player's choice stays.
+    if (start.exit_code == 0)
+        set_full_screen_option(!app.mIsWindowed);
     App::set_instance(nullptr);
     if (app.seams().clear_cell_image_cache)
         app.seams().clear_cell_image_cache();

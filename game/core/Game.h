@@ -70,7 +70,7 @@ class Game : public io::Object {
 public:
     // The new game's holder points at it.
     Game();
-    // Links read while the game goes away already yield no game.
+    // From here on the links yield no game (see unlink for the parts of a derived game).
     ~Game() override;
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
@@ -121,6 +121,11 @@ public:
     virtual void update(float seconds) = 0;
     virtual void on_screen_activated() {}
     virtual void on_screen_deactivated() {}
+
+protected:
+    // A concrete game calls this first in its destructor: its parts, destroyed before
+    // this base, then find no game behind their links.
+    void unlink() { holder_->set_game(nullptr); }
 
 private:
     std::shared_ptr<GameHolder> holder_;
