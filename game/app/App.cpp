@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "engine/graphics/MemoryImage.h"
+#include "game/app/GameLog.h"
 #include "game/app/Options.h"
 #include "game/core/EventsManager.h"
 #include "game/core/Game.h"
@@ -16,8 +17,6 @@ namespace quarn::lexorb {
 
 namespace {
 
-LogChannel app_warning_log("Lexorb.App", log_warning, 0);
-
 App* current_app = nullptr;
 
 Zesty::MemoryImage* cursor_picture(const tinbox::Skin& skin, const char* id)
@@ -29,6 +28,12 @@ Zesty::MemoryImage* cursor_picture(const tinbox::Skin& skin, const char* id)
 }
 
 } // namespace
+
+LogChannel& game_log()
+{
+    static LogChannel channel("Lexorb", log_warning, 0);
+    return channel;
+}
 
 GameSeams& installed_game_seams()
 {
@@ -195,7 +200,7 @@ void App::setup_cursors()
     } catch (const std::exception& error) {
         if (!cursor_problem_logged_) {
             cursor_problem_logged_ = true;
-            log_text(app_warning_log, "The custom cursors stay unchanged: ") << error.what() << '\n';
+            log_text(game_log(), "The custom cursors stay unchanged: ") << error.what() << '\n';
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "engine/resources/PakInterface.h"
 #include "engine/resources/XMLParser.h"
 #include "game/app/App.h"
+#include "game/app/GameLog.h"
 #include "game/app/Options.h"
 #include "game/app/Paths.h"
 #include "platform/system/folders.h"
@@ -24,8 +25,6 @@
 namespace quarn::lexorb {
 
 namespace {
-
-LogChannel start_log("Lexorb.Start", log_warning, 0);
 
 // A start-up failure: the file it concerns and what went wrong with it.
 class StartFailure : public std::runtime_error {
@@ -55,7 +54,7 @@ void load_window_icon(App& app)
     std::unique_ptr<Zesty::AppImage> icon(app.GetImage(window_icon_file, true));
     const std::uint32_t* pixels = icon ? icon->GetPixels() : nullptr;
     if (!pixels || icon->GetWidth() <= 0 || icon->GetHeight() <= 0) {
-        log_text(start_log, "The window icon cannot be read: ") << window_icon_file << '\n';
+        log_text(game_log(), "The window icon cannot be read: ") << window_icon_file << '\n';
         return;
     }
     const std::size_t count = static_cast<std::size_t>(icon->GetWidth()) * static_cast<std::size_t>(icon->GetHeight());
@@ -76,13 +75,13 @@ void load_music(App& app)
     const std::string list = music_list_file_path();
     tinbox::MusicPlayer& player = app.music_player();
     if (!player.load(list)) {
-        log_text(start_log, "The music list cannot be read, the music stays off: ") << list << '\n';
+        log_text(game_log(), "The music list cannot be read, the music stays off: ") << list << '\n';
         return;
     }
     for (const std::string& song : player.tracks()) {
         Zesty::PFILE* file = Zesty::PakFOpen(song, "rb");
         if (!file) {
-            log_text(start_log, "A song of the music list is missing, the music stays off: ") << song << '\n';
+            log_text(game_log(), "A song of the music list is missing, the music stays off: ") << song << '\n';
             app.clear_music();
             return;
         }
@@ -114,7 +113,7 @@ void run_start(App& app, GameStart& start)
     app.set_configuration_paths(paths);
     app.Init();
     if (!app.init_succeeded())
-        log_text(start_log, "The developer property file could not be read") << '\n';
+        log_text(game_log(), "The developer property file could not be read") << '\n';
 
     load_window_icon(app);
     app.CreateAppWindow();
@@ -137,8 +136,11 @@ void run_start(App& app, GameStart& start)
     if (resources->HadError())
         throw StartFailure(resources_file_path(), resources->GetErrorText());
     tinbox::Skin& skin = *tinbox::Skin::instance();
-    // With the load progress shown, the loading screen loads "Common".
-    if (!show_load_progress_switch())
+    if (app.seams().make_start_screens)
+        start.screens = app.seams().make_start_screens();
+    // With the load progress shown, the loading screen loads "Common"; without start
+    // screens nothing would, so it is loaded here.
+    if (!show_load_progress_switch() || !start.screens)
         load_resource_group(skin, "Common");
     load_resource_group(skin, "local_" + lang);
 
@@ -148,8 +150,6 @@ void run_start(App& app, GameStart& start)
     if (app.mWindow)
         app.mWindow->set_title(app.mTitle);
 
-    if (app.seams().make_start_screens)
-        start.screens = app.seams().make_start_screens();
     if (start.screens) {
         if (show_load_progress_switch())
             start.screens->create_logo_screen();

@@ -3,6 +3,7 @@
 #include "engine/AppDisplay.h"
 #include "engine/DDAppDisplay.h"
 #include "engine/misc/PathUtils.h"
+#include "engine/widget/WidgetManager.h"
 #include "engine/resources/PakInterface.h"
 #include "game/app/App.h"
 #include "game/app/GameMain.h"
@@ -209,6 +210,8 @@ void GameHarness::step(int count)
     const std::uint64_t period = app_->step_period_ms();
     for (int i = 0; i < count && !has_ended(); ++i) {
         const std::uint64_t target = clock_ + period;
+        // Every step draws its frame, whatever changed, so that it can be saved.
+        app_->mWidgetManager->MarkAllDirty();
         for (int guard = 0; clock_ < target && !has_ended() && guard < 100000; ++guard) {
             const std::uint32_t before = clock_;
             app_->UpdateOnce();

@@ -78,7 +78,8 @@ public:
     // Message boxes shown so far, as "caption|text".
     const std::vector<std::string>& messages() const { return messages_; }
 
-    // Runs the main loop for count fixed update steps of the application layer.
+    // Runs the main loop for count fixed update steps of the application layer; every
+    // step draws and presents a frame.
     void step(int count = 1);
     // Window input: the messages are taken at the next step.
     void inject(const platform::InputEvent& event);
