@@ -1,0 +1,232 @@
+#include "game/app/App.h"
+
+#include "core/Log.h"
+#include "engine/graphics/MemoryImage.h"
+#include "game/app/GameLog.h"
+#include "game/app/Options.h"
+#include "game/core/EventsManager.h"
+#include "game/core/Game.h"
+#include "platform/window/window.h"
+#include "tinbox/MusicPlayer.h"
+#include "tinbox/gui/ScreenSystem.h"
+#include "tinbox/gui/Skin.h"
+
+#include <exception>
+
+namespace quarn::lexorb {
+
+namespace {
+
+App* current_app = nullptr;
+
+Zesty::MemoryImage* cursor_picture(const tinbox::Skin& skin, const char* id)
+{
+    auto* picture = dynamic_cast<Zesty::MemoryImage*>(skin.image(id));
+    if (!picture)
+        throw std::runtime_error(std::string("Cursor picture is not a memory image: ") + id);
+    return picture;
+}
+
+} // namespace
+
+LogChannel& game_log()
+{
+    static LogChannel channel("Lexorb", log_warning, 0);
+    return channel;
+}
+
+GameSeams& installed_game_seams()
+{
+    static GameSeams seams;
+    return seams;
+}
+
+App::App(const GameSeams& seams) : seams_(seams)
+{
+    // The engine's settings and data folder: Quarnworks/Lexorb.
+    mCompanyName = "Quarnworks";
+    mProductName = "Lexorb";
+    mRegKey = "Quarnworks\\Lexorb";
+    screen_system_ = std::make_unique<tinbox::ScreenSystem>(mWidgetManager, resource_manager());
+    if (seams_.make_user_manager)
+        user_manager_ = seams_.make_user_manager();
+    music_player_ = std::make_unique<tinbox::MusicPlayer>();
+}
+
+App::~App()
+{
+    // In this order: the exit screen, the shutdown handler, the letter images, the music
+    // player, the profile manager (which saves the active profile), the screen system.
+    exit_screen_.reset();
+    shutdown_handler_ = nullptr;
+    letter_images_.reset();
+    music_player_.reset();
+    user_manager_.reset();
+    screen_system_.reset();
+    if (current_app == this)
+        current_app = nullptr;
+}
+
+App* App::instance()
+{
+    return current_app;
+}
+
+void App::set_instance(App* app)
+{
+    current_app = app;
+}
+
+void App::ShutdownStarted()
+{
+    if (shutdown_handler_)
+        shutdown_handler_();
+}
+
+void App::AppLostFocus()
+{
+    paused_ = true;
+}
+
+bool App::UpdateOnce()
+{
+    if (close_deferred_) {
+        // Asked again once the game lets the program close; a game that has gone
+        // meanwhile holds nothing back.
+        Game* game = active_game();
+        if (!game || game->can_close()) {
+            close_deferred_ = false;
+            on_close_request();
+        }
+    }
+    music_player_->update();
+    return tinbox::App::UpdateOnce();
+}
+
+void App::CloseRequested()
+{
+    // The engine leaves a close request to the application; without this the window
+    // would stay open although nothing asked the player.
+    Shutdown();
+}
+
+void App::CreateAppWindow()
+{
+    tinbox::App::CreateAppWindow();
+    if (mWindow && !icon_.empty())
+        mWindow->set_icon(icon_.data(), icon_width_, icon_height_);
+}
+
+bool App::is_screen_stack_empty()
+{
+    // A screen whose push is still queued counts: the program must not end before its
+    // first screen is shown.
+    return screen_system_->is_empty() && screen_system_->queued_requests().empty();
+}
+
+screens::ScreenSystem* App::screen_system()
+{
+    return screen_system_.get();
+}
+
+Game* App::active_game()
+{
+    return user_manager_ ? user_manager_->active_game() : nullptr;
+}
+
+bool App::on_close_request()
+{
+    if (!close_confirmation_)
+        return true;
+    if (Game* game = active_game(); game && !game->can_close()) {
+        close_deferred_ = true;
+        return false;
+    }
+    if (exit_screen_ && screen_system_->top_screen() == exit_screen_.get())
+        return false;
+    if (!seams_.create_on_close_exit_screen)
+        return true;
+    std::unique_ptr<screens::Screen> screen =
+        seams_.create_on_close_exit_screen([this](bool yes) { on_exit_answer(yes); });
+    if (!screen)
+        return true;
+    exit_dialog_shown_ = true;
+    exit_screen_ = std::move(screen);
+    screen_system_->push_modal_screen(exit_screen_.get());
+    return false;
+}
+
+void App::on_exit_answer(bool yes)
+{
+    if (!yes) {
+        screen_system_->pop_screen();
+        exit_dialog_shown_ = false;
+        return;
+    }
+    if (Game* game = active_game())
+        game->events()->clear();
+    screen_system_->pop_all_screens();
+    if (shutdown_handler_)
+        shutdown_handler_();
+    exit_dialog_shown_ = false;
+}
+
+void App::set_paused(bool paused)
+{
+    paused_ = paused;
+    if (paused)
+        music_player_->pause();
+    else
+        music_player_->resume();
+}
+
+void App::setup_cursors()
+{
+    const bool custom = custom_cursor_option();
+    try {
+        if (custom) {
+            const tinbox::Skin* skin = tinbox::Skin::instance();
+            if (!skin)
+                throw std::runtime_error("No skin to take the cursor pictures from");
+            // Both are looked up before either is set, so that a missing one changes nothing.
+            Zesty::MemoryImage* pointer = cursor_picture(*skin, "cursor/pointer");
+            Zesty::MemoryImage* hand = cursor_picture(*skin, "cursor/hand");
+            SetCursorKindImage(CURSOR_POINTER, pointer);
+            SetCursorKindImage(CURSOR_HAND, hand);
+            SetCursorKindImage(CURSOR_DRAGGING, hand);
+            SetCursorKind(CURSOR_POINTER);
+        }
+        SetCustomCursorsEnabled(custom);
+    } catch (const std::exception& error) {
+        if (!cursor_problem_logged_) {
+            cursor_problem_logged_ = true;
+            log_text(game_log(), "The custom cursors stay unchanged: ") << error.what() << '\n';
+        }
+    }
+}
+
+bool App::show_tutorial() const
+{
+    return show_tutorial_switch();
+}
+
+bool App::how_to_exists() const
+{
+    return how_to_exist_switch();
+}
+
+void App::set_window_icon(std::vector<std::uint32_t> argb, int width, int height)
+{
+    icon_ = std::move(argb);
+    icon_width_ = width;
+    icon_height_ = height;
+    if (mWindow && !icon_.empty())
+        mWindow->set_icon(icon_.data(), icon_width_, icon_height_);
+}
+
+void App::clear_music()
+{
+    music_player_ = std::make_unique<tinbox::MusicPlayer>();
+}
+
+} // namespace quarn::lexorb

@@ -1,0 +1,100 @@
+#pragma once
+#include "game/app/AppSeams.h"
+#include "tinbox/App.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quarn::tinbox {
+class MusicPlayer;
+class ScreenSystem;
+} // namespace quarn::tinbox
+
+namespace quarn::lexorb {
+
+class LetterImageCache;
+
+// The game's application: the application layer's application with the game's screen
+// system, the profile manager, the music player, the letter images, the pause flag and
+// the question asked before the window closes. One exists per process, on the stack of
+// game_main.
+class App : public tinbox::App {
+public:
+    explicit App(const GameSeams& seams = installed_game_seams());
+    ~App() override;
+
+    static App* instance();
+    static void set_instance(App* app);
+
+    // Runs the shutdown handler.
+    void ShutdownStarted() override;
+    // Sets the pause flag; the music keeps playing.
+    void AppLostFocus() override;
+    // A close held back while the game could not close is asked now if it can; then the
+    // music and the application layer's update.
+    bool UpdateOnce() override;
+    // A close request that on_close_request let through ends the program.
+    void CloseRequested() override;
+    // Every window made gets the program's icon.
+    void CreateAppWindow() override;
+    bool is_screen_stack_empty() override;
+    screens::ScreenSystem* screen_system() override;
+    bool on_close_request() override;
+
+    tinbox::ScreenSystem& screens() { return *screen_system_; }
+    ProfileGameSource* user_manager() { return user_manager_.get(); }
+    tinbox::MusicPlayer& music_player() { return *music_player_; }
+    // Empty until the letter images are built.
+    LetterImageCache* letter_images() { return letter_images_.get(); }
+    const GameSeams& seams() const { return seams_; }
+
+    void set_paused(bool paused);
+    bool is_paused() const { return paused_; }
+    // From the first showing of the main menu on, closing the window asks first.
+    void enable_close_confirmation() { close_confirmation_ = true; }
+    bool is_exit_dialog_shown() const { return exit_dialog_shown_; }
+    bool is_close_deferred() const { return close_deferred_; }
+    // The exit screen on show or last shown, null when none.
+    screens::Screen* exit_screen() const { return exit_screen_.get(); }
+    // An empty function clears the handler.
+    void set_shutdown_handler(std::function<void()> handler) { shutdown_handler_ = std::move(handler); }
+    // The answer of the exit screen.
+    void on_exit_answer(bool yes);
+
+    // The custom cursor pictures of the skin when the option is on. A missing picture
+    // leaves the cursors as they were and is logged once.
+    void setup_cursors();
+    bool show_tutorial() const;
+    bool how_to_exists() const;
+
+    // The window icon, as 32-bit ARGB pixels; set on every window made from now on.
+    void set_window_icon(std::vector<std::uint32_t> argb, int width, int height);
+
+    // Empties the music play list, so that the music stays off.
+    void clear_music();
+
+private:
+    Game* active_game();
+
+    GameSeams seams_;
+    std::unique_ptr<tinbox::ScreenSystem> screen_system_;
+    std::unique_ptr<ProfileGameSource> user_manager_;
+    std::unique_ptr<tinbox::MusicPlayer> music_player_;
+    std::shared_ptr<LetterImageCache> letter_images_;
+    bool paused_ = false;
+    std::function<void()> shutdown_handler_;
+    std::unique_ptr<screens::Screen> exit_screen_;
+    bool close_confirmation_ = false;
+    bool exit_dialog_shown_ = false;
+    bool close_deferred_ = false;
+    bool cursor_problem_logged_ = false;
+
+    std::vector<std::uint32_t> icon_;
+    int icon_width_ = 0;
+    int icon_height_ = 0;
+};
+
+} // namespace quarn::lexorb

@@ -1,0 +1,49 @@
+#pragma once
+#include <functional>
+#include <memory>
+
+namespace quarn::screens {
+class Screen;
+}
+
+namespace quarn::lexorb {
+
+class Game;
+
+// What the application asks of the profile manager: the unfinished game of the active
+// profile, or null without an active profile or game.
+class ProfileGameSource {
+public:
+    virtual ~ProfileGameSource() = default;
+    virtual Game* active_game() = 0;
+};
+
+// The screens the program starts with: the logo screen (which gives way to the loading
+// screen and the main menu) or the main menu at once; release drops the holders of all
+// three after the main loop.
+class StartScreens {
+public:
+    virtual ~StartScreens() = default;
+    virtual void create_logo_screen() = 0;
+    virtual void show_main_menu() = 0;
+    virtual void release() = 0;
+};
+
+// The parts of the program that the application reaches but does not build itself.
+// Each may be empty: without a profile manager there is no active game, without an exit
+// screen a confirmed close asks nothing and closes, without start screens the program
+// has nothing to show, and without a cell image cache nothing is cleared.
+struct GameSeams {
+    // Made when the application is constructed; it reads the profile list.
+    std::function<std::unique_ptr<ProfileGameSource>()> make_user_manager;
+    // The close-confirmation dialog; its answer (true for yes) goes to the callback.
+    std::function<std::unique_ptr<screens::Screen>(std::function<void(bool)> on_answer)> create_on_close_exit_screen;
+    std::function<std::unique_ptr<StartScreens>()> make_start_screens;
+    std::function<void()> clear_cell_image_cache;
+};
+
+// The seams the program's own subsystems install; the application takes a copy when it
+// is constructed.
+GameSeams& installed_game_seams();
+
+} // namespace quarn::lexorb

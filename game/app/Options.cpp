@@ -1,0 +1,116 @@
+#include "game/app/Options.h"
+
+#include "game/app/App.h"
+#include "tinbox/ConfigFile.h"
+#include "tinbox/Sound.h"
+#include "tinbox/gui/ScreenSystem.h"
+
+#include <stdexcept>
+
+namespace quarn::lexorb {
+
+namespace {
+
+using tinbox::ConfigValueReadOnly;
+using tinbox::UserConfigValue;
+
+UserConfigValue<int> music_volume("options/@music_volume", 50);
+UserConfigValue<int> sound_volume("options/@sound_volume", 100);
+UserConfigValue<bool> full_screen("options/@full_screen", true);
+UserConfigValue<bool> acceleration("options/@acceleration", true);
+UserConfigValue<bool> custom_cursor("options/@custom_cursor", false);
+
+ConfigValueReadOnly<bool> show_tutorial("debug/@show_tutorial", true);
+ConfigValueReadOnly<bool> how_to_exist("debug/@how_to_exist", false);
+ConfigValueReadOnly<bool> show_load_progress("debug/@show_load_progress", true);
+
+template <class T>
+T read(const UserConfigValue<T>& value)
+{
+    try {
+        return tinbox::user_config().get<T>(value.key(), T{});
+    } catch (const std::domain_error&) {
+        return value.default_value();
+    }
+}
+
+} // namespace
+
+int music_volume_option()
+{
+    return read(music_volume);
+}
+
+void set_music_volume_option(int percent)
+{
+    music_volume.set(percent);
+}
+
+int sound_volume_option()
+{
+    return read(sound_volume);
+}
+
+void set_sound_volume_option(int percent)
+{
+    sound_volume.set(percent);
+}
+
+bool full_screen_option()
+{
+    return read(full_screen);
+}
+
+void set_full_screen_option(bool on)
+{
+    full_screen.set(on);
+}
+
+bool acceleration_option()
+{
+    return read(acceleration);
+}
+
+void set_acceleration_option(bool on)
+{
+    acceleration.set(on);
+}
+
+bool custom_cursor_option()
+{
+    return read(custom_cursor);
+}
+
+void set_custom_cursor_option(bool on)
+{
+    custom_cursor.set(on);
+}
+
+bool show_tutorial_switch()
+{
+    return show_tutorial.value();
+}
+
+bool how_to_exist_switch()
+{
+    return how_to_exist.value();
+}
+
+bool show_load_progress_switch()
+{
+    return show_load_progress.value();
+}
+
+void apply_options()
+{
+    tinbox::set_music_volume(music_volume_option());
+    tinbox::set_sound_volume(sound_volume_option());
+    const bool accelerated = tinbox::is_3d_recommended() && acceleration_option();
+    App* app = App::instance();
+    if (!app)
+        return;
+    app->screens().switch_screen_mode(!full_screen_option(), accelerated);
+    app->setup_cursors();
+}
+
+} // namespace quarn::lexorb

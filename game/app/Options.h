@@ -1,0 +1,29 @@
+#pragma once
+
+// The player's options (user configuration file) and the read-only switches
+// (application configuration file). The values register themselves at program start;
+// the application's Init writes every missing default back.
+namespace quarn::lexorb {
+
+// Each getter reads the user file anew: 0 or false when the key is absent, the
+// default when its text does not convert. Each setter writes the file's entry.
+int music_volume_option();
+void set_music_volume_option(int percent);
+int sound_volume_option();
+void set_sound_volume_option(int percent);
+bool full_screen_option();
+void set_full_screen_option(bool on);
+bool acceleration_option();
+void set_acceleration_option(bool on);
+bool custom_cursor_option();
+void set_custom_cursor_option(bool on);
+
+// debug/@show_tutorial, debug/@how_to_exist, debug/@show_load_progress.
+bool show_tutorial_switch();
+bool how_to_exist_switch();
+bool show_load_progress_switch();
+
+// Volumes, screen mode with 3D acceleration, and the cursors, from the options.
+void apply_options();
+
+} // namespace quarn::lexorb

@@ -1,0 +1,326 @@
+#include "GameHarness.h"
+
+#include "engine/AppDisplay.h"
+#include "engine/DDAppDisplay.h"
+#include "engine/misc/PathUtils.h"
+#include "engine/widget/WidgetManager.h"
+#include "engine/resources/PakInterface.h"
+#include "game/app/App.h"
+#include "game/app/GameMain.h"
+#include "platform/system/folders.h"
+#include "platform/system/message_box.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace gametest {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* sandbox_variables[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"};
+
+std::string sandbox_value(const GameSandbox& sandbox, const std::string& name)
+{
+    if (name == "XDG_DATA_HOME")
+        return sandbox.data_home();
+    if (name == "XDG_CONFIG_HOME")
+        return sandbox.config_home();
+    return sandbox.runtime_dir();
+}
+
+} // namespace
+
+std::string fixture_game_folder()
+{
+    return testsupport::data_dir() + "/game";
+}
+
+std::string packed_game_folder()
+{
+#ifdef LEXORB_GAME_PACKED_DIR
+    return LEXORB_GAME_PACKED_DIR;
+#else
+    return {};
+#endif
+}
+
+GameSandbox::GameSandbox(const std::string& source_folder) : game_folder_(dir_.file("game"))
+{
+    fs::copy(source_folder, game_folder_, fs::copy_options::recursive);
+    for (const std::string& folder : {data_home(), config_home(), runtime_dir()})
+        fs::create_directories(folder);
+    fs::permissions(runtime_dir(), fs::perms::owner_all, fs::perm_options::replace);
+}
+
+ProgramRun run_program(const GameSandbox& sandbox, const std::vector<std::string>& arguments, int timeout_seconds)
+{
+    ProgramRun result;
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0)
+        throw std::runtime_error("pipe failed");
+
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        bool replaced = name == "SDL_VIDEODRIVER" || name == "SDL_AUDIODRIVER";
+        for (const char* variable : sandbox_variables)
+            replaced = replaced || name == variable;
+        if (!replaced)
+            environment.push_back(text);
+    }
+    for (const char* variable : sandbox_variables)
+        environment.push_back(std::string(variable) + "=" + sandbox_value(sandbox, variable));
+    environment.push_back("SDL_VIDEODRIVER=dummy");
+    environment.push_back("SDL_AUDIODRIVER=dummy");
+
+    std::vector<std::string> argv_text{LEXORB_PROGRAM};
+    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        dup2(pipe_ends[1], STDOUT_FILENO);
+        dup2(pipe_ends[1], STDERR_FILENO);
+        close(pipe_ends[0]);
+        close(pipe_ends[1]);
+        if (chdir(sandbox.game_folder().c_str()) != 0)
+            _exit(127);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(pipe_ends[1]);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    bool timed_out = false;
+    char buffer[4096];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timed_out = true;
+            kill(child, SIGKILL);
+            break;
+        }
+        pollfd descriptor{pipe_ends[0], POLLIN, 0};
+        const int ready = poll(&descriptor, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;
+        const ssize_t n = read(pipe_ends[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        result.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipe_ends[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!timed_out && WIFEXITED(status))
+        result.exit_code = WEXITSTATUS(status);
+    return result;
+}
+
+GameHarness::GameHarness(const GameSandbox& sandbox, quarn::lexorb::GameSeams seams)
+{
+    saved_folder_ = platform::current_folder();
+    for (const char* variable : sandbox_variables) {
+        const char* value = std::getenv(variable);
+        saved_environment_.emplace_back(variable, value ? value : "");
+        setenv(variable, sandbox_value(sandbox, variable).c_str(), 1);
+    }
+    platform::set_offscreen(true, platform::Desktop{});
+    platform::set_message_box_handler([this](const platform::MessageBoxRequest& request) {
+        messages_.push_back(request.caption + "|" + request.text);
+        return platform::message_ok;
+    });
+
+    // A pak interface of its own: archives mounted by an earlier run stay out of this one.
+    saved_pak_ = Zesty::gPakInterface;
+    pak_ = std::make_unique<Zesty::PakInterface>();
+    Zesty::gPakInterface = pak_.get();
+    Zesty::SetPakInterface(pak_.get());
+
+    platform::set_current_folder(sandbox.game_folder());
+    Zesty::SetCommonDataSubfolder(quarn::lexorb::data_subfolder);
+
+    app_ = std::make_unique<quarn::lexorb::App>(seams);
+    quarn::lexorb::App::set_instance(app_.get());
+    app_->mGetTime = [this] { return clock_; };
+    app_->mSleep = [this](std::uint32_t ms) { clock_ += ms; };
+    app_->mLastDrawTick = clock_;
+    app_->mNextDrawTick = clock_;
+    app_->set_step_clock([this] { return static_cast<std::uint64_t>(clock_); });
+
+    start_ = std::make_unique<quarn::lexorb::GameStart>(quarn::lexorb::start_game(*app_));
+    if (start_->exit_code == 0 && app_->mWindow) {
+        // What the engine's Run does before its loop, without the cursor thread.
+        app_->mWindow->show(true);
+        app_->mLoaded = true;
+        app_->mRunning = true;
+    }
+}
+
+GameHarness::~GameHarness()
+{
+    finish();
+    Zesty::SetPakInterface(saved_pak_);
+    Zesty::gPakInterface = saved_pak_;
+    pak_.reset();
+    platform::set_current_folder(saved_folder_);
+    platform::set_message_box_handler({});
+    platform::set_offscreen(false);
+    for (const auto& [name, value] : saved_environment_) {
+        if (value.empty())
+            unsetenv(name.c_str());
+        else
+            setenv(name.c_str(), value.c_str(), 1);
+    }
+}
+
+int GameHarness::start_code() const
+{
+    return start_->exit_code;
+}
+
+void GameHarness::step(int count)
+{
+    const std::uint64_t period = app_->step_period_ms();
+    for (int i = 0; i < count && !has_ended(); ++i) {
+        const std::uint64_t target = clock_ + period;
+        // Every step draws its frame, whatever changed, so that it can be saved.
+        app_->mWidgetManager->MarkAllDirty();
+        for (int guard = 0; clock_ < target && !has_ended() && guard < 100000; ++guard) {
+            const std::uint32_t before = clock_;
+            app_->UpdateOnce();
+            // The loop may run without waiting; time goes on all the same.
+            if (clock_ == before)
+                ++clock_;
+        }
+    }
+}
+
+void GameHarness::inject(const platform::InputEvent& event)
+{
+    if (app_->mWindow)
+        app_->mWindow->inject(event);
+}
+
+void GameHarness::move_mouse(int x, int y)
+{
+    platform::InputEvent e;
+    e.kind = platform::InputEvent::Kind::MouseMove;
+    e.x = x;
+    e.y = y;
+    inject(e);
+}
+
+void GameHarness::click(int x, int y, platform::MouseButton button)
+{
+    move_mouse(x, y);
+    platform::InputEvent e;
+    e.kind = platform::InputEvent::Kind::ButtonDown;
+    e.x = x;
+    e.y = y;
+    e.button = button;
+    inject(e);
+    e.kind = platform::InputEvent::Kind::ButtonUp;
+    inject(e);
+}
+
+void GameHarness::press_key(std::uint32_t virtual_key)
+{
+    platform::InputEvent e;
+    e.kind = platform::InputEvent::Kind::KeyDown;
+    e.key = virtual_key;
+    inject(e);
+    e.kind = platform::InputEvent::Kind::KeyUp;
+    inject(e);
+}
+
+void GameHarness::type_text(const std::string& text)
+{
+    platform::InputEvent e;
+    e.kind = platform::InputEvent::Kind::Text;
+    e.text = text;
+    inject(e);
+}
+
+void GameHarness::request_close()
+{
+    platform::InputEvent e;
+    e.kind = platform::InputEvent::Kind::CloseRequested;
+    inject(e);
+}
+
+std::string GameHarness::window_title() const
+{
+    return app_->mWindow ? app_->mWindow->title() : std::string();
+}
+
+platform::Frame GameHarness::frame() const
+{
+    if (auto* surface = dynamic_cast<Zesty::DDAppDisplay*>(app_->mDisplay.get())) {
+        if (platform::Display* display = surface->Interface().GetPlatformDisplay())
+            return display->last_frame();
+    }
+    platform::Frame frame;
+    if (auto* memory = dynamic_cast<Zesty::SoftwareAppDisplay*>(app_->mDisplay.get())) {
+        frame.width = memory->GetWidth();
+        frame.height = memory->GetHeight();
+        frame.argb = memory->mLastFrame;
+    }
+    return frame;
+}
+
+bool GameHarness::save_frame_png(const std::string& path, std::string* error) const
+{
+    return platform::save_png(path, frame(), error);
+}
+
+bool GameHarness::has_ended() const
+{
+    return app_->mShutdown;
+}
+
+int GameHarness::finish()
+{
+    if (finished_)
+        return exit_code_;
+    finished_ = true;
+    if (start_->exit_code == 0 && app_->mRunning) {
+        // What the engine's Run does after its loop.
+        app_->DeleteDeferred();
+        app_->mRunning = false;
+        app_->MainLoopEnded();
+        app_->SaveSettings();
+    }
+    quarn::lexorb::finish_game(*app_, *start_);
+    exit_code_ = start_->exit_code;
+    app_.reset();
+    return exit_code_;
+}
+
+} // namespace gametest

@@ -1,0 +1,117 @@
+#pragma once
+// Drives the real game off screen, for the tests of every part of the game: a game
+// folder copied into a temporary sandbox with its own user data and settings homes, the
+// program run as a child process (for exit codes and fatal start-up errors), and the
+// application run in this process (for stepping, input, frames and the window title).
+#include "game/app/AppSeams.h"
+#include "platform/display/display.h"
+#include "platform/window/window.h"
+#include "support/TestSupport.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Zesty {
+class PakInterface;
+}
+
+namespace quarn::lexorb {
+class App;
+struct GameStart;
+} // namespace quarn::lexorb
+
+namespace gametest {
+
+// The small hand-written game folder under tests/data/game.
+std::string fixture_game_folder();
+// The packed game folder the build assembles ("main.pak", the configuration and the
+// dictionary); empty when this build makes none.
+std::string packed_game_folder();
+
+// A copy of a game folder that the program may write to, and user data, settings and
+// run-time folders of its own.
+class GameSandbox {
+public:
+    explicit GameSandbox(const std::string& source_folder);
+
+    const std::string& game_folder() const { return game_folder_; }
+    std::string file(const std::string& relative) const { return game_folder_ + "/" + relative; }
+    std::string data_home() const { return dir_.file("data"); }
+    std::string config_home() const { return dir_.file("config"); }
+    std::string runtime_dir() const { return dir_.file("run"); }
+
+private:
+    testsupport::TempDir dir_;
+    std::string game_folder_;
+};
+
+struct ProgramRun {
+    int exit_code = -1; // -1 when the program did not end by itself within the time
+    std::string output; // standard output and standard error, interleaved
+};
+
+// Runs the built program in the sandbox's game folder, with SDL's dummy video and audio
+// drivers and the sandbox's homes; waits at most timeout_seconds.
+ProgramRun run_program(const GameSandbox& sandbox, const std::vector<std::string>& arguments = {},
+                       int timeout_seconds = 120);
+
+// The game's application in this process, started as the program starts it, in the
+// sandbox's game folder with the off-screen window system and a clock of its own. The
+// process's working folder, pak interface, message boxes and environment are restored
+// afterwards.
+//
+// The profiles folder is fixed for the whole process at its first use, as in the
+// program: tests that look at profile files run in a process of their own (ctest runs
+// every test so).
+class GameHarness {
+public:
+    explicit GameHarness(const GameSandbox& sandbox, quarn::lexorb::GameSeams seams = {});
+    ~GameHarness();
+    GameHarness(const GameHarness&) = delete;
+    GameHarness& operator=(const GameHarness&) = delete;
+
+    // 0 when the start-up succeeded, 1 when it failed.
+    int start_code() const;
+    quarn::lexorb::App& app() { return *app_; }
+    // Message boxes shown so far, as "caption|text".
+    const std::vector<std::string>& messages() const { return messages_; }
+
+    // Runs the main loop for count fixed update steps of the application layer; every
+    // step draws and presents a frame.
+    void step(int count = 1);
+    // Window input: the messages are taken at the next step.
+    void inject(const platform::InputEvent& event);
+    void move_mouse(int x, int y);
+    void click(int x, int y, platform::MouseButton button = platform::MouseButton::Left);
+    void press_key(std::uint32_t virtual_key);
+    void type_text(const std::string& text);
+    // The window's close box.
+    void request_close();
+
+    std::string window_title() const;
+    // The last presented frame; empty before the first.
+    platform::Frame frame() const;
+    bool save_frame_png(const std::string& path, std::string* error = nullptr) const;
+
+    // Whether the main loop has been told to end.
+    bool has_ended() const;
+    // What the program does after its main loop; returns its exit code. The destructor
+    // calls it when the test has not.
+    int finish();
+
+private:
+    std::string saved_folder_;
+    std::vector<std::pair<std::string, std::string>> saved_environment_;
+    std::vector<std::string> messages_;
+    Zesty::PakInterface* saved_pak_ = nullptr;
+    std::unique_ptr<Zesty::PakInterface> pak_;
+    std::unique_ptr<quarn::lexorb::App> app_;
+    std::unique_ptr<quarn::lexorb::GameStart> start_;
+    std::uint32_t clock_ = 1000;
+    bool finished_ = false;
+    int exit_code_ = 0;
+};
+
+} // namespace gametest
