@@ -412,6 +412,19 @@ TEST_F(FontDataTest, EscapedPathInsideQuotes)
     EXPECT_EQ(data->mFontLayerList.front().mImage.GetImage()->mWidth, 12);
 }
 
+TEST_F(FontDataTest, LayerImagesThatNameAFolderFailToLoad)
+{
+    // The folder itself (an empty file name), and folders named like pictures, which
+    // open for reading on this system.
+    std::filesystem::create_directory(files.dir.file("layer.tga"));
+    std::filesystem::create_directory(files.dir.file("layer.gif"));
+    for (const char* name : {"./", "layer.tga", "layer.gif", "layer"}) {
+        const FontRun run = Load(std::string("CreateLayer L; LayerSetImage L '") + name + "'");
+        EXPECT_FALSE(run.loaded) << name;
+        EXPECT_EQ(run.error, "Failed to Load Image") << name;
+    }
+}
+
 TEST_F(FontDataTest, LoadsOnlyOnce)
 {
     ASSERT_TRUE(Load("SetDefaultPointSize 9").loaded);
