@@ -469,11 +469,13 @@ TEST(FontDescriptorRobustness, MutatedDescriptorsNeverCrash)
 {
     fonttest::PopupApp app;
     fonttest::DescriptorDir files;
+    std::filesystem::create_directory(files.dir.file("layer.tga"));
     const std::string original = testsupport::read_file(fonttest::FixtureDir() + "/font.txt");
+    const std::string folderImage = testsupport::read_file(fonttest::FixtureDir() + "/folder_image.txt");
     mutation::Mutator mutator(20261214);
     int loaded = 0;
-    for (int i = 0; i < 600; ++i) {
-        const std::string path = files.Write(mutator.mutate(original));
+    for (int i = 0; i < 900; ++i) {
+        const std::string path = files.Write(mutator.mutate(i % 3 == 2 ? folderImage : original));
         Zesty::ImageFont font(&app, path);
         loaded += font.IsLoaded();
         font.AddTag("outlined");
