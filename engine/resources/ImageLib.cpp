@@ -51,16 +51,18 @@ std::unique_ptr<Image> Image::Create(int width, int height)
 
 namespace {
 
-// The whole file through the pak layer; false when it cannot be opened or is empty.
+// The whole file through the pak layer; false when it cannot be opened, is not a
+// regular file (a folder opens for reading here but has no bytes and a bogus size), is
+// empty or is larger than any picture file the readers accept.
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& data)
 {
     PakFilePtr file(PakFOpen(path, "rb"));
-    if (!file)
+    if (!file || (file->mFP && !platform::is_regular_file(file->mFP)))
         return false;
-    PakFSeek(file.get(), 0, SEEK_END);
+    if (PakFSeek(file.get(), 0, SEEK_END) != 0)
+        return false;
     const long size = PakFTell(file.get());
-    PakFSeek(file.get(), 0, SEEK_SET);
-    if (size <= 0)
+    if (size <= 0 || size > Image::MAX_FILE_BYTES || PakFSeek(file.get(), 0, SEEK_SET) != 0)
         return false;
     data.resize(static_cast<std::size_t>(size));
     data.resize(PakFRead(data.data(), 1, data.size(), file.get()));

@@ -28,9 +28,15 @@ public:
     std::uint32_t* GetBits() { return mBits; }
     const std::uint32_t* GetBits() const { return mBits; }
 
-    // Largest picture any reader accepts.
+    // Largest picture any reader accepts: a side of 32768, and 4096 x 4096 pixels in
+    // all, well above what a 2D game's screens and sprite sheets need.
     static constexpr int MAX_SIDE = 32768;
-    static constexpr std::int64_t MAX_PIXELS = std::int64_t(1) << 26;
+    static constexpr std::int64_t MAX_PIXELS = std::int64_t(1) << 24;
+    // Largest picture file read whole: the pixels of the largest picture, uncompressed,
+    // and room for headers, tables and extension blocks.
+    static constexpr std::int64_t MAX_FILE_BYTES = MAX_PIXELS * 4 + (std::int64_t(1) << 20);
+    // Most scans a progressive JPEG may have; ordinary encoders write about ten.
+    static constexpr int MAX_JPEG_SCANS = 100;
 
 private:
     int mWidth = 0;

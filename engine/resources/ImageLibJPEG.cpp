@@ -36,6 +36,36 @@ void JpegErrorExit(j_common_ptr cinfo)
     std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
 }
 
+// The reader's own messages, after libjpeg's.
+enum {
+    kMsgTooManyScans = 1000,
+    kMsgTooManyPixels,
+};
+const char* const kReaderMessages[] = {
+    "Progressive JPEG has more than %d scans",
+    "JPEG of %d x %d pixels is larger than the reader accepts",
+    nullptr,
+};
+
+void UseReaderMessages(jpeg_error_mgr& err)
+{
+    err.addon_message_table = kReaderMessages;
+    err.first_addon_message = kMsgTooManyScans;
+    err.last_addon_message = kMsgTooManyPixels;
+}
+
+// Called between rows of every scan while a progressive file is taken in: a file of
+// many scans (each cheap to store, each a pass over the whole picture) is stopped once
+// it has more than any ordinary encoder writes.
+void LimitScans(j_common_ptr cinfo)
+{
+    if (!cinfo->is_decompressor)
+        return;
+    const auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (dinfo->input_scan_number > Image::MAX_JPEG_SCANS)
+        ERREXIT1(cinfo, kMsgTooManyScans, Image::MAX_JPEG_SCANS);
+}
+
 constexpr std::size_t kSourceChunk = 4096;
 
 struct PakSource {
@@ -95,6 +125,7 @@ struct JpegReadJob {
     PakFilePtr file;
     std::unique_ptr<Image> image;
     std::vector<JSAMPLE> row;
+    jpeg_progress_mgr progress;
     bool created = false;
 };
 
@@ -111,6 +142,7 @@ std::unique_ptr<Image> LoadJPEG(const std::string& path)
     cinfo.err = jpeg_std_error(&job->err.pub);
     job->err.pub.error_exit = JpegErrorExit;
     job->err.pub.output_message = JpegOutputMessage;
+    UseReaderMessages(job->err.pub);
     if (setjmp(job->err.jump)) {
         if (job->created)
             jpeg_destroy_decompress(&cinfo);
@@ -118,6 +150,8 @@ std::unique_ptr<Image> LoadJPEG(const std::string& path)
     }
     jpeg_create_decompress(&cinfo);
     job->created = true;
+    job->progress.progress_monitor = LimitScans;
+    cinfo.progress = &job->progress;
 
     PakSource& src = job->source;
     src.pub.init_source = SourceInit;
@@ -131,12 +165,13 @@ std::unique_ptr<Image> LoadJPEG(const std::string& path)
     cinfo.src = &src.pub;
 
     jpeg_read_header(&cinfo, TRUE);
-    if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > static_cast<JDIMENSION>(Image::MAX_SIDE)
+    // Refused before anything of the picture's size is allocated or decoded.
+    if (cinfo.image_width == 0 || cinfo.image_height == 0)
+        ERREXIT(&cinfo, JERR_EMPTY_IMAGE);
+    if (cinfo.image_width > static_cast<JDIMENSION>(Image::MAX_SIDE)
         || cinfo.image_height > static_cast<JDIMENSION>(Image::MAX_SIDE)
-        || static_cast<std::int64_t>(cinfo.image_width) * cinfo.image_height > Image::MAX_PIXELS) {
-        jpeg_destroy_decompress(&cinfo);
-        return nullptr;
-    }
+        || static_cast<std::int64_t>(cinfo.image_width) * cinfo.image_height > Image::MAX_PIXELS)
+        ERREXIT2(&cinfo, kMsgTooManyPixels, static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height));
     jpeg_start_decompress(&cinfo);
     const int components = cinfo.output_components;
     job->image = components == 1 || components == 3

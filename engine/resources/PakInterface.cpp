@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
+#include <string_view>
 
 namespace Zesty {
 
@@ -195,10 +197,22 @@ std::string PakInterface::NormalizePath(const std::string& name)
                 out += '\\';
             lastWasSeparator = true;
         } else if (c == '.' && lastWasSeparator && i + 1 < in.size() && in[i + 1] == '.') {
-            // Drop the separator just written and the component before it.
-            out.pop_back();
-            const std::size_t prev = out.rfind('\\');
-            out.erase(prev == std::string::npos ? 0 : prev + 1);
+            // Drop the separator just written (none after an earlier "..") and the
+            // component before it, back to the previous separator, which stays.
+            std::size_t end = out.size();
+            if (end > 0 && out[end - 1] == '\\')
+                --end;
+            const std::size_t prev = end == 0 ? std::string::npos : out.rfind('\\', end - 1);
+            const std::size_t start = prev == std::string::npos ? 0 : prev + 1;
+            const std::string_view component(out.data() + start, end - start);
+            if (component.empty() || component == "..") {
+                // Nothing left to drop: the name climbs above its start. The ".." stays,
+                // so the name matches no packed entry and still means the same on disk.
+                // The output is empty or ends in a separator here.
+                out += "..\\";
+            } else {
+                out.erase(start);
+            }
             ++i;
         } else {
             out += UpperChar(c);
@@ -333,15 +347,22 @@ int PakInterface::FSeek(PFILE* file, long offset, int origin)
         return -1;
     if (!file->mRecord)
         return std::fseek(file->mFP, offset, origin);
-    std::int64_t pos = file->mPos;
     const std::int64_t size = file->mRecord->mSize;
+    std::int64_t base = std::clamp<std::int64_t>(file->mPos, 0, size);
     if (origin == SEEK_SET)
-        pos = offset;
-    else if (origin == SEEK_CUR)
-        pos += offset;
+        base = 0;
     else if (origin == SEEK_END)
-        pos = size + offset;
-    file->mPos = static_cast<std::int32_t>(std::clamp<std::int64_t>(pos, 0, size));
+        base = size;
+    else if (origin != SEEK_CUR)
+        return 0;
+    // base + offset clamped to 0 ... size; base lies in that range, so comparing the
+    // offset with the room on either side cannot overflow.
+    std::int64_t pos;
+    if (offset >= 0)
+        pos = offset >= size - base ? size : base + offset;
+    else
+        pos = offset <= -base ? 0 : base + offset;
+    file->mPos = static_cast<std::int32_t>(pos);
     return 0;
 }
 
@@ -654,6 +675,8 @@ int FuzzPakReader(const std::uint8_t* data, std::size_t size)
                 buffer.assign(static_cast<std::size_t>(size) + 1, 0);
                 if (pak.FRead(buffer.data(), 1, buffer.size(), f) == static_cast<std::size_t>(size))
                     ++whole;
+                pak.FSeek(f, LONG_MAX, SEEK_CUR);
+                pak.FSeek(f, LONG_MIN, SEEK_END);
                 pak.FSeek(f, -7, SEEK_END);
                 while (pak.FGetC(f) != EOF) {
                 }

@@ -102,6 +102,12 @@ bool is_file(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool is_regular_file(std::FILE* file)
+{
+    struct stat st;
+    return file && fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool is_read_only(const std::string& path)
 {
     struct stat st;

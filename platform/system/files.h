@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ std::string native_path(const std::string& path);
 bool path_exists(const std::string& path);
 bool is_folder(const std::string& path);
 bool is_file(const std::string& path);
+// True when an open file is a regular file: not a folder, pipe or device.
+bool is_regular_file(std::FILE* file);
 
 // Deleting a read-only file fails, as it does on the system the game was made for.
 bool delete_file(const std::string& path);

@@ -412,6 +412,19 @@ TEST_F(FontDataTest, EscapedPathInsideQuotes)
     EXPECT_EQ(data->mFontLayerList.front().mImage.GetImage()->mWidth, 12);
 }
 
+TEST_F(FontDataTest, LayerImagesThatNameAFolderFailToLoad)
+{
+    // The folder itself (an empty file name), and folders named like pictures, which
+    // open for reading on this system.
+    std::filesystem::create_directory(files.dir.file("layer.tga"));
+    std::filesystem::create_directory(files.dir.file("layer.gif"));
+    for (const char* name : {"./", "layer.tga", "layer.gif", "layer"}) {
+        const FontRun run = Load(std::string("CreateLayer L; LayerSetImage L '") + name + "'");
+        EXPECT_FALSE(run.loaded) << name;
+        EXPECT_EQ(run.error, "Failed to Load Image") << name;
+    }
+}
+
 TEST_F(FontDataTest, LoadsOnlyOnce)
 {
     ASSERT_TRUE(Load("SetDefaultPointSize 9").loaded);
@@ -456,11 +469,13 @@ TEST(FontDescriptorRobustness, MutatedDescriptorsNeverCrash)
 {
     fonttest::PopupApp app;
     fonttest::DescriptorDir files;
+    std::filesystem::create_directory(files.dir.file("layer.tga"));
     const std::string original = testsupport::read_file(fonttest::FixtureDir() + "/font.txt");
+    const std::string folderImage = testsupport::read_file(fonttest::FixtureDir() + "/folder_image.txt");
     mutation::Mutator mutator(20261214);
     int loaded = 0;
-    for (int i = 0; i < 600; ++i) {
-        const std::string path = files.Write(mutator.mutate(original));
+    for (int i = 0; i < 900; ++i) {
+        const std::string path = files.Write(mutator.mutate(i % 3 == 2 ? folderImage : original));
         Zesty::ImageFont font(&app, path);
         loaded += font.IsLoaded();
         font.AddTag("outlined");

@@ -10,6 +10,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -60,8 +61,9 @@ std::uint32_t GifPattern(int x, int y)
     return GifColor((x * 3 + y * 5) % 8);
 }
 
-// A grey JPEG written directly with libjpeg, since the program's writer writes RGB only.
-bool WriteGreyJpeg(const std::string& path, int width, int height, int grey)
+// A grey JPEG written directly with libjpeg, since the program's writer writes RGB only
+// and never progressive files.
+bool WriteGreyJpeg(const std::string& path, int width, int height, int grey, bool progressive = false)
 {
     std::FILE* fp = std::fopen(path.c_str(), "wb");
     if (!fp)
@@ -77,6 +79,8 @@ bool WriteGreyJpeg(const std::string& path, int width, int height, int grey)
     cinfo.in_color_space = JCS_GRAYSCALE;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 100, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<JSAMPLE> row(static_cast<std::size_t>(width), static_cast<JSAMPLE>(grey));
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -251,6 +255,55 @@ TEST(ImageLib, DamagedJpegs)
     EXPECT_EQ(LoadJPEG(dir.file("head.jpg")), nullptr);
 }
 
+int CountJpegScans(const std::string& bytes)
+{
+    int scans = 0;
+    for (std::size_t at = bytes.find("\xFF\xDA"); at != std::string::npos; at = bytes.find("\xFF\xDA", at + 2))
+        ++scans;
+    return scans;
+}
+
+TEST(ImageLib, JpegWorkIsBounded)
+{
+    // Scans without coded data decode as all-zero coefficients: mid grey.
+    const auto midGrey = [](int, int) { return 0xFF808080u; };
+    ASSERT_EQ(CountJpegScans(read_file(Fixture("progressive_100_scans.jpg"))), Image::MAX_JPEG_SCANS);
+    ExpectPixels(LoadJPEG(Fixture("progressive_100_scans.jpg")).get(), 64, 48, midGrey);
+    ASSERT_EQ(CountJpegScans(read_file(Fixture("progressive_101_scans.jpg"))), Image::MAX_JPEG_SCANS + 1);
+    EXPECT_EQ(LoadJPEG(Fixture("progressive_101_scans.jpg")), nullptr);
+
+    // Refused from the header, before the picture's memory or scans are touched.
+    EXPECT_EQ(LoadJPEG(Fixture("progressive_4097.jpg")), nullptr);
+    EXPECT_EQ(LoadJPEG(Fixture("progressive_8192.jpg")), nullptr);
+    EXPECT_EQ(LoadImage(Fixture("progressive_8192"), true), nullptr);
+
+    // What an ordinary encoder writes as progressive still decodes.
+    TempDir dir;
+    ASSERT_TRUE(WriteGreyJpeg(dir.file("p.jpg"), 40, 24, 130, true));
+    ASSERT_GT(CountJpegScans(read_file(dir.file("p.jpg"))), 1);
+    ExpectPixels(LoadJPEG(dir.file("p.jpg")).get(), 40, 24, [](int, int) { return 0xFF828282u; });
+}
+
+TEST(ImageLib, WholeFileReadersTakeOnlyRegularFilesOfAPictureSize)
+{
+    TempDir dir;
+    // Folders named like pictures open for reading on this system but hold no picture.
+    for (const char* name : {"folder.tga", "folder.gif", "folder.jpg", "folder.png"})
+        ASSERT_TRUE(platform::make_folders(dir.file(name)));
+    EXPECT_EQ(LoadTGA(dir.file("folder.tga")), nullptr);
+    EXPECT_EQ(LoadGIF(dir.file("folder.gif")), nullptr);
+    EXPECT_EQ(LoadImage(dir.file("folder"), true), nullptr);
+    EXPECT_EQ(LoadImage(dir.path() + "/", true), nullptr);
+
+    // A small picture padded to more than the largest picture file is refused unread;
+    // at the limit it is still read.
+    write_file(dir.file("padded.tga"), read_file(Fixture("rgba.tga")));
+    std::filesystem::resize_file(dir.file("padded.tga"), static_cast<std::uintmax_t>(Image::MAX_FILE_BYTES) + 1);
+    EXPECT_EQ(LoadTGA(dir.file("padded.tga")), nullptr);
+    std::filesystem::resize_file(dir.file("padded.tga"), static_cast<std::uintmax_t>(Image::MAX_FILE_BYTES));
+    ExpectPixels(LoadTGA(dir.file("padded.tga")).get(), 5, 3, [](int x, int y) { return Pattern(x, y); });
+}
+
 TEST(ImageLib, PngRoundTripAndWriterFailures)
 {
     TempDir dir;
@@ -389,10 +442,12 @@ TEST(ImageLib, FuzzedPicturesNeverCrash)
         {".gif", read_file(Fixture("long.gif"))},
         {".tga", read_file(Fixture("rgba.tga"))},
         {".jpg", read_file(dir.file("s.jpg"))},
+        {".jpg", read_file(Fixture("progressive_101_scans.jpg"))},
+        {".jpg", read_file(Fixture("progressive_8192.jpg"))},
     };
     mutation::Mutator m(4242);
     int decoded = 0;
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         const auto& [ext, bytes] = seeds[i % seeds.size()];
         const std::string input = m.mutate(bytes);
         if (FuzzImageReader(ext, reinterpret_cast<const std::uint8_t*>(input.data()), input.size()) >= 0)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -158,9 +159,70 @@ TEST(PakArchive, NormalizePath)
         {"a/./b", "A\\.\\B"},
         {"/a", "\\A"},
         {"a..b", "A..B"},
+        // A ".." with nothing left to drop climbs above the name's start and is kept.
+        {"sub/../../images/foo.png", "..\\IMAGES\\FOO.PNG"},
+        {"a\\..\\..\\..\\images\\foo.png", "..\\..\\IMAGES\\FOO.PNG"},
+        {"data/../../x.png", "..\\X.PNG"},
+        {"a/../..", "..\\"},
+        {"/../x", "\\..\\X"},
+        {"../a/../../b", "..\\..\\B"},
+        {"a/b/../../../c/../d", "..\\D"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(PakInterface::NormalizePath(in), out) << in;
+}
+
+TEST(PakArchive, NamesThatClimbOutOfTheArchiveFindOnlyTheDisk)
+{
+    TempDir dir;
+    platform::make_folders(dir.file("game/sub"));
+    platform::make_folders(dir.file("images"));
+    write_file(dir.file("game/p.pak"), PakImage({{"images\\foo.png", "PACKED", 0}, {"x.png", "X", 0}}));
+    write_file(dir.file("images/foo.png"), "OUTSIDE");
+    CurrentFolder cwd(dir.file("game"));
+    PakInterface pak;
+    ASSERT_TRUE(pak.AddPakFile("p.pak"));
+
+    // Names that leave the archive's root never reach a packed entry; the disk still
+    // answers for the file they name.
+    for (const char* name : {"sub/../../images/foo.png", "sub\\..\\..\\images\\foo.png", "sub/..//../images/foo.png"}) {
+        PFILE* f = pak.FOpen(name, "rb");
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_EQ(f->mRecord, nullptr) << name;
+        EXPECT_EQ(ReadAll(pak, f), "OUTSIDE") << name;
+        pak.FClose(f);
+    }
+    for (const char* name : {"a\\..\\..\\..\\images\\foo.png", "data/../../x.png", "/../x.png", "a/../../.."})
+        EXPECT_EQ(pak.FOpen(name, "rb"), nullptr) << name;
+    EXPECT_EQ(pak.FindFirstFile("sub/../../images/*.txt", nullptr), PAK_INVALID_HANDLE);
+    PakFindFileData fd;
+    PakFindHandle h = pak.FindFirstFile("sub/../../images/*", &fd);
+    ASSERT_NE(h, PAK_INVALID_HANDLE);
+    EXPECT_EQ(fd.cFileName, "foo.png");
+    EXPECT_NE(fd.dwFileAttributes, 0u) << "from the disk, not the archive";
+    EXPECT_FALSE(pak.FindNextFile(h, &fd));
+    pak.FindClose(h);
+}
+
+TEST(PakArchive, FuzzedNamesNeverCrash)
+{
+    TempDir dir;
+    write_file(dir.file("p.pak"), PakImage({{"images\\foo.png", "PNG", 0}, {"a\\b", "B", 0}}));
+    PakInterface pak;
+    ASSERT_TRUE(pak.AddPakFile(dir.file("p.pak")));
+    CurrentFolder cwd(dir.path());
+    const std::vector<std::string> seeds = {
+        "sub/../../images/foo.png", "a\\..\\..\\..\\images\\foo.png", "data/../../x.png", "images//foo.png", "a/b/../../*",
+    };
+    mutation::Mutator m(777);
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = m.mutate(seeds[i % seeds.size()]);
+        PakInterface::NormalizePath(name);
+        if (PFILE* f = pak.FOpen(name, "rb"))
+            pak.FClose(f);
+        if (PakFindHandle h = pak.FindFirstFile(name, nullptr))
+            pak.FindClose(h);
+    }
 }
 
 TEST(PakArchive, OnlyReadModesOpenPackedEntries)
@@ -245,6 +307,10 @@ TEST(PakArchive, SeekTellAndPartialReads)
     const Case cases[] = {
         {0, SEEK_END, 10}, {-5, SEEK_SET, 0}, {50, SEEK_SET, 10}, {3, SEEK_SET, 3},
         {2, SEEK_CUR, 5}, {-100, SEEK_CUR, 0}, {-4, SEEK_END, 6}, {7, 99, 6},
+        // Offsets at the limits of long clamp instead of wrapping around.
+        {LONG_MAX, SEEK_CUR, 10}, {LONG_MIN, SEEK_CUR, 0}, {5, SEEK_SET, 5}, {LONG_MIN, SEEK_CUR, 0},
+        {LONG_MAX, SEEK_END, 10}, {LONG_MIN, SEEK_END, 0}, {LONG_MAX, SEEK_SET, 10}, {LONG_MIN, SEEK_SET, 0},
+        {LONG_MIN + 1, SEEK_END, 0}, {LONG_MAX - 3, SEEK_END, 10}, {-10, SEEK_END, 0}, {6, SEEK_SET, 6},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pak.FSeek(f, c.offset, c.origin), 0);

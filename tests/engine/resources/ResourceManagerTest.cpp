@@ -365,6 +365,11 @@ TEST_F(ResourceManagerTest, LoadErrors)
         {"<Font id=\"r\" path=\"!ref:nothing\"/>", "Ref font not found: nothing"},
         {"<Font id=\"f\" path=\"no_such_font.txt\"/>", "Failed to load font: no_such_font.txt"},
         {"<Font id=\"w\" path=\"widths.txt\" image=\"images/none.png\"/>", "Failed to load image: images/none.png"},
+        // Names that climb above their start find no packed entry and nothing on the disk.
+        {"<Image path=\"images/../../../x.png\"/>", "Failed to load image: images/../../../x.png"},
+        {"<Image path=\"images/tiles.png\" variant=\"5\" alphaimage=\"a\\..\\..\\..\\images\\foo.png\"/>",
+         "Failed to load image: a\\..\\..\\..\\images\\foo.png"},
+        {"<Font id=\"u\" path=\"sub/../../none/font.txt\"/>", "Failed to load font: sub/../../none/font.txt"},
     };
     for (const Case& c : cases) {
         manager = std::make_unique<CountingManager>(&app);
@@ -423,14 +428,39 @@ TEST_F(ResourceManagerTest, LookupsThatMustSucceedThrowWithTheirOwnMessage)
     EXPECT_EQ(manager->GetErrorText(), "Image resource not found: IMAGE_tiles");
 }
 
+TEST_F(ResourceManagerTest, NamesThatClimbOutFailToLoadCleanly)
+{
+    ASSERT_TRUE(manager->ParseManifest("climbing.xml"));
+    EXPECT_FALSE(manager->LoadResources("Defaults"));
+    EXPECT_EQ(manager->GetErrorText(), "Failed to load image: sub/../../images/foo.png");
+
+    // Each entry of the other group on its own, since a failure stops a group.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"BACK", "Failed to load image: a\\..\\..\\..\\images\\foo.png"},
+        {"ALPHA", "Failed to load image: data/../../x.png"},
+        {"GRID", "Failed to load image: images\\..\\..\\a\\..\\..\\x.png"},
+        {"FONT", "Failed to load font: fonts/../../../font.txt"},
+    };
+    for (const auto& [id, error] : cases) {
+        manager = std::make_unique<CountingManager>(&app);
+        ASSERT_TRUE(manager->ParseManifest("climbing.xml"));
+        const bool loaded = id == "FONT"
+            ? manager->DoLoadFont(static_cast<ResourceManager::FontRes*>(manager->mFontMap.at(id).get()))
+            : manager->DoLoadImage(ImageEntry(id));
+        EXPECT_FALSE(loaded) << id;
+        EXPECT_EQ(manager->GetErrorText(), error);
+    }
+}
+
 TEST_F(ResourceManagerTest, MutatedManifestsNeverCrash)
 {
-    const std::string original = testsupport::read_file("resources.xml");
+    const std::vector<std::string> originals = {testsupport::read_file("resources.xml"), testsupport::read_file("climbing.xml")};
     mutation::Mutator mutator(1214);
     int parsed = 0;
     for (int i = 0; i < 400; ++i) {
         manager = std::make_unique<CountingManager>(&app);
-        const std::string text = mutator.mutate(original);
+        // Blocks of twenty copies per original, so that both get loaded.
+        const std::string text = mutator.mutate(originals[(i / 20) % originals.size()]);
         parsed += manager->ParseManifest(Manifest(text));
         if (i % 20 != 0)
             continue; // loading is the slow part: every twentieth copy is loaded too

@@ -277,9 +277,53 @@ TEST_F(SoundLoadersTest, SoundsFromTheArchiveAreCachedAndANewArchiveInvalidatesT
     EXPECT_NE(Samples16(*manager->GetSourceSound(0))[0] & 0xFF, 0x66) << "a new archive's entry is a new source";
 }
 
+namespace {
+
+// A WAV file naming its source in a "dep " chunk (as the cached copies do), with the
+// source's file time as stored.
+std::string WavNamingSource(const std::string& source, std::uint32_t storedTime) {
+    const std::string wav = MakeWav({7, 8, 9});
+    std::string chunk = "dep ";
+    const auto u32 = [&chunk](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            chunk += static_cast<char>(v >> (8 * i));
+    };
+    u32(static_cast<std::uint32_t>(source.size() + 10));
+    chunk += static_cast<char>(source.size());
+    chunk += static_cast<char>(source.size() >> 8);
+    chunk += source;
+    u32(storedTime);
+    u32(0);
+    return wav.substr(0, 36) + chunk + wav.substr(36); // after the "fmt " chunk
+}
+
+} // namespace
+
+TEST_F(SoundLoadersTest, NamesThatClimbAboveTheirStartFindNothing) {
+    // Packed names never resolve above the archive's root, whatever route they take.
+    MountedPak pak(dir.file("main.pak"), {{"sounds\\boom.wav", MakeWav({1}), 0}});
+    for (const char* name : {"sub/../../sounds/boom", "a\\..\\..\\..\\sounds\\boom", "sounds/../../../boom"}) {
+        EXPECT_FALSE(manager->LoadSound(0, name)) << name;
+        EXPECT_EQ(DSoundManager::GetCachePath(name), "") << name;
+    }
+    // A WAV file, and a cached copy, whose recorded source climbs out: the source is
+    // not found, so a stored time other than 0 makes the copy stale.
+    Put("named.wav", WavNamingSource("sub/../../sounds/boom.ogg", 0));
+    EXPECT_TRUE(manager->LoadSound(0, "named"));
+    Put("stale.wav", WavNamingSource("a\\..\\..\\..\\sounds\\boom.ogg", 5));
+    EXPECT_FALSE(manager->LoadSound(0, "stale"));
+    const std::string cache = DSoundManager::GetCachePath("music/tone");
+    std::filesystem::create_directories(std::filesystem::path(cache).parent_path());
+    testsupport::write_file(cache, WavNamingSource("music/../../../tone.ogg", 5));
+    PutOgg("music/tone.ogg");
+    ASSERT_TRUE(manager->LoadSound(0, "music/tone"));
+    EXPECT_EQ(Samples16(*manager->GetSourceSound(0)).size(), 2205u) << "decoded again from the source";
+}
+
 TEST_F(SoundLoadersTest, EveryTruncationOfAFileIsRefusedCleanly) {
     struct Case { const char* file; std::string bytes; } cases[] = {
         {"cut.wav", MakeWav({1, 2, 3, 4, 5, 6}, 2, 22050)},
+        {"cut.wav", WavNamingSource("sub/../../sounds/cut.ogg", 0)},
         {"cut.au", MakeAu(1, 8000, 1, {1, 2, 3, 4})},
         {"cut.ogg", testsupport::read_file(testsupport::data_dir() + "/sound/tone.ogg")},
     };

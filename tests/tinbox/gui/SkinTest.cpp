@@ -177,6 +177,18 @@ TEST(SkinPictureTest, EachPictureFileIsLoadedOnceAndShared)
     EXPECT_EQ(app.loads, 2);
 }
 
+TEST(SkinPictureTest, APathThatClimbsOutOfTheDataFolderFindsNothing)
+{
+    TempDir dir;
+    write_file(dir.file("skin.xml"), "<root><pic path=\"../../x.png\"/><up path=\"a\\..\\..\\..\\images\\foo.png\"/></root>");
+    CountingApp app;
+    Skin skin(nullptr, dir.file("skin.xml"), "", "");
+    ASSERT_EQ(skin.path("root/pic"), "data/../../x.png");
+    EXPECT_EQ(skin.image_at("root/pic"), nullptr);
+    EXPECT_EQ(skin.image_at("root/up"), nullptr);
+    EXPECT_EQ(app.loads, 2);
+}
+
 TEST(SkinFilesTest, MissingFilesLeaveEmptyMaps)
 {
     Skin skin(nullptr, fixture("absent.xml"), "", "");

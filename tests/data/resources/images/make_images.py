@@ -196,3 +196,32 @@ run = [((i * 7) ^ (i >> 3)) % 8 for i in range(64 * 40)]
 data = (b"GIF89a" + struct.pack("<HHBBB", 64, 40, 0x80 | 2, 0, 0) + gif_table
         + b"," + struct.pack("<HHHHB", 0, 0, 64, 40, 0) + lzw(run, 3) + b";")
 write("long.gif", data)
+
+
+# ---- JPEG ------------------------------------------------------------------------
+# Progressive grey JPEGs made of scans that carry no coded data: the decoder reads each
+# scan's missing data as zeros (one warning), so every scan costs about ten bytes of
+# file but a full pass over the picture's blocks.
+def jpeg_marker(code, body):
+    return b"\xFF" + bytes([code]) + struct.pack(">H", len(body) + 2) + body
+
+
+def progressive_jpeg(width, height, scans):
+    data = b"\xFF\xD8"
+    data += jpeg_marker(0xDB, b"\x00" + bytes([1] * 64))  # quantisation table 0
+    data += jpeg_marker(0xC2, struct.pack(">BHHB", 8, height, width, 1) + bytes([1, 0x11, 0]))
+    # DC table 0 and AC table 0, each one code of length 1: difference 0, end of block.
+    table = bytes([1] + [0] * 15) + b"\x00"
+    data += jpeg_marker(0xC4, b"\x00" + table + b"\x10" + table)
+    data += jpeg_marker(0xDA, bytes([1, 1, 0x00, 0, 0, 0x00]))  # DC scan
+    data += jpeg_marker(0xDA, bytes([1, 1, 0x00, 1, 63, 0x00])) * (scans - 1)  # AC scans
+    return data + b"\xFF\xD9"
+
+
+# 2,000 scans over 8192 x 8192 pixels: half a minute of decoding in 20 KB.
+write("progressive_8192.jpg", progressive_jpeg(8192, 8192, 2000))
+# One pixel past the largest picture the readers accept.
+write("progressive_4097.jpg", progressive_jpeg(4096, 4097, 2))
+# Small pictures at the scan limit (100) and one scan past it.
+write("progressive_100_scans.jpg", progressive_jpeg(64, 48, 100))
+write("progressive_101_scans.jpg", progressive_jpeg(64, 48, 101))
