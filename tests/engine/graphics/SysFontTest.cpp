@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include "engine/graphics/MemoryImage.h"
 #include "engine/graphics/SysFont.h"
 #include "platform/fonts/system_font.h"
+#include "support/TestSupport.h"
 
 using Zesty::Color;
 using Zesty::Graphics;
@@ -282,3 +285,104 @@ TEST(SysFont, SimulatedBoldDrawsASecondPassOnePixelRight)
     EXPECT_GT(darkB, darkA);
     EXPECT_EQ(rightmostB, rightmostA + 1);
 }
+
+namespace {
+
+// Text drawn by the system font on a patterned memory image and on 16- and 32-bit
+// surfaces, pinned by the fingerprint of every pixel. The fingerprints were taken with
+// the DejaVu faces from glyph-by-glyph rendering; glyph caching must not change them.
+struct PinnedDraw {
+    const char* name;
+    int points;
+    bool bold, shadow, simulateBold;
+    Color color;
+    int x, y;
+    std::uint64_t memory, surface16, surface32;
+};
+
+void PrintTo(const PinnedDraw& c, std::ostream* os) { *os << c.name; }
+
+constexpr const char* kPinnedLine = "Lexorb: \xC6\xE8\xE2\xEE\xE9 WAV fj gjq 0123 ,.;!? \x98|";
+constexpr int kPinnedW = 400, kPinnedH = 48;
+
+std::vector<std::uint32_t> Pattern()
+{
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kPinnedW) * kPinnedH);
+    for (int y = 0; y < kPinnedH; ++y)
+        for (int x = 0; x < kPinnedW; ++x)
+            pixels[static_cast<std::size_t>(y) * kPinnedW + x] =
+                0xFF000000u | static_cast<std::uint32_t>((x * 5) & 0xFF) << 16 |
+                static_cast<std::uint32_t>((y * 9) & 0xFF) << 8 | static_cast<std::uint32_t>((x + y) & 0xFF);
+    return pixels;
+}
+
+// The fingerprint of the surface's rows as stored.
+std::uint64_t SurfaceFingerprint(const Zesty::DDSurface& surface)
+{
+    platform::SurfaceLock lock;
+    if (surface->lock(lock) != platform::SurfaceResult::Ok)
+        return 0;
+    std::vector<std::uint8_t> bytes;
+    const std::size_t rowBytes = static_cast<std::size_t>(surface->width()) * (lock.format.bits / 8);
+    for (int y = 0; y < surface->height(); ++y) {
+        const std::uint8_t* row = lock.pixels + static_cast<std::ptrdiff_t>(y) * lock.pitch;
+        bytes.insert(bytes.end(), row, row + rowBytes);
+    }
+    surface->unlock();
+    return testsupport::fingerprint(bytes.data(), bytes.size());
+}
+
+const PinnedDraw kPinnedDraws[] = {
+    {"Plain12", 12, false, false, false, Color(0, 0, 0, 255), 4, 30,
+     0x5454e3a5cf816583ULL, 0x488e23c3f083610aULL, 0xf5f028cc3ec26f16ULL},
+    {"Bold10Coloured", 10, true, false, false, Color(200, 40, 90, 255), 4, 30,
+     0x39048c91a3500392ULL, 0x6a23b1f1f6467c65ULL, 0x48631f579959a3dULL},
+    {"Shadow14", 14, false, true, false, Color(255, 255, 255, 255), 4, 30,
+     0x1368b7c0574ec836ULL, 0xcf5e99c1cc383dbaULL, 0x761a93b6398daf75ULL},
+    {"ShadowAndSimulatedBold16", 16, false, true, true, Color(250, 220, 20, 128), 4, 34,
+     0xcb986ea68ddcc094ULL, 0xcde4d860130fc153ULL, 0x21bbe8d97f04ffa7ULL},
+    {"HangingOffTheLeftTop", 20, false, false, true, Color(20, 60, 240, 255), -9, 10,
+     0x669ca24020c473f6ULL, 0x44867fe9d5d6bf38ULL, 0x276b0f321a1045e3ULL},
+};
+
+class SysFontPinned : public ::testing::TestWithParam<PinnedDraw> {};
+
+} // namespace
+
+TEST_P(SysFontPinned, PixelsMatchTheRecordedRendering)
+{
+    const PinnedDraw& c = GetParam();
+    SysFont font("Tahoma", c.points, c.bold, false, false);
+    ASSERT_NE(font.mFont, nullptr);
+    const std::string file = font.mFont->file();
+    const std::string expectedFile = c.bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
+    if (file.substr(file.find_last_of('/') + 1) != expectedFile)
+        GTEST_SKIP() << "recorded with " << expectedFile << ", this system serves " << file;
+    font.mDrawShadow = c.shadow;
+    font.mSimulateBold = c.simulateBold;
+    const std::vector<std::uint32_t> pattern = Pattern();
+
+    MemoryImage memory;
+    memory.SetPixels(pattern.data(), kPinnedW, kPinnedH, true);
+    Graphics gm(&memory);
+    gm.Translate(2, 1);
+    gm.IntersectClip(0, 0, 300, kPinnedH);
+    font.DrawString(&gm, c.x, c.y, kPinnedLine, c.color, gm.mClipRect);
+    EXPECT_EQ(testsupport::fingerprint(memory.GetPixels(), pattern.size() * 4), c.memory)
+        << "memory 0x" << std::hex << testsupport::fingerprint(memory.GetPixels(), pattern.size() * 4);
+
+    for (int bits : {16, 32}) {
+        ddtest::DisplayRig rig(ddtest::Bits(bits));
+        ASSERT_EQ(rig.result, 0);
+        auto image = rig.Image(kPinnedW, kPinnedH, pattern);
+        ASSERT_TRUE(image->ObtainSurface());
+        Graphics gs(image.get());
+        gs.Translate(2, 1);
+        font.DrawString(&gs, c.x, c.y, kPinnedLine, c.color, Rect(0, 0, 300, kPinnedH));
+        EXPECT_EQ(SurfaceFingerprint(image->mSurface), bits == 16 ? c.surface16 : c.surface32)
+            << "surface" << bits << " 0x" << std::hex << SurfaceFingerprint(image->mSurface);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Recorded, SysFontPinned, ::testing::ValuesIn(kPinnedDraws),
+                         [](const ::testing::TestParamInfo<PinnedDraw>& info) { return std::string(info.param.name); });

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
+
+#include "support/TestSupport.h"
 
 using platform::FontRect;
 using platform::SystemFont;
@@ -193,3 +197,68 @@ TEST(SystemFont, StylesChangeTheGlyphs)
     }
     EXPECT_TRUE(row);
 }
+
+namespace {
+
+// Text drawn onto a patterned background, pinned by the fingerprint of every pixel. The
+// fingerprints were taken from the glyph-by-glyph FreeType rendering with the DejaVu
+// faces; glyph caching must not change a single pixel.
+struct PinnedText {
+    const char* name;
+    const char* face;
+    int px;
+    bool bold, italic, underline;
+    int x, y;
+    const char* text;
+    std::uint32_t rgb;
+    FontRect clip; // all-zero: the whole canvas
+    const char* file; // the face file the fingerprint was taken with
+    std::uint64_t expected;
+    int width = -1;   // of the text, as measured then
+};
+
+void PrintTo(const PinnedText& c, std::ostream* os) { *os << c.name; }
+
+constexpr const char* kLine = "Lexorb: \xC6\xE8\xE2\xEE\xE9 WAV fj gjq 0123 ,.;!? \x98\t\n|";
+
+const PinnedText kPinned[] = {
+    {"Plain9", "Tahoma", 9, false, false, false, 3, 2, kLine, 0x000000, {}, "DejaVuSans.ttf", 0x3dcdaf75e7ad27a0ULL, 178},
+    {"Plain16", "Tahoma", 16, false, false, false, 3, 2, kLine, 0x203040, {}, "DejaVuSans.ttf", 0x7874a77ea961c1beULL, 303},
+    {"Plain27", "Arial Unicode MS", 27, false, false, false, -5, -3, kLine, 0xFFFFFF, {}, "DejaVuSans.ttf", 0xd03381eb418b4b0dULL, 522},
+    {"Bold16", "Tahoma", 16, true, false, false, 3, 2, kLine, 0xC01020, {}, "DejaVuSans-Bold.ttf", 0x9777f9ac8df60f47ULL, 341},
+    {"Italic16", "Tahoma", 16, false, true, false, 3, 2, kLine, 0x000000, {}, "DejaVuSans-Oblique.ttf", 0xf490cb9bff1bcfcbULL, 303},
+    {"Underline13", "Tahoma", 13, false, false, true, 3, 2, kLine, 0x0000FF, {}, "DejaVuSans.ttf", 0x5c4a8c2457941beeULL, 246},
+    {"SyntheticBoldItalic18", "DejaVu Math TeX Gyre", 18, true, true, true, 3, 2, kLine, 0x106010, {},
+     "DejaVuMathTeXGyre.ttf", 0xdcd12032845b7f5eULL, 321},
+    {"Clipped16", "Tahoma", 16, false, false, true, 3, 2, kLine, 0x000000, {40, 5, 170, 14}, "DejaVuSans.ttf", 0xb93573f8303cbf9cULL, 303},
+    {"OverTheRightEdge20", "Tahoma", 20, false, false, false, 300, 10, kLine, 0x000000, {}, "DejaVuSans.ttf", 0xbd91aeb310563a93ULL, 384},
+};
+
+class SystemFontPinned : public ::testing::TestWithParam<PinnedText> {};
+
+} // namespace
+
+TEST_P(SystemFontPinned, PixelsMatchTheRecordedRendering)
+{
+    const PinnedText& c = GetParam();
+    auto f = Font(c.face, c.px, c.bold, c.italic, c.underline);
+    ASSERT_NE(f, nullptr);
+    if (f->file().substr(f->file().find_last_of('/') + 1) != c.file)
+        GTEST_SKIP() << "recorded with " << c.file << ", this system serves " << f->file();
+    Canvas canvas(420, 40, 0);
+    for (int y = 0; y < canvas.height; ++y)
+        for (int x = 0; x < canvas.width; ++x)
+            canvas.pixels[static_cast<std::size_t>(y) * canvas.width + x] =
+                0x40000000u | static_cast<std::uint32_t>((x * 5) & 0xFF) << 16 |
+                static_cast<std::uint32_t>((y * 9) & 0xFF) << 8 | static_cast<std::uint32_t>((x + y) & 0xFF);
+    const bool whole = c.clip.left == 0 && c.clip.top == 0 && c.clip.right == 0 && c.clip.bottom == 0;
+    // Twice over the same place: the second pass blends over the first.
+    for (int pass = 0; pass < 2; ++pass)
+        canvas.draw(*f, c.x + pass, c.y, c.text, c.rgb, whole ? FontRect{0, 0, canvas.width, canvas.height} : c.clip);
+    EXPECT_EQ(f->text_width(c.text), c.width);
+    EXPECT_EQ(testsupport::fingerprint(canvas.pixels.data(), canvas.pixels.size() * 4), c.expected)
+        << std::hex << "0x" << testsupport::fingerprint(canvas.pixels.data(), canvas.pixels.size() * 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Recorded, SystemFontPinned, ::testing::ValuesIn(kPinned),
+                         [](const ::testing::TestParamInfo<PinnedText>& info) { return std::string(info.param.name); });
