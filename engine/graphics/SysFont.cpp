@@ -144,7 +144,9 @@ void SysFont::DrawOnSurface(Graphics* graphics, DDImage* image, int x, int y, co
     // The area any pass can touch: the text box, the shadow and bold passes one or two
     // pixels further, inside the clip and the surface.
     const Rect box(baseX, baseY, textWidth + 3, mHeight + 2);
-    const Rect area = box.Intersection(clip).Intersection(Rect(0, 0, ld.mWidth, ld.mHeight));
+    // An all-zero clip means no clipping beyond the surface itself.
+    const Rect bounds(0, 0, ld.mWidth, ld.mHeight);
+    const Rect area = box.Intersection(clip == Rect() ? bounds : clip).Intersection(bounds);
     if (area.mWidth > 0 && area.mHeight > 0) {
         // Work on a 32-bit copy of the area so that 16-bit surfaces take the same path.
         std::vector<std::uint32_t> work(static_cast<std::size_t>(area.mWidth) * area.mHeight);

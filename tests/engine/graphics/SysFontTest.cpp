@@ -255,7 +255,50 @@ TEST_P(SysFontSurface, SurfaceDrawingKeepsToTheClip)
     EXPECT_TRUE(dark);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, SysFontSurface, ::testing::Values(16, 32));
+TEST_P(SysFontSurface, AllZeroClipDrawsUnclippedOnTheScreen)
+{
+    // Text placed anywhere on the screen; only the surface's own bounds limit it.
+    ddtest::DisplayRig rig(ddtest::Bits(GetParam()));
+    ASSERT_EQ(rig.result, 0);
+    Zesty::DDImage* screen = rig.display->ScreenImage();
+    ASSERT_NE(screen, nullptr);
+    SysFont font("Tahoma", 14, false, false, false);
+    font.mDrawShadow = true;
+    const int w = screen->mWidth, h = screen->mHeight;
+    auto draw = [&](const Rect& clip) {
+        screen->FillRect(Rect(0, 0, w, h), Color(255, 255, 255, 255), 0);
+        Graphics g(screen);
+        g.Translate(-3, 5);
+        font.DrawString(&g, 0, 20, "Wide text past the edge", Color(30, 90, 200, 255), clip);
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                pixels.push_back(ddtest::SurfacePixel(screen->mSurface, x, y));
+        return pixels;
+    };
+    const std::vector<std::uint32_t> unclipped = draw(Rect(0, 0, 0, 0));
+    const std::vector<std::uint32_t> whole = draw(Rect(-50, -50, w + 100, h + 100));
+    const std::uint32_t white = whole.back();
+    EXPECT_NE(std::count(whole.begin(), whole.end(), white), static_cast<long>(whole.size()));
+    EXPECT_TRUE(unclipped == whole) << "inked with no clip: "
+                                    << unclipped.size() - std::count(unclipped.begin(), unclipped.end(), white)
+                                    << ", with a clip around the screen: "
+                                    << whole.size() - std::count(whole.begin(), whole.end(), white);
+    // Text reaches the left and the right edge of the screen.
+    bool left = false, right = false;
+    for (int y = 0; y < h; ++y) {
+        left = left || whole[static_cast<std::size_t>(y) * w] != white;
+        right = right || whole[static_cast<std::size_t>(y) * w + w - 1] != white;
+    }
+    EXPECT_TRUE(left);
+    EXPECT_TRUE(right);
+
+    // A clip that is empty without being all zero still hides everything.
+    EXPECT_EQ(draw(Rect(10, 10, 0, 0)), std::vector<std::uint32_t>(whole.size(), white));
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, SysFontSurface, ::testing::Values(16, 32),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Bits" + std::to_string(info.param); });
 
 TEST(SysFont, SimulatedBoldDrawsASecondPassOnePixelRight)
 {
