@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/TestSupport.h"
@@ -196,6 +198,84 @@ TEST(SystemFont, StylesChangeTheGlyphs)
         row = all;
     }
     EXPECT_TRUE(row);
+}
+
+namespace {
+
+// Every printable byte of the code page, in order.
+std::string PrintableBytes()
+{
+    std::string text;
+    for (int c = 0x20; c <= 0xFF; ++c)
+        text += static_cast<char>(c);
+    return text;
+}
+
+} // namespace
+
+TEST(SystemFont, GlyphCacheStaysWithinItsBudgetAndGlyphsPastItStillDraw)
+{
+    auto warm = Font("Tahoma", 240);
+    auto fresh = Font("Tahoma", 240);
+    ASSERT_TRUE(warm && fresh);
+    EXPECT_EQ(warm->glyph_cache_bytes(), 0u);
+    const std::string all = PrintableBytes();
+    const std::string last = all.substr(all.size() - 1);
+    Canvas scratch(16, 16, 0);
+    scratch.draw(*warm, 0, 0, all.substr(0, all.size() - 1), 0x000000);
+    const std::size_t kept = warm->glyph_cache_bytes();
+    EXPECT_LE(kept, SystemFont::glyph_cache_budget);
+    EXPECT_GT(kept, SystemFont::glyph_cache_budget / 2);
+
+    // The last glyph no longer fits in the warm font's cache; the fresh one keeps it.
+    Canvas a(300, 300, 0xFF808080u), b(300, 300, 0xFF808080u);
+    a.draw(*warm, 5, 5, last, 0x102030);
+    b.draw(*fresh, 5, 5, last, 0x102030);
+    EXPECT_EQ(warm->glyph_cache_bytes(), kept);
+    EXPECT_GT(kept + fresh->glyph_cache_bytes(), SystemFont::glyph_cache_budget);
+    EXPECT_NE(a.ink(0xFF808080u).right, 0);
+    EXPECT_TRUE(a.pixels == b.pixels);
+    a.draw(*warm, 5, 5, last, 0x102030);
+    b.draw(*fresh, 5, 5, last, 0x102030);
+    EXPECT_TRUE(a.pixels == b.pixels);
+    EXPECT_EQ(warm->text_width(all), fresh->text_width(all));
+}
+
+TEST(SystemFont, OneFontMeasuresAndDrawsFromSeveralThreadsAtOnce)
+{
+    const std::string all = PrintableBytes();
+    const std::vector<std::string> lines = {all.substr(0, 60), all.substr(60, 60), all.substr(120), "Lexorb 2048 gjq"};
+    // What each line looks like, from a font no other thread touches.
+    auto reference = Font("Tahoma", 15, false, false, true);
+    ASSERT_NE(reference, nullptr);
+    std::vector<Canvas> expected;
+    for (const std::string& line : lines) {
+        expected.emplace_back(520, 24, 0xFFFFFFFFu);
+        expected.back().draw(*reference, 1, 2, line, 0x000000);
+    }
+
+    auto shared = Font("Tahoma", 15, false, false, true);
+    ASSERT_NE(shared, nullptr);
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 8; ++round) {
+                const std::size_t i = static_cast<std::size_t>(t + round) % lines.size();
+                Canvas c(520, 24, 0xFFFFFFFFu);
+                c.draw(*shared, 1, 2, lines[i], 0x000000);
+                if (c.pixels != expected[i].pixels || shared->text_width(lines[i]) != reference->text_width(lines[i]))
+                    ++mismatches;
+                // Fonts made and dropped meanwhile share the library with the others.
+                auto other = shared->clone();
+                if (!other || other->text_width(lines[i]) != reference->text_width(lines[i]))
+                    ++mismatches;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 namespace {
