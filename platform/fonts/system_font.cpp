@@ -208,7 +208,7 @@ struct SystemFont::Impl {
             // Every character of the code page fits at the usual sizes; past the budget a
             // glyph keeps its metrics and renders its bitmap on each use.
             if (kept_bytes + bytes > glyph_cache_budget)
-                return; // metrics only; the bitmap is rendered again for each use
+                return;
             kept_bytes += bytes;
         }
         g.kept = true;
