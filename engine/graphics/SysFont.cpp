@@ -1,12 +1,13 @@
 #include "engine/graphics/SysFont.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <vector>
 
 #include "engine/ZestyAppBase.h"
 #include "engine/graphics/DDImage.h"
+#include "engine/graphics/DDInterface.h"
+#include "engine/graphics/DDSurfacePixels.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "platform/fonts/system_font.h"
@@ -27,51 +28,6 @@ int TruncToInt(double value)
 }
 
 constexpr long long kMaxTextPixels = 1LL << 26;
-
-// The locked surface's layout with each channel's position worked out once, converting
-// as platform::PixelFormat does: channels keep their top bits, low bits read as zero.
-class SurfaceLayout {
-public:
-    explicit SurfaceLayout(const DDLockDesc& ld)
-        : mRed(ld.mRedMask), mGreen(ld.mGreenMask), mBlue(ld.mBlueMask)
-    {
-    }
-    std::uint32_t ToArgb(std::uint32_t pixel) const
-    {
-        return 0xFF000000u | mRed.Expand(pixel) << 16 | mGreen.Expand(pixel) << 8 | mBlue.Expand(pixel);
-    }
-    std::uint32_t FromArgb(std::uint32_t argb) const
-    {
-        return mRed.Pack((argb >> 16) & 0xFF) | mGreen.Pack((argb >> 8) & 0xFF) | mBlue.Pack(argb & 0xFF);
-    }
-
-private:
-    struct Channel {
-        std::uint32_t mask;
-        int shift = 0;
-        int bits = 0;
-        explicit Channel(std::uint32_t m) : mask(m)
-        {
-            bits = std::popcount(m);
-            shift = m != 0 ? std::countr_zero(m) : 0;
-        }
-        std::uint32_t Expand(std::uint32_t pixel) const
-        {
-            if (bits == 0)
-                return 0;
-            const std::uint32_t v = (pixel & mask) >> shift;
-            return bits >= 8 ? (v >> (bits - 8)) & 0xFF : (v << (8 - bits)) & 0xFF;
-        }
-        std::uint32_t Pack(std::uint32_t channel) const
-        {
-            if (bits == 0)
-                return 0;
-            const std::uint32_t v = bits >= 8 ? channel << (bits - 8) : channel >> (8 - bits);
-            return (v << shift) & mask;
-        }
-    };
-    Channel mRed, mGreen, mBlue;
-};
 
 // The destination of a Graphics made without an image.
 const Image* EmptyDestination()
@@ -180,7 +136,8 @@ void SysFont::DrawOnSurface(Graphics* graphics, DDImage* image, int x, int y, co
             image->CloseSurfaceLock();
         return;
     }
-    const SurfaceLayout format(ld);
+    // The surface is in the display's layout, as for every surface loop of the image.
+    const NativeDisplay& layout = *image->mDisplay;
 
     const int top = y - mAscent + 1;
     const int baseX = TruncToInt(x + static_cast<double>(graphics->mTransX));
@@ -203,7 +160,7 @@ void SysFont::DrawOnSurface(Graphics* graphics, DDImage* image, int x, int y, co
                     pixel = reinterpret_cast<const std::uint16_t*>(src)[area.mX + col];
                 else
                     pixel = reinterpret_cast<const std::uint32_t*>(src)[area.mX + col];
-                work[static_cast<std::size_t>(row) * area.mWidth + col] = format.ToArgb(pixel);
+                work[static_cast<std::size_t>(row) * area.mWidth + col] = ddpixels::UnpackNative(pixel, layout);
             }
         }
         const platform::FontRect all{0, 0, area.mWidth, area.mHeight};
@@ -227,7 +184,8 @@ void SysFont::DrawOnSurface(Graphics* graphics, DDImage* image, int x, int y, co
         for (int row = 0; row < area.mHeight; ++row) {
             std::uint8_t* dst = ld.mBits + static_cast<std::ptrdiff_t>(area.mY + row) * ld.mPitch;
             for (int col = 0; col < area.mWidth; ++col) {
-                const std::uint32_t pixel = format.FromArgb(work[static_cast<std::size_t>(row) * area.mWidth + col]);
+                const std::uint32_t pixel =
+                    ddpixels::PackNative(work[static_cast<std::size_t>(row) * area.mWidth + col], layout);
                 if (ld.mBitCount == 16)
                     reinterpret_cast<std::uint16_t*>(dst)[area.mX + col] = static_cast<std::uint16_t>(pixel);
                 else
