@@ -6,9 +6,10 @@
 
 #include "engine/ZestyAppBase.h"
 #include "engine/graphics/DDImage.h"
+#include "engine/graphics/DDInterface.h"
+#include "engine/graphics/DDSurfacePixels.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
-#include "platform/display/surface.h"
 #include "platform/fonts/system_font.h"
 
 namespace Zesty {
@@ -135,7 +136,8 @@ void SysFont::DrawOnSurface(Graphics* graphics, DDImage* image, int x, int y, co
             image->CloseSurfaceLock();
         return;
     }
-    const platform::PixelFormat format{ld.mBitCount, ld.mRedMask, ld.mGreenMask, ld.mBlueMask};
+    // The surface is in the display's layout, as for every surface loop of the image.
+    const NativeDisplay& layout = *image->mDisplay;
 
     const int top = y - mAscent + 1;
     const int baseX = TruncToInt(x + static_cast<double>(graphics->mTransX));
@@ -144,7 +146,9 @@ void SysFont::DrawOnSurface(Graphics* graphics, DDImage* image, int x, int y, co
     // The area any pass can touch: the text box, the shadow and bold passes one or two
     // pixels further, inside the clip and the surface.
     const Rect box(baseX, baseY, textWidth + 3, mHeight + 2);
-    const Rect area = box.Intersection(clip).Intersection(Rect(0, 0, ld.mWidth, ld.mHeight));
+    // An all-zero clip means no clipping beyond the surface itself.
+    const Rect bounds(0, 0, ld.mWidth, ld.mHeight);
+    const Rect area = box.Intersection(clip == Rect() ? bounds : clip).Intersection(bounds);
     if (area.mWidth > 0 && area.mHeight > 0) {
         // Work on a 32-bit copy of the area so that 16-bit surfaces take the same path.
         std::vector<std::uint32_t> work(static_cast<std::size_t>(area.mWidth) * area.mHeight);
@@ -156,7 +160,7 @@ void SysFont::DrawOnSurface(Graphics* graphics, DDImage* image, int x, int y, co
                     pixel = reinterpret_cast<const std::uint16_t*>(src)[area.mX + col];
                 else
                     pixel = reinterpret_cast<const std::uint32_t*>(src)[area.mX + col];
-                work[static_cast<std::size_t>(row) * area.mWidth + col] = format.to_argb(pixel);
+                work[static_cast<std::size_t>(row) * area.mWidth + col] = ddpixels::UnpackNative(pixel, layout);
             }
         }
         const platform::FontRect all{0, 0, area.mWidth, area.mHeight};
@@ -180,7 +184,8 @@ void SysFont::DrawOnSurface(Graphics* graphics, DDImage* image, int x, int y, co
         for (int row = 0; row < area.mHeight; ++row) {
             std::uint8_t* dst = ld.mBits + static_cast<std::ptrdiff_t>(area.mY + row) * ld.mPitch;
             for (int col = 0; col < area.mWidth; ++col) {
-                const std::uint32_t pixel = format.from_argb(work[static_cast<std::size_t>(row) * area.mWidth + col]);
+                const std::uint32_t pixel =
+                    ddpixels::PackNative(work[static_cast<std::size_t>(row) * area.mWidth + col], layout);
                 if (ld.mBitCount == 16)
                     reinterpret_cast<std::uint16_t*>(dst)[area.mX + col] = static_cast<std::uint16_t>(pixel);
                 else

@@ -10,8 +10,11 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -125,6 +128,19 @@ int screen_pixels_per_inch()
     return 96;
 }
 
+// One character of a font: its advance and its coverage bitmap (0 to 255 per pixel).
+struct Glyph {
+    bool loaded = false;   // the advance is known; width counts it
+    bool rendered = false; // the bitmap is known; drawing places it and moves on
+    bool kept = false;     // the coverage is stored here (false when over the cache's budget)
+    int advance = 0;
+    int left = 0;          // of the bitmap, from the pen
+    int top = 0;           // of the bitmap, above the baseline
+    int width = 0;
+    int rows = 0;
+    std::vector<std::uint8_t> coverage;
+};
+
 struct SystemFont::Impl {
     FT_Face face = nullptr;
     std::string request_face;
@@ -145,18 +161,74 @@ struct SystemFont::Impl {
         }
     }
 
-    // Loads a glyph for the character at the font's size, with the synthetic styles.
-    FT_GlyphSlot load(char32_t c, bool render) const
+    // Glyphs by byte of the code page. An entry is written once, under the font mutex,
+    // and published through its slot; readers that find it published need no lock.
+    std::array<std::unique_ptr<Glyph>, 256> glyphs;
+    std::array<std::atomic<const Glyph*>, 256> published{};
+    std::size_t kept_bytes = 0; // guarded by the font mutex
+
+    // The glyph of a byte, made on first use. Holds the font mutex only to make it.
+    const Glyph& glyph(unsigned char byte)
     {
-        FT_UInt index = FT_Get_Char_Index(face, c);
+        if (const Glyph* g = published[byte].load(std::memory_order_acquire))
+            return *g;
+        std::lock_guard<std::mutex> lock(font_mutex());
+        if (const Glyph* g = published[byte].load(std::memory_order_relaxed))
+            return *g;
+        auto g = std::make_unique<Glyph>();
+        render_into(to_unicode(static_cast<char>(byte)), *g, true);
+        glyphs[byte] = std::move(g);
+        published[byte].store(glyphs[byte].get(), std::memory_order_release);
+        return *glyphs[byte];
+    }
+
+    // Loads and renders a character into g; with may_keep, its coverage stays when the
+    // budget allows. The font mutex is held.
+    void render_into(char32_t c, Glyph& g, bool may_keep)
+    {
+        const FT_UInt index = FT_Get_Char_Index(face, c);
         if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0)
-            return nullptr;
+            return;
         FT_GlyphSlot slot = face->glyph;
         if (embolden)
             FT_GlyphSlot_Embolden(slot);
-        if (render && slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
-            return nullptr;
-        return slot;
+        g.loaded = true;
+        g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+        if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+            return;
+        g.rendered = true;
+        const FT_Bitmap& bm = slot->bitmap;
+        // Only grey and one-bit bitmaps give coverage; any other kind leaves no ink.
+        if (bm.pixel_mode != FT_PIXEL_MODE_GRAY && bm.pixel_mode != FT_PIXEL_MODE_MONO) {
+            g.kept = true;
+            return;
+        }
+        const std::size_t bytes = static_cast<std::size_t>(bm.width) * bm.rows;
+        if (may_keep) {
+            // Every character of the code page fits at the usual sizes; past the budget a
+            // glyph keeps its metrics and renders its bitmap on each use.
+            if (kept_bytes + bytes > glyph_cache_budget)
+                return;
+            kept_bytes += bytes;
+        }
+        g.kept = true;
+        g.left = slot->bitmap_left;
+        g.top = slot->bitmap_top;
+        g.width = static_cast<int>(bm.width);
+        g.rows = static_cast<int>(bm.rows);
+        g.coverage.resize(bytes);
+        for (unsigned r = 0; r < bm.rows; ++r) {
+            const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(r) * bm.pitch;
+            std::uint8_t* dst = g.coverage.data() + static_cast<std::size_t>(r) * bm.width;
+            for (unsigned c = 0; c < bm.width; ++c) {
+                unsigned coverage;
+                if (bm.pixel_mode == FT_PIXEL_MODE_GRAY)
+                    coverage = bm.num_grays > 1 ? src[c] * 255u / (bm.num_grays - 1u) : src[c];
+                else
+                    coverage = (src[c >> 3] & (0x80 >> (c & 7))) ? 255 : 0;
+                dst[c] = static_cast<std::uint8_t>(std::min(coverage, 255u));
+            }
+        }
     }
 };
 
@@ -232,21 +304,27 @@ std::unique_ptr<SystemFont> SystemFont::clone() const
     return create(impl_->request_face, impl_->pixel_height, impl_->bold, impl_->italic, impl_->underline);
 }
 
+std::size_t SystemFont::glyph_cache_bytes() const
+{
+    std::lock_guard<std::mutex> lock(font_mutex());
+    return impl_->kept_bytes;
+}
+
 int SystemFont::line_width(std::string_view line) const
 {
     int width = 0;
     for (char ch : line) {
         if (static_cast<unsigned char>(ch) < 0x20)
             continue;
-        if (FT_GlyphSlot slot = impl_->load(to_unicode(ch), false))
-            width += static_cast<int>((slot->advance.x + 32) >> 6);
+        const Glyph& g = impl_->glyph(static_cast<unsigned char>(ch));
+        if (g.loaded)
+            width += g.advance;
     }
     return width;
 }
 
 int SystemFont::text_width(std::string_view text) const
 {
-    std::lock_guard<std::mutex> lock(font_mutex());
     int widest = 0;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -279,35 +357,42 @@ void SystemFont::draw_text(std::uint32_t* pixels, int width, int height, int pit
         row[px] = blend(row[px], rgb & 0xFFFFFF, coverage);
     };
 
-    std::lock_guard<std::mutex> lock(font_mutex());
-    const int baseline = y + ascent_;
-    long pen = x;
+    const long long baseline = static_cast<long long>(y) + ascent_;
+    long long pen = x;
+    Glyph scratch;
     for (char ch : text) {
         if (static_cast<unsigned char>(ch) < 0x20)
             continue;
-        FT_GlyphSlot slot = impl_->load(to_unicode(ch), true);
-        if (!slot)
+        const Glyph* g = &impl_->glyph(static_cast<unsigned char>(ch));
+        if (!g->rendered)
             continue;
-        const FT_Bitmap& bm = slot->bitmap;
-        const int gx = static_cast<int>(pen) + slot->bitmap_left;
-        const int gy = baseline - slot->bitmap_top;
-        for (unsigned r = 0; r < bm.rows; ++r) {
-            const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(r) * bm.pitch;
-            for (unsigned c = 0; c < bm.width; ++c) {
-                unsigned coverage = 0;
-                if (bm.pixel_mode == FT_PIXEL_MODE_GRAY)
-                    coverage = bm.num_grays > 1 ? src[c] * 255u / (bm.num_grays - 1u) : src[c];
-                else if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
-                    coverage = (src[c >> 3] & (0x80 >> (c & 7))) ? 255 : 0;
-                put(gx + static_cast<int>(c), gy + static_cast<int>(r), coverage);
-            }
+        if (!g->kept) {
+            // Over the cache's budget: rendered for this use only.
+            scratch = Glyph{};
+            std::lock_guard<std::mutex> lock(font_mutex());
+            impl_->render_into(to_unicode(ch), scratch, false);
+            g = &scratch;
         }
-        pen += (slot->advance.x + 32) >> 6;
+        const long long gx = pen + g->left;
+        const long long gy = baseline - g->top;
+        // The glyph's rows and columns that land inside the clip.
+        const long long r0 = std::max(0LL, top - gy), r1 = std::min<long long>(g->rows, bottom - gy);
+        const long long c0 = std::max(0LL, left - gx), c1 = std::min<long long>(g->width, right - gx);
+        for (long long r = r0; r < r1; ++r) {
+            const std::uint8_t* src = g->coverage.data() + r * g->width;
+            auto* row = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(pixels) +
+                                                         static_cast<std::ptrdiff_t>(gy + r) * pitch_bytes);
+            for (long long c = c0; c < c1; ++c)
+                row[gx + c] = blend(row[gx + c], rgb & 0xFFFFFF, src[c]);
+        }
+        pen += g->advance;
     }
     if (impl_->underline) {
-        for (int t = 0; t < impl_->underline_thickness; ++t)
-            for (long px = x; px < pen; ++px)
-                put(static_cast<int>(px), baseline + impl_->underline_position + t, 255);
+        for (int t = 0; t < impl_->underline_thickness; ++t) {
+            const long long py = baseline + impl_->underline_position + t;
+            for (long long px = std::max<long long>(x, left); px < std::min<long long>(pen, right); ++px)
+                put(static_cast<int>(px), static_cast<int>(std::clamp<long long>(py, -1, height)), 255);
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,6 +54,12 @@ public:
     // every pixel is left as it was. Control characters are skipped.
     void draw_text(std::uint32_t* pixels, int width, int height, int pitch_bytes, int x, int y, std::string_view text,
         std::uint32_t rgb, const FontRect& clip) const;
+
+    // Each font keeps the glyphs it has rendered. Their coverage bitmaps take at most
+    // this many bytes; glyphs beyond it are rendered again for each use. Measuring and
+    // drawing are safe from several threads at once.
+    static constexpr std::size_t glyph_cache_budget = std::size_t{1} << 20;
+    std::size_t glyph_cache_bytes() const;
 
 private:
     struct Impl;

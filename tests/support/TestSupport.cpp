@@ -55,4 +55,15 @@ std::string data_dir()
 #endif
 }
 
+std::uint64_t fingerprint(const void* bytes, std::size_t size)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (std::size_t i = 0; i < size; ++i) {
+        hash ^= p[i];
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
 } // namespace testsupport

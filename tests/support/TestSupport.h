@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace testsupport {
@@ -25,5 +27,8 @@ void write_file(const std::string& path, const std::string& bytes);
 
 // Folder of the checked-in test fixtures (tests/data).
 std::string data_dir();
+
+// 64-bit FNV-1a of the bytes: a short fingerprint for pinning rendered pixels.
+std::uint64_t fingerprint(const void* bytes, std::size_t size);
 
 } // namespace testsupport

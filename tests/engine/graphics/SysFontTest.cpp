@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include "engine/graphics/MemoryImage.h"
 #include "engine/graphics/SysFont.h"
 #include "platform/fonts/system_font.h"
+#include "support/TestSupport.h"
 
 using Zesty::Color;
 using Zesty::Graphics;
@@ -252,7 +255,50 @@ TEST_P(SysFontSurface, SurfaceDrawingKeepsToTheClip)
     EXPECT_TRUE(dark);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, SysFontSurface, ::testing::Values(16, 32));
+TEST_P(SysFontSurface, AllZeroClipDrawsUnclippedOnTheScreen)
+{
+    // Text placed anywhere on the screen; only the surface's own bounds limit it.
+    ddtest::DisplayRig rig(ddtest::Bits(GetParam()));
+    ASSERT_EQ(rig.result, 0);
+    Zesty::DDImage* screen = rig.display->ScreenImage();
+    ASSERT_NE(screen, nullptr);
+    SysFont font("Tahoma", 14, false, false, false);
+    font.mDrawShadow = true;
+    const int w = screen->mWidth, h = screen->mHeight;
+    auto draw = [&](const Rect& clip) {
+        screen->FillRect(Rect(0, 0, w, h), Color(255, 255, 255, 255), 0);
+        Graphics g(screen);
+        g.Translate(-3, 5);
+        font.DrawString(&g, 0, 20, "Wide text past the edge", Color(30, 90, 200, 255), clip);
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                pixels.push_back(ddtest::SurfacePixel(screen->mSurface, x, y));
+        return pixels;
+    };
+    const std::vector<std::uint32_t> unclipped = draw(Rect(0, 0, 0, 0));
+    const std::vector<std::uint32_t> whole = draw(Rect(-50, -50, w + 100, h + 100));
+    const std::uint32_t white = whole.back();
+    EXPECT_NE(std::count(whole.begin(), whole.end(), white), static_cast<long>(whole.size()));
+    EXPECT_TRUE(unclipped == whole) << "inked with no clip: "
+                                    << unclipped.size() - std::count(unclipped.begin(), unclipped.end(), white)
+                                    << ", with a clip around the screen: "
+                                    << whole.size() - std::count(whole.begin(), whole.end(), white);
+    // Text reaches the left and the right edge of the screen.
+    bool left = false, right = false;
+    for (int y = 0; y < h; ++y) {
+        left = left || whole[static_cast<std::size_t>(y) * w] != white;
+        right = right || whole[static_cast<std::size_t>(y) * w + w - 1] != white;
+    }
+    EXPECT_TRUE(left);
+    EXPECT_TRUE(right);
+
+    // A clip that is empty without being all zero still hides everything.
+    EXPECT_EQ(draw(Rect(10, 10, 0, 0)), std::vector<std::uint32_t>(whole.size(), white));
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, SysFontSurface, ::testing::Values(16, 32),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Bits" + std::to_string(info.param); });
 
 TEST(SysFont, SimulatedBoldDrawsASecondPassOnePixelRight)
 {
@@ -282,3 +328,104 @@ TEST(SysFont, SimulatedBoldDrawsASecondPassOnePixelRight)
     EXPECT_GT(darkB, darkA);
     EXPECT_EQ(rightmostB, rightmostA + 1);
 }
+
+namespace {
+
+// Text drawn by the system font on a patterned memory image and on 16- and 32-bit
+// surfaces, pinned by the fingerprint of every pixel. The fingerprints were taken with
+// the DejaVu faces from glyph-by-glyph rendering; glyph caching must not change them.
+struct PinnedDraw {
+    const char* name;
+    int points;
+    bool bold, shadow, simulateBold;
+    Color color;
+    int x, y;
+    std::uint64_t memory, surface16, surface32;
+};
+
+void PrintTo(const PinnedDraw& c, std::ostream* os) { *os << c.name; }
+
+constexpr const char* kPinnedLine = "Lexorb: \xC6\xE8\xE2\xEE\xE9 WAV fj gjq 0123 ,.;!? \x98|";
+constexpr int kPinnedW = 400, kPinnedH = 48;
+
+std::vector<std::uint32_t> Pattern()
+{
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kPinnedW) * kPinnedH);
+    for (int y = 0; y < kPinnedH; ++y)
+        for (int x = 0; x < kPinnedW; ++x)
+            pixels[static_cast<std::size_t>(y) * kPinnedW + x] =
+                0xFF000000u | static_cast<std::uint32_t>((x * 5) & 0xFF) << 16 |
+                static_cast<std::uint32_t>((y * 9) & 0xFF) << 8 | static_cast<std::uint32_t>((x + y) & 0xFF);
+    return pixels;
+}
+
+// The fingerprint of the surface's rows as stored.
+std::uint64_t SurfaceFingerprint(const Zesty::DDSurface& surface)
+{
+    platform::SurfaceLock lock;
+    if (surface->lock(lock) != platform::SurfaceResult::Ok)
+        return 0;
+    std::vector<std::uint8_t> bytes;
+    const std::size_t rowBytes = static_cast<std::size_t>(surface->width()) * (lock.format.bits / 8);
+    for (int y = 0; y < surface->height(); ++y) {
+        const std::uint8_t* row = lock.pixels + static_cast<std::ptrdiff_t>(y) * lock.pitch;
+        bytes.insert(bytes.end(), row, row + rowBytes);
+    }
+    surface->unlock();
+    return testsupport::fingerprint(bytes.data(), bytes.size());
+}
+
+const PinnedDraw kPinnedDraws[] = {
+    {"Plain12", 12, false, false, false, Color(0, 0, 0, 255), 4, 30,
+     0x5454e3a5cf816583ULL, 0x488e23c3f083610aULL, 0xf5f028cc3ec26f16ULL},
+    {"Bold10Coloured", 10, true, false, false, Color(200, 40, 90, 255), 4, 30,
+     0x39048c91a3500392ULL, 0x6a23b1f1f6467c65ULL, 0x48631f579959a3dULL},
+    {"Shadow14", 14, false, true, false, Color(255, 255, 255, 255), 4, 30,
+     0x1368b7c0574ec836ULL, 0xcf5e99c1cc383dbaULL, 0x761a93b6398daf75ULL},
+    {"ShadowAndSimulatedBold16", 16, false, true, true, Color(250, 220, 20, 128), 4, 34,
+     0xcb986ea68ddcc094ULL, 0xcde4d860130fc153ULL, 0x21bbe8d97f04ffa7ULL},
+    {"HangingOffTheLeftTop", 20, false, false, true, Color(20, 60, 240, 255), -9, 10,
+     0x669ca24020c473f6ULL, 0x44867fe9d5d6bf38ULL, 0x276b0f321a1045e3ULL},
+};
+
+class SysFontPinned : public ::testing::TestWithParam<PinnedDraw> {};
+
+} // namespace
+
+TEST_P(SysFontPinned, PixelsMatchTheRecordedRendering)
+{
+    const PinnedDraw& c = GetParam();
+    SysFont font("Tahoma", c.points, c.bold, false, false);
+    ASSERT_NE(font.mFont, nullptr);
+    const std::string file = font.mFont->file();
+    const std::string expectedFile = c.bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
+    if (file.substr(file.find_last_of('/') + 1) != expectedFile)
+        GTEST_SKIP() << "recorded with " << expectedFile << ", this system serves " << file;
+    font.mDrawShadow = c.shadow;
+    font.mSimulateBold = c.simulateBold;
+    const std::vector<std::uint32_t> pattern = Pattern();
+
+    MemoryImage memory;
+    memory.SetPixels(pattern.data(), kPinnedW, kPinnedH, true);
+    Graphics gm(&memory);
+    gm.Translate(2, 1);
+    gm.IntersectClip(0, 0, 300, kPinnedH);
+    font.DrawString(&gm, c.x, c.y, kPinnedLine, c.color, gm.mClipRect);
+    EXPECT_EQ(testsupport::fingerprint(memory.GetPixels(), pattern.size() * 4), c.memory)
+        << "memory 0x" << std::hex << testsupport::fingerprint(memory.GetPixels(), pattern.size() * 4);
+
+    for (int bits : {16, 32}) {
+        ddtest::DisplayRig rig(ddtest::Bits(bits));
+        ASSERT_EQ(rig.result, 0);
+        auto image = rig.Image(kPinnedW, kPinnedH, pattern);
+        ASSERT_TRUE(image->ObtainSurface());
+        Graphics gs(image.get());
+        gs.Translate(2, 1);
+        font.DrawString(&gs, c.x, c.y, kPinnedLine, c.color, Rect(0, 0, 300, kPinnedH));
+        EXPECT_EQ(SurfaceFingerprint(image->mSurface), bits == 16 ? c.surface16 : c.surface32)
+            << "surface" << bits << " 0x" << std::hex << SurfaceFingerprint(image->mSurface);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Recorded, SysFontPinned, ::testing::ValuesIn(kPinnedDraws),
+                         [](const ::testing::TestParamInfo<PinnedDraw>& info) { return std::string(info.param.name); });

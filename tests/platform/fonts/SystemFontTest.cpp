@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <ostream>
+#include <string>
+#include <thread>
 #include <vector>
+
+#include "support/TestSupport.h"
 
 using platform::FontRect;
 using platform::SystemFont;
@@ -193,3 +199,146 @@ TEST(SystemFont, StylesChangeTheGlyphs)
     }
     EXPECT_TRUE(row);
 }
+
+namespace {
+
+// Every printable byte of the code page, in order.
+std::string PrintableBytes()
+{
+    std::string text;
+    for (int c = 0x20; c <= 0xFF; ++c)
+        text += static_cast<char>(c);
+    return text;
+}
+
+} // namespace
+
+TEST(SystemFont, GlyphCacheStaysWithinItsBudgetAndGlyphsPastItStillDraw)
+{
+    auto warm = Font("Tahoma", 240);
+    auto fresh = Font("Tahoma", 240);
+    ASSERT_TRUE(warm && fresh);
+    EXPECT_EQ(warm->glyph_cache_bytes(), 0u);
+    const std::string all = PrintableBytes();
+    const std::string last = all.substr(all.size() - 1);
+    Canvas scratch(16, 16, 0);
+    scratch.draw(*warm, 0, 0, all.substr(0, all.size() - 1), 0x000000);
+    const std::size_t kept = warm->glyph_cache_bytes();
+    EXPECT_LE(kept, SystemFont::glyph_cache_budget);
+    EXPECT_GT(kept, SystemFont::glyph_cache_budget / 2);
+
+    // The last glyph no longer fits in the warm font's cache; the fresh one keeps it.
+    Canvas a(300, 300, 0xFF808080u), b(300, 300, 0xFF808080u);
+    a.draw(*warm, 5, 5, last, 0x102030);
+    b.draw(*fresh, 5, 5, last, 0x102030);
+    EXPECT_EQ(warm->glyph_cache_bytes(), kept);
+    EXPECT_GT(kept + fresh->glyph_cache_bytes(), SystemFont::glyph_cache_budget);
+    EXPECT_NE(a.ink(0xFF808080u).right, 0);
+    EXPECT_TRUE(a.pixels == b.pixels);
+    a.draw(*warm, 5, 5, last, 0x102030);
+    b.draw(*fresh, 5, 5, last, 0x102030);
+    EXPECT_TRUE(a.pixels == b.pixels);
+    EXPECT_EQ(warm->text_width(all), fresh->text_width(all));
+}
+
+TEST(SystemFont, OneFontMeasuresAndDrawsFromSeveralThreadsAtOnce)
+{
+    const std::string all = PrintableBytes();
+    const std::vector<std::string> lines = {all.substr(0, 60), all.substr(60, 60), all.substr(120), "Lexorb 2048 gjq"};
+    // What each line looks like, from a font no other thread touches.
+    auto reference = Font("Tahoma", 15, false, false, true);
+    ASSERT_NE(reference, nullptr);
+    std::vector<Canvas> expected;
+    for (const std::string& line : lines) {
+        expected.emplace_back(520, 24, 0xFFFFFFFFu);
+        expected.back().draw(*reference, 1, 2, line, 0x000000);
+    }
+
+    auto shared = Font("Tahoma", 15, false, false, true);
+    ASSERT_NE(shared, nullptr);
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 8; ++round) {
+                const std::size_t i = static_cast<std::size_t>(t + round) % lines.size();
+                Canvas c(520, 24, 0xFFFFFFFFu);
+                c.draw(*shared, 1, 2, lines[i], 0x000000);
+                if (c.pixels != expected[i].pixels || shared->text_width(lines[i]) != reference->text_width(lines[i]))
+                    ++mismatches;
+                // Fonts made and dropped meanwhile share the library with the others.
+                auto other = shared->clone();
+                if (!other || other->text_width(lines[i]) != reference->text_width(lines[i]))
+                    ++mismatches;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
+namespace {
+
+// Text drawn onto a patterned background, pinned by the fingerprint of every pixel. The
+// fingerprints were taken from the glyph-by-glyph FreeType rendering with the DejaVu
+// faces; glyph caching must not change a single pixel.
+struct PinnedText {
+    const char* name;
+    const char* face;
+    int px;
+    bool bold, italic, underline;
+    int x, y;
+    const char* text;
+    std::uint32_t rgb;
+    FontRect clip; // all-zero: the whole canvas
+    const char* file; // the face file the fingerprint was taken with
+    std::uint64_t expected;
+    int width = -1;   // of the text, as measured then
+};
+
+void PrintTo(const PinnedText& c, std::ostream* os) { *os << c.name; }
+
+constexpr const char* kLine = "Lexorb: \xC6\xE8\xE2\xEE\xE9 WAV fj gjq 0123 ,.;!? \x98\t\n|";
+
+const PinnedText kPinned[] = {
+    {"Plain9", "Tahoma", 9, false, false, false, 3, 2, kLine, 0x000000, {}, "DejaVuSans.ttf", 0x3dcdaf75e7ad27a0ULL, 178},
+    {"Plain16", "Tahoma", 16, false, false, false, 3, 2, kLine, 0x203040, {}, "DejaVuSans.ttf", 0x7874a77ea961c1beULL, 303},
+    {"Plain27", "Arial Unicode MS", 27, false, false, false, -5, -3, kLine, 0xFFFFFF, {}, "DejaVuSans.ttf", 0xd03381eb418b4b0dULL, 522},
+    {"Bold16", "Tahoma", 16, true, false, false, 3, 2, kLine, 0xC01020, {}, "DejaVuSans-Bold.ttf", 0x9777f9ac8df60f47ULL, 341},
+    {"Italic16", "Tahoma", 16, false, true, false, 3, 2, kLine, 0x000000, {}, "DejaVuSans-Oblique.ttf", 0xf490cb9bff1bcfcbULL, 303},
+    {"Underline13", "Tahoma", 13, false, false, true, 3, 2, kLine, 0x0000FF, {}, "DejaVuSans.ttf", 0x5c4a8c2457941beeULL, 246},
+    {"SyntheticBoldItalic18", "DejaVu Math TeX Gyre", 18, true, true, true, 3, 2, kLine, 0x106010, {},
+     "DejaVuMathTeXGyre.ttf", 0xdcd12032845b7f5eULL, 321},
+    {"Clipped16", "Tahoma", 16, false, false, true, 3, 2, kLine, 0x000000, {40, 5, 170, 14}, "DejaVuSans.ttf", 0xb93573f8303cbf9cULL, 303},
+    {"OverTheRightEdge20", "Tahoma", 20, false, false, false, 300, 10, kLine, 0x000000, {}, "DejaVuSans.ttf", 0xbd91aeb310563a93ULL, 384},
+};
+
+class SystemFontPinned : public ::testing::TestWithParam<PinnedText> {};
+
+} // namespace
+
+TEST_P(SystemFontPinned, PixelsMatchTheRecordedRendering)
+{
+    const PinnedText& c = GetParam();
+    auto f = Font(c.face, c.px, c.bold, c.italic, c.underline);
+    ASSERT_NE(f, nullptr);
+    if (f->file().substr(f->file().find_last_of('/') + 1) != c.file)
+        GTEST_SKIP() << "recorded with " << c.file << ", this system serves " << f->file();
+    Canvas canvas(420, 40, 0);
+    for (int y = 0; y < canvas.height; ++y)
+        for (int x = 0; x < canvas.width; ++x)
+            canvas.pixels[static_cast<std::size_t>(y) * canvas.width + x] =
+                0x40000000u | static_cast<std::uint32_t>((x * 5) & 0xFF) << 16 |
+                static_cast<std::uint32_t>((y * 9) & 0xFF) << 8 | static_cast<std::uint32_t>((x + y) & 0xFF);
+    const bool whole = c.clip.left == 0 && c.clip.top == 0 && c.clip.right == 0 && c.clip.bottom == 0;
+    // Twice over the same place: the second pass blends over the first.
+    for (int pass = 0; pass < 2; ++pass)
+        canvas.draw(*f, c.x + pass, c.y, c.text, c.rgb, whole ? FontRect{0, 0, canvas.width, canvas.height} : c.clip);
+    EXPECT_EQ(f->text_width(c.text), c.width);
+    EXPECT_EQ(testsupport::fingerprint(canvas.pixels.data(), canvas.pixels.size() * 4), c.expected)
+        << std::hex << "0x" << testsupport::fingerprint(canvas.pixels.data(), canvas.pixels.size() * 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Recorded, SystemFontPinned, ::testing::ValuesIn(kPinned),
+                         [](const ::testing::TestParamInfo<PinnedText>& info) { return std::string(info.param.name); });
