@@ -88,8 +88,14 @@ public:
             if (is_free(slot.key))
                 break;
             if (run == max_run && !mixed_) {
-                mixed_ = true;
-                grow(capacity());
+                // A wider table spreads overlapping address ranges; a sparse one that
+                // still piles up gets the mixing hash.
+                if (size_ * 4 > capacity()) {
+                    grow(capacity() * 2);
+                } else {
+                    mixed_ = true;
+                    grow(capacity());
+                }
                 return find_or_insert(key, inserted);
             }
         }
@@ -165,7 +171,7 @@ private:
     static bool is_free(K key) { return key == K{}; }
     std::size_t capacity() const { return slots_ ? mask_ + 1 : 0; }
 
-    static constexpr std::size_t max_run = 32;
+    static constexpr std::size_t max_run = 128;
 
     std::size_t home(K key) const
     {

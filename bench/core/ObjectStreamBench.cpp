@@ -1,7 +1,8 @@
 // Writing and reading back a graph of 100,000 small objects, a tenth of them also shared
 // by another object, through a file. Each iteration also runs the reference on the same
 // bytes, interleaved so that both see the same machine load; the "ratio" counter is the
-// stream's time over the reference's.
+// stream's total time over the reference's, "best_ratio" the stream's fastest run over
+// the reference's fastest (steadier on a busy machine).
 //   WriteGraph: the object stream over a file buffer, against fopen, fwrite, fclose.
 //   SaveGraph:  the file stream's safe save (temporary file, sync, rename), against the
 //               same steps done with the C library.
@@ -9,6 +10,7 @@
 //               building the same graph by hand: the least any loader has to do.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -122,12 +124,26 @@ bool fwrite_file(const std::string& path, const std::string& bytes, bool durable
     return ok;
 }
 
-void report(benchmark::State& state, double stream_seconds, double reference_seconds, std::size_t bytes)
+// Times of the stream and of its reference over the iterations of one benchmark.
+struct Pair {
+    double stream = 0, reference = 0;
+    double best_stream = 1e30, best_reference = 1e30;
+    void add(double s, double r)
+    {
+        stream += s;
+        reference += r;
+        best_stream = std::min(best_stream, s);
+        best_reference = std::min(best_reference, r);
+    }
+};
+
+void report(benchmark::State& state, const Pair& times, std::size_t bytes)
 {
     const double n = static_cast<double>(state.iterations());
-    state.counters["stream_ms"] = stream_seconds * 1e3 / n;
-    state.counters["reference_ms"] = reference_seconds * 1e3 / n;
-    state.counters["ratio"] = reference_seconds > 0 ? stream_seconds / reference_seconds : 0;
+    state.counters["stream_ms"] = times.stream * 1e3 / n;
+    state.counters["reference_ms"] = times.reference * 1e3 / n;
+    state.counters["ratio"] = times.reference > 0 ? times.stream / times.reference : 0;
+    state.counters["best_ratio"] = times.best_reference > 0 ? times.best_stream / times.best_reference : 0;
     state.counters["bytes"] = static_cast<double>(bytes);
     state.SetItemsProcessed(state.iterations() * object_count);
 }
@@ -138,7 +154,7 @@ void WriteGraph(benchmark::State& state)
     const std::string bytes = stream_bytes();
     const std::string path = bench_path("lexorb_bench_graph.dat");
     const std::string reference_path = bench_path("lexorb_bench_fwrite.dat");
-    double stream_seconds = 0, reference_seconds = 0;
+    Pair times;
     for (auto _ : state) {
         auto start = Clock::now();
         write_graph_to(path, nodes);
@@ -148,12 +164,11 @@ void WriteGraph(benchmark::State& state)
             state.SkipWithError("fwrite failed");
         const double reference = seconds_since(start);
         state.SetIterationTime(stream);
-        stream_seconds += stream;
-        reference_seconds += reference;
+        times.add(stream, reference);
     }
     if (file_bytes(path) != bytes)
         state.SkipWithError("the stream wrote other bytes");
-    report(state, stream_seconds, reference_seconds, bytes.size());
+    report(state, times, bytes.size());
     std::filesystem::remove(path);
     std::filesystem::remove(reference_path);
 }
@@ -166,7 +181,7 @@ void SaveGraph(benchmark::State& state)
     const std::string path = bench_path("lexorb_bench_graph_saved.dat");
     const std::string reference_path = bench_path("lexorb_bench_fwrite_saved.dat");
     const std::string reference_temp = reference_path + ".tmp";
-    double stream_seconds = 0, reference_seconds = 0;
+    Pair times;
     for (auto _ : state) {
         auto start = Clock::now();
         {
@@ -181,10 +196,9 @@ void SaveGraph(benchmark::State& state)
             state.SkipWithError("fwrite failed");
         const double reference = seconds_since(start);
         state.SetIterationTime(stream);
-        stream_seconds += stream;
-        reference_seconds += reference;
+        times.add(stream, reference);
     }
-    report(state, stream_seconds, reference_seconds, bytes.size());
+    report(state, times, bytes.size());
     std::filesystem::remove(path);
     std::filesystem::remove(reference_path);
 }
@@ -196,7 +210,7 @@ void ReadGraph(benchmark::State& state)
     write_graph_to(path, make_graph());
     const std::string bytes = file_bytes(path);
     std::string back(bytes.size(), '\0');
-    double stream_seconds = 0, reference_seconds = 0;
+    Pair times;
     for (auto _ : state) {
         std::vector<std::shared_ptr<BenchNode>> nodes;
         auto start = Clock::now();
@@ -223,10 +237,9 @@ void ReadGraph(benchmark::State& state)
         built.clear();
 
         state.SetIterationTime(stream);
-        stream_seconds += stream;
-        reference_seconds += reference;
+        times.add(stream, reference);
     }
-    report(state, stream_seconds, reference_seconds, bytes.size());
+    report(state, times, bytes.size());
     std::filesystem::remove(path);
 }
 BENCHMARK(ReadGraph)->Unit(benchmark::kMillisecond)->UseManualTime();
