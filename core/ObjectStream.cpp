@@ -651,15 +651,16 @@ bool IStream::skip_object(std::uint32_t length)
     return true;
 }
 
-void* IStream::read_blob(AbstractFactory* factory, std::uint32_t exact_size)
+void* IStream::read_blob(AbstractFactory* factory, std::uint32_t exact_size, HandleKind kind)
 {
     Registry& reg = registry();
     std::uint32_t scratch = 0;
     ReadResult result;
     result.factory = factory;
     if (!reg.read_header(*this, result, scratch)) {
-        if (result.known && result.object && result.kind != HandleKind::blob) {
-            fail_data(failbit, "Block handle refers to an object.");
+        if (result.known && result.object && result.kind != kind) {
+            fail_data(failbit, result.kind == HandleKind::object ? "Block handle refers to an object."
+                                                                 : "Block handle refers to other data.");
             return nullptr;
         }
         return result.object;
@@ -697,7 +698,7 @@ void* IStream::read_blob(AbstractFactory* factory, std::uint32_t exact_size)
         if (read_rule())
             read_bytes(storage, size);
         if (!failed()) {
-            reg.register_object(storage, HandleKind::blob, scratch);
+            reg.register_object(storage, kind, scratch);
             return storage;
         }
     } catch (...) {

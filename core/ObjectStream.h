@@ -12,10 +12,10 @@
 #include "core/Exception.h"
 #include "core/Factory.h"
 #include "core/StreamObject.h"
+#include "core/StreamRegistry.h"
 
 namespace quarn::io {
 
-class Registry;
 class StreamBufEx;
 namespace stream {
 class BoostRegistry;
@@ -185,7 +185,10 @@ public:
     bool skip_object(std::uint32_t length);
     // Reads a blob into storage from factory (or the allocator without one). A stored
     // size above the factory's storage, or other than exact_size when given, is refused.
-    void* read_blob(AbstractFactory* factory = nullptr, std::uint32_t exact_size = any_size);
+    // The handle is recorded as standing for data of the given kind, and a known handle
+    // recorded as another kind is refused.
+    void* read_blob(AbstractFactory* factory = nullptr, std::uint32_t exact_size = any_size,
+                    HandleKind kind = HandleKind::blob);
 
     std::int64_t tellg();
     std::int64_t seekg(std::int64_t position);

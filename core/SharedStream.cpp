@@ -14,27 +14,28 @@ void BoostRegistry::release_block(PtrRefs* block)
 
 BoostRegistry::~BoostRegistry()
 {
-    for (auto& [address, entry] : entries_) {
+    entries_.for_each([](const void*, Entry& entry) {
         release_block(entry.block);
         entry.block = nullptr;
-    }
-    for (const PtrRefs* block : blocks_)
-        release_block(const_cast<PtrRefs*>(block));
+    });
+    for (PtrRefs* block : blocks_)
+        release_block(block);
     blocks_.clear();
 }
 
 bool BoostRegistry::owns(const void* address) const
 {
-    auto it = entries_.find(address);
-    return it != entries_.end() && it->second.shared;
+    const Entry* entry = address ? entries_.find(address) : nullptr;
+    return entry && entry->shared;
 }
 
 void BoostRegistry::track_block(PtrRefs* block)
 {
-    if (block && blocks_.insert(block).second) {
-        ++block->use;
-        ++block->weak;
-    }
+    if (!block)
+        return;
+    blocks_.push_back(block);
+    ++block->use;
+    ++block->weak;
 }
 
 } // namespace stream

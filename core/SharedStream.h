@@ -1,11 +1,11 @@
 #pragma once
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <typeinfo>
-#include <unordered_set>
+#include <vector>
 
 #include "core/Factory.h"
+#include "core/FlatMap.h"
 #include "core/ObjectStream.h"
 #include "core/PtrRefs.h"
 
@@ -32,36 +32,79 @@ public:
     RefsHandle<T> find_refs(const std::shared_ptr<T>& p) const
     {
         RefsHandle<T> handle;
-        auto it = entries_.find(key(p.get()));
-        if (it != entries_.end() && it->second.block)
-            handle.reset(p.get(), it->second.block);
+        const Entry* entry = p ? entries_.find(key(p.get())) : nullptr;
+        if (entry && entry->block)
+            handle.reset(p.get(), entry->block);
         return handle;
     }
 
     template <class T>
     std::shared_ptr<T> find_shared(const RefsHandle<T>& handle) const
     {
-        auto it = entries_.find(key(handle.object()));
-        if (it == entries_.end())
+        const Entry* entry = handle.object() ? entries_.find(key(handle.object())) : nullptr;
+        if (!entry || !entry->shared)
             return {};
-        return std::dynamic_pointer_cast<T>(it->second.shared);
+        // The entry's pointer owns this very object: the handle's typed address shares it.
+        return std::shared_ptr<T>(entry->shared, handle.object());
     }
 
     template <class T>
     void add(const std::shared_ptr<T>& p, const RefsHandle<T>& handle)
     {
+        // A null pointer's entry would hold nothing: lookups answer empty either way.
+        if (!p)
+            return;
         Entry& entry = entries_[key(p.get())];
         entry.shared = p;
-        const void* object = key(handle.object());
-        if (entry.block && entry.object == object)
-            return;
-        release_block(entry.block);
-        entry.object = object;
-        entry.block = handle.block();
-        if (entry.block) {
-            ++entry.block->use;
-            ++entry.block->weak;
+        adopt(entry, key(handle.object()), handle.block());
+    }
+
+    // The block under which p's object is written in this stream, made (counts 0 and
+    // 0, then held by the table) at its first write. One lookup for both cases.
+    template <class T>
+    PtrRefs* block_for_writing(const std::shared_ptr<T>& p)
+    {
+        bool inserted = false;
+        Entry& entry = entries_.find_or_insert(key(p.get()), inserted);
+        if (!inserted && entry.block)
+            return entry.block;
+        PtrRefs* block = nullptr;
+        try {
+            block = new PtrRefsImpl<T*, CheckedDeleter<T>>(p.get(), 0);
+        } catch (...) {
+            if (inserted)
+                entries_.erase(key(p.get()));
+            throw;
         }
+        entry.shared = p;
+        adopt(entry, key(p.get()), block);
+        return block;
+    }
+
+    // The stream's shared pointer to the handle's object: the one made at its first
+    // read, else a new one that owns the object, kept with the handle. Empty for an
+    // empty handle. One lookup for both cases.
+    template <class T>
+    std::shared_ptr<T> shared_for_reading(const RefsHandle<T>& handle)
+    {
+        T* object = handle.object();
+        if (!object)
+            return {};
+        bool inserted = false;
+        Entry& entry = entries_.find_or_insert(key(object), inserted);
+        if (entry.shared)
+            return std::shared_ptr<T>(entry.shared, object);
+        std::shared_ptr<T> made;
+        try {
+            made.reset(object);
+        } catch (...) {
+            if (inserted)
+                entries_.erase(key(object));
+            throw;
+        }
+        entry.shared = made;
+        adopt(entry, key(object), handle.block());
+        return made;
     }
 
     // Whether a shared pointer of this stream owns the object at this address.
@@ -70,25 +113,46 @@ public:
     // Holds a reference to a block the stream made while reading, so that a block no
     // handle adopts (a damaged or skipped reference) is still freed with the table, and
     // so that no handle of the stream can bring its use count to 0 and delete an object
-    // that a shared pointer owns. It is given back by the weak count alone.
+    // that a shared pointer owns. It is given back by the weak count alone. Called once
+    // per block, right after room was made for it.
     void track_block(PtrRefs* block);
-    bool tracks_block(const PtrRefs* block) const { return blocks_.count(block) != 0; }
+    // Makes room to track one more block, so that tracking a block just read cannot
+    // fail for want of memory.
+    void reserve_block()
+    {
+        if (blocks_.size() == blocks_.capacity())
+            blocks_.reserve(blocks_.empty() ? 64 : blocks_.size() * 2);
+    }
 
 private:
+    struct Entry {
+        std::shared_ptr<Object> shared;
+        const void* object = nullptr;
+        PtrRefs* block = nullptr;
+    };
+
     template <class T>
     static const void* key(T* p)
     {
         return static_cast<const Object*>(p);
     }
     static void release_block(PtrRefs* block);
+    // The entry keeps object's block, unless it keeps it already.
+    static void adopt(Entry& entry, const void* object, PtrRefs* block)
+    {
+        if (entry.block && entry.object == object)
+            return;
+        release_block(entry.block);
+        entry.object = object;
+        entry.block = block;
+        if (block) {
+            ++block->use;
+            ++block->weak;
+        }
+    }
 
-    struct Entry {
-        std::shared_ptr<Object> shared;
-        const void* object = nullptr;
-        PtrRefs* block = nullptr;
-    };
-    std::map<const void*, Entry> entries_;
-    std::unordered_set<const PtrRefs*> blocks_;
+    FlatMap<const void*, Entry> entries_;
+    std::vector<PtrRefs*, TableAllocator<PtrRefs*>> blocks_;
 };
 
 } // namespace stream
@@ -186,23 +250,24 @@ IStream& read_refs(IStream& in, RefsHandle<T>& handle)
     }
 
     RefsIoFactory<T> factory(typed);
+    auto& table = in.boost_registry();
     void* counts = nullptr;
     try {
-        counts = in.read_blob(&factory, 4);
+        table.reserve_block();
+        counts = in.read_blob(&factory, 4, HandleKind::refs);
     } catch (...) {
         detail::discard_object(in, object, made_here);
         throw;
     }
+    // A known handle gives a block this stream's registry recorded as one it made for
+    // a reference, never other data.
     PtrRefs* block = counts ? static_cast<PtrRefs*>(static_cast<PtrRefsData*>(counts)) : nullptr;
-    auto& table = in.boost_registry();
     const char* refused = nullptr;
     if (block && block == factory.made()) {
         // The stored use count is always 0; a damaged one must not reach the counts.
         block->use = 0;
         block->weak = 0;
         table.track_block(block);
-    } else if (block && !table.tracks_block(block)) {
-        refused = "Reference block handle refers to other data.";
     }
     if (typed && !block && !in.failed()) {
         // Writers always give an object its block; a block made here could delete an
@@ -227,16 +292,9 @@ IStream& read_refs(IStream& in, RefsHandle<T>& handle)
 template <class T>
 OStream& write_shared(OStream& out, const std::shared_ptr<T>& p)
 {
-    auto& table = out.boost_registry();
-    RefsHandle<T> handle = table.find_refs(p);
-    if (!handle.object()) {
-        if (p) {
-            // Made first and adopted after, so a failed allocation leaves p's object to p.
-            PtrRefs* block = new PtrRefsImpl<T*, CheckedDeleter<T>>(p.get(), 0);
-            handle.reset(p.get(), block);
-        }
-        table.add(p, handle);
-    }
+    RefsHandle<T> handle;
+    if (p)
+        handle.reset(p.get(), out.boost_registry().block_for_writing(p));
     write_refs(out, handle);
     return out;
 }
@@ -246,13 +304,7 @@ IStream& read_shared(IStream& in, std::shared_ptr<T>& target)
 {
     RefsHandle<T> handle;
     read_refs(in, handle);
-    auto& table = in.boost_registry();
-    target = table.find_shared(handle);
-    if (!target) {
-        if (handle.object())
-            target.reset(handle.object());
-        table.add(target, handle);
-    }
+    target = in.boost_registry().shared_for_reading(handle);
     return in;
 }
 

@@ -1,5 +1,6 @@
 #include "core/StreamRegistry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -54,7 +55,7 @@ int InvalidFactoryIdError::format(char* out, int size) const
 
 // ---------------------------------------------------------------- BasicRegistry
 
-BasicRegistry::BasicRegistry() : objects_(100), handles_(100), name_ids_(100) {}
+BasicRegistry::BasicRegistry() = default;
 
 void BasicRegistry::clear()
 {
@@ -64,7 +65,10 @@ void BasicRegistry::clear()
 
 void BasicRegistry::clear_objects()
 {
-    objects_.clear();
+    // Storage is given back too: a closed stream keeps nothing of a large graph.
+    decltype(dense_)().swap(dense_);
+    dense_used_ = 0;
+    sparse_.clear();
     handles_.clear();
     next_handle_ = 2;
 }
@@ -73,6 +77,45 @@ void BasicRegistry::clear_factories()
 {
     factories_.clear();
     name_ids_.clear();
+    for (auto& recent : recent_)
+        recent = nullptr;
+    recent_next_ = 0;
+}
+
+BasicRegistry::Entry* BasicRegistry::find_entry(std::uint32_t handle)
+{
+    if (handle < dense_.size() && dense_[handle].used)
+        return &dense_[handle];
+    return sparse_.empty() ? nullptr : sparse_.find(handle);
+}
+
+void BasicRegistry::set_entry(std::uint32_t handle, const Entry& entry)
+{
+    if (!sparse_.empty()) {
+        if (Entry* there = sparse_.find(handle)) {
+            *there = entry;
+            return;
+        }
+    }
+    if (handle >= dense_.size() && handle < 64 + 2 * dense_used_)
+        dense_.resize(std::max<std::size_t>(handle + 1, dense_.size() * 2));
+    if (handle < dense_.size()) {
+        if (!dense_[handle].used)
+            ++dense_used_;
+        dense_[handle] = entry;
+    } else {
+        sparse_[handle] = entry;
+    }
+}
+
+void BasicRegistry::erase_entry(std::uint32_t handle)
+{
+    if (handle < dense_.size() && dense_[handle].used) {
+        dense_[handle] = Entry{};
+        --dense_used_;
+        return;
+    }
+    sparse_.erase(handle);
 }
 
 bool BasicRegistry::write_header(OStream& stream, const void* object, const std::string& type_name,
@@ -83,16 +126,17 @@ bool BasicRegistry::write_header(OStream& stream, const void* object, const std:
     if (untracked) {
         handle = untracked_handle;
     } else if (object) {
-        auto it = handles_.find(object);
-        if (it == handles_.end()) {
+        bool inserted = false;
+        entry = &handles_.find_or_insert(object, inserted);
+        if (inserted) {
             if (next_handle_ == 0) {
                 // Every 32-bit handle has been given out in this stream.
+                handles_.erase(object);
                 stream.fail_data(Stream::failbit, "Too many objects in one stream.");
                 return false;
             }
-            it = handles_.emplace(object, Written{next_handle_++, false}).first;
+            entry->handle = next_handle_++;
         }
-        entry = &it->second;
         handle = entry->handle;
     }
     stream.write_u32(handle);
@@ -117,10 +161,9 @@ bool BasicRegistry::read_header(IStream& stream, ReadResult& result, std::uint32
         return false;
     scratch = handle;
     if (handle != untracked_handle) {
-        auto it = objects_.find(handle);
-        if (it != objects_.end()) {
-            result.object = it->second.object;
-            result.kind = it->second.kind;
+        if (const Entry* known = find_entry(handle)) {
+            result.object = known->object;
+            result.kind = known->kind;
             result.known = true;
             return false;
         }
@@ -135,22 +178,26 @@ bool BasicRegistry::read_header(IStream& stream, ReadResult& result, std::uint32
 void BasicRegistry::register_object(void* object, HandleKind kind, std::uint32_t scratch)
 {
     if (scratch != untracked_handle && scratch != 0)
-        objects_[scratch] = Entry{object, kind};
+        set_entry(scratch, Entry{object, kind, true});
 }
 
 void BasicRegistry::unregister_object(std::uint32_t scratch)
 {
-    if (scratch != untracked_handle)
-        objects_.erase(scratch);
+    if (scratch != untracked_handle && scratch != 0)
+        erase_entry(scratch);
 }
 
 void BasicRegistry::forget_object(const void* address)
 {
     if (!address)
         return;
-    for (auto& [handle, entry] : objects_)
+    for (Entry& entry : dense_)
+        if (entry.used && entry.object == address)
+            entry.object = nullptr;
+    sparse_.for_each([&](std::uint32_t, Entry& entry) {
         if (entry.object == address)
             entry.object = nullptr;
+    });
 }
 
 bool BasicRegistry::skip_header(IStream& stream)
@@ -159,15 +206,23 @@ bool BasicRegistry::skip_header(IStream& stream)
     stream.read_u32(handle);
     if (stream.failed() || handle == 0)
         return false;
-    if (handle == untracked_handle || !objects_.count(handle))
+    if (handle == untracked_handle || !find_entry(handle))
         read_factory(stream, false);
     return true;
 }
 
-std::uint32_t BasicRegistry::name_id(const std::string& name) const
+std::uint32_t BasicRegistry::name_id(const std::string& name)
 {
+    for (const NameIds::value_type* recent : recent_)
+        if (recent && recent->first.size() == name.size() &&
+            std::memcmp(recent->first.data(), name.data(), name.size()) == 0)
+            return recent->second;
     auto it = name_ids_.find(name);
-    return it == name_ids_.end() ? 0 : it->second;
+    if (it == name_ids_.end())
+        return 0;
+    recent_[recent_next_] = &*it;
+    recent_next_ = (recent_next_ + 1) % recent_names;
+    return it->second;
 }
 
 bool BasicRegistry::write_factory_name(OStream& stream, const std::string& name, std::uint32_t length)

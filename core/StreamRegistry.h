@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "core/Exception.h"
+#include "core/FlatMap.h"
 
 namespace quarn {
 class AbstractFactory;
@@ -17,8 +17,9 @@ class Stream;
 class OStream;
 class IStream;
 
-// What a handle read from a stream stands for.
-enum class HandleKind : std::uint8_t { object, blob };
+// What a handle read from a stream stands for: an object, a block of data, or a
+// reference block that the stream made for a shared reference.
+enum class HandleKind : std::uint8_t { object, blob, refs };
 
 // Result of reading a header: on entry the factory the caller imposes (null for none);
 // for a handle seen before, the object or blob registered for it.
@@ -72,25 +73,40 @@ public:
     std::size_t factory_count() const { return factories_.size(); }
 
 protected:
-    std::uint32_t name_id(const std::string& name) const;
+    std::uint32_t name_id(const std::string& name);
     void report_invalid_id(IStream& stream, std::uint32_t id);
 
     struct Entry {
-        void* object;
-        HandleKind kind;
+        void* object = nullptr;
+        HandleKind kind = HandleKind::object;
+        bool used = false;
     };
-    // Reading side.
-    std::unordered_map<std::uint32_t, Entry> objects_;
+    // Reading side: handle to object. The handles this library writes count up from 2
+    // and sit in a vector by value; any other handle (older writers used addresses, and
+    // damaged streams anything) goes to a hash map. The vector grows only while handles
+    // stay within twice the entries it holds, so a stored handle cannot make it large.
+    Entry* find_entry(std::uint32_t handle);
+    void set_entry(std::uint32_t handle, const Entry& entry);
+    void erase_entry(std::uint32_t handle);
+    std::vector<Entry, TableAllocator<Entry>> dense_;
+    std::size_t dense_used_ = 0;
+    FlatMap<std::uint32_t, Entry> sparse_;
     std::vector<AbstractFactory*> factories_;
     // Writing side: handles are drawn from a counter per stream, never from addresses;
     // each remembers whether its object has been written.
     struct Written {
-        std::uint32_t handle;
-        bool done;
+        std::uint32_t handle = 0;
+        bool done = false;
     };
-    std::unordered_map<const void*, Written> handles_;
+    FlatMap<const void*, Written> handles_;
     std::uint32_t next_handle_ = 2;
-    std::unordered_map<std::string, std::uint32_t> name_ids_;
+    using NameIds = std::unordered_map<std::string, std::uint32_t>;
+    NameIds name_ids_;
+    // The names used last, checked before the hash of name_ids_: a stream mostly
+    // alternates between a few class names and the name of the reference blocks.
+    static constexpr int recent_names = 4;
+    const NameIds::value_type* recent_[recent_names] = {};
+    int recent_next_ = 0;
 };
 
 // Current form: a new name is u32 0, u32 length, the bytes; a known name is its id.

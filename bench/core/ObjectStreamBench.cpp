@@ -1,13 +1,24 @@
 // Writing and reading back a graph of 100,000 small objects, a tenth of them also shared
-// by another object, through a file; compared with a plain fwrite and fread of the same
-// bytes in the same run. Read the objects-per-second counters side by side.
+// by another object, through a file. Each iteration also runs the reference on the same
+// bytes, interleaved so that both see the same machine load; the "ratio" counter is the
+// stream's total time over the reference's, "best_ratio" the stream's fastest run over
+// the reference's fastest (steadier on a busy machine).
+//   WriteGraph: the object stream over a file buffer, against fopen, fwrite, fclose.
+//   SaveGraph:  the file stream's safe save (temporary file, sync, rename), against the
+//               same steps done with the C library.
+//   ReadGraph:  the file stream reading the graph, against fread of the bytes plus
+//               building the same graph by hand: the least any loader has to do.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/ContainerStream.h"
 #include "core/Factory.h"
@@ -17,6 +28,7 @@
 namespace {
 
 namespace io = quarn::io;
+using Clock = std::chrono::steady_clock;
 
 struct BenchNode : io::Object {
     std::int32_t value = 0;
@@ -37,11 +49,13 @@ QUARN_STREAM_FACTORY(BenchNode, "class quarn::bench::BenchNode");
 
 constexpr int object_count = 100000;
 
+// The graph's shape, shared by the generator and the hand-built reference.
 std::vector<std::shared_ptr<BenchNode>> make_graph()
 {
-    std::vector<std::shared_ptr<BenchNode>> nodes(object_count);
+    std::vector<std::shared_ptr<BenchNode>> nodes;
+    nodes.reserve(object_count);
     for (int i = 0; i < object_count; ++i) {
-        nodes[i] = std::make_shared<BenchNode>();
+        nodes.push_back(std::make_shared<BenchNode>());
         nodes[i]->value = i;
         if (i % 10 == 9)
             nodes[i]->shared = nodes[i / 2];
@@ -54,53 +68,28 @@ std::string bench_path(const char* name)
     return (std::filesystem::temp_directory_path() / name).string();
 }
 
-void WriteGraph(benchmark::State& state)
+double seconds_since(Clock::time_point start)
 {
-    const auto nodes = make_graph();
-    const std::string path = bench_path("lexorb_bench_graph.dat");
-    for (auto _ : state) {
-        io::OFStream out(path.c_str(), quarn::open_out | quarn::open_truncate);
-        io::write_vector(out, nodes);
-        out.close();
-    }
-    state.SetItemsProcessed(state.iterations() * object_count);
-    std::filesystem::remove(path);
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
-BENCHMARK(WriteGraph)->Unit(benchmark::kMillisecond);
 
-void ReadGraph(benchmark::State& state)
+// The graph through an object stream straight over a file buffer: the same file work as
+// fopen, fwrite and fclose.
+void write_graph_to(const std::string& path, const std::vector<std::shared_ptr<BenchNode>>& nodes)
 {
-    const std::string path = bench_path("lexorb_bench_graph_read.dat");
+    io::FileBuf file;
+    if (!file.open(path.c_str(), quarn::open_out | quarn::open_truncate | quarn::open_binary))
+        return;
     {
-        const auto nodes = make_graph();
-        io::OFStream out(path.c_str(), quarn::open_out | quarn::open_truncate);
+        io::OStream out(&file);
+        out.write_header();
         io::write_vector(out, nodes);
     }
-    for (auto _ : state) {
-        std::vector<std::shared_ptr<BenchNode>> nodes;
-        io::IFStream in(path.c_str(), quarn::open_in);
-        io::read_vector(in, nodes);
-        if (nodes.size() != static_cast<std::size_t>(object_count))
-            state.SkipWithError("graph did not read back");
-        in.close();
-        state.PauseTiming();
-        nodes.clear(); // freeing the graph is not reading it
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * object_count);
-    std::filesystem::remove(path);
+    file.close();
 }
-BENCHMARK(ReadGraph)->Unit(benchmark::kMillisecond);
 
-// The bytes of the same stream, written and read as one block with the C library.
-std::string stream_bytes()
+std::string file_bytes(const std::string& path)
 {
-    const std::string path = bench_path("lexorb_bench_graph_bytes.dat");
-    {
-        const auto nodes = make_graph();
-        io::OFStream out(path.c_str(), quarn::open_out | quarn::open_truncate);
-        io::write_vector(out, nodes);
-    }
     std::string bytes;
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
         char buf[65536];
@@ -109,44 +98,150 @@ std::string stream_bytes()
             bytes.append(buf, n);
         std::fclose(f);
     }
+    return bytes;
+}
+
+// The bytes of the graph's stream.
+std::string stream_bytes()
+{
+    const std::string path = bench_path("lexorb_bench_graph_bytes.dat");
+    write_graph_to(path, make_graph());
+    std::string bytes = file_bytes(path);
     std::filesystem::remove(path);
     return bytes;
 }
 
-void ReferenceFwrite(benchmark::State& state)
+bool fwrite_file(const std::string& path, const std::string& bytes, bool durable)
 {
-    const std::string bytes = stream_bytes();
-    const std::string path = bench_path("lexorb_bench_fwrite.dat");
-    for (auto _ : state) {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    state.SetItemsProcessed(state.iterations() * object_count);
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
-    std::filesystem::remove(path);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fflush(f) == 0 && ok;
+    if (durable)
+        ok = ::fsync(::fileno(f)) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    return ok;
 }
-BENCHMARK(ReferenceFwrite)->Unit(benchmark::kMillisecond);
 
-void ReferenceFread(benchmark::State& state)
+// Times of the stream and of its reference over the iterations of one benchmark.
+struct Pair {
+    double stream = 0, reference = 0;
+    double best_stream = 1e30, best_reference = 1e30;
+    void add(double s, double r)
+    {
+        stream += s;
+        reference += r;
+        best_stream = std::min(best_stream, s);
+        best_reference = std::min(best_reference, r);
+    }
+};
+
+void report(benchmark::State& state, const Pair& times, std::size_t bytes)
 {
-    const std::string bytes = stream_bytes();
-    const std::string path = bench_path("lexorb_bench_fread.dat");
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    std::string back(bytes.size(), '\0');
-    for (auto _ : state) {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        const std::size_t n = std::fread(back.data(), 1, back.size(), f);
-        std::fclose(f);
-        benchmark::DoNotOptimize(n);
-    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["stream_ms"] = times.stream * 1e3 / n;
+    state.counters["reference_ms"] = times.reference * 1e3 / n;
+    state.counters["ratio"] = times.reference > 0 ? times.stream / times.reference : 0;
+    state.counters["best_ratio"] = times.best_reference > 0 ? times.best_stream / times.best_reference : 0;
+    state.counters["bytes"] = static_cast<double>(bytes);
     state.SetItemsProcessed(state.iterations() * object_count);
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+
+void WriteGraph(benchmark::State& state)
+{
+    const auto nodes = make_graph();
+    const std::string bytes = stream_bytes();
+    const std::string path = bench_path("lexorb_bench_graph.dat");
+    const std::string reference_path = bench_path("lexorb_bench_fwrite.dat");
+    Pair times;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        write_graph_to(path, nodes);
+        const double stream = seconds_since(start);
+        start = Clock::now();
+        if (!fwrite_file(reference_path, bytes, false))
+            state.SkipWithError("fwrite failed");
+        const double reference = seconds_since(start);
+        state.SetIterationTime(stream);
+        times.add(stream, reference);
+    }
+    if (file_bytes(path) != bytes)
+        state.SkipWithError("the stream wrote other bytes");
+    report(state, times, bytes.size());
+    std::filesystem::remove(path);
+    std::filesystem::remove(reference_path);
+}
+BENCHMARK(WriteGraph)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void SaveGraph(benchmark::State& state)
+{
+    const auto nodes = make_graph();
+    const std::string bytes = stream_bytes();
+    const std::string path = bench_path("lexorb_bench_graph_saved.dat");
+    const std::string reference_path = bench_path("lexorb_bench_fwrite_saved.dat");
+    const std::string reference_temp = reference_path + ".tmp";
+    Pair times;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        {
+            io::OFStream out(path.c_str(), quarn::open_out | quarn::open_truncate);
+            io::write_vector(out, nodes);
+            out.close();
+        }
+        const double stream = seconds_since(start);
+        start = Clock::now();
+        if (!fwrite_file(reference_temp, bytes, true) ||
+            std::rename(reference_temp.c_str(), reference_path.c_str()) != 0)
+            state.SkipWithError("fwrite failed");
+        const double reference = seconds_since(start);
+        state.SetIterationTime(stream);
+        times.add(stream, reference);
+    }
+    report(state, times, bytes.size());
+    std::filesystem::remove(path);
+    std::filesystem::remove(reference_path);
+}
+BENCHMARK(SaveGraph)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void ReadGraph(benchmark::State& state)
+{
+    const std::string path = bench_path("lexorb_bench_graph_read.dat");
+    write_graph_to(path, make_graph());
+    const std::string bytes = file_bytes(path);
+    std::string back(bytes.size(), '\0');
+    Pair times;
+    for (auto _ : state) {
+        std::vector<std::shared_ptr<BenchNode>> nodes;
+        auto start = Clock::now();
+        {
+            io::IFStream in(path.c_str(), quarn::open_in);
+            io::read_vector(in, nodes);
+            in.close();
+        }
+        const double stream = seconds_since(start);
+        if (nodes.size() != static_cast<std::size_t>(object_count) || nodes[19]->shared != nodes[9])
+            state.SkipWithError("graph did not read back");
+        nodes.clear(); // freeing the graph is not reading it
+
+        start = Clock::now();
+        std::size_t got = 0;
+        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+            got = std::fread(back.data(), 1, back.size(), f);
+            std::fclose(f);
+        }
+        auto built = make_graph();
+        benchmark::DoNotOptimize(got);
+        benchmark::DoNotOptimize(built.data());
+        const double reference = seconds_since(start);
+        built.clear();
+
+        state.SetIterationTime(stream);
+        times.add(stream, reference);
+    }
+    report(state, times, bytes.size());
     std::filesystem::remove(path);
 }
-BENCHMARK(ReferenceFread)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadGraph)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

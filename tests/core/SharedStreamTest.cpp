@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "StreamTestTypes.h"
+#include "core/Allocator.h"
 #include "support/TestSupport.h"
 
 using namespace streamtest;
@@ -267,6 +268,28 @@ TEST_F(SharedStreams, BlockHandleNamingAnObjectIsRefused)
     std::shared_ptr<Leaf> leaf;
     EXPECT_THROW(io::read_shared(r.in, leaf), Failure);
     EXPECT_EQ(leaf, nullptr);
+}
+
+TEST_F(SharedStreams, BlockHandleNamingPlainDataIsRefused)
+{
+    // A plain block of four bytes, then a reference whose block handle names it.
+    const std::string bytes = u32(2) + u32(0) + u32(4) + "long" + u32(4) + u32(0) + u32(3) + u32(0) + u32(22) +
+                              "class streamtest::Leaf" + u32(4) + u32(1) + u32(2);
+    for (int mask : {0, Stream::default_exceptions}) {
+        Reader r(bytes, false);
+        r.in.set_mode(Stream::mode_lengths);
+        r.in.exceptions(mask);
+        void* plain = r.in.read_blob();
+        ASSERT_NE(plain, nullptr);
+        std::shared_ptr<Leaf> leaf;
+        if (mask)
+            EXPECT_THROW(io::read_shared(r.in, leaf), Failure);
+        else
+            io::read_shared(r.in, leaf);
+        EXPECT_EQ(leaf, nullptr);
+        EXPECT_TRUE(r.in.failed());
+        quarn::Allocator::deallocate(plain);
+    }
 }
 
 TEST_F(SharedStreams, TruncatedBlockDeletesTheNewObjectOnly)
