@@ -1,0 +1,106 @@
+// Writes every generated picture of the game folder on one sheet, each with its resource
+// id (or its file name when no resource names it) underneath, for review by eye.
+#include <algorithm>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "GameFolderSupport.h"
+#include "engine/ZestyAppBase.h"
+#include "engine/resources/ResourceManager.h"
+#include "tools/lib/SvgRender.h"
+
+using lexorb::tools::Picture;
+
+namespace {
+
+constexpr int kSheetWidth = 1200;
+constexpr int kMargin = 16;
+constexpr int kGap = 20;
+constexpr int kChecker = 8;
+
+// The label under a picture: two lines of text, drawn through the same SVG renderer as
+// the pictures themselves.
+Picture Label(const std::string& title, const std::string& file)
+{
+    const int width = static_cast<int>(std::max(title.size(), file.size())) * 8 + 8;
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
+        "\" height=\"34\"><text x=\"0\" y=\"13\" font-family=\"DejaVu Sans\" font-weight=\"bold\" font-size=\"12\" "
+        "fill=\"#FFF4D6\">" + title + "</text><text x=\"0\" y=\"29\" font-family=\"DejaVu Sans\" font-size=\"10\" "
+        "fill=\"#C9B8E8\">" + file + "</text></svg>";
+    Picture label;
+    std::string error;
+    EXPECT_TRUE(lexorb::tools::render_svg_text(svg, "", 1.0, label, error)) << error;
+    return label;
+}
+
+// A checkerboard behind each picture shows its transparent parts.
+void Checker(Picture& sheet, int x, int y, int w, int h)
+{
+    for (int py = 0; py < h; ++py)
+        for (int px = 0; px < w; ++px)
+            if (x + px < sheet.width && y + py < sheet.height)
+                sheet.at(x + px, y + py) = ((px / kChecker + py / kChecker) % 2) ? 0xFF3D2E5Cu : 0xFF54447Au;
+}
+
+} // namespace
+
+TEST(ContactSheet, ShowsEveryGeneratedPictureWithItsId)
+{
+    // Resource ids by file, from the manifest.
+    std::map<std::string, std::string> ids;
+    {
+        gamedata::GameFolderScope scope(gamedata::game_dir(), nullptr);
+        Zesty::ZestyAppBase app;
+        Zesty::ResourceManager manager(&app);
+        ASSERT_TRUE(manager.ParseManifest("xml/resources.xml")) << manager.GetErrorText();
+        for (const auto& [id, entry] : manager.mImageMap)
+            ids[entry->mPath] = id;
+    }
+
+    struct Tile {
+        Picture picture;
+        Picture label;
+        int x = 0;
+        int y = 0;
+    };
+    std::vector<Tile> tiles;
+    for (const std::string& file : gamedata::files_under(gamedata::game_dir())) {
+        if (file.size() < 4 || file.compare(file.size() - 4, 4, ".png") != 0)
+            continue;
+        Tile tile;
+        std::string error;
+        ASSERT_TRUE(lexorb::tools::read_png(gamedata::game_dir() + "/" + file, tile.picture, error)) << error;
+        const auto id = ids.find(file);
+        tile.label = Label(id != ids.end() ? id->second : file.substr(0, file.size() - 4), file);
+        tiles.push_back(std::move(tile));
+    }
+    ASSERT_GE(tiles.size(), 3u);
+
+    // Rows from left to right, as wide as the sheet allows.
+    int x = kMargin;
+    int y = kMargin;
+    int row_height = 0;
+    for (Tile& t : tiles) {
+        const int w = std::max(t.picture.width, t.label.width);
+        const int h = t.picture.height + 4 + t.label.height;
+        if (x + w + kMargin > kSheetWidth && x > kMargin) {
+            x = kMargin;
+            y += row_height + kGap;
+            row_height = 0;
+        }
+        t.x = x;
+        t.y = y;
+        x += w + kGap;
+        row_height = std::max(row_height, h);
+    }
+    Picture sheet(kSheetWidth, y + row_height + kMargin, 0xFF2B2140);
+    for (const Tile& t : tiles) {
+        Checker(sheet, t.x, t.y, t.picture.width, t.picture.height);
+        sheet.blend(t.picture, t.x, t.y);
+        sheet.blend(t.label, t.x, t.y + t.picture.height + 4);
+    }
+    std::string error;
+    ASSERT_TRUE(lexorb::tools::write_png(sheet, LEXORB_CONTACT_SHEET, error)) << error;
+    std::cout << "Contact sheet: " << LEXORB_CONTACT_SHEET << " (" << tiles.size() << " pictures)\n";
+}
