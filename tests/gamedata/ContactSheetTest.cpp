@@ -43,6 +43,33 @@ void Checker(Picture& sheet, int x, int y, int w, int h)
                 sheet.at(x + px, y + py) = ((px / kChecker + py / kChecker) % 2) ? 0xFF3D2E5Cu : 0xFF54447Au;
 }
 
+// Small pictures (cursors, icons) are shown at their size and enlarged beside it, so that
+// their edges can be judged.
+constexpr int kSmall = 64;
+constexpr int kZoom = 4;
+
+Picture WithEnlargement(const Picture& p)
+{
+    if (std::max(p.width, p.height) > kSmall)
+        return p;
+    Picture out(p.width * (kZoom + 1) + 8, p.height * kZoom);
+    out.paste(p, 0, 0);
+    for (int y = 0; y < p.height * kZoom; ++y)
+        for (int x = 0; x < p.width * kZoom; ++x)
+            out.at(p.width + 8 + x, y) = p.at(x / kZoom, y / kZoom);
+    return out;
+}
+
+// An image font's layers drawn over each other, first layer at the bottom, as the font
+// draws them.
+Picture Composed(const std::vector<Picture>& layers)
+{
+    Picture out(layers.front().width, layers.front().height);
+    for (const Picture& layer : layers)
+        out.blend(layer, 0, 0);
+    return out;
+}
+
 } // namespace
 
 TEST(ContactSheet, ShowsEveryGeneratedPictureWithItsId)
@@ -72,7 +99,26 @@ TEST(ContactSheet, ShowsEveryGeneratedPictureWithItsId)
         std::string error;
         ASSERT_TRUE(lexorb::tools::read_png(gamedata::game_dir() + "/" + file, tile.picture, error)) << error;
         const auto id = ids.find(file);
+        tile.picture = WithEnlargement(tile.picture);
         tile.label = Label(id != ids.end() ? id->second : file.substr(0, file.size() - 4), file);
+        tiles.push_back(std::move(tile));
+    }
+    // Each image font once more with its layers together.
+    for (const std::string& file : gamedata::files_under(gamedata::game_dir() + "/data/fonts")) {
+        if (file.size() < 4 || file.compare(file.size() - 4, 4, ".txt") != 0)
+            continue;
+        const std::string name = file.substr(0, file.size() - 4);
+        std::vector<Picture> layers;
+        for (const char* layer : {"_shadow", "_outline", "_fill"}) {
+            Picture p;
+            std::string error;
+            if (lexorb::tools::read_png(gamedata::game_dir() + "/data/fonts/" + name + layer + ".png", p, error))
+                layers.push_back(std::move(p));
+        }
+        ASSERT_FALSE(layers.empty()) << name;
+        Tile tile;
+        tile.picture = Composed(layers);
+        tile.label = Label("font " + name + ": layers together", "data/fonts/" + file);
         tiles.push_back(std::move(tile));
     }
     ASSERT_GE(tiles.size(), 3u);
