@@ -102,11 +102,21 @@ function(lexorb_finish_game_folder)
   foreach(rel IN LISTS disk_files)
     list(APPEND excludes --exclude "${rel}")
   endforeach()
+  # What belongs in the loose folder; anything else there is stale and removed first.
+  set(keep "")
+  foreach(file IN LISTS files loose_programs)
+    file(RELATIVE_PATH rel "${LEXORB_GAME_DIR}" "${file}")
+    string(APPEND keep "${rel}\n")
+  endforeach()
+  set(keep_list "${CMAKE_BINARY_DIR}/game_files.txt")
+  file(GENERATE OUTPUT "${keep_list}" CONTENT "${keep}")
   set(pak "${LEXORB_GAME_PACKED_DIR}/main.pak")
   add_custom_command(OUTPUT "${pak}"
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${LEXORB_GAME_DIR} -DLIST=${keep_list}
+            -P "${PROJECT_SOURCE_DIR}/cmake/LexorbPruneGameFolder.cmake"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${LEXORB_GAME_PACKED_DIR}"
     COMMAND pakbuild "${LEXORB_GAME_DIR}" "${pak}" ${excludes}
-    DEPENDS pakbuild ${files}
+    DEPENDS pakbuild ${files} "${keep_list}" "${PROJECT_SOURCE_DIR}/cmake/LexorbPruneGameFolder.cmake"
     COMMENT "Game folder: main.pak"
     VERBATIM)
 
@@ -129,8 +139,24 @@ function(lexorb_finish_game_folder)
     list(APPEND packed_copies "${out}")
   endforeach()
 
+  # The same for the packed folder: the archive, the disk files and the program.
+  set(keep_packed "main.pak\n")
+  foreach(file IN LISTS packed_copies packed_programs)
+    file(RELATIVE_PATH rel "${LEXORB_GAME_PACKED_DIR}" "${file}")
+    string(APPEND keep_packed "${rel}\n")
+  endforeach()
+  set(keep_packed_list "${CMAKE_BINARY_DIR}/game_packed_files.txt")
+  file(GENERATE OUTPUT "${keep_packed_list}" CONTENT "${keep_packed}")
+  set(pruned "${CMAKE_BINARY_DIR}/game_packed_pruned.stamp")
+  add_custom_command(OUTPUT "${pruned}"
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${LEXORB_GAME_PACKED_DIR} -DLIST=${keep_packed_list}
+            -P "${PROJECT_SOURCE_DIR}/cmake/LexorbPruneGameFolder.cmake"
+    COMMAND ${CMAKE_COMMAND} -E touch "${pruned}"
+    DEPENDS "${pak}" ${packed_copies} ${packed_programs} "${keep_packed_list}"
+    VERBATIM)
+
   add_custom_target(game_folder ALL
-    DEPENDS "${pak}" ${packed_copies} ${loose_programs} ${packed_programs} ${files})
+    DEPENDS "${pak}" "${pruned}" ${packed_copies} ${loose_programs} ${packed_programs} ${files})
   if(file_targets)
     add_dependencies(game_folder ${file_targets})
   endif()

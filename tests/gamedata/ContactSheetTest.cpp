@@ -7,6 +7,9 @@
 
 #include "GameFolderSupport.h"
 #include "engine/ZestyAppBase.h"
+#include "engine/graphics/Color.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/MemoryImage.h"
 #include "engine/resources/ResourceManager.h"
 #include "tools/lib/SvgRender.h"
 
@@ -60,13 +63,25 @@ Picture WithEnlargement(const Picture& p)
     return out;
 }
 
-// An image font's layers drawn over each other, first layer at the bottom, as the font
-// draws them.
-Picture Composed(const std::vector<Picture>& layers)
+// A line of sample text drawn by the engine with the loaded image font, on the plum of
+// the game's backgrounds: what the player will see, kerning, offsets and layers included.
+Picture Specimen(Zesty::Font* font, const std::string& text)
 {
-    Picture out(layers.front().width, layers.front().height);
-    for (const Picture& layer : layers)
-        out.blend(layer, 0, 0);
+    const int width = font->GetStringWidth(text) + 24;
+    const int height = font->GetHeight() + 16;
+    Zesty::MemoryImage canvas;
+    canvas.Create(width, height);
+    {
+        Zesty::Graphics g(&canvas);
+        g.SetColor(Zesty::Color(61, 46, 92, 255));
+        g.FillRect(0, 0, width, height);
+        g.SetFont(font);
+        g.SetColor(Zesty::Color(255, 255, 255, 255));
+        g.DrawString(text, 12, 8 + font->GetAscent());
+    }
+    Picture out(width, height);
+    const std::uint32_t* pixels = canvas.GetPixels();
+    std::copy(pixels, pixels + out.argb.size(), out.argb.begin());
     return out;
 }
 
@@ -103,23 +118,21 @@ TEST(ContactSheet, ShowsEveryGeneratedPictureWithItsId)
         tile.label = Label(id != ids.end() ? id->second : file.substr(0, file.size() - 4), file);
         tiles.push_back(std::move(tile));
     }
-    // Each image font once more with its layers together.
-    for (const std::string& file : gamedata::files_under(gamedata::game_dir() + "/data/fonts")) {
-        if (file.size() < 4 || file.compare(file.size() - 4, 4, ".txt") != 0)
-            continue;
-        const std::string name = file.substr(0, file.size() - 4);
-        std::vector<Picture> layers;
-        for (const char* layer : {"_shadow", "_outline", "_fill"}) {
-            Picture p;
-            std::string error;
-            if (lexorb::tools::read_png(gamedata::game_dir() + "/data/fonts/" + name + layer + ".png", p, error))
-                layers.push_back(std::move(p));
+    // Each image font drawn by the engine.
+    {
+        gamedata::GameFolderScope scope(gamedata::game_dir(), nullptr);
+        Zesty::ZestyAppBase app;
+        Zesty::ResourceManager manager(&app);
+        ASSERT_TRUE(manager.ParseManifest("xml/resources.xml")) << manager.GetErrorText();
+        for (const char* group : {"Common", "local_en"})
+            ASSERT_TRUE(manager.LoadResources(group)) << manager.GetErrorText();
+        for (const auto& [id, entry] : manager.mFontMap) {
+            const bool digits = id.find("digits") != std::string::npos;
+            Tile tile;
+            tile.picture = Specimen(manager.GetFont(id), digits ? "12:05 +350 x2 75%" : "Lexorb: spell AWAY words! 0123");
+            tile.label = Label(id, entry->mPath);
+            tiles.push_back(std::move(tile));
         }
-        ASSERT_FALSE(layers.empty()) << name;
-        Tile tile;
-        tile.picture = Composed(layers);
-        tile.label = Label("font " + name + ": layers together", "data/fonts/" + file);
-        tiles.push_back(std::move(tile));
     }
     ASSERT_GE(tiles.size(), 3u);
 

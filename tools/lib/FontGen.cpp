@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -255,6 +256,25 @@ void widen(Glyph& g, const Mask& m, int dx, int dy)
     g.box_bottom = std::max(g.box_bottom, top + m.height);
 }
 
+// A colour as the descriptor's list of four reals; each channel reads back exactly
+// (the reader takes the integer part of 255 times the value).
+std::string colour_list(std::uint32_t argb)
+{
+    std::string out = "(";
+    for (int shift : {16, 8, 0, 24}) {
+        const unsigned c = (argb >> shift) & 0xFF;
+        char text[16];
+        if (c == 0 || c == 255)
+            std::snprintf(text, sizeof text, "%u", c / 255);
+        else
+            std::snprintf(text, sizeof text, "%.4f", (c + 0.5) / 255.0);
+        if (out.size() > 1)
+            out += ' ';
+        out += text;
+    }
+    return out + ")";
+}
+
 std::string join_ints(const std::vector<int>& values)
 {
     std::string out;
@@ -314,7 +334,8 @@ bool generate_font(const FontRecipe& recipe, const std::string& face_folder, Gen
             error = std::string("Cannot load the glyph of ") + c;
             return false;
         }
-        g.advance = static_cast<int>((face->glyph->metrics.horiAdvance + 32) >> 6) + recipe.outline;
+        // Half the outline more than the face advances, so neighbouring outlines just meet.
+        g.advance = static_cast<int>((face->glyph->metrics.horiAdvance + 32) >> 6) + (recipe.outline + 1) / 2;
         FT_Glyph raw_glyph = nullptr;
         if (FT_Get_Glyph(face->glyph, &raw_glyph) != 0) {
             error = std::string("Cannot take the glyph of ") + c;
@@ -346,10 +367,6 @@ bool generate_font(const FontRecipe& recipe, const std::string& face_folder, Gen
             g.outline.left += shift;
             widen(g, g.fill, 0, 0);
             widen(g, g.outline, 0, 0);
-            if (recipe.shadow_color >> 24) {
-                const Mask& casting = recipe.outline > 0 ? g.outline : g.fill;
-                widen(g, casting, recipe.shadow_x, recipe.shadow_y);
-            }
         }
         glyphs.push_back(std::move(g));
     }
@@ -377,7 +394,6 @@ bool generate_font(const FontRecipe& recipe, const std::string& face_folder, Gen
     const bool has_shadow = (recipe.shadow_color >> 24) != 0;
     Picture fill(kAtlasWidth, atlas_height);
     Picture outline(has_outline ? kAtlasWidth : 0, has_outline ? atlas_height : 0);
-    Picture shadow(has_shadow ? kAtlasWidth : 0, has_shadow ? atlas_height : 0);
     for (const Glyph& g : glyphs) {
         const int w = g.box_right - g.box_left;
         const int h = g.box_bottom - g.box_top;
@@ -393,12 +409,6 @@ bool generate_font(const FontRecipe& recipe, const std::string& face_folder, Gen
                 if (has_outline)
                     outline.at(ax, ay) =
                         with_coverage(recipe.outline_color, g.outline.at(gx - g.outline.left, gy + g.outline.top));
-                if (has_shadow) {
-                    const Mask& casting = has_outline ? g.outline : g.fill;
-                    const int sx = gx - recipe.shadow_x - casting.left;
-                    const int sy = gy - recipe.shadow_y + casting.top;
-                    shadow.at(ax, ay) = with_coverage(recipe.shadow_color, casting.at(sx, sy));
-                }
             }
         }
     }
@@ -453,35 +463,36 @@ bool generate_font(const FontRecipe& recipe, const std::string& face_folder, Gen
     d << "Define GlyphWidths (" << join_ints(widths) << ");\n";
     d << "SetDefaultPointSize " << recipe.size << ";\n\n";
 
+    // The first layer carries the glyph map; the others are made from it. The shadow has
+    // no picture of its own: it is the first layer's picture again, tinted with the shadow
+    // colour and moved by the shadow offset.
     font.layers.clear();
-    std::string first_layer;
-    auto add_layer = [&](const std::string& layer, Picture picture, bool first) {
-        const std::string file = recipe.name + "_" + layer + ".png";
-        if (first) {
-            d << "CreateLayer " << layer << ";\n";
-            first_layer = layer;
-        } else {
-            d << "CreateLayerFrom " << layer << " " << first_layer << ";\n";
-        }
-        d << "LayerSetImage " << layer << " '" << file << "';\n";
-        if (first) {
-            d << "LayerSetImageMap " << layer << " Glyphs GlyphRects;\n";
-            d << "LayerSetCharOffsets " << layer << " Glyphs GlyphOffsets;\n";
-            d << "LayerSetCharWidths " << layer << " Glyphs GlyphWidths;\n";
-            d << "LayerSetAscent " << layer << " " << ascent << ";\n";
-            d << "LayerSetHeight " << layer << " " << ascent + descent << ";\n";
-            d << "LayerSetPointSize " << layer << " " << recipe.size << ";\n";
-            if (!kerning_pairs.empty())
-                d << "LayerSetKerningPairs " << layer << " (" << kerning_pairs << ") (" << kerning_values << ");\n";
-        }
-        d << "LayerSetBaseOrder " << layer << " " << font.layers.size() << ";\n\n";
-        font.layers.emplace_back(file, std::move(picture));
-    };
-    if (has_shadow)
-        add_layer("shadow", std::move(shadow), font.layers.empty());
-    if (has_outline)
-        add_layer("outline", std::move(outline), font.layers.empty());
-    add_layer("fill", std::move(fill), font.layers.empty());
+    const std::string first = has_outline ? "outline" : "fill";
+    d << "CreateLayer " << first << ";\n";
+    d << "LayerSetImage " << first << " '" << recipe.name << "_" << first << ".png';\n";
+    d << "LayerSetImageMap " << first << " Glyphs GlyphRects;\n";
+    d << "LayerSetCharOffsets " << first << " Glyphs GlyphOffsets;\n";
+    d << "LayerSetCharWidths " << first << " Glyphs GlyphWidths;\n";
+    d << "LayerSetAscent " << first << " " << ascent << ";\n";
+    d << "LayerSetHeight " << first << " " << ascent + descent << ";\n";
+    d << "LayerSetPointSize " << first << " " << recipe.size << ";\n";
+    if (!kerning_pairs.empty())
+        d << "LayerSetKerningPairs " << first << " (" << kerning_pairs << ") (" << kerning_values << ");\n";
+    int order = has_shadow ? 1 : 0;
+    d << "LayerSetBaseOrder " << first << " " << order << ";\n\n";
+    if (has_shadow) {
+        d << "CreateLayerFrom shadow " << first << ";\n";
+        d << "LayerSetColorMult shadow " << colour_list(recipe.shadow_color) << ";\n";
+        d << "LayerSetOffset shadow (" << recipe.shadow_x << " " << recipe.shadow_y << ");\n";
+        d << "LayerSetBaseOrder shadow 0;\n\n";
+    }
+    if (has_outline) {
+        d << "CreateLayerFrom fill outline;\n";
+        d << "LayerSetImage fill '" << recipe.name << "_fill.png';\n";
+        d << "LayerSetBaseOrder fill " << order + 1 << ";\n";
+        font.layers.emplace_back(recipe.name + "_outline.png", std::move(outline));
+    }
+    font.layers.emplace_back(recipe.name + "_fill.png", std::move(fill));
     font.descriptor = d.str();
     return true;
 }

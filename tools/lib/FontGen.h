@@ -13,7 +13,9 @@ namespace lexorb::tools {
 // One font style. Read from a recipe line:
 //   <name> face=<file> size=<pixels> chars=<text|digits> fill=<#RRGGBB[AA]>[,<#RRGGBB[AA]>]
 //          [outline=<pixels> outline_color=<colour>] [shadow=<dx>,<dy> shadow_color=<colour>]
-// Two fill colours make a vertical gradient from the top of the line to its bottom.
+// Two fill colours make a vertical gradient from the top of the line to its bottom. The
+// shadow is the outline (or, without one, the fill) drawn again, tinted with the shadow
+// colour and moved by the shadow offset.
 struct FontRecipe {
     std::string name;
     std::string face;
@@ -38,7 +40,8 @@ bool character_set(const std::string& name, std::string& chars);
 
 struct GeneratedFont {
     std::string descriptor;
-    // File name (beside the descriptor) and picture of each layer, drawn first to last.
+    // File name (beside the descriptor) and picture of each layer with a picture of its
+    // own, in drawing order (outline, then fill).
     std::vector<std::pair<std::string, Picture>> layers;
 };
 

@@ -97,21 +97,25 @@ TEST(FontGen, LayersFollowTheRecipe)
     const GeneratedFont plain = Generate("plain face=DejaVuSans.ttf size=12 chars=digits fill=#FFFFFF");
     ASSERT_EQ(plain.layers.size(), 1u);
     EXPECT_EQ(plain.layers[0].first, "plain_fill.png");
+    EXPECT_NE(plain.descriptor.find("CreateLayer fill;"), std::string::npos);
+    EXPECT_EQ(plain.descriptor.find("shadow"), std::string::npos);
 
     const GeneratedFont full = Generate("full face=DejaVuSans-Bold.ttf size=20 chars=text fill=#FFFFFF "
-                                        "outline=2 outline_color=#000000 shadow=1,2 shadow_color=#00000080");
-    ASSERT_EQ(full.layers.size(), 3u);
-    EXPECT_EQ(full.layers[0].first, "full_shadow.png");
-    EXPECT_EQ(full.layers[1].first, "full_outline.png");
-    EXPECT_EQ(full.layers[2].first, "full_fill.png");
-    // Drawn in that order, every layer sharing the first one's glyph map.
-    EXPECT_NE(full.descriptor.find("CreateLayer shadow;"), std::string::npos);
-    EXPECT_NE(full.descriptor.find("CreateLayerFrom outline shadow;"), std::string::npos);
-    EXPECT_NE(full.descriptor.find("LayerSetBaseOrder fill 2;"), std::string::npos);
+                                        "outline=2 outline_color=#000000 shadow=1,-2 shadow_color=#00000066");
+    ASSERT_EQ(full.layers.size(), 2u);
+    EXPECT_EQ(full.layers[0].first, "full_outline.png");
+    EXPECT_EQ(full.layers[1].first, "full_fill.png");
     for (const auto& [file, picture] : full.layers) {
         EXPECT_EQ(picture.width, full.layers[0].second.width) << file;
         EXPECT_EQ(picture.height, full.layers[0].second.height) << file;
     }
+    // The shadow is the outline picture again: tinted, moved, drawn first.
+    const std::string& d = full.descriptor;
+    for (const char* command : {"CreateLayer outline;", "LayerSetBaseOrder outline 1;", "CreateLayerFrom shadow outline;",
+             "LayerSetColorMult shadow (0 0 0 0.4020);", "LayerSetOffset shadow (1 -2);", "LayerSetBaseOrder shadow 0;",
+             "CreateLayerFrom fill outline;", "LayerSetImage fill 'full_fill.png';", "LayerSetBaseOrder fill 2;"})
+        EXPECT_NE(d.find(command), std::string::npos) << command;
+    EXPECT_EQ(d.find("LayerSetImage shadow"), std::string::npos);
 }
 
 TEST(FontGen, GlyphRectanglesLieInsideTheLayerPictures)
