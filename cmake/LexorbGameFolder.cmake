@@ -89,6 +89,17 @@ function(_lexorb_program_links folder out_var)
   set(${out_var} ${outputs} PARENT_SCOPE)
 endfunction()
 
+# Writes (at generation time) the list of files that belong in folder: first, then the
+# given files as paths relative to folder, one per line.
+function(_lexorb_write_keep_list list folder first)
+  set(keep "${first}")
+  foreach(file IN LISTS ARGN)
+    file(RELATIVE_PATH rel "${folder}" "${file}")
+    string(APPEND keep "${rel}\n")
+  endforeach()
+  file(GENERATE OUTPUT "${list}" CONTENT "${keep}")
+endfunction()
+
 function(lexorb_finish_game_folder)
   get_property(files GLOBAL PROPERTY LEXORB_GAME_FILES)
   get_property(disk_files GLOBAL PROPERTY LEXORB_GAME_DISK_FILES)
@@ -103,13 +114,8 @@ function(lexorb_finish_game_folder)
     list(APPEND excludes --exclude "${rel}")
   endforeach()
   # What belongs in the loose folder; anything else there is stale and removed first.
-  set(keep "")
-  foreach(file IN LISTS files loose_programs)
-    file(RELATIVE_PATH rel "${LEXORB_GAME_DIR}" "${file}")
-    string(APPEND keep "${rel}\n")
-  endforeach()
   set(keep_list "${CMAKE_BINARY_DIR}/game_files.txt")
-  file(GENERATE OUTPUT "${keep_list}" CONTENT "${keep}")
+  _lexorb_write_keep_list("${keep_list}" "${LEXORB_GAME_DIR}" "" ${files} ${loose_programs})
   set(pak "${LEXORB_GAME_PACKED_DIR}/main.pak")
   add_custom_command(OUTPUT "${pak}"
     COMMAND ${CMAKE_COMMAND} -DFOLDER=${LEXORB_GAME_DIR} -DLIST=${keep_list}
@@ -140,13 +146,9 @@ function(lexorb_finish_game_folder)
   endforeach()
 
   # The same for the packed folder: the archive, the disk files and the program.
-  set(keep_packed "main.pak\n")
-  foreach(file IN LISTS packed_copies packed_programs)
-    file(RELATIVE_PATH rel "${LEXORB_GAME_PACKED_DIR}" "${file}")
-    string(APPEND keep_packed "${rel}\n")
-  endforeach()
   set(keep_packed_list "${CMAKE_BINARY_DIR}/game_packed_files.txt")
-  file(GENERATE OUTPUT "${keep_packed_list}" CONTENT "${keep_packed}")
+  _lexorb_write_keep_list("${keep_packed_list}" "${LEXORB_GAME_PACKED_DIR}" "main.pak\n"
+    ${packed_copies} ${packed_programs})
   set(pruned "${CMAKE_BINARY_DIR}/game_packed_pruned.stamp")
   add_custom_command(OUTPUT "${pruned}"
     COMMAND ${CMAKE_COMMAND} -DFOLDER=${LEXORB_GAME_PACKED_DIR} -DLIST=${keep_packed_list}

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 using namespace lexorb::tools;
 
@@ -15,17 +14,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: dictgen <word list> <lengths file> <out>\n");
         return 2;
     }
+    std::string text;
+    std::string error;
     std::ifstream list(argv[1], std::ios::binary);
-    std::ifstream bounds(argv[2], std::ios::binary);
-    if (!list || !bounds) {
-        std::fprintf(stderr, "dictgen: cannot read %s\n", !list ? argv[1] : argv[2]);
+    if (!list || !read_file(argv[2], text, error)) {
+        std::fprintf(stderr, "dictgen: %s\n", !list ? (std::string("Cannot read ") + argv[1]).c_str() : error.c_str());
         return 1;
     }
-    std::ostringstream text;
-    text << bounds.rdbuf();
     WordLengths lengths;
-    std::string error;
-    if (!parse_word_lengths(text.str(), lengths, error)) {
+    if (!parse_word_lengths(text, lengths, error)) {
         std::fprintf(stderr, "dictgen: %s: %s\n", argv[2], error.c_str());
         return 1;
     }

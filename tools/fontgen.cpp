@@ -4,8 +4,6 @@
 #include "tools/lib/FontGen.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 using namespace lexorb::tools;
 
@@ -15,16 +13,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: fontgen <recipes.txt> <face folder> <out folder>\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "fontgen: cannot read %s\n", argv[1]);
+    std::string text;
+    std::string error;
+    if (!read_file(argv[1], text, error)) {
+        std::fprintf(stderr, "fontgen: %s\n", error.c_str());
         return 1;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     std::vector<FontRecipe> recipes;
-    std::string error;
-    if (!parse_font_recipes(text.str(), recipes, error)) {
+    if (!parse_font_recipes(text, recipes, error)) {
         std::fprintf(stderr, "fontgen: %s: %s\n", argv[1], error.c_str());
         return 1;
     }

@@ -7,8 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,17 +28,6 @@ int fail(const std::string& error)
 {
     std::fprintf(stderr, "svgrender: %s\n", error.c_str());
     return 1;
-}
-
-bool read_file(const std::string& path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream data;
-    data << in.rdbuf();
-    text = data.str();
-    return true;
 }
 
 std::string folder_of(const std::string& path)
@@ -91,10 +78,8 @@ int main(int argc, char** argv)
     if (mode == "set" && argc == 5) {
         std::string templ;
         std::string table;
-        if (!read_file(argv[2], templ))
-            return fail(std::string("cannot read ") + argv[2]);
-        if (!read_file(argv[3], table))
-            return fail(std::string("cannot read ") + argv[3]);
+        if (!read_file(argv[2], templ, error) || !read_file(argv[3], table, error))
+            return fail(error);
         std::vector<TemplateCopy> copies;
         if (!expand_template(templ, table, copies, error))
             return fail(std::string(argv[3]) + ": " + error);

@@ -137,23 +137,16 @@ TEST(ContactSheet, ShowsEveryGeneratedPictureWithItsId)
     ASSERT_GE(tiles.size(), 3u);
 
     // Rows from left to right, as wide as the sheet allows.
-    int x = kMargin;
-    int y = kMargin;
-    int row_height = 0;
-    for (Tile& t : tiles) {
-        const int w = std::max(t.picture.width, t.label.width);
-        const int h = t.picture.height + 4 + t.label.height;
-        if (x + w + kMargin > kSheetWidth && x > kMargin) {
-            x = kMargin;
-            y += row_height + kGap;
-            row_height = 0;
-        }
-        t.x = x;
-        t.y = y;
-        x += w + kGap;
-        row_height = std::max(row_height, h);
+    std::vector<lexorb::tools::Point> sizes;
+    for (const Tile& t : tiles)
+        sizes.push_back({std::max(t.picture.width, t.label.width), t.picture.height + 4 + t.label.height});
+    int height = 0;
+    const auto places = lexorb::tools::layout_rows(sizes, kSheetWidth, kMargin, kGap, height);
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        tiles[i].x = places[i].x;
+        tiles[i].y = places[i].y;
     }
-    Picture sheet(kSheetWidth, y + row_height + kMargin, 0xFF2B2140);
+    Picture sheet(kSheetWidth, height, 0xFF2B2140);
     for (const Tile& t : tiles) {
         Checker(sheet, t.x, t.y, t.picture.width, t.picture.height);
         sheet.blend(t.picture, t.x, t.y);

@@ -372,24 +372,15 @@ bool generate_font(const FontRecipe& recipe, const std::string& face_folder, Gen
     }
 
     // Rows of cells, left to right, in character order.
-    int x = kCellGap;
-    int y = kCellGap;
-    int row_height = 0;
-    for (Glyph& g : glyphs) {
-        const int w = g.box_right - g.box_left;
-        const int h = g.box_bottom - g.box_top;
-        if (x + w + kCellGap > kAtlasWidth && x > kCellGap) {
-            x = kCellGap;
-            y += row_height + kCellGap;
-            row_height = 0;
-        }
-        g.x = x;
-        g.y = y;
-        x += w + kCellGap;
-        row_height = std::max(row_height, h);
+    std::vector<Point> sizes;
+    for (const Glyph& g : glyphs)
+        sizes.push_back({g.box_right - g.box_left, g.box_bottom - g.box_top});
+    int atlas_height = 0;
+    const std::vector<Point> places = layout_rows(sizes, kAtlasWidth, kCellGap, kCellGap, atlas_height);
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        glyphs[i].x = places[i].x;
+        glyphs[i].y = places[i].y;
     }
-    const int atlas_height = y + row_height + kCellGap;
-
     const bool has_outline = recipe.outline > 0;
     const bool has_shadow = (recipe.shadow_color >> 24) != 0;
     Picture fill(kAtlasWidth, atlas_height);

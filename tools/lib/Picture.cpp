@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <memory>
 
 namespace lexorb::tools {
@@ -15,18 +17,30 @@ Picture::Picture(int w, int h, std::uint32_t fill)
 {
 }
 
-void Picture::paste(const Picture& source, int x, int y)
+namespace {
+
+// Calls combine(target pixel, source pixel) for every pixel of source that lands inside
+// target when source's top-left corner is put at (x, y).
+template <typename Combine>
+void combine_clipped(Picture& target, const Picture& source, int x, int y, Combine combine)
 {
     for (int sy = 0; sy < source.height; ++sy) {
         const int ty = y + sy;
-        if (ty < 0 || ty >= height)
+        if (ty < 0 || ty >= target.height)
             continue;
         for (int sx = 0; sx < source.width; ++sx) {
             const int tx = x + sx;
-            if (tx >= 0 && tx < width)
-                at(tx, ty) = source.at(sx, sy);
+            if (tx >= 0 && tx < target.width)
+                combine(target.at(tx, ty), source.at(sx, sy));
         }
     }
+}
+
+} // namespace
+
+void Picture::paste(const Picture& source, int x, int y)
+{
+    combine_clipped(*this, source, x, y, [](std::uint32_t& to, std::uint32_t from) { to = from; });
 }
 
 namespace {
@@ -78,16 +92,7 @@ void png_warning_ignored(png_structp, png_const_charp) {}
 
 void Picture::blend(const Picture& source, int x, int y)
 {
-    for (int sy = 0; sy < source.height; ++sy) {
-        const int ty = y + sy;
-        if (ty < 0 || ty >= height)
-            continue;
-        for (int sx = 0; sx < source.width; ++sx) {
-            const int tx = x + sx;
-            if (tx >= 0 && tx < width)
-                at(tx, ty) = over(source.at(sx, sy), at(tx, ty));
-        }
-    }
+    combine_clipped(*this, source, x, y, [](std::uint32_t& to, std::uint32_t from) { to = over(from, to); });
 }
 
 bool encode_png(const Picture& picture, std::string& bytes, std::string& error)
@@ -161,6 +166,39 @@ bool read_png(const std::string& path, Picture& picture, std::string& error)
     }
     picture = std::move(out);
     return true;
+}
+
+bool read_file(const std::string& path, std::string& bytes, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "Cannot read " + path;
+        return false;
+    }
+    std::ostringstream data;
+    data << in.rdbuf();
+    bytes = data.str();
+    return true;
+}
+
+std::vector<Point> layout_rows(const std::vector<Point>& sizes, int width, int start, int gap, int& height)
+{
+    std::vector<Point> places;
+    int x = start;
+    int y = start;
+    int row_height = 0;
+    for (const Point& size : sizes) {
+        if (x + size.x + start > width && x > start) {
+            x = start;
+            y += row_height + gap;
+            row_height = 0;
+        }
+        places.push_back({x, y});
+        x += size.x + gap;
+        row_height = std::max(row_height, size.y);
+    }
+    height = y + row_height + start;
+    return places;
 }
 
 bool write_file_atomic(const std::string& path, const std::string& bytes, std::string& error)

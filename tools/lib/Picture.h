@@ -31,6 +31,21 @@ bool encode_png(const Picture& picture, std::string& bytes, std::string& error);
 bool write_png(const Picture& picture, const std::string& path, std::string& error);
 bool read_png(const std::string& path, Picture& picture, std::string& error);
 
+// The whole file; false, with the reason in error, when it cannot be read.
+bool read_file(const std::string& path, std::string& bytes, std::string& error);
+
+struct Point {
+    int x = 0;
+    int y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+// Places boxes of the given sizes in rows from left to right, a new row when the next
+// box would pass width - start: start is the margin around everything, gap the space
+// between boxes and rows. Returns each box's top-left corner; height receives the height
+// of the whole.
+std::vector<Point> layout_rows(const std::vector<Point>& sizes, int width, int start, int gap, int& height);
+
 // Writes bytes to path through a temporary file renamed over it, so that a reader never
 // sees half a file. Folders on the way are created.
 bool write_file_atomic(const std::string& path, const std::string& bytes, std::string& error);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -44,19 +43,6 @@ std::string take_error(GError* error)
     if (error)
         g_error_free(error);
     return text;
-}
-
-bool read_text(const std::string& path, std::string& text, std::string& error)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "Cannot read " + path;
-        return false;
-    }
-    std::ostringstream data;
-    data << in.rdbuf();
-    text = data.str();
-    return true;
 }
 
 // Cairo keeps premultiplied native-endian ARGB; the pictures keep straight alpha.
@@ -137,7 +123,7 @@ bool render_svg_text(const std::string& text, const std::string& base_folder, do
 bool render_svg(const std::string& path, double scale, Picture& picture, std::string& error)
 {
     std::string text;
-    if (!read_text(path, text, error))
+    if (!read_file(path, text, error))
         return false;
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
@@ -208,7 +194,7 @@ bool read_svg_points(const std::string& path, std::vector<std::pair<double, doub
     int& height, std::string& error)
 {
     std::string text;
-    if (!read_text(path, text, error))
+    if (!read_file(path, text, error))
         return false;
     Picture size;
     if (!render_svg_text(text, "", 1.0, size, error)) {

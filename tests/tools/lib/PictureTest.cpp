@@ -85,3 +85,18 @@ TEST(Picture, PasteAndBlendClipAtTheEdges)
     clear.blend(Picture(1, 1, 0x40FF8000), 0, 0);
     EXPECT_EQ(clear.at(0, 0), 0x40FF8000u);
 }
+
+TEST(Picture, RowsWrapBeforePassingTheWidth)
+{
+    using lexorb::tools::Point;
+    int height = 0;
+    // Width 20, margin 1, gap 2: 8 + 2 + 8 fit in 1..19, the third box starts a row
+    // below the taller of the first two.
+    const std::vector<Point> places = lexorb::tools::layout_rows({{8, 3}, {8, 5}, {4, 4}}, 20, 1, 2, height);
+    EXPECT_EQ(places, (std::vector<Point>{{1, 1}, {11, 1}, {1, 8}}));
+    EXPECT_EQ(height, 13);
+    // A box wider than the whole still gets a row of its own.
+    const std::vector<Point> wide = lexorb::tools::layout_rows({{50, 2}, {3, 3}}, 20, 0, 0, height);
+    EXPECT_EQ(wide, (std::vector<Point>{{0, 0}, {0, 2}}));
+    EXPECT_EQ(height, 5);
+}
