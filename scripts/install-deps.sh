@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libfreetype-dev libfontconfig-dev libxmp-dev libmpg123-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core ccache
+  librsvg2-dev libcairo2-dev wamerican
 )
 
 missing=()

@@ -40,8 +40,20 @@ bool NameLeavesRoot(const std::string& name)
     return false;
 }
 
+// Whether name, or a folder above it, is among the excluded names (all '\\'-separated).
+bool IsExcluded(const std::string& name, const std::vector<std::string>& excluded)
+{
+    for (const std::string& e : excluded) {
+        if (name.size() >= e.size() && name.compare(0, e.size(), e) == 0 &&
+            (name.size() == e.size() || name[e.size()] == '\\'))
+            return true;
+    }
+    return false;
+}
+
 bool CollectFiles(const std::string& folder, const std::string& prefix, const std::string& skip,
-    std::vector<std::pair<std::string, std::string>>& files, std::string& error)
+    const std::vector<std::string>& excluded, std::vector<std::pair<std::string, std::string>>& files,
+    std::string& error)
 {
     std::vector<platform::FolderEntry> entries;
     if (!platform::list_folder(folder, entries)) {
@@ -53,8 +65,10 @@ bool CollectFiles(const std::string& folder, const std::string& prefix, const st
             continue;
         const std::string path = folder + "/" + e.name;
         const std::string name = prefix.empty() ? e.name : prefix + "\\" + e.name;
+        if (IsExcluded(name, excluded))
+            continue;
         if (e.is_folder) {
-            if (!CollectFiles(path, name, skip, files, error))
+            if (!CollectFiles(path, name, skip, excluded, files, error))
                 return false;
         } else if (path != skip) {
             files.emplace_back(name, path);
@@ -102,7 +116,8 @@ bool MakePakImage(const std::vector<PakBuildEntry>& entries, std::string& image,
     return true;
 }
 
-bool BuildPakFile(const std::string& folder, const std::string& output, std::string& error)
+bool BuildPakFile(const std::string& folder, const std::string& output, std::string& error,
+    const std::vector<std::string>& excluded)
 {
     const std::string root = platform::native_path(folder);
     if (!platform::is_folder(root)) {
@@ -110,8 +125,16 @@ bool BuildPakFile(const std::string& folder, const std::string& output, std::str
         return false;
     }
     const std::string outPath = platform::native_path(output);
+    std::vector<std::string> excludedNames;
+    for (const std::string& e : excluded) {
+        std::string name = StoredName(e);
+        while (!name.empty() && name.back() == '\\')
+            name.pop_back();
+        if (!name.empty())
+            excludedNames.push_back(name);
+    }
     std::vector<std::pair<std::string, std::string>> files;
-    if (!CollectFiles(root, "", outPath, files, error))
+    if (!CollectFiles(root, "", outPath, excludedNames, files, error))
         return false;
     std::sort(files.begin(), files.end());
 

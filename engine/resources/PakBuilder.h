@@ -21,6 +21,9 @@ bool MakePakImage(const std::vector<PakBuildEntry>& entries, std::string& image,
 
 // Packs every file under folder (sub-folders included, symbolic links skipped, names
 // sorted) into an archive at output, written to a temporary file and renamed over it.
-bool BuildPakFile(const std::string& folder, const std::string& output, std::string& error);
+// Excluded names are files or folders relative to folder ('/' or '\\' between
+// components); a folder leaves out everything below it.
+bool BuildPakFile(const std::string& folder, const std::string& output, std::string& error,
+    const std::vector<std::string>& excluded = {});
 
 } // namespace Zesty

@@ -593,6 +593,39 @@ TEST(PakBuilder, PacksAFolderThatReadsBack)
     EXPECT_FALSE(BuildPakFile(src.file("nothing"), out.file("x.pak"), error));
 }
 
+TEST(PakBuilder, LeavesOutExcludedFilesAndFolders)
+{
+    TempDir src, out;
+    platform::make_folders(src.file("config"));
+    platform::make_folders(src.file("data/music"));
+    platform::make_folders(src.file("data/musical"));
+    write_file(src.file("config/config.cfg.xml"), "<root/>");
+    write_file(src.file("data/music/song.ogg"), "song");
+    write_file(src.file("data/musical/box.png"), "box");
+    write_file(src.file("data/diction.en.lx"), "cat\n");
+    write_file(src.file("data/diction.en.lx.old"), "dog\n");
+    std::string error;
+    ASSERT_TRUE(BuildPakFile(src.path(), out.file("main.pak"), error,
+        {"config", "data\\music/", "data/diction.en.lx"})) << error;
+
+    PakInterface pak;
+    ASSERT_TRUE(pak.AddPakFile(out.file("main.pak")));
+    CurrentFolder cwd(out.path()); // nothing on the disk there: a miss stays a miss
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"config/config.cfg.xml", false},
+        {"data/music/song.ogg", false},
+        {"data/diction.en.lx", false},
+        {"data/musical/box.png", true}, // only whole components are excluded
+        {"data/diction.en.lx.old", true},
+    };
+    for (const auto& [name, packed] : cases) {
+        PFILE* f = pak.FOpen(name, "rb");
+        EXPECT_EQ(f != nullptr, packed) << name;
+        if (f)
+            pak.FClose(f);
+    }
+}
+
 TEST(PakBuilder, OutputInsideTheFolderIsNotPackedIntoItself)
 {
     TempDir src;
