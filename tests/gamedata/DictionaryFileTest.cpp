@@ -41,7 +41,7 @@ TEST(DictionaryFile, HoldsOnlyLowerCaseWordsWithinTheScoredLengths)
     for (int n = lengths.shortest; n <= lengths.longest; ++n)
         EXPECT_GT(per_length[n], 100) << "length " << n;
     // Common words are in, names are not.
-    for (const char* w : {"cat", "word", "orange", "dictionary"})
+    for (const char* w : {"cat", "word", "orange", "alphabet"})
         EXPECT_TRUE(seen.count(w)) << w;
     for (const char* w : {"aaron", "paris"})
         EXPECT_FALSE(seen.count(w)) << w;

@@ -349,3 +349,25 @@ TEST(GamePaths, DataFilesByTheSkinsLanguage)
 }
 
 } // namespace
+
+// The game folder the build assembles, packed: everything but the configuration, the
+// dictionary and the music comes out of "main.pak".
+TEST(GameStartPacked, TheBuildsPackedFolderStartsWithItsTitleGroupsMusicAndOptions)
+{
+    if (gametest::packed_game_folder().empty())
+        GTEST_SKIP() << "this build assembles no packed game folder";
+    GameSandbox sandbox{gametest::packed_game_folder()};
+    ASSERT_FALSE(fs::exists(sandbox.file("xml/resources.xml")));
+    GameHarness harness(sandbox);
+    ASSERT_EQ(harness.start_code(), 0) << ::testing::PrintToString(harness.messages());
+    quarn::lexorb::App& app = harness.app();
+    EXPECT_EQ(harness.window_title(), "Lexorb");
+    EXPECT_TRUE(app.resource_manager()->IsGroupLoaded("Common"));
+    EXPECT_TRUE(app.resource_manager()->IsGroupLoaded("local_en"));
+    EXPECT_EQ(app.music_player().tracks(),
+              (std::vector<std::string>{"data/music/meadow.ogg", "data/music/lanterns.ogg"}));
+    EXPECT_EQ(app.mWindow->icon().size(), 64u * 64u);
+    const std::string written = read_file(sandbox.file(user_config));
+    EXPECT_NE(written.find("music_volume=\"50\""), std::string::npos) << written;
+    EXPECT_EQ(harness.finish(), 0);
+}
