@@ -79,4 +79,12 @@ std::string to_upper(std::string_view text)
     return platform::to_upper(text);
 }
 
+std::string to_upper(std::string_view text, const std::locale& locale)
+{
+    std::string upper(text);
+    if (!upper.empty())
+        std::use_facet<std::ctype<char>>(locale).toupper(upper.data(), upper.data() + upper.size());
+    return upper;
+}
+
 } // namespace quarn

@@ -1,4 +1,5 @@
 #pragma once
+#include <locale>
 #include <map>
 #include <string>
 #include <string_view>
@@ -47,5 +48,7 @@ private:
 
 // Upper-case copy of the text in the program's code page (Windows-1251).
 std::string to_upper(std::string_view text);
+// Upper-case copy through the locale's character classification (its ctype facet).
+std::string to_upper(std::string_view text, const std::locale& locale);
 
 } // namespace quarn

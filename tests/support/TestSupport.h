@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace testsupport {
 
@@ -25,5 +26,19 @@ void write_file(const std::string& path, const std::string& bytes);
 
 // Folder of the checked-in test fixtures (tests/data).
 std::string data_dir();
+
+// A case name for a parameterised test made from a description: letters and digits stay,
+// a line break reads "nl", a tab "tab", a backslash "bs", and every other run of
+// characters becomes one '_'. An empty description gives "empty".
+std::string case_name(std::string_view text);
+
+// Name generator for parameter structs that carry a `name` description.
+struct ByNameField {
+    template <class Info>
+    std::string operator()(const Info& info) const
+    {
+        return case_name(info.param.name);
+    }
+};
 
 } // namespace testsupport

@@ -252,7 +252,7 @@ TEST_P(SysFontSurface, SurfaceDrawingKeepsToTheClip)
     EXPECT_TRUE(dark);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, SysFontSurface, ::testing::Values(16, 32));
+INSTANTIATE_TEST_SUITE_P(Depths, SysFontSurface, ::testing::Values(16, 32), ddtest::DepthName);
 
 TEST(SysFont, SimulatedBoldDrawsASecondPassOnePixelRight)
 {

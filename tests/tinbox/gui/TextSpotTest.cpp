@@ -1,6 +1,7 @@
 #include "tinbox/gui/TextSpot.h"
 
 #include "SpotTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,10 @@ TEST_P(TextSpotEscapeTest, ReplacesBackslashPairs)
 INSTANTIATE_TEST_SUITE_P(Cases, TextSpotEscapeTest,
                          ::testing::Values(EscapeCase{"a\\tb", "a b"}, EscapeCase{"a\\nb", "a\nb"},
                                            EscapeCase{"\\n\\n", "\n\n"}, EscapeCase{"x\\t\\ty", "x  y"},
-                                           EscapeCase{"a\\b\\", "a\\b\\"}, EscapeCase{"", ""}));
+                                           EscapeCase{"a\\b\\", "a\\b\\"}, EscapeCase{"", ""}),
+                         [](const ::testing::TestParamInfo<EscapeCase>& info) {
+                             return testsupport::case_name(info.param.input);
+                         });
 
 struct WrapCase {
     int width;
@@ -73,7 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{100, "a\n\nb", {"a", "", "b"}},
         WrapCase{100, "a\n  b", {"a", "  b"}},
         WrapCase{100, "a\\nb\\tc", {"a", "b c"}},
-        WrapCase{100, "", {}}));
+        WrapCase{100, "", {}}),
+    [](const ::testing::TestParamInfo<WrapCase>& info) {
+        return "width" + std::to_string(info.param.width) + "_" + testsupport::case_name(info.param.text);
+    });
 
 TEST(TextSpotTest, ExtentCountsLinesWithSpacingBetweenThem)
 {
