@@ -137,3 +137,31 @@ TEST(ToUpperTest, WithALocaleFollowsItsCharacterClassification)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ReadIntListTest, ReadsNumbersEachFollowedByOneSeparator)
+{
+    struct Case {
+        const char* text;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"120;45", {120, 45}},
+        {"1,2,3", {1, 2, 3}},
+        {"12;", {12}},
+        {"a;5", {}},
+        {"", {}},
+        {" -7 +8", {-7, 8}},   // blanks before a number and signs are read
+        {"1,,2", {1}},         // two separators in a row end the list
+        {"3;x;4", {3}},
+        {"99999999999;1", {}}, // a number out of range ends the list
+    };
+    for (const Case& c : cases) {
+        std::vector<int> out{42};
+        read_int_list(out, c.text);
+        EXPECT_EQ(out, c.expected) << '"' << c.text << '"';
+    }
+}
+
+} // namespace
