@@ -23,6 +23,8 @@ struct OnePixelCase {
 
 class SurfaceBlitOnePixel : public ::testing::TestWithParam<OnePixelCase> {};
 
+void PrintTo(const OnePixelCase& c, std::ostream* os) { *os << c.name; }
+
 TEST_P(SurfaceBlitOnePixel, WritesHandComputedValue) {
     const OnePixelCase& c = GetParam();
     DisplayRig rig(Bits(c.bits));

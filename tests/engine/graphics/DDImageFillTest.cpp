@@ -24,6 +24,8 @@ struct FillCase {
 
 class SurfaceFill : public ::testing::TestWithParam<FillCase> {};
 
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
+
 TEST_P(SurfaceFill, WritesHandComputedValue) {
     const FillCase& c = GetParam();
     DisplayRig rig(Bits(c.bits));

@@ -55,6 +55,11 @@ struct PlayTimeCase {
 
 class AnimationPlayTimeTest : public ::testing::TestWithParam<PlayTimeCase> {};
 
+void PrintTo(const PlayTimeCase& c, std::ostream* os)
+{
+    *os << c.seconds << " s over " << c.cels_rows << "x" << c.cels_columns << " cels";
+}
+
 TEST_P(AnimationPlayTimeTest, SpreadsThePlayTimeOverTheCels)
 {
     const PlayTimeCase& c = GetParam();

@@ -78,6 +78,12 @@ struct ImageCase {
 
 class ImageSpotDrawTest : public ::testing::TestWithParam<ImageCase> {};
 
+void PrintTo(const ImageCase& c, std::ostream* os)
+{
+    *os << c.kind << ", scale " << c.scale << ", spot " << c.spot_size.mX << "x" << c.spot_size.mY << ", image "
+        << c.image_size.mX << "x" << c.image_size.mY;
+}
+
 TEST_P(ImageSpotDrawTest, DrawsClippedOrStretchedAtThePosition)
 {
     const ImageCase& c = GetParam();

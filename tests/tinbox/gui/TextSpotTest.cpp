@@ -24,6 +24,21 @@ struct EscapeCase {
 
 class TextSpotEscapeTest : public ::testing::TestWithParam<EscapeCase> {};
 
+// The text on one line without backslashes (test listings read a backslash as an escape):
+// line breaks, tabs and backslashes written as <nl>, <tab> and <bs>.
+std::string one_line(const std::string& text)
+{
+    std::string line;
+    for (const char c : text)
+        line += c == '\n' ? "<nl>" : c == '\t' ? "<tab>" : c == '\\' ? "<bs>" : std::string(1, c);
+    return line;
+}
+
+void PrintTo(const EscapeCase& c, std::ostream* os)
+{
+    *os << "input " << one_line(c.input);
+}
+
 TEST_P(TextSpotEscapeTest, ReplacesBackslashPairs)
 {
     TextSpot spot;
@@ -47,6 +62,11 @@ struct WrapCase {
 };
 
 class TextSpotWrapTest : public ::testing::TestWithParam<WrapCase> {};
+
+void PrintTo(const WrapCase& c, std::ostream* os)
+{
+    *os << "width " << c.width << ", text " << one_line(c.text);
+}
 
 TEST_P(TextSpotWrapTest, LaysTheTextOutToTheSpotWidth)
 {
