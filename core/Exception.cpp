@@ -209,4 +209,9 @@ void throw_runtime_error(const SourceLocation& where, const char* text)
     throw e;
 }
 
+void throw_exception(const char* text)
+{
+    throw Exception(text);
+}
+
 } // namespace quarn

@@ -117,5 +117,8 @@ void report_failure(const SourceLocation& where, const std::exception& e) noexce
 [[noreturn]] void throw_logic_error(const SourceLocation& where, const char* text);
 [[noreturn]] void throw_domain_error(const SourceLocation& where, const char* text);
 [[noreturn]] void throw_runtime_error(const SourceLocation& where, const char* text);
+// Throws the library's Exception with the text; the hook is not told (the callers mark
+// operations that are deliberately left out, not failures).
+[[noreturn]] void throw_exception(const char* text);
 
 } // namespace quarn

@@ -1,6 +1,11 @@
 #pragma once
+#include <type_traits>
 
 namespace quarn::io {
+
+// Saved letter maps are ordered as signed bytes; an unsigned char would read them back
+// in another order.
+static_assert(std::is_signed_v<char>, "char must be signed (build with -fsigned-char)");
 
 class OStream;
 class IStream;

@@ -74,9 +74,30 @@ void TextArguments::apply(std::string& text) const
     }
 }
 
+void read_int_list(std::vector<int>& out, std::string_view text)
+{
+    out.clear();
+    std::istringstream in{std::string(text)};
+    int value = 0;
+    char separator = 0;
+    while (in >> value) {
+        out.push_back(value);
+        if (!in.get(separator))
+            break;
+    }
+}
+
 std::string to_upper(std::string_view text)
 {
     return platform::to_upper(text);
+}
+
+std::string to_upper(std::string_view text, const std::locale& locale)
+{
+    std::string upper(text);
+    if (!upper.empty())
+        std::use_facet<std::ctype<char>>(locale).toupper(upper.data(), upper.data() + upper.size());
+    return upper;
 }
 
 } // namespace quarn

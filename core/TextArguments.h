@@ -1,7 +1,9 @@
 #pragma once
+#include <locale>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarn {
 
@@ -45,7 +47,14 @@ private:
     std::map<InternedString, std::string> arguments_;
 };
 
+// Clears out, then reads integers (blanks before a number and a sign allowed), each
+// followed by exactly one separator character of any kind, until the text ends or a
+// number cannot be read: "120;45" gives 120, 45 and "a;5" gives nothing.
+void read_int_list(std::vector<int>& out, std::string_view text);
+
 // Upper-case copy of the text in the program's code page (Windows-1251).
 std::string to_upper(std::string_view text);
+// Upper-case copy through the locale's character classification (its ctype facet).
+std::string to_upper(std::string_view text, const std::locale& locale);
 
 } // namespace quarn

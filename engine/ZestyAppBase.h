@@ -201,6 +201,9 @@ public:
     int GetCursorKind() const { return mCursorKind; }
     void SetCustomCursorsEnabled(bool on);
     void SetCursorKindImage(int kind, MemoryImage* image);
+    // The names the game uses for the two above.
+    void EnableCustomCursors(bool on) { SetCustomCursorsEnabled(on); }
+    void SetCursorImage(int kind, MemoryImage* image) { SetCursorKindImage(kind, image); }
     bool IsDisplay3D() const override;
     bool Is3DRecommended() const;
     void DropTextureData(MemoryImage* image) override;

@@ -56,6 +56,17 @@ std::string FlatXmlDocument::get_string(const std::string& key) const
     return it == values_.end() ? std::string() : it->second;
 }
 
+void FlatXmlDocument::get(std::string& out, const std::string& key) const
+{
+    out = get_string(key);
+}
+
+void FlatXmlDocument::get(std::string& out, const std::string& key, const std::string& default_value) const
+{
+    const auto it = values_.find(key);
+    out = it == values_.end() ? default_value : it->second;
+}
+
 int FlatXmlDocument::get_int(const char* key, int default_value) const
 {
     if (!key)

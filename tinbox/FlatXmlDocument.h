@@ -25,6 +25,9 @@ public:
     std::string get(const char* key, const std::string& default_value) const;
     std::string get(const char* key) const;
     std::string get_string(const std::string& key) const;
+    // The same lookups into an out text, as the game's data readers use them.
+    void get(std::string& out, const std::string& key) const;
+    void get(std::string& out, const std::string& key, const std::string& default_value) const;
     // The default when absent; a text that is not a number throws std::domain_error
     // ("Cannot convert value to Int" / "Cannot convert value to float").
     int get_int(const char* key, int default_value) const;

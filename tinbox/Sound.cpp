@@ -1,9 +1,9 @@
 #include "tinbox/Sound.h"
 
 #include "core/Log.h"
+#include "core/Random.h"
 #include "engine/ZestyAppBase.h"
 #include "engine/resources/PakInterface.h"
-#include "platform/system/crt_random.h"
 
 #include <vector>
 #include <cstdint>
@@ -154,13 +154,8 @@ int play_random_sound(const std::string& path, bool looping)
     if (variants.empty())
         return play_sound(path, looping);
 
-    // The generator's value scaled by 1/32767 held in single precision, rounded half up:
-    // the first and last variants come half as often as the others.
-    constexpr float scale = 3.0518509e-05f;
-    const float position = static_cast<float>(platform::crt_rand()) * scale * static_cast<float>(variants.size() - 1);
-    std::size_t index = static_cast<std::size_t>(static_cast<double>(position) + 0.5);
-    if (index >= variants.size())
-        index = variants.size() - 1;
+    // The first and last variants come half as often as the others.
+    const auto index = static_cast<std::size_t>(random_index(static_cast<int>(variants.size())));
     return play_sound(variants[index], looping);
 }
 

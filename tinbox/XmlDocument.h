@@ -84,3 +84,8 @@ int parse_int_list(const std::string& text, std::vector<int>& out, int max_count
 void log_reader_error(const Zesty::XMLParser& reader);
 
 } // namespace quarn::tinbox::xml
+
+namespace quarn {
+// The game names the readers xml:: from its own namespace, as it does screens:: and io::.
+namespace xml = tinbox::xml;
+} // namespace quarn

@@ -51,8 +51,8 @@ void ScrollbarWidget::Tick()
 
 void ScrollbarWidget::Paint(Graphics* graphics)
 {
-    const int t = ThumbLength();
-    const int p = ThumbPosition();
+    const int t = GetThumbSize();
+    const int p = GetThumbPosition();
     const Color light(232, 232, 232);
     const Color dark(48, 48, 48);
     if (!mHorizontal) {
@@ -99,7 +99,7 @@ void ScrollbarWidget::MouseDownButton(int x, int y, int, int)
         break;
     case 0:
         mThumbDragging = true;
-        mDragThumbStart = ThumbPosition();
+        mDragThumbStart = GetThumbPosition();
         mDragStartX = x;
         mDragStartY = y;
         mLastX = x;
@@ -198,7 +198,7 @@ int ScrollbarWidget::ThumbLength()
     // An empty range has no thumb rather than a division by zero.
     if (mPageSize > mMaxValue || mMaxValue <= 0.0)
         return 0;
-    const double length = TrackLength() / mMaxValue * mPageSize + 0.5;
+    const double length = GetTrackSize() / mMaxValue * mPageSize + 0.5;
     if (!std::isfinite(length))
         return 0;
     return std::max(static_cast<int>(length), 8);
@@ -210,7 +210,7 @@ int ScrollbarWidget::ThumbPosition()
     // Nothing to scroll (including a page equal to the maximum): the thumb stays at the start.
     if (mPageSize > mMaxValue || range <= 0.0)
         return mUpButton->mWidth;
-    const double position = (TrackLength() - ThumbLength()) * mValue / range + 0.5;
+    const double position = (GetTrackSize() - GetThumbSize()) * mValue / range + 0.5;
     if (!std::isfinite(position))
         return mUpButton->mWidth;
     return static_cast<int>(position) + mUpButton->mWidth;
@@ -238,7 +238,7 @@ void ScrollbarWidget::LimitValue()
 
 void ScrollbarWidget::MoveThumbTo(int position)
 {
-    const int travel = TrackLength() - ThumbLength();
+    const int travel = GetTrackSize() - GetThumbSize();
     const double range = mMaxValue - mPageSize;
     // A thumb that fills its track, or nothing to scroll: no movement.
     if (travel <= 0 || range <= 0.0)
@@ -249,10 +249,10 @@ void ScrollbarWidget::MoveThumbTo(int position)
 int ScrollbarWidget::PartAt(int x, int y)
 {
     const int c = mHorizontal ? x : y;
-    const int position = ThumbPosition();
+    const int position = GetThumbPosition();
     if (c < position)
         return -1;
-    if (c >= position + ThumbLength())
+    if (c >= position + GetThumbSize())
         return 1;
     return 0;
 }

@@ -29,9 +29,16 @@ public:
     virtual bool IsAtEnd();
     virtual void GoToEnd();
     virtual void PaintThumb(Graphics* graphics, int x, int y, int width, int height);
+    // The engine's own measures of the track, the thumb and the thumb's place.
     virtual int TrackLength();
     virtual int ThumbLength();
     virtual int ThumbPosition();
+    // The geometry that drawing, dragging and hit tests ask for, under the names the
+    // application layer and the game use; a derived bar may replace any of them. They
+    // answer the engine's measures unless replaced.
+    virtual int GetTrackSize() { return TrackLength(); }
+    virtual int GetThumbSize() { return ThumbLength(); }
+    virtual int GetThumbPosition() { return ThumbPosition(); }
     virtual void LimitValue();
     virtual void MoveThumbTo(int position);
     virtual int PartAt(int x, int y);

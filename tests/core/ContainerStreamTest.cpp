@@ -102,6 +102,20 @@ TEST(ContainerStream, RepeatedMapKeys)
     EXPECT_EQ(cf.at('k'), 1.0f);
 }
 
+TEST(ContainerStream, LetterMapsAreOrderedAsSignedBytes)
+{
+    // Saved letter maps list Cyrillic letters (bytes 0xC0 to 0xFF) before the Latin ones.
+    MemoryStreams s;
+    io::write_map(s.out, std::map<char, float>{{'a', 1.0f}, {'\xE0', 2.0f}});
+    EXPECT_EQ(s.bytes(), u32(2) + u32(0) + "\xE0" + u32(0x40000000) + u32(0) + "a" + u32(0x3F800000));
+
+    Reader r(s.bytes(), false);
+    std::map<char, float> read;
+    io::read_map(r.in, read);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read.begin()->first, '\xE0');
+}
+
 TEST(ContainerStream, CountMarker)
 {
     // Vectors and lists take the marker and read the real count after it.

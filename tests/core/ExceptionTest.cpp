@@ -213,6 +213,18 @@ TEST_F(FailureHookTest, ThrowersKeepTheirTypesAndTexts)
     EXPECT_NE(text.find("std::runtime_error"), std::string::npos);
 }
 
+TEST_F(FailureHookTest, ThrowExceptionThrowsTheLibraryExceptionWithoutTellingTheHook)
+{
+    read_log_settings("[!] * [exception] *");
+    try {
+        throw_exception("NOT IMPLEMENTED");
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "NOT IMPLEMENTED");
+    }
+    EXPECT_EQ(log.text(), "");
+}
+
 TEST_F(FailureHookTest, DisabledChannelWritesNothingButStillThrows)
 {
     read_log_settings("[exception] -*");

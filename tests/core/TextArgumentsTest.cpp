@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <locale>
+
 using namespace quarn;
 
 namespace {
@@ -110,6 +112,56 @@ TEST(ToUpperTest, FollowsTheCodePage)
     // Cyrillic a..ya (0xE0..0xFF) become A..YA (0xC0..0xDF); yo (0xB8) becomes YO (0xA8).
     EXPECT_EQ(to_upper("\xE0\xFF\xB8"), "\xC0\xDF\xA8");
     EXPECT_EQ(to_upper(""), "");
+}
+
+// Upper-cases only 'q'; the locale takes the facet's ownership.
+class OnlyQ : public std::ctype<char> {
+protected:
+    char do_toupper(char c) const override { return c == 'q' ? 'Q' : c; }
+    const char* do_toupper(char* first, const char* last) const override
+    {
+        for (; first != last; ++first)
+            *first = do_toupper(*first);
+        return last;
+    }
+};
+
+TEST(ToUpperTest, WithALocaleFollowsItsCharacterClassification)
+{
+    const std::locale classic = std::locale::classic();
+    EXPECT_EQ(to_upper("letter a", classic), "LETTER A");
+    EXPECT_EQ(to_upper("\xE0x", classic), "\xE0X") << "the C locale leaves bytes above 127 alone";
+    EXPECT_EQ(to_upper("", classic), "");
+    const std::locale only_q(classic, new OnlyQ);
+    EXPECT_EQ(to_upper("quiz q", only_q), "Quiz Q");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReadIntListTest, ReadsNumbersEachFollowedByOneSeparator)
+{
+    struct Case {
+        const char* text;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"120;45", {120, 45}},
+        {"1,2,3", {1, 2, 3}},
+        {"12;", {12}},
+        {"a;5", {}},
+        {"", {}},
+        {" -7 +8", {-7, 8}},   // blanks before a number and signs are read
+        {"1,,2", {1}},         // two separators in a row end the list
+        {"3;x;4", {3}},
+        {"99999999999;1", {}}, // a number out of range ends the list
+    };
+    for (const Case& c : cases) {
+        std::vector<int> out{42};
+        read_int_list(out, c.text);
+        EXPECT_EQ(out, c.expected) << '"' << c.text << '"';
+    }
 }
 
 } // namespace

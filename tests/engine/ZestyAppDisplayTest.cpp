@@ -240,6 +240,15 @@ TEST_F(AppTest, CursorKindsPickSystemShapesBuiltHandsOrTheSoftwareCursor)
     EXPECT_EQ(app->mDisplay->GetCursorImage(), nullptr);
     app->SetCursorKindImage(Zesty::ZestyAppBase::CURSOR_POINTER, nullptr);
 
+    // The game's names for the same operations.
+    app->SetCursorImage(Zesty::ZestyAppBase::CURSOR_POINTER, &arrow);
+    EXPECT_EQ(app->mCursorImages[Zesty::ZestyAppBase::CURSOR_POINTER], &arrow);
+    app->EnableCustomCursors(true);
+    EXPECT_EQ(app->mDisplay->GetCursorImage(), &arrow);
+    app->EnableCustomCursors(false);
+    EXPECT_EQ(app->mDisplay->GetCursorImage(), nullptr);
+    app->SetCursorImage(Zesty::ZestyAppBase::CURSOR_POINTER, nullptr);
+
     app->mMouseIn = false;
     app->ApplyCursor();
     ASSERT_NE(app->mWindow->cursor(), nullptr);

@@ -66,4 +66,29 @@ std::uint64_t fingerprint(const void* bytes, std::size_t size)
     return hash;
 }
 
+std::string case_name(std::string_view text)
+{
+    std::string name;
+    bool pending_separator = false;
+    const auto append = [&](std::string_view word) {
+        if (pending_separator && !name.empty())
+            name += '_';
+        pending_separator = false;
+        name += word;
+    };
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')) {
+            append(std::string_view(&c, 1));
+        } else if (c == '\n' || c == '\t' || c == '\\') {
+            pending_separator = true;
+            append(c == '\n' ? "nl" : c == '\t' ? "tab" : "bs");
+            pending_separator = true;
+        } else {
+            pending_separator = true;
+        }
+    }
+    return name.empty() ? "empty" : name;
+}
+
 } // namespace testsupport

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace testsupport {
 
@@ -30,5 +31,19 @@ std::string data_dir();
 
 // 64-bit FNV-1a of the bytes: a short fingerprint for pinning rendered pixels.
 std::uint64_t fingerprint(const void* bytes, std::size_t size);
+
+// A case name for a parameterised test made from a description: letters and digits stay,
+// a line break reads "nl", a tab "tab", a backslash "bs", and every other run of
+// characters becomes one '_'. An empty description gives "empty".
+std::string case_name(std::string_view text);
+
+// Name generator for parameter structs that carry a `name` description.
+struct ByNameField {
+    template <class Info>
+    std::string operator()(const Info& info) const
+    {
+        return case_name(info.param.name);
+    }
+};
 
 } // namespace testsupport

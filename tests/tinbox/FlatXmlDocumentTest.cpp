@@ -53,6 +53,19 @@ TEST_F(FlatXmlDocumentTest, GettersFallBackToTheirDefaultsOnlyWhenTheKeyIsAbsent
     EXPECT_FLOAT_EQ(document.get_float("speed/@missing", 2.5f), 2.5f);
 }
 
+TEST_F(FlatXmlDocumentTest, OutTextLookupsReplaceTheTextEvenWhenTheKeyIsAbsent)
+{
+    std::string out = "stale";
+    document.get(out, std::string("bottle/@name"));
+    EXPECT_EQ(out, "green");
+    document.get(out, std::string("bottle/@colour"));
+    EXPECT_EQ(out, "");
+    document.get(out, std::string("bottle/@colour"), "red");
+    EXPECT_EQ(out, "red");
+    document.get(out, std::string("bottle/@name"), "red");
+    EXPECT_EQ(out, "green");
+}
+
 TEST_F(FlatXmlDocumentTest, TextsThatAreNotNumbersThrowTheConversionErrors)
 {
     try {

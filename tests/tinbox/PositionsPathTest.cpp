@@ -43,6 +43,11 @@ struct LoadCase {
 
 class PositionsPathLoadTest : public ::testing::TestWithParam<LoadCase> {};
 
+void PrintTo(const LoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 TEST_P(PositionsPathLoadTest, OrdersNonZeroPixelsByValue)
 {
     const LoadCase& c = GetParam();

@@ -156,7 +156,7 @@ bool AnimationSpot::advance(float seconds)
             return false;
         }
     } else {
-        throw Exception("NOT IMPLEMENTED");
+        throw_exception("NOT IMPLEMENTED");
     }
     playing_ = false;
     finished_ = true;

@@ -3,6 +3,7 @@
 #include "engine/graphics/Font.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/widget/EditListener.h"
+#include "engine/widget/WidgetManager.h"
 #include "tinbox/gui/Skin.h"
 #include "tinbox/gui/SkinColors.h"
 
@@ -133,6 +134,12 @@ bool EditBox::allow_text(const std::string& text)
 {
     (void)text;
     return true;
+}
+
+void EditBox::take_focus()
+{
+    if (mWidgetManager)
+        mWidgetManager->SetFocusWidget(this);
 }
 
 void EditBox::notify_entered()

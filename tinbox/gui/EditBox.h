@@ -29,6 +29,9 @@ public:
     const std::string& text() const { return mText; }
     // -1: no limit.
     void set_max_chars(int count) { mMaxChars = count; }
+    // Gives the box the keyboard focus of its widget manager; nothing while the box is
+    // in no manager's tree.
+    void take_focus();
     const std::string& skin_path() const { return skin_path_; }
     Zesty::Image* background() const { return background_; }
 

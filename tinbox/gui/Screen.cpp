@@ -112,7 +112,7 @@ void ScreenSystem::run(int code, Screen* screen)
         run_push(screen, true);
         break;
     case unimplemented_request:
-        throw Exception("NOT IMPLEMENTED");
+        throw_exception("NOT IMPLEMENTED");
     case pop_request:
         run_pop();
         break;

@@ -179,7 +179,7 @@ void ScrollBar::show_thumb(Zesty::Image* picture)
 
 bool ScrollBar::over_thumb(int x, int y)
 {
-    const int t = ThumbPosition();
+    const int t = GetThumbPosition();
     return 0 <= x && x < mWidth && t <= y && y < t + thumb_length_;
 }
 
@@ -197,7 +197,7 @@ void ScrollBar::Paint(Zesty::Graphics* graphics)
         return;
     }
     graphics->DrawImage(background_, 0, 0);
-    PaintThumb(graphics, 0, ThumbPosition(), mWidth, ThumbLength());
+    PaintThumb(graphics, 0, GetThumbPosition(), mWidth, GetThumbSize());
 }
 
 void ScrollBar::PaintThumb(Zesty::Graphics* graphics, int x, int y, int width, int height)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DDTestRig.h"
+#include "support/TestSupport.h"
 
 using namespace Zesty;
 using ddtest::Bits;
@@ -21,6 +22,8 @@ struct OnePixelCase {
 };
 
 class SurfaceBlitOnePixel : public ::testing::TestWithParam<OnePixelCase> {};
+
+void PrintTo(const OnePixelCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(SurfaceBlitOnePixel, WritesHandComputedValue) {
     const OnePixelCase& c = GetParam();
@@ -79,12 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         OnePixelCase{"565 multiply black", 16, 0xFF808080, 0xFF000000, Color::White, 2, 0x8410},
         // Mode 3 draws nothing.
         OnePixelCase{"32 unknown mode", 32, 0xFF808080, 0xFFFFFFFF, Color::White, 3, 0x808080}),
-    [](const ::testing::TestParamInfo<OnePixelCase>& info) {
-        std::string n = info.param.name;
-        for (char& ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+    testsupport::ByNameField());
 
 class SurfaceBlitDepth : public ::testing::TestWithParam<int> {};
 
@@ -203,7 +201,7 @@ TEST_P(SurfaceBlitDepth, BlitOutsideTheImagesIsKeptInside) {
     SUCCEED(); // the sanitizers watch for writes outside the surface
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, SurfaceBlitDepth, ::testing::Values(16, 32));
+INSTANTIATE_TEST_SUITE_P(Depths, SurfaceBlitDepth, ::testing::Values(16, 32), ddtest::DepthName);
 
 TEST(SurfaceBlit, NoLockDestinationDrawsNothingButTakesSurfaceCopy) {
     DisplayRig rig(Bits(32));

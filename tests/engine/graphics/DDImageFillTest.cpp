@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "DDTestRig.h"
+#include "support/TestSupport.h"
 
 using namespace Zesty;
 using ddtest::Bits;
@@ -22,6 +23,8 @@ struct FillCase {
 };
 
 class SurfaceFill : public ::testing::TestWithParam<FillCase> {};
+
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(SurfaceFill, WritesHandComputedValue) {
     const FillCase& c = GetParam();
@@ -57,12 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"32 additive", 32, 0xFFF0F0F0, Color(10, 20, 30, 128), 1, 0xF5FAFF},
         FillCase{"32 additive saturates", 32, 0xFFFFFFFF, Color(10, 20, 30, 128), 1, 0xFFFFFF},
         FillCase{"32 unknown mode", 32, 0xFF102030, Color(255, 255, 255, 255), 5, 0x102030}),
-    [](const ::testing::TestParamInfo<FillCase>& info) {
-        std::string n = info.param.name;
-        for (char& ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+    testsupport::ByNameField());
 
 class SurfaceLines : public ::testing::TestWithParam<int> {};
 
@@ -186,7 +184,7 @@ TEST_P(SurfaceLines, TranslucentLineBlendsWithDestination) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, SurfaceLines, ::testing::Values(16, 32));
+INSTANTIATE_TEST_SUITE_P(Depths, SurfaceLines, ::testing::Values(16, 32), ddtest::DepthName);
 
 TEST(SurfaceFillRect, IsClippedToTheSurfaceAndNoLockDrawsNothing) {
     DisplayRig rig(Bits(32));

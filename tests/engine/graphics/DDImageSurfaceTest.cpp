@@ -221,7 +221,7 @@ TEST_P(SurfaceImage, CreateKeepsAlphaFlagsAndDropsSurface) {
     EXPECT_FALSE(image->mHasTransparent);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, SurfaceImage, ::testing::Values(16, 32));
+INSTANTIATE_TEST_SUITE_P(Depths, SurfaceImage, ::testing::Values(16, 32), ddtest::DepthName);
 
 TEST(SurfaceImageFailures, NoSurfaceCanBeMadeKeepsMemoryAndDrawsNothingOnSurface) {
     DisplayRig rig(Bits(32));

@@ -351,7 +351,7 @@ TEST_P(DDPresent, FullScreenFlipsAndPresentsByCopyWhileAPopupIsUp) {
     ExpectFrameEqualsSurface(rig, Rect(0, 0, 64, 48));
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, DDPresent, ::testing::Values(16, 32));
+INSTANTIATE_TEST_SUITE_P(Depths, DDPresent, ::testing::Values(16, 32), ddtest::DepthName);
 
 TEST(DDInterfaceCursor, CursorThreadMovesWhileFramesArePresented) {
     DisplayRig rig(Bits(32));

@@ -3,6 +3,7 @@
 // and helpers to make surface images and read their surfaces.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,11 @@ struct RigOptions {
 };
 
 // Default options with the given display depth.
+// Case names of suites run once per display depth: "Bits16", "Bits32".
+inline std::string DepthName(const ::testing::TestParamInfo<int>& info) {
+    return "Bits" + std::to_string(info.param);
+}
+
 inline RigOptions Bits(int bits) {
     RigOptions o;
     o.bits = bits;

@@ -297,8 +297,7 @@ TEST_P(SysFontSurface, AllZeroClipDrawsUnclippedOnTheScreen)
     EXPECT_EQ(draw(Rect(10, 10, 0, 0)), std::vector<std::uint32_t>(whole.size(), white));
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, SysFontSurface, ::testing::Values(16, 32),
-                         [](const ::testing::TestParamInfo<int>& info) { return "Bits" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Depths, SysFontSurface, ::testing::Values(16, 32), ddtest::DepthName);
 
 TEST(SysFont, SimulatedBoldDrawsASecondPassOnePixelRight)
 {

@@ -119,6 +119,70 @@ TEST_F(ScrollbarTest, ThumbGeometry)
     EXPECT_EQ(bar.PartAt(5, 116), 1);
 }
 
+TEST_F(ScrollbarTest, GameNamesAnswerTheEngineMeasures)
+{
+    bar.SetMaxValue(100);
+    bar.SetPageSize(25);
+    bar.SetValue(75);
+    EXPECT_EQ(bar.GetTrackSize(), bar.TrackLength());
+    EXPECT_EQ(bar.GetThumbSize(), 25);
+    EXPECT_EQ(bar.GetThumbPosition(), 16 + 75);
+    bar.SetPageSize(200);
+    EXPECT_EQ(bar.GetThumbSize(), 0) << "a page above the maximum leaves no thumb";
+}
+
+// A bar whose track is 40 pixels shorter and whose thumb sits 10 pixels further down,
+// as a derived bar with its own frame would measure them.
+class ShiftedBar : public ScrollbarWidget {
+public:
+    using ScrollbarWidget::ScrollbarWidget;
+    int GetTrackSize() override { return ScrollbarWidget::GetTrackSize() - 40; }
+    int GetThumbPosition() override { return ScrollbarWidget::GetThumbPosition() + 10; }
+};
+
+TEST(ScrollbarReplacedGeometry, ThumbSizeHitTestsDraggingAndDrawingFollowTheReplacement)
+{
+    ScrollLog listener;
+    Zesty::WidgetManager manager(nullptr);
+    ShiftedBar bar(3, &listener);
+    manager.AddChild(&bar);
+    bar.ResizeBar(0, 0, 16, 132);
+    bar.SetMaxValue(100);
+    bar.SetPageSize(50);
+
+    // Track 60: thumb 60 x 50 / 100 = 30; the engine's own position starts at 16.
+    EXPECT_EQ(bar.GetThumbSize(), 30);
+    EXPECT_EQ(bar.GetThumbPosition(), 26);
+    bar.SetValue(50);
+    EXPECT_EQ(bar.ThumbPosition(), 16 + 30) << "(60 - 30) x 50 / 50 over the replaced track";
+    EXPECT_EQ(bar.GetThumbPosition(), 56);
+    EXPECT_EQ(bar.PartAt(5, 55), -1);
+    EXPECT_EQ(bar.PartAt(5, 56), 0);
+    EXPECT_EQ(bar.PartAt(5, 85), 0);
+    EXPECT_EQ(bar.PartAt(5, 86), 1);
+
+    // A drag starts at the replaced position and moves over the replaced travel of
+    // 60 - 30 pixels: 25 pixels up puts the thumb at 31, value 50 x (31 - 16) / 30.
+    bar.MouseDownButton(5, 60, 1, 1);
+    EXPECT_TRUE(bar.mThumbDragging);
+    EXPECT_EQ(bar.mDragThumbStart, 56);
+    bar.MouseDragged(5, 35);
+    EXPECT_DOUBLE_EQ(bar.mValue, 25.0);
+    bar.MouseUpButton(5, 35, 1, 1);
+    bar.SetValue(0);
+
+    // The track and the thumb are drawn where the replacement puts them.
+    RecordingImage screen(200, 200);
+    Zesty::Graphics graphics(&screen);
+    bar.Paint(&graphics);
+    ASSERT_GE(screen.calls.size(), 2u);
+    EXPECT_EQ(screen.calls[0], "fill (0,0,16,26) 232/232/232/255");
+    EXPECT_EQ(screen.calls[1], "fill (0,26,16,30) 212/212/212/255");
+    EXPECT_EQ(screen.calls.back(), "fill (0,56,16,76) 232/232/232/255");
+
+    manager.RemoveChild(&bar);
+}
+
 TEST_F(ScrollbarTest, DegenerateRangesNeverDivideByZero)
 {
     struct Case {

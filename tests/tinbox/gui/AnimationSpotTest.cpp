@@ -1,6 +1,7 @@
 #include "tinbox/gui/AnimationSpot.h"
 
 #include "SpotTestSupport.h"
+#include "support/TestSupport.h"
 #include "core/Exception.h"
 #include "engine/graphics/ImageHost.h"
 
@@ -54,6 +55,11 @@ struct PlayTimeCase {
 
 class AnimationPlayTimeTest : public ::testing::TestWithParam<PlayTimeCase> {};
 
+void PrintTo(const PlayTimeCase& c, std::ostream* os)
+{
+    *os << c.seconds << " s over " << c.cels_rows << "x" << c.cels_columns << " cels";
+}
+
 TEST_P(AnimationPlayTimeTest, SpreadsThePlayTimeOverTheCels)
 {
     const PlayTimeCase& c = GetParam();
@@ -70,7 +76,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, AnimationPlayTimeTest,
                                            PlayTimeCase{0.5f, 1, 3, 500, 167},
                                            // A frame time that rounds to 0 becomes 100 ms.
                                            PlayTimeCase{0.002f, 2, 4, 2, 100},
-                                           PlayTimeCase{0.0f, 1, 1, 0, 100}));
+                                           PlayTimeCase{0.0f, 1, 1, 0, 100}),
+                         [](const ::testing::TestParamInfo<PlayTimeCase>& info) {
+                             const PlayTimeCase& c = info.param;
+                             return "play" + std::to_string(static_cast<int>(c.seconds * 1000 + 0.5f)) + "ms_" +
+                                    std::to_string(c.cels_rows) + "x" + std::to_string(c.cels_columns) + "_cels";
+                         });
 
 TEST(AnimationSpotTest, AdvancesInWholeMillisecondsAndPicksCels)
 {

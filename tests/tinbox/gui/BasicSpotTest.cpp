@@ -2,10 +2,12 @@
 #include "tinbox/gui/ImageSpot.h"
 
 #include "SpotTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -76,6 +78,12 @@ struct ImageCase {
 
 class ImageSpotDrawTest : public ::testing::TestWithParam<ImageCase> {};
 
+void PrintTo(const ImageCase& c, std::ostream* os)
+{
+    *os << c.kind << ", scale " << c.scale << ", spot " << c.spot_size.mX << "x" << c.spot_size.mY << ", image "
+        << c.image_size.mX << "x" << c.image_size.mY;
+}
+
 TEST_P(ImageSpotDrawTest, DrawsClippedOrStretchedAtThePosition)
 {
     const ImageCase& c = GetParam();
@@ -104,7 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Scaled: the whole image into the spot size times the scale, anchored at the position.
         ImageCase{0.5f, Point(100, 40), Point(64, 64), "stretched", Rect(30, 40, 50, 20), Rect(0, 0, 64, 64)},
         ImageCase{1.25f, Point(100, 40), Point(64, 64), "stretched", Rect(30, 40, 125, 50), Rect(0, 0, 64, 64)},
-        ImageCase{0.3f, Point(5, 5), Point(8, 8), "stretched", Rect(30, 40, 2, 2), Rect(0, 0, 8, 8)}));
+        ImageCase{0.3f, Point(5, 5), Point(8, 8), "stretched", Rect(30, 40, 2, 2), Rect(0, 0, 8, 8)}),
+    [](const ::testing::TestParamInfo<ImageCase>& info) {
+        const ImageCase& c = info.param;
+        return testsupport::case_name(std::string(c.kind) + " spot " + std::to_string(c.spot_size.mX) + "x" +
+                                      std::to_string(c.spot_size.mY) + " image " +
+                                      std::to_string(c.image_size.mX) + "x" + std::to_string(c.image_size.mY) +
+                                      " scale " + std::to_string(static_cast<int>(c.scale * 100 + 0.5f)));
+    });
 
 TEST(ImageSpotTest, WithoutAnImageDrawsNothing)
 {

@@ -71,6 +71,33 @@ TEST_F(EditBoxSlidebarTest, EditBoxTakesPlaceFontAndColoursFromTheSkin)
     EXPECT_EQ(colour(pictured, EditBox::COLOR_OUTLINE), Zesty::Color(0, 0, 0, 0).ToInt());
 }
 
+TEST_F(EditBoxSlidebarTest, TakeFocusMovesTheKeyboardFocusToTheBox)
+{
+    EditBox first(&widgets, "root/edit");
+    EditBox second(&widgets, "root/edit");
+    first.take_focus();
+    EXPECT_EQ(widgets.mFocusWidget, &first);
+    EXPECT_TRUE(first.mFocused);
+
+    second.take_focus();
+    EXPECT_EQ(widgets.mFocusWidget, &second);
+    EXPECT_FALSE(first.mFocused) << "the earlier box loses the focus";
+    EXPECT_TRUE(second.mFocused);
+
+    // Typed characters reach the focused box.
+    widgets.DispatchChar('Q');
+    EXPECT_EQ(second.text(), "Q");
+    EXPECT_EQ(first.text(), "");
+}
+
+TEST_F(EditBoxSlidebarTest, TakeFocusOutsideAnyManagerDoesNothing)
+{
+    Zesty::WidgetContainer loose;
+    EditBox box(&loose, "root/edit");
+    box.take_focus();
+    EXPECT_FALSE(box.mFocused);
+}
+
 TEST_F(EditBoxSlidebarTest, DerivedEditBoxesFilterInputThroughTheListener)
 {
     LettersOnly box(&widgets, "root/edit");

@@ -1,6 +1,7 @@
 #include "tinbox/gui/TextSpot.h"
 
 #include "SpotTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,21 @@ struct EscapeCase {
 
 class TextSpotEscapeTest : public ::testing::TestWithParam<EscapeCase> {};
 
+// The text on one line without backslashes (test listings read a backslash as an escape):
+// line breaks, tabs and backslashes written as <nl>, <tab> and <bs>.
+std::string one_line(const std::string& text)
+{
+    std::string line;
+    for (const char c : text)
+        line += c == '\n' ? "<nl>" : c == '\t' ? "<tab>" : c == '\\' ? "<bs>" : std::string(1, c);
+    return line;
+}
+
+void PrintTo(const EscapeCase& c, std::ostream* os)
+{
+    *os << "input " << one_line(c.input);
+}
+
 TEST_P(TextSpotEscapeTest, ReplacesBackslashPairs)
 {
     TextSpot spot;
@@ -34,7 +50,10 @@ TEST_P(TextSpotEscapeTest, ReplacesBackslashPairs)
 INSTANTIATE_TEST_SUITE_P(Cases, TextSpotEscapeTest,
                          ::testing::Values(EscapeCase{"a\\tb", "a b"}, EscapeCase{"a\\nb", "a\nb"},
                                            EscapeCase{"\\n\\n", "\n\n"}, EscapeCase{"x\\t\\ty", "x  y"},
-                                           EscapeCase{"a\\b\\", "a\\b\\"}, EscapeCase{"", ""}));
+                                           EscapeCase{"a\\b\\", "a\\b\\"}, EscapeCase{"", ""}),
+                         [](const ::testing::TestParamInfo<EscapeCase>& info) {
+                             return testsupport::case_name(info.param.input);
+                         });
 
 struct WrapCase {
     int width;
@@ -43,6 +62,11 @@ struct WrapCase {
 };
 
 class TextSpotWrapTest : public ::testing::TestWithParam<WrapCase> {};
+
+void PrintTo(const WrapCase& c, std::ostream* os)
+{
+    *os << "width " << c.width << ", text " << one_line(c.text);
+}
 
 TEST_P(TextSpotWrapTest, LaysTheTextOutToTheSpotWidth)
 {
@@ -73,7 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{100, "a\n\nb", {"a", "", "b"}},
         WrapCase{100, "a\n  b", {"a", "  b"}},
         WrapCase{100, "a\\nb\\tc", {"a", "b c"}},
-        WrapCase{100, "", {}}));
+        WrapCase{100, "", {}}),
+    [](const ::testing::TestParamInfo<WrapCase>& info) {
+        return "width" + std::to_string(info.param.width) + "_" + testsupport::case_name(info.param.text);
+    });
 
 TEST(TextSpotTest, ExtentCountsLinesWithSpacingBetweenThem)
 {
