@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct KeyCase {
     std::uintptr_t step;
     bool random;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class FlatMapKeys : public ::testing::TestWithParam<KeyCase> {};
 

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -59,6 +60,8 @@ void replace_file(const GameSandbox& s, const char* path, const char* text)
 {
     testsupport::write_file(s.file(path), text);
 }
+
+void PrintTo(const BrokenFolder& folder, std::ostream* os) { *os << folder.name; }
 
 class BrokenStart : public ::testing::TestWithParam<BrokenFolder> {};
 
