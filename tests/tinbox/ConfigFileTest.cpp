@@ -66,15 +66,17 @@ TEST(ConfigFileTest, SavesTheStartUpValuesInTheDocumentedLayout)
     EXPECT_FALSE(std::filesystem::exists(dir.file("config.cfg.xml.tmp")));
 }
 
-TEST(ConfigFileTest, WritesSectionsOfSeveralComponentsAsNestedElements)
+TEST(ConfigFileTest, SectionsOfSeveralComponentsAreNestedElementsAndReadBack)
 {
     TempDir dir;
     ConfigFile file;
     file.add("a/@x", "1");
     file.add("a/b/@y", "2");
+    file.add("a/b/@y2", "2b");
     file.add("a/b/c/@z", "3");
     file.add("a-b/@w", "4");
     file.add("p/q/@v", "5");
+    file.add("z/@last", "6");
     ASSERT_TRUE(file.save(dir.file("n.xml")));
     // Each component is an element of its own; one with no values of its own only holds
     // its children.
@@ -83,7 +85,8 @@ TEST(ConfigFileTest, WritesSectionsOfSeveralComponentsAsNestedElements)
                                                 "  <a\r\n"
                                                 "    x=\"1\">\r\n"
                                                 "    <b\r\n"
-                                                "      y=\"2\">\r\n"
+                                                "      y=\"2\"\r\n"
+                                                "      y2=\"2b\">\r\n"
                                                 "      <c\r\n"
                                                 "        z=\"3\"/>\r\n"
                                                 "    </b>\r\n"
@@ -94,27 +97,17 @@ TEST(ConfigFileTest, WritesSectionsOfSeveralComponentsAsNestedElements)
                                                 "    <q\r\n"
                                                 "      v=\"5\"/>\r\n"
                                                 "  </p>\r\n"
+                                                "  <z\r\n"
+                                                "    last=\"6\"/>\r\n"
                                                 "</root>\r\n");
-}
 
-TEST(ConfigFileTest, NestedSectionsReadBackWithEverySectionAfterThem)
-{
-    TempDir dir;
-    ConfigFile file;
-    file.add("a/@x", "1");
-    file.add("a/b/@y", "2");
-    file.add("a/b/@y2", "2b");
-    file.add("a/b/c/@z", "3");
-    file.add("m/@after", "4");
-    file.add("p/q/@v", "5");
-    file.add("z/@last", "6");
-    ASSERT_TRUE(file.save(dir.file("n.xml")));
+    // Every section comes back, those after the nested ones included, and a second save
+    // writes the same bytes.
     const std::string logged_before = tinboxlog::logged();
     ConfigFile back;
     ASSERT_TRUE(back.load(dir.file("n.xml")));
     EXPECT_EQ(tinboxlog::logged(), logged_before);
     EXPECT_EQ(entries_of(back), entries_of(file));
-    // A second save of what was read writes the same bytes.
     ASSERT_TRUE(back.save(dir.file("again.xml")));
     EXPECT_EQ(read_file(dir.file("again.xml")), read_file(dir.file("n.xml")));
 }
