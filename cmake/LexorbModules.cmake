@@ -1,6 +1,15 @@
-# Each source folder is one static library; its sources are picked up by glob so that
-# adding a file needs no edit here. A folder's subfolders that are modules of their own
-# are excluded by listing them in EXCLUDE.
+# Each source folder is one module; its sources are picked up by glob so that adding a
+# file needs no edit here. A folder's subfolders that are modules of their own are
+# excluded by listing them in EXCLUDE.
+#
+# A module's files register factories, configuration values and log channels from static
+# initialisers that nothing else references, so a linker that picks archive members by
+# need would drop them. The sources therefore compile into the object library
+# <name>_objects, and <name> is an interface target whose consumers receive those object
+# files as sources: every program, shared library and test that links a module, directly
+# or through other modules and layers, links each of its object files exactly once. The
+# modules may depend on each other in a cycle. Settings of a module's own compilation go
+# on <name>_objects.
 set(LEXORB_ALL_MODULES "" CACHE INTERNAL "")
 
 function(lexorb_module name)
@@ -9,14 +18,16 @@ function(lexorb_module name)
        "${PROJECT_SOURCE_DIR}/${M_DIR}/*.cpp"
        "${PROJECT_SOURCE_DIR}/${M_DIR}/*.c")
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  add_library(${name} INTERFACE)
+  target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} INTERFACE ${M_DEPS})
   if(srcs)
-    add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${M_DEPS})
-  else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${M_DEPS})
+    add_library(${name}_objects OBJECT ${srcs})
+    target_link_libraries(${name}_objects PUBLIC ${name})
+    # Only targets with a link step take the objects; a library in between (a static
+    # support library, another module's objects) passes the module on by name.
+    set(links "$<IN_LIST:$<TARGET_PROPERTY:TYPE>,EXECUTABLE;SHARED_LIBRARY;MODULE_LIBRARY>")
+    target_sources(${name} INTERFACE "$<${links}:$<TARGET_OBJECTS:${name}_objects>>")
   endif()
   set_property(GLOBAL APPEND PROPERTY LEXORB_MODULE_DIRS "${name}=${M_DIR}")
 endfunction()

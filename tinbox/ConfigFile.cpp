@@ -8,6 +8,7 @@
 #include "tinbox/TextFileWriter.h"
 #include "tinbox/XmlDocument.h"
 
+#include <map>
 #include <memory>
 
 namespace quarn::tinbox {
@@ -73,21 +74,55 @@ bool ConfigFile::load(const std::string& file_name)
     return true;
 }
 
+namespace {
+
+// One element of the file: the values of the section it stands for, if any, and the
+// elements inside it (section "a/b" is the element b inside a).
+struct SectionElement {
+    const ConfigFile::Section* entries = nullptr;
+    std::map<std::string, std::unique_ptr<SectionElement>> children;
+};
+
+void write_section(std::string& out, const std::string& name, const SectionElement& element, int depth)
+{
+    const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
+    out += indent + "<" + name;
+    if (element.entries)
+        for (const auto& [key, value] : *element.entries)
+            out += "\r\n" + indent + "  " + key + "=\"" + escape_xml(value.text()) + "\"";
+    if (element.children.empty()) {
+        out += "/>\r\n";
+        return;
+    }
+    out += ">\r\n";
+    for (const auto& [child_name, child] : element.children)
+        write_section(out, child_name, *child, depth + 1);
+    out += indent + "</" + name + ">\r\n";
+}
+
+} // namespace
+
 bool ConfigFile::save(const std::string& file_name) const
 {
-    std::string out = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n";
+    SectionElement root;
     for (const auto& [path, entries] : sections_) {
-        out += "  <" + path;
-        if (entries.empty())
-            out += "/>";
-        out += "\r\n";
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            out += "    " + entries[i].first + "=\"" + escape_xml(entries[i].second.text()) + "\"";
-            if (i + 1 == entries.size())
-                out += "/>";
-            out += "\r\n";
+        SectionElement* element = &root;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t slash = path.find('/', start);
+            std::unique_ptr<SectionElement>& child = element->children[path.substr(start, slash - start)];
+            if (!child)
+                child = std::make_unique<SectionElement>();
+            element = child.get();
+            if (slash == std::string::npos)
+                break;
+            start = slash + 1;
         }
+        element->entries = &entries;
     }
+    std::string out = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n";
+    for (const auto& [name, element] : root.children)
+        write_section(out, name, *element, 1);
     out += "</root>\r\n";
     return write_file_atomically(file_name, out);
 }

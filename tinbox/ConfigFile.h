@@ -24,7 +24,8 @@ public:
     // Clears the sections and reads the file. False when it cannot be opened; a file
     // that breaks off keeps what was read before the fault, which is logged.
     bool load(const std::string& file_name);
-    // Writes every section (values escaped for XML) atomically; false when it fails.
+    // Writes every section (values escaped for XML) atomically, a section of several
+    // components as nested elements, so that load reads it back; false when it fails.
     bool save(const std::string& file_name) const;
     // reload of every registered value, in registration order.
     void reload_all();

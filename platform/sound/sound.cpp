@@ -242,11 +242,17 @@ int Mixer::playing_count() const {
                                           [](const Buffer* b) { return b->playing_; }));
 }
 
+// SDL is called with output_lock_ held but never with lock_: SDL's audio thread holds the
+// device's lock while render() takes lock_. output_lock_ keeps the device's opening,
+// pausing and closing in order between threads; the audio thread never takes it.
 bool Mixer::open_output() {
-    std::lock_guard guard(lock_);
-    if (output_users_ > 0) {
-        ++output_users_;
-        return true;
+    std::lock_guard output(output_lock_);
+    {
+        std::lock_guard guard(lock_);
+        if (output_users_ > 0) {
+            ++output_users_;
+            return true;
+        }
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
@@ -257,17 +263,24 @@ bool Mixer::open_output() {
     want.samples = 1024;
     want.callback = audio_callback;
     SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0) {
+    const std::uint32_t device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    output_users_ = 1;
-    SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
+    bool paused = false;
+    {
+        std::lock_guard guard(lock_);
+        device_ = device;
+        output_users_ = 1;
+        paused = paused_;
+    }
+    SDL_PauseAudioDevice(device, paused ? 1 : 0);
     return true;
 }
 
 void Mixer::close_output() {
+    std::lock_guard output(output_lock_);
     std::uint32_t device = 0;
     {
         std::lock_guard guard(lock_);
@@ -287,6 +300,7 @@ bool Mixer::output_open() const {
 }
 
 void Mixer::pause_output(bool paused) {
+    std::lock_guard output(output_lock_);
     std::uint32_t device = 0;
     {
         std::lock_guard guard(lock_);

@@ -134,6 +134,8 @@ private:
     Mixer() = default;
 
     mutable std::recursive_mutex lock_;
+    // Held across the SDL calls that open, pause and close the device (never lock_).
+    std::mutex output_lock_;
     std::vector<Buffer*> buffers_;
     std::vector<std::pair<int, Source>> sources_;
     std::vector<std::int32_t> accum_;

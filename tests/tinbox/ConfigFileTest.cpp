@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 using quarn::tinbox::application_config;
 using quarn::tinbox::ConfigFile;
@@ -35,6 +37,16 @@ std::string fixture(const char* name)
     return testsupport::data_dir() + "/tinbox/" + name;
 }
 
+// Every entry as "section/@name=text", in section and entry order.
+std::vector<std::string> entries_of(const ConfigFile& file)
+{
+    std::vector<std::string> out;
+    for (const auto& [section, entries] : file.sections())
+        for (const auto& [name, value] : entries)
+            out.push_back(section + "/@" + name + "=" + value.text());
+    return out;
+}
+
 TEST(ConfigFileTest, SavesTheStartUpValuesInTheDocumentedLayout)
 {
     TempDir dir;
@@ -52,6 +64,52 @@ TEST(ConfigFileTest, SavesTheStartUpValuesInTheDocumentedLayout)
                                                          "    debug_keys=\"false\"/>\r\n"
                                                          "</root>\r\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("config.cfg.xml.tmp")));
+}
+
+TEST(ConfigFileTest, SectionsOfSeveralComponentsAreNestedElementsAndReadBack)
+{
+    TempDir dir;
+    ConfigFile file;
+    file.add("a/@x", "1");
+    file.add("a/b/@y", "2");
+    file.add("a/b/@y2", "2b");
+    file.add("a/b/c/@z", "3");
+    file.add("a-b/@w", "4");
+    file.add("p/q/@v", "5");
+    file.add("z/@last", "6");
+    ASSERT_TRUE(file.save(dir.file("n.xml")));
+    // Each component is an element of its own; one with no values of its own only holds
+    // its children.
+    EXPECT_EQ(read_file(dir.file("n.xml")), std::string(header) +
+                                                "<root>\r\n"
+                                                "  <a\r\n"
+                                                "    x=\"1\">\r\n"
+                                                "    <b\r\n"
+                                                "      y=\"2\"\r\n"
+                                                "      y2=\"2b\">\r\n"
+                                                "      <c\r\n"
+                                                "        z=\"3\"/>\r\n"
+                                                "    </b>\r\n"
+                                                "  </a>\r\n"
+                                                "  <a-b\r\n"
+                                                "    w=\"4\"/>\r\n"
+                                                "  <p>\r\n"
+                                                "    <q\r\n"
+                                                "      v=\"5\"/>\r\n"
+                                                "  </p>\r\n"
+                                                "  <z\r\n"
+                                                "    last=\"6\"/>\r\n"
+                                                "</root>\r\n");
+
+    // Every section comes back, those after the nested ones included, and a second save
+    // writes the same bytes.
+    const std::string logged_before = tinboxlog::logged();
+    ConfigFile back;
+    ASSERT_TRUE(back.load(dir.file("n.xml")));
+    EXPECT_EQ(tinboxlog::logged(), logged_before);
+    EXPECT_EQ(entries_of(back), entries_of(file));
+    ASSERT_TRUE(back.save(dir.file("again.xml")));
+    EXPECT_EQ(read_file(dir.file("again.xml")), read_file(dir.file("n.xml")));
 }
 
 TEST(ConfigFileTest, SplitsKeysAtTheLastAt)

@@ -2,12 +2,14 @@
 
 #include "platform/system/clock.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace platform::sound;
@@ -241,4 +243,69 @@ TEST(MixerDevice, BuffersComeAndGoWhileTheDeviceMixes) {
     }
     live.clear();
     EXPECT_EQ(Mixer::instance().playing_count(), 0);
+}
+
+// The audio thread takes the mixer's lock while SDL holds the device's, so opening,
+// pausing and closing the output must not call SDL under the mixer's lock. Two threads
+// open and close the output while a third uses the mixer and the device pulls the mix.
+TEST(MixerDevice, OutputOpensAndClosesWhileOtherThreadsUseTheMixer) {
+    Mixer& mixer = Mixer::instance();
+    static thread_local bool user_thread = false;
+    std::atomic<int> pulls{0};
+    const int source = mixer.add_source([&pulls](std::int32_t*, std::uint32_t) {
+        if (!user_thread)
+            ++pulls;
+    });
+    std::atomic<bool> stop{false};
+    std::thread user([&] {
+        user_thread = true;
+        PcmFormat format{2, 22050, 16};
+        std::vector<std::int16_t> out(256 * 2);
+        for (int i = 0; !stop; ++i) {
+            auto buffer = mixer.create_buffer(format, 4096);
+            buffer->play(true);
+            mixer.set_master_volume(static_cast<std::uint16_t>(0x8000 + i % 0x100));
+            mixer.render(out.data(), 256);
+            platform::sleep_ms(1);
+        }
+    });
+    std::atomic<int> failed_opens{0};
+    auto open_and_close = [&] {
+        for (int i = 0; i < 40; ++i) {
+            auto device = Device::open();
+            if (!device) {
+                ++failed_opens;
+                continue;
+            }
+            mixer.pause_output(false);
+            platform::sleep_ms(i % 4);
+            mixer.pause_output(i % 2 == 0);
+        }
+    };
+    // An SDL thread, since SDL frees what it keeps per thread only for threads of its own.
+    SDL_Thread* second = SDL_CreateThread(
+        [](void* body) {
+            (*static_cast<decltype(open_and_close)*>(body))();
+            return 0;
+        },
+        "second opener", &open_and_close);
+    EXPECT_NE(second, nullptr) << SDL_GetError();
+    open_and_close();
+    if (second)
+        SDL_WaitThread(second, nullptr);
+    // Let the device pull at least once.
+    if (auto device = Device::open()) {
+        mixer.pause_output(false);
+        for (int i = 0; i < 200 && pulls == 0; ++i)
+            platform::sleep_ms(10);
+    } else {
+        ++failed_opens;
+    }
+    stop = true;
+    user.join();
+    mixer.remove_source(source);
+    mixer.set_master_volume(0xFFFF);
+    EXPECT_EQ(failed_opens, 0);
+    EXPECT_GT(pulls, 0) << "the device never pulled the mix";
+    EXPECT_FALSE(mixer.output_open()) << "every open was matched by a close";
 }
