@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <vector>
 
 namespace quarn::lexorb {
 
@@ -17,21 +18,6 @@ namespace {
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
-
-bool read_whole_file(std::FILE* file, std::string& data)
-{
-    constexpr std::size_t chunk = 1 << 16;
-    std::size_t used = 0;
-    for (;;) {
-        data.resize(used + chunk);
-        const std::size_t got = std::fread(data.data() + used, 1, chunk, file);
-        used += got;
-        if (got < chunk)
-            break;
-    }
-    data.resize(used);
-    return std::ferror(file) == 0;
-}
 
 } // namespace
 
@@ -51,37 +37,59 @@ bool Dictionary::load(const std::string& path)
             log_text(game_log(), "Can't open the dictionary ") << path << '\n';
             return false;
         }
-        std::string data;
-        if (!read_whole_file(file.get(), data))
-            log_text(game_log(), "The dictionary could not be read to its end: ") << path << '\n';
-        file.reset();
-
-        // The list of each length, found without a map lookup per line.
+        // The file is read in chunks; a line cut by a chunk's end is carried over to the
+        // next one, which the limit on line length keeps small.
+        constexpr std::size_t chunk = 1 << 16;
+        std::vector<char> buffer(chunk + max_line_length + 2);
         std::array<Words*, max_line_length + 1> lists{};
-        const char* const begin = data.data();
-        const char* const end = begin + data.size();
-        const char* at = begin;
         int line_number = 0;
-        while (at < end) {
+        // False when the line ends the reading.
+        auto take_line = [&](const char* line, std::size_t length) {
             ++line_number;
-            const char* newline = static_cast<const char*>(std::memchr(at, '\n', end - at));
-            const char* line_end = newline ? newline : end;
-            std::size_t length = line_end - at;
             // The file is read as text: a CR before the line end belongs to the line end.
-            if (length > 0 && at[length - 1] == '\r')
+            if (length > 0 && line[length - 1] == '\r')
                 --length;
             if (length > max_line_length) {
                 log_text(game_log(), "Dictionary line ")
                     << line_number << " is longer than " << max_line_length
                     << " bytes; the words after it are not read: " << path << '\n';
-                break;
+                return false;
             }
-            const std::size_t word_length = ::strnlen(at, length);
+            const std::size_t word_length = ::strnlen(line, length);
             Words*& list = lists[word_length];
             if (!list)
-                list = &by_length_[static_cast<std::int32_t>(word_length)];
-            list->emplace_back(at, word_length);
-            at = newline ? newline + 1 : end;
+                list = &by_length_.try_emplace(static_cast<std::int32_t>(word_length), word_length).first->second;
+            list->push_back(line);
+            return true;
+        };
+        std::size_t carried = 0;
+        bool more = true;
+        while (more) {
+            const std::size_t got = std::fread(buffer.data() + carried, 1, chunk, file.get());
+            const bool at_end = got < chunk;
+            const char* at = buffer.data();
+            const char* const end = at + carried + got;
+            carried = 0;
+            while (more && at < end) {
+                const char* newline = static_cast<const char*>(std::memchr(at, '\n', end - at));
+                if (newline) {
+                    more = take_line(at, newline - at);
+                    at = newline + 1;
+                } else if (at_end || static_cast<std::size_t>(end - at) > max_line_length + 1) {
+                    // The last line, or one already too long to end in time.
+                    more = take_line(at, end - at);
+                    at = end;
+                } else {
+                    carried = end - at;
+                    std::memmove(buffer.data(), at, carried);
+                    at = end;
+                }
+            }
+            if (at_end) {
+                if (std::ferror(file.get()))
+                    log_text(game_log(), "The dictionary could not be read to its end: ") << path << '\n';
+                more = false;
+            }
         }
     } catch (const std::exception& error) {
         log_text(game_log(), "Reading the dictionary failed: ") << path << ": " << error.what() << '\n';
@@ -113,8 +121,8 @@ void Dictionary::build_index() const
         count += entry.second.size();
     index_.reserve(count);
     for (const auto& entry : by_length_) {
-        for (const std::string& word : entry.second)
-            index_.insert(word);
+        for (std::size_t i = 0; i < entry.second.size(); ++i)
+            index_.insert(entry.second[i]);
     }
     indexed_ = true;
 }
@@ -131,9 +139,9 @@ std::string Dictionary::find(std::string_view pattern) const
     const Words* words = words_of_length(static_cast<std::int32_t>(pattern.size()));
     if (!words)
         return {};
-    for (const std::string& word : *words) {
-        if (matches(pattern, word))
-            return word;
+    for (std::size_t i = 0; i < words->size(); ++i) {
+        if (matches(pattern, (*words)[i]))
+            return std::string((*words)[i]);
     }
     return {};
 }

@@ -8,11 +8,34 @@
 
 namespace quarn::lexorb {
 
+// The words of one length in the order of the file, kept end to end: every word of the
+// list has the list's length.
+class WordList {
+public:
+    explicit WordList(std::size_t length = 0) : length_(length) {}
+
+    std::size_t length() const { return length_; }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    std::string_view operator[](std::size_t index) const { return {bytes_.data() + index * length_, length_}; }
+
+    void push_back(const char* word)
+    {
+        bytes_.append(word, length_);
+        ++count_;
+    }
+
+private:
+    std::size_t length_;
+    std::size_t count_ = 0;
+    std::string bytes_;
+};
+
 // The words of one language by length, each length's words in the order of the file.
 // One process-wide instance serves every vocabulary; tests and tools may make their own.
 class Dictionary {
 public:
-    using Words = std::vector<std::string>;
+    using Words = WordList;
     using WordsByLength = std::map<std::int32_t, Words>;
 
     // Longest line the reader takes; a longer one ends the reading.

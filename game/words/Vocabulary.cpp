@@ -64,7 +64,7 @@ bool SimpleVocabulary::first_word(std::string& word)
     // Lists exist only for lengths that occur, so the first list has a word.
     if (list_ == table.end() || list_->second.empty())
         return false;
-    word = list_->second.front();
+    word = list_->second[0];
     return true;
 }
 
@@ -80,7 +80,7 @@ bool SimpleVocabulary::next_word(std::string& word)
         if (list_ == table.end())
             return false;
     }
-    word = list_->second[index_];
+    word = list_->second[static_cast<std::size_t>(index_)];
     return true;
 }
 
@@ -94,7 +94,7 @@ std::string SimpleVocabulary::random_word(int length)
     std::size_t index = static_cast<std::size_t>(r * static_cast<double>(n - 1) * (1.0 / 32767.0) + 0.5);
     if (index >= n)
         index = n - 1;
-    return (*words)[index];
+    return std::string((*words)[index]);
 }
 
 } // namespace quarn::lexorb

@@ -23,8 +23,10 @@ using Table = std::map<int, std::vector<std::string>>;
 Table table_of(const Dictionary& dictionary)
 {
     Table table;
-    for (const auto& [length, words] : dictionary.words_by_length())
-        table[length] = words;
+    for (const auto& [length, words] : dictionary.words_by_length()) {
+        for (std::size_t i = 0; i < words.size(); ++i)
+            table[length].emplace_back(words[i]);
+    }
     return table;
 }
 
