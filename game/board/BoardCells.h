@@ -41,7 +41,7 @@ public:
 private:
     struct Fall {
         CellRef cell;
-        std::unique_ptr<CellAnimation> animation;
+        std::shared_ptr<CellAnimation> animation;
     };
     CellList cells_;
     std::vector<Fall> falls_;
@@ -52,7 +52,7 @@ class CellHint {
 public:
     struct Data {
         CellRef cell;
-        std::unique_ptr<CellAnimation> animation;
+        std::shared_ptr<CellAnimation> animation;
     };
 
     // A cell that already has a hint keeps its first one.

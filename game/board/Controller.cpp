@@ -129,7 +129,7 @@ void CellFallController::update(float seconds)
 }
 
 ArriveNewRowController::ArriveNewRowController(std::shared_ptr<CellLine> line, std::weak_ptr<ValueGenerator> generator,
-                                               std::shared_ptr<ControllerManager> controllers,
+                                               std::weak_ptr<ControllerManager> controllers,
                                                std::weak_ptr<LetterStats> stats,
                                                std::weak_ptr<RPGLevelManager> rpg_levels, GameLink game)
     : line_(std::move(line)),
@@ -146,7 +146,7 @@ void ArriveNewRowController::save(io::OStream& out) const
     out.write_u32(0);
     io::write_shared(out, line_);
     io::write_weak(out, generator_);
-    io::write_shared(out, controllers_);
+    io::write_weak(out, controllers_);
     io::write_weak(out, stats_);
     io::write_weak(out, rpg_levels_);
     io::write_weak(out, game_);
@@ -158,7 +158,7 @@ void ArriveNewRowController::load(io::IStream& in)
     in.read_u32(version);
     io::read_shared(in, line_);
     io::read_weak(in, generator_);
-    io::read_shared(in, controllers_);
+    io::read_weak(in, controllers_);
     io::read_weak(in, stats_);
     io::read_weak(in, rpg_levels_);
     io::read_weak(in, game_);
@@ -197,6 +197,7 @@ void ArriveNewRowController::refill(Game& game)
         cells[j]->set_exact_position(slots[j]);
     const std::shared_ptr<ValueGenerator> generator = generator_.lock();
     const std::shared_ptr<LetterStats> stats = stats_.lock();
+    const std::shared_ptr<ControllerManager> controllers = controllers_.lock();
     for (std::size_t j = 0; j < cells.size(); ++j) {
         Cell& cell = *cells[j];
         cell.set_letter(generator ? generator->generate() : char(0));
@@ -205,8 +206,8 @@ void ArriveNewRowController::refill(Game& game)
         const PointF at = cell.exact_position();
         const int rise = static_cast<int>((0.5f * static_cast<float>(j) + 1.0f) * static_cast<float>(cell.height()) + 0.5f);
         cell.set_exact_position({at.x, static_cast<float>(cell.position().mY - rise)});
-        if (controllers_)
-            controllers_->add(std::make_shared<CellFallController>(game.link(), cells[j], line_->row_y()));
+        if (controllers)
+            controllers->add(std::make_shared<CellFallController>(game.link(), cells[j], line_->row_y()));
     }
 }
 

@@ -77,7 +77,7 @@ class ArriveNewRowController : public Controller {
 public:
     ArriveNewRowController() = default;
     ArriveNewRowController(std::shared_ptr<CellLine> line, std::weak_ptr<ValueGenerator> generator,
-                           std::shared_ptr<ControllerManager> controllers, std::weak_ptr<LetterStats> stats,
+                           std::weak_ptr<ControllerManager> controllers, std::weak_ptr<LetterStats> stats,
                            std::weak_ptr<RPGLevelManager> rpg_levels, GameLink game);
 
     void save(io::OStream& out) const override;
@@ -93,7 +93,8 @@ private:
 
     std::shared_ptr<CellLine> line_;
     std::weak_ptr<ValueGenerator> generator_;
-    std::shared_ptr<ControllerManager> controllers_;
+    // Saved as a shared reference, held weakly: the manager holds this controller.
+    std::weak_ptr<ControllerManager> controllers_;
     std::weak_ptr<LetterStats> stats_;
     std::weak_ptr<RPGLevelManager> rpg_levels_;
     GameLink game_;
