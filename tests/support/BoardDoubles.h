@@ -300,8 +300,13 @@ public:
         controllers = std::make_shared<lx::ControllerManager>();
         fall_pass = lx::CellFallPass(controllers, link());
         progress.set_rows_needed(100);
+        events()->add_listener(&progress);
     }
-    ~BoardGame() override { unlink(); }
+    ~BoardGame() override
+    {
+        events()->remove_listener(&progress);
+        unlink();
+    }
 
     lx::GameBoard* board() override { return grid.get(); }
     lx::BonusManager* bonus_manager() override { return bonuses.get(); }
