@@ -7,6 +7,20 @@
 
 namespace quarn::lexorb {
 
+namespace {
+
+// Both saved forms: record version 0, then the cells.
+CellList read_saved_cells(io::IStream& in)
+{
+    std::uint32_t version = 0;
+    in.read_u32(version);
+    CellList cells;
+    io::read_vector(in, cells);
+    return cells;
+}
+
+} // namespace
+
 void BoardCells::add(const CellRef& cell)
 {
     if (cell && !contains(cell))
@@ -70,10 +84,7 @@ void BoardCells::save(io::OStream& out) const
 
 void BoardCells::load(io::IStream& in)
 {
-    std::uint32_t version = 0;
-    in.read_u32(version);
-    CellList cells;
-    io::read_vector(in, cells);
+    const CellList cells = read_saved_cells(in);
     clear();
     for (const CellRef& cell : cells)
         add(cell);
@@ -111,10 +122,7 @@ void CellHint::save(io::OStream& out) const
 
 void CellHint::load(io::IStream& in)
 {
-    std::uint32_t version = 0;
-    in.read_u32(version);
-    CellList cells;
-    io::read_vector(in, cells);
+    const CellList cells = read_saved_cells(in);
     entries_.clear();
     for (const CellRef& cell : cells)
         add(cell);
