@@ -1,0 +1,123 @@
+// A full board's step (every line strafing, the word row moving, the cell-fall pass)
+// timed against four full-screen SDL_BlitSurface alpha blends in the same run; the
+// counters report the board's share of that reference and the allocations per step,
+// which must stay 0.
+#include "game/board/BoardServices.h"
+#include "game/board/Controller.h"
+#include "game/board/GameBoard.h"
+#include "game/board/Strafe.h"
+#include "game/board/Word.h"
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+void* operator new(std::size_t size)
+{
+    ++allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+namespace lx = quarn::lexorb;
+using Clock = std::chrono::steady_clock;
+
+constexpr int lines = 8;
+constexpr int cells_per_line = 7;
+constexpr float step_seconds = 0.033f;
+
+struct FullBoard {
+    std::shared_ptr<lx::SimpleGameBoard> board =
+        std::make_shared<lx::SimpleGameBoard>(nullptr, std::weak_ptr<lx::LetterStats>(), nullptr, 8);
+    std::shared_ptr<lx::ControllerManager> controllers = std::make_shared<lx::ControllerManager>();
+    lx::CellFallPass fall_pass{controllers, lx::GameLink()};
+
+    FullBoard()
+    {
+        lx::board_services().play_sound = [](const std::string&) {};
+        for (int k = 0; k < lines; ++k) {
+            auto line = std::make_shared<lx::CellLine>();
+            for (int i = 0; i < cells_per_line; ++i) {
+                auto cell = std::make_shared<lx::Cell>();
+                cell->set_letter(static_cast<char>('a' + (k + i) % 26));
+                cell->set_size(60, 60);
+                cell->set_position({150 + 61 * i, 40 + 59 * k});
+                board->add_cell(cell);
+                line->add_cell(cell);
+            }
+            controllers->add(std::make_shared<lx::StrafeLineController>(line, 100, 650, 30 + 5 * k));
+            fall_pass.add_line(line);
+            board->add_line(line);
+        }
+        controllers->add(std::make_shared<lx::WordEffectController>(board, std::weak_ptr<lx::LetterStats>()));
+        // A word of four letters in the row.
+        for (int i = 0; i < 4; ++i) {
+            board->set_hovered(board->cells()[static_cast<std::size_t>(i)]);
+            board->select_hovered();
+        }
+        for (int i = 0; i < 100; ++i)
+            step();
+    }
+
+    void step()
+    {
+        controllers->update(step_seconds);
+        fall_pass.run();
+        board->cell_view()->update(step_seconds);
+    }
+};
+
+double seconds(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+void BM_FullBoardStep(benchmark::State& state)
+{
+    FullBoard full;
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(src, nullptr, 0x80406080u);
+    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+
+    double ours = 0;
+    double reference = 0;
+    long allocated = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const long before = allocations.load();
+        full.step();
+        allocated += allocations.load() - before;
+        const auto t1 = Clock::now();
+        for (int i = 0; i < 4; ++i)
+            SDL_BlitSurface(src, nullptr, dst, nullptr);
+        const auto t2 = Clock::now();
+        ours += seconds(t0, t1);
+        reference += seconds(t1, t2);
+        state.SetIterationTime(seconds(t0, t1));
+    }
+    state.counters["share_of_4_blends"] = reference > 0 ? ours / reference : 0;
+    state.counters["allocations_per_step"] =
+        state.iterations() > 0 ? static_cast<double>(allocated) / static_cast<double>(state.iterations()) : 0;
+    if (allocated != 0)
+        state.SkipWithError("the board allocated while stepping");
+    SDL_FreeSurface(src);
+    SDL_FreeSurface(dst);
+}
+BENCHMARK(BM_FullBoardStep)->UseManualTime();
+
+} // namespace
