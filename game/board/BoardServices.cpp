@@ -1,5 +1,6 @@
 #include "game/board/BoardServices.h"
 
+#include "game/words/PointsSettings.h"
 #include "tinbox/Sound.h"
 #include "tinbox/gui/Skin.h"
 
@@ -27,6 +28,12 @@ BoardServices& board_services()
 {
     static BoardServices services = default_services();
     return services;
+}
+
+const PointsSettings& board_points_settings()
+{
+    const PointsSettings* settings = board_services().points_settings;
+    return settings ? *settings : PointsSettings::instance();
 }
 
 void reset_board_services()

@@ -13,6 +13,7 @@ class Image;
 namespace quarn::lexorb {
 
 class Cell;
+class PointsSettings;
 
 // A short animation over a cell (a landing puff, a pointing hint).
 class CellAnimation {
@@ -39,15 +40,20 @@ public:
 };
 
 // What the board's parts take from the application: sounds and positions by skin path,
-// and the cell pictures. By default they go to the skin and the sound manager and there
-// are no pictures; tests install their own.
+// the cell pictures and the scoring table that sets the price groups. By default they go
+// to the skin, the sound manager and the game's scoring table, and there are no
+// pictures; tests install their own.
 struct BoardServices {
     std::function<void(const std::string& skin_path)> play_sound;
     std::function<Zesty::Point(const std::string& skin_path)> skin_position;
     CellPictures* pictures = nullptr;
+    // Null: the game's own (read from the levels file at first use).
+    const PointsSettings* points_settings = nullptr;
 };
 
 BoardServices& board_services();
+// The installed points settings, else the game's.
+const PointsSettings& board_points_settings();
 // Back to the skin, the sound manager and no pictures.
 void reset_board_services();
 

@@ -5,7 +5,8 @@
 #include "core/SharedStream.h"
 #include "game/board/BoardServices.h"
 #include "game/board/CellSkinFwd.h"
-#include "game/board/LetterStats.h"
+#include "game/words/PointsSettings.h"
+#include "game/words/SymbolStat.h"
 #include "platform/system/crt_random.h"
 
 #include <stdexcept>
@@ -116,9 +117,9 @@ void Cell::set_exact_position(PointF point)
     y_ = static_cast<int>(point.y);
 }
 
-void Cell::update_price_group(const LetterStats* stats)
+void Cell::update_price_group(const VocabularySymbolStat* stats)
 {
-    set_price_group(letter_price_group(stats, letter_));
+    set_price_group(letter_price_group(stats, letter_, board_points_settings()));
 }
 
 Zesty::Image* Cell::image()
@@ -194,6 +195,20 @@ void CellLine::set_cell(const CellRef& cell, std::size_t index)
 void CellLine::swap_cells(std::size_t a, std::size_t b)
 {
     std::swap(cells_.at(a), cells_.at(b));
+}
+
+int letter_price_group(const VocabularySymbolStat* stats, char letter, const PointsSettings& settings)
+{
+    if (letter == star_letter)
+        return 0;
+    float share = 0.0f;
+    if (stats && stats->letter_total() > 0)
+        share = static_cast<float>(stats->letter_count(letter)) / static_cast<float>(stats->letter_total());
+    if (share < settings.high_bound())
+        return 2;
+    if (share < settings.normal_bound())
+        return 1;
+    return 0;
 }
 
 int crt_random_index(int n)

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/StreamObject.h"
 #include "engine/graphics/Point.h"
+#include "game/words/Letters.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +14,8 @@ class Image;
 namespace quarn::lexorb {
 
 class CellSkin;
-class LetterStats;
+class PointsSettings;
+class VocabularySymbolStat;
 
 // State bits of a cell.
 enum CellState : std::uint32_t {
@@ -24,8 +26,6 @@ enum CellState : std::uint32_t {
     cell_selected = 16,
     cell_from_star = 32,
 };
-
-constexpr char star_letter = '*';
 
 struct PointF {
     float x = 0.0f;
@@ -70,7 +70,8 @@ public:
     // Sets the exact position and the position to its truncated values.
     void set_exact_position(PointF point);
     void set_linked(std::weak_ptr<Cell> cell) { linked_ = std::move(cell); }
-    void update_price_group(const LetterStats* stats);
+    // With the board's points settings (see BoardServices).
+    void update_price_group(const VocabularySymbolStat* stats);
 
     // The composed picture, made again only after the letter, the group or the state
     // changed; null without cell pictures.
@@ -132,6 +133,11 @@ private:
 CellRef random_cell_in_rect(const CellList& cells, int x1, int y1, int x2, int y2);
 // The last visible cell whose rectangle holds the point; null when none.
 CellRef cell_at_point(const CellList& cells, Zesty::Point point);
+
+// '*' is group 0; otherwise the letter's share of all dictionary letters (single
+// precision) below the high bound is 2, below the normal bound 1, else 0. Without
+// statistics the share is 0.
+int letter_price_group(const VocabularySymbolStat* stats, char letter, const PointsSettings& settings);
 
 // An index among n items as the game draws it: trunc(rand * (n - 1) / 32767 + 0.5).
 int crt_random_index(int n);

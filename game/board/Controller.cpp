@@ -4,9 +4,9 @@
 #include "core/Factory.h"
 #include "core/SharedStream.h"
 #include "game/board/BoardServices.h"
-#include "game/board/LetterStats.h"
+#include "game/words/SymbolStat.h"
 #include "game/board/RPGLevelFwd.h"
-#include "game/board/ValueGeneratorFwd.h"
+#include "game/words/ValueGenerator.h"
 #include "game/core/EventsManager.h"
 #include "game/core/GameStat.h"
 #include "game/core/LevelProgress.h"
@@ -130,7 +130,7 @@ void CellFallController::update(float seconds)
 
 ArriveNewRowController::ArriveNewRowController(std::shared_ptr<CellLine> line, std::weak_ptr<ValueGenerator> generator,
                                                std::weak_ptr<ControllerManager> controllers,
-                                               std::weak_ptr<LetterStats> stats,
+                                               std::weak_ptr<VocabularySymbolStat> stats,
                                                std::weak_ptr<RPGLevelManager> rpg_levels, GameLink game)
     : line_(std::move(line)),
       generator_(std::move(generator)),
@@ -196,7 +196,7 @@ void ArriveNewRowController::refill(Game& game)
     for (std::size_t j = 0; j < cells.size() && j < slots.size(); ++j)
         cells[j]->set_exact_position(slots[j]);
     const std::shared_ptr<ValueGenerator> generator = generator_.lock();
-    const std::shared_ptr<LetterStats> stats = stats_.lock();
+    const std::shared_ptr<VocabularySymbolStat> stats = stats_.lock();
     const std::shared_ptr<ControllerManager> controllers = controllers_.lock();
     for (std::size_t j = 0; j < cells.size(); ++j) {
         Cell& cell = *cells[j];

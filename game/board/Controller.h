@@ -9,7 +9,7 @@
 
 namespace quarn::lexorb {
 
-class LetterStats;
+class VocabularySymbolStat;
 class RPGLevelManager;
 class ValueGenerator;
 
@@ -77,7 +77,7 @@ class ArriveNewRowController : public Controller {
 public:
     ArriveNewRowController() = default;
     ArriveNewRowController(std::shared_ptr<CellLine> line, std::weak_ptr<ValueGenerator> generator,
-                           std::weak_ptr<ControllerManager> controllers, std::weak_ptr<LetterStats> stats,
+                           std::weak_ptr<ControllerManager> controllers, std::weak_ptr<VocabularySymbolStat> stats,
                            std::weak_ptr<RPGLevelManager> rpg_levels, GameLink game);
 
     void save(io::OStream& out) const override;
@@ -95,7 +95,7 @@ private:
     std::weak_ptr<ValueGenerator> generator_;
     // Saved as a shared reference, held weakly: the manager holds this controller.
     std::weak_ptr<ControllerManager> controllers_;
-    std::weak_ptr<LetterStats> stats_;
+    std::weak_ptr<VocabularySymbolStat> stats_;
     std::weak_ptr<RPGLevelManager> rpg_levels_;
     GameLink game_;
     int completed_level_ = -1;

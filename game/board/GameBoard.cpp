@@ -16,7 +16,7 @@ namespace quarn::lexorb {
 
 SimpleGameBoard::SimpleGameBoard() = default;
 
-SimpleGameBoard::SimpleGameBoard(std::shared_ptr<Vocabulary> vocabulary, std::weak_ptr<LetterStats> stats,
+SimpleGameBoard::SimpleGameBoard(std::shared_ptr<Vocabulary> vocabulary, std::weak_ptr<VocabularySymbolStat> stats,
                                  std::shared_ptr<BonusManager> bonuses, int max_word_length)
     : word_(std::make_shared<SimpleWord>(std::move(vocabulary), std::move(stats))),
       bonuses_(std::move(bonuses)),
@@ -188,6 +188,19 @@ void SimpleGameBoard::unlock_cells(const CellList& cells)
 bool SimpleGameBoard::is_selectable(const CellRef& cell) const
 {
     return locked_.count(cell) == 0;
+}
+
+BoardLetters::Count SimpleGameBoard::count_letter(char letter) const
+{
+    Count count;
+    for (const CellRef& cell : cells_) {
+        if (cell->is_hidden())
+            continue;
+        ++count.visible;
+        if (cell->letter() == letter)
+            ++count.with_letter;
+    }
+    return count;
 }
 
 void SimpleGameBoard::mark_word_cells()

@@ -2,6 +2,7 @@
 #include "core/StreamObject.h"
 #include "game/board/BoardCells.h"
 #include "game/board/Cell.h"
+#include "game/words/SymbolStat.h"
 
 #include <memory>
 #include <set>
@@ -14,7 +15,7 @@ class AnimationSpot;
 namespace quarn::lexorb {
 
 class BonusManager;
-class LetterStats;
+class VocabularySymbolStat;
 class SimpleWord;
 class Vocabulary;
 
@@ -22,8 +23,9 @@ using SpotList = std::vector<std::shared_ptr<tinbox::AnimationSpot>>;
 using LineList = std::vector<std::shared_ptr<CellLine>>;
 
 // The playing field: every cell of the level, its lines, the word being spelt, the
-// hovered and the locked cells and the input switch.
-class GameBoard : public io::Object {
+// hovered and the locked cells and the input switch. It tells the letter generator how
+// much of it a letter fills.
+class GameBoard : public BoardLetters {
 public:
     virtual SimpleWord* word() = 0;
     virtual const CellList& cells() const = 0;
@@ -54,7 +56,7 @@ class SimpleGameBoard : public GameBoard {
 public:
     // For loading: no word until one is read.
     SimpleGameBoard();
-    SimpleGameBoard(std::shared_ptr<Vocabulary> vocabulary, std::weak_ptr<LetterStats> stats,
+    SimpleGameBoard(std::shared_ptr<Vocabulary> vocabulary, std::weak_ptr<VocabularySymbolStat> stats,
                     std::shared_ptr<BonusManager> bonuses, int max_word_length);
     ~SimpleGameBoard() override;
 
@@ -86,6 +88,8 @@ public:
     bool is_selectable(const CellRef& cell) const override;
     void set_input_enabled(bool enabled) override { input_enabled_ = enabled; }
     bool input_enabled() const override { return input_enabled_; }
+    // Among the cells that are not hidden.
+    Count count_letter(char letter) const override;
 
     const CellRef& hovered() const { return hovered_; }
     int max_word_length() const { return max_word_length_; }

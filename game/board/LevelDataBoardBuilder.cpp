@@ -3,16 +3,16 @@
 #include "engine/graphics/Image.h"
 #include "game/board/CellSkinFwd.h"
 #include "game/board/Controller.h"
-#include "game/board/LetterStats.h"
-#include "game/board/LevelDataFwd.h"
+#include "game/words/SymbolStat.h"
+#include "game/words/LevelData.h"
 #include "game/board/Strafe.h"
-#include "game/board/ValueGeneratorFwd.h"
+#include "game/words/ValueGenerator.h"
 
 #include <utility>
 
 namespace quarn::lexorb {
 
-LevelDataBoardBuilder::LevelDataBoardBuilder(std::shared_ptr<LevelData> level, std::weak_ptr<LetterStats> stats,
+LevelDataBoardBuilder::LevelDataBoardBuilder(std::shared_ptr<LevelData> level, std::weak_ptr<VocabularySymbolStat> stats,
                                              std::shared_ptr<CellSkin> skin, std::weak_ptr<ValueGenerator> generator,
                                              GameLink game, std::shared_ptr<ControllerManager> controllers,
                                              std::weak_ptr<RPGLevelManager> rpg_levels, CellFallPass& fall_pass)
@@ -39,30 +39,31 @@ void LevelDataBoardBuilder::build(const std::shared_ptr<GameBoard>& board)
     const Zesty::Point origin = level_->position();
     const int board_width = level_->width();
     const std::shared_ptr<ValueGenerator> generator = generator_.lock();
-    const std::shared_ptr<LetterStats> stats = stats_.lock();
+    const std::shared_ptr<VocabularySymbolStat> stats = stats_.lock();
 
-    const LevelData::Lines lines = level_->lines();
+    const std::vector<LevelLine>& lines = level_->lines();
     for (std::size_t k = 0; k < lines.size(); ++k) {
-        const auto [length, speed] = lines[k];
-        const int y = origin.mY + (h - 1) * static_cast<int>(k);
+        const LevelLine& entry = lines[k];
+        const LineGeometry geometry = line_geometry(*level_, k, w, h);
         auto line = std::make_shared<CellLine>();
-        int x = origin.mX + (board_width - length * (w + 1)) / 2;
-        for (int i = 0; i < length; ++i) {
+        int x = geometry.first_x;
+        for (int i = 0; i < entry.length; ++i) {
             auto cell = std::make_shared<Cell>(skin_);
             cell->set_letter(generator ? generator->generate() : char(0));
             cell->update_price_group(stats.get());
             cell->set_size(w, h);
-            cell->set_position({x, y});
+            cell->set_position({x, geometry.y});
             board->add_cell(cell);
             line->add_cell(cell);
-            x += w + 1;
+            x += geometry.step;
         }
         if (k == 0) {
             controllers_->add(std::make_shared<ArriveNewRowController>(line, generator_, controllers_, stats_,
                                                                       rpg_levels_, game_));
-            controllers_->add(std::make_shared<StrafeFirstLine>(line, speed));
+            controllers_->add(std::make_shared<StrafeFirstLine>(line, entry.speed));
         } else {
-            controllers_->add(std::make_shared<StrafeLineController>(line, origin.mX, origin.mX + board_width, speed));
+            controllers_->add(
+                std::make_shared<StrafeLineController>(line, origin.mX, origin.mX + board_width, entry.speed));
         }
         fall_pass_.add_line(line);
         board->add_line(line);

@@ -9,7 +9,7 @@ class CellFallPass;
 class CellSkin;
 class ControllerManager;
 class GameBoard;
-class LetterStats;
+class VocabularySymbolStat;
 class LevelData;
 class RPGLevelManager;
 class ValueGenerator;
@@ -18,7 +18,7 @@ class ValueGenerator;
 // and the controllers that move them.
 class LevelDataBoardBuilder {
 public:
-    LevelDataBoardBuilder(std::shared_ptr<LevelData> level, std::weak_ptr<LetterStats> stats,
+    LevelDataBoardBuilder(std::shared_ptr<LevelData> level, std::weak_ptr<VocabularySymbolStat> stats,
                           std::shared_ptr<CellSkin> skin, std::weak_ptr<ValueGenerator> generator, GameLink game,
                           std::shared_ptr<ControllerManager> controllers, std::weak_ptr<RPGLevelManager> rpg_levels,
                           CellFallPass& fall_pass);
@@ -29,7 +29,7 @@ public:
 
 private:
     std::shared_ptr<LevelData> level_;
-    std::weak_ptr<LetterStats> stats_;
+    std::weak_ptr<VocabularySymbolStat> stats_;
     std::shared_ptr<CellSkin> skin_;
     std::weak_ptr<ValueGenerator> generator_;
     GameLink game_;

@@ -4,7 +4,7 @@
 #include "core/Factory.h"
 #include "core/SharedStream.h"
 #include "game/board/BoardServices.h"
-#include "game/board/LetterStats.h"
+#include "game/words/SymbolStat.h"
 #include "game/board/Word.h"
 
 #include <algorithm>
@@ -244,7 +244,7 @@ WordEffectController::WordEffectController()
 {
 }
 
-WordEffectController::WordEffectController(std::weak_ptr<GameBoard> board, std::weak_ptr<LetterStats> stats)
+WordEffectController::WordEffectController(std::weak_ptr<GameBoard> board, std::weak_ptr<VocabularySymbolStat> stats)
     : WordEffectController()
 {
     board_ = std::move(board);
@@ -367,7 +367,7 @@ void WordEffectController::follow_word(GameBoard& board)
         view.remove_all(leaving_.cells);
         leaving_.cells = std::move(word_.cells);
         word_.cells.clear();
-        const std::shared_ptr<LetterStats> stats = stats_.lock();
+        const std::shared_ptr<VocabularySymbolStat> stats = stats_.lock();
         for (std::size_t k = 0; k < leaving_.cells.size(); ++k) {
             Cell& cell = *leaving_.cells[k];
             cell.set_flags(cell_valid);

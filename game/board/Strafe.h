@@ -63,7 +63,7 @@ public:
 
     // Reads the skin positions "root/game/word" and "root/game/cell_arrive".
     WordEffectController();
-    WordEffectController(std::weak_ptr<GameBoard> board, std::weak_ptr<LetterStats> stats);
+    WordEffectController(std::weak_ptr<GameBoard> board, std::weak_ptr<VocabularySymbolStat> stats);
 
     void save(io::OStream& out) const override;
     void load(io::IStream& in) override;
@@ -76,7 +76,7 @@ private:
     void follow_word(GameBoard& board);
 
     std::weak_ptr<GameBoard> board_;
-    std::weak_ptr<LetterStats> stats_;
+    std::weak_ptr<VocabularySymbolStat> stats_;
     std::string last_letters_;
     Zesty::Point word_point_;
     Zesty::Point arrival_point_;

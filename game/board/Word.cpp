@@ -3,8 +3,8 @@
 #include "core/ContainerStream.h"
 #include "core/Factory.h"
 #include "core/SharedStream.h"
-#include "game/board/LetterStats.h"
-#include "game/board/VocabularyFwd.h"
+#include "game/words/SymbolStat.h"
+#include "game/words/Vocabulary.h"
 
 #include <algorithm>
 #include <utility>
@@ -13,7 +13,7 @@ QUARN_STREAM_FACTORY(quarn::lexorb::SimpleWord, "class quarn::lexorb::SimpleWord
 
 namespace quarn::lexorb {
 
-SimpleWord::SimpleWord(std::shared_ptr<Vocabulary> vocabulary, std::weak_ptr<LetterStats> stats)
+SimpleWord::SimpleWord(std::shared_ptr<Vocabulary> vocabulary, std::weak_ptr<VocabularySymbolStat> stats)
     : vocabulary_(std::move(vocabulary)), stats_(std::move(stats)), swap_enabled_(true)
 {
 }
@@ -134,7 +134,7 @@ bool SimpleWord::validate()
         return valid_;
     needs_validation_ = false;
     const std::string found = vocabulary_ ? vocabulary_->find(typed_) : std::string();
-    const std::shared_ptr<LetterStats> stats = stats_.lock();
+    const std::shared_ptr<VocabularySymbolStat> stats = stats_.lock();
     resolved_ = typed_;
     valid_ = !found.empty() && found.size() == typed_.size();
     for (std::size_t k = 0; k < cells_.size() && k < typed_.size(); ++k) {

@@ -7,7 +7,7 @@
 
 namespace quarn::lexorb {
 
-class LetterStats;
+class VocabularySymbolStat;
 class Vocabulary;
 
 // The word being spelt on the board.
@@ -33,7 +33,7 @@ class SimpleWord : public Word {
 public:
     // For loading: swap disabled.
     SimpleWord() = default;
-    SimpleWord(std::shared_ptr<Vocabulary> vocabulary, std::weak_ptr<LetterStats> stats);
+    SimpleWord(std::shared_ptr<Vocabulary> vocabulary, std::weak_ptr<VocabularySymbolStat> stats);
 
     // Refuses a saved word whose cells and typed letters differ in number.
     void save(io::OStream& out) const override;
@@ -56,7 +56,7 @@ public:
 
 private:
     std::shared_ptr<Vocabulary> vocabulary_;
-    std::weak_ptr<LetterStats> stats_;
+    std::weak_ptr<VocabularySymbolStat> stats_;
     CellList cells_;
     std::string typed_;
     CellRef hovered_;

@@ -1,7 +1,8 @@
 #pragma once
 // A small game around a real board for the board's suites: a word list standing for
-// the dictionary, letter counts, a letter generator that deals a fixed sequence, a skin
-// of one cell size, a counting bonus and cell pictures that count their landing puffs.
+// the dictionary, its letter counts, a letter generator that deals a fixed sequence, a
+// skin of one cell size, a counting bonus, cell pictures that count their landing puffs
+// and price-group bounds of the test's choosing.
 #include "core/ContainerStream.h"
 #include "core/Factory.h"
 #include "core/ObjectStream.h"
@@ -13,14 +14,16 @@
 #include "game/board/CellSkinFwd.h"
 #include "game/board/Controller.h"
 #include "game/board/GameBoard.h"
-#include "game/board/LetterStats.h"
-#include "game/board/LevelDataFwd.h"
-#include "game/board/ValueGeneratorFwd.h"
-#include "game/board/VocabularyFwd.h"
 #include "game/board/Word.h"
 #include "game/core/GameStat.h"
 #include "game/core/LevelProgress.h"
+#include "game/words/LevelData.h"
+#include "game/words/PointsSettings.h"
+#include "game/words/SymbolStat.h"
+#include "game/words/ValueGenerator.h"
+#include "game/words/Vocabulary.h"
 #include "support/GameDoubles.h"
+#include "support/TestSupport.h"
 
 #include <map>
 #include <memory>
@@ -63,42 +66,53 @@ public:
         }
         return "";
     }
-    bool first_word(std::string&) override { return false; }
-    bool next_word(std::string&) override { return false; }
+    // In list order.
+    bool first_word(std::string& word) override
+    {
+        next_ = 0;
+        return next_word(word);
+    }
+    bool next_word(std::string& word) override
+    {
+        if (next_ >= words.size())
+            return false;
+        word = words[next_++];
+        return true;
+    }
     std::string random_word(int) override { return ""; }
 
     std::vector<std::string> words;
     int lookups = 0;
+
+private:
+    std::size_t next_ = 0;
 };
 
-class LetterCounts : public lx::LetterStats {
-public:
-    void save(io::OStream& out) const override
-    {
-        out.write_u32(0);
-        io::write_map(out, counts);
-    }
-    void load(io::IStream& in) override
-    {
-        std::uint32_t version = 0;
-        in.read_u32(version);
-        io::read_map(in, counts);
-    }
-    int letter_total() const override
-    {
-        int total = 0;
-        for (const auto& entry : counts)
-            total += entry.second;
-        return total;
-    }
-    int letter_count(char letter) const override
-    {
-        const auto it = counts.find(letter);
-        return it == counts.end() ? 0 : it->second;
-    }
-    int max_word_length() const override { return 8; }
+// The letter counts of these words.
+inline std::shared_ptr<lx::VocabularySymbolStat> letter_stats(std::vector<std::string> words = {})
+{
+    WordList list(std::move(words));
+    return std::make_shared<lx::VocabularySymbolStat>(list);
+}
 
-    std::map<char, int> counts;
+// Price-group bounds from a scoring table of their own, used by the board's cells while
+// this lives.
+class PriceBounds {
+public:
+    PriceBounds(const std::string& high, const std::string& normal)
+    {
+        testsupport::TempDir dir;
+        const std::string path = dir.file("levels.xml");
+        testsupport::write_file(path, "<game><points_calculator><price_group_upper_bounds high=\"" + high +
+                                          "\" normal=\"" + normal + "\"/></points_calculator></game>");
+        settings.load(path);
+        lx::board_services().points_settings = &settings;
+    }
+    ~PriceBounds() { lx::board_services().points_settings = nullptr; }
+    PriceBounds(const PriceBounds&) = delete;
+    PriceBounds& operator=(const PriceBounds&) = delete;
+
+    lx::PointsSettings settings;
 };
 
 // Deals the letters of its sequence in turn, round and round.
@@ -121,7 +135,7 @@ public:
         in.read(next);
     }
     void set_probability(char, float) override {}
-    float probability(char) override { return 0.0f; }
+    float probability(char) const override { return 0.0f; }
     char generate() override
     {
         if (sequence.empty())
@@ -213,23 +227,25 @@ public:
         std::uint32_t version = 0;
         in.read_u32(version);
     }
-    bool exists() override { return true; }
-    int number() override { return 1; }
-    float time() override { return 100.0f; }
-    int need_rows() override { return need; }
-    Zesty::Point position() override { return origin; }
-    int width() override { return board_width; }
-    std::map<std::string, float> bonuses() override { return {}; }
-    Lines lines() override { return rows; }
+    using Lines = std::vector<lx::LevelLine>;
+
+    bool exists() const override { return true; }
+    std::int32_t number() const override { return 1; }
+    float time() const override { return 100.0f; }
+    std::int32_t need_rows() const override { return need; }
+    Zesty::Point position() const override { return origin; }
+    std::int32_t width() const override { return board_width; }
+    const std::map<std::string, float>& bonuses() const override { return no_bonuses; }
+    const Lines& lines() const override { return rows; }
 
     Zesty::Point origin{100, 50};
     int board_width = 500;
     int need = 2;
     Lines rows;
+    std::map<std::string, float> no_bonuses;
 };
 
 inline quarn::Factory<WordList> word_list_factory{"class boardtest::WordList"};
-inline quarn::Factory<LetterCounts> letter_counts_factory{"class boardtest::LetterCounts"};
 inline quarn::Factory<SequenceGenerator> sequence_factory{"class boardtest::SequenceGenerator"};
 inline quarn::Factory<SizedSkin> skin_factory{"class boardtest::SizedSkin"};
 inline quarn::Factory<CountingBonus> bonus_factory{"class boardtest::CountingBonus"};
@@ -292,7 +308,7 @@ public:
                        std::string letters = "catbatcat")
     {
         vocabulary = std::make_shared<WordList>(std::move(words));
-        stats = std::make_shared<LetterCounts>();
+        stats = letter_stats();
         generator = std::make_shared<SequenceGenerator>(std::move(letters));
         skin = std::make_shared<SizedSkin>();
         bonuses = std::make_shared<lx::BonusManager>(link());
@@ -347,7 +363,7 @@ public:
     }
 
     std::shared_ptr<WordList> vocabulary;
-    std::shared_ptr<LetterCounts> stats;
+    std::shared_ptr<lx::VocabularySymbolStat> stats;
     std::shared_ptr<SequenceGenerator> generator;
     std::shared_ptr<SizedSkin> skin;
     std::shared_ptr<lx::BonusManager> bonuses;

@@ -42,7 +42,7 @@ constexpr float step_seconds = 0.033f;
 
 struct FullBoard {
     std::shared_ptr<lx::SimpleGameBoard> board =
-        std::make_shared<lx::SimpleGameBoard>(nullptr, std::weak_ptr<lx::LetterStats>(), nullptr, 8);
+        std::make_shared<lx::SimpleGameBoard>(nullptr, std::weak_ptr<lx::VocabularySymbolStat>(), nullptr, 8);
     std::shared_ptr<lx::ControllerManager> controllers = std::make_shared<lx::ControllerManager>();
     lx::CellFallPass fall_pass{controllers, lx::GameLink()};
 
@@ -63,7 +63,7 @@ struct FullBoard {
             fall_pass.add_line(line);
             board->add_line(line);
         }
-        controllers->add(std::make_shared<lx::WordEffectController>(board, std::weak_ptr<lx::LetterStats>()));
+        controllers->add(std::make_shared<lx::WordEffectController>(board, std::weak_ptr<lx::VocabularySymbolStat>()));
         // A word of four letters in the row.
         for (int i = 0; i < 4; ++i) {
             board->set_hovered(board->cells()[static_cast<std::size_t>(i)]);

@@ -145,8 +145,8 @@ TEST(Board, AStarCellShowsTheFoundLetterWhileTheBoardCellKeepsTheStar)
 {
     BoardGame game({"cat", "cot"}, "c*tbatca");
     build_line(game, 8);
-    game.stats->counts = {{'c', 10}, {'a', 80}, {'o', 10}};
-    lx::set_price_group_bounds_source([] { return lx::PriceGroupBounds{0.2f, 0.5f}; });
+    *game.stats = *letter_stats({"c", "aaaaaaaa", "o"});
+    const PriceBounds bounds("0.2", "0.5");
     lx::SimpleGameBoard& board = *game.grid;
     for (int i : {0, 1, 2}) {
         board.set_hovered(board.cells()[i]);
@@ -167,7 +167,6 @@ TEST(Board, AStarCellShowsTheFoundLetterWhileTheBoardCellKeepsTheStar)
     EXPECT_FALSE(star->has_flags(lx::cell_from_star));
     EXPECT_EQ(star->price_group(), 0);
     EXPECT_EQ(board.word()->letters(), "*t");
-    lx::set_price_group_bounds_source(nullptr);
 }
 
 TEST(Board, ABonusCellLendsACloneToItsWordCellAndTakesItBackOnDeselect)
@@ -315,15 +314,15 @@ TEST(Word, ValidationIsCachedUntilTheWordChangesAndClearKeepsTheResolvedLetters)
 
 TEST(Cells, PriceGroupBoundsAreStrict)
 {
-    LetterCounts stats;
-    stats.counts = {{'a', 50}, {'b', 30}, {'c', 20}};
-    lx::set_price_group_bounds_source([] { return lx::PriceGroupBounds{0.2f, 0.5f}; });
-    EXPECT_EQ(lx::letter_price_group(&stats, 'c'), 1); // exactly on the high bound
-    EXPECT_EQ(lx::letter_price_group(&stats, 'b'), 1);
-    EXPECT_EQ(lx::letter_price_group(&stats, 'a'), 0); // exactly on the normal bound
-    EXPECT_EQ(lx::letter_price_group(&stats, 'z'), 2); // absent: share 0
-    EXPECT_EQ(lx::letter_price_group(&stats, '*'), 0);
-    lx::set_price_group_bounds_source(nullptr);
+    const auto stats = letter_stats({"aaaaa", "bbb", "cc"});
+    const PriceBounds bounds("0.2", "0.5");
+    const lx::PointsSettings& settings = bounds.settings;
+    EXPECT_EQ(lx::letter_price_group(stats.get(), 'c', settings), 1); // exactly on the high bound
+    EXPECT_EQ(lx::letter_price_group(stats.get(), 'b', settings), 1);
+    EXPECT_EQ(lx::letter_price_group(stats.get(), 'a', settings), 0); // exactly on the normal bound
+    EXPECT_EQ(lx::letter_price_group(stats.get(), 'z', settings), 2); // absent: share 0
+    EXPECT_EQ(lx::letter_price_group(stats.get(), '*', settings), 0);
+    EXPECT_EQ(lx::letter_price_group(nullptr, 'a', settings), 2); // no statistics: share 0
 }
 
 TEST(Cells, AChangedLetterGroupOrStateComposesThePictureAgainAndNothingElseDoes)

@@ -13,7 +13,7 @@ using lx::CellRef;
 
 constexpr float step_seconds = 0.033f;
 
-std::shared_ptr<FixedLevel> level_of(lx::LevelData::Lines rows)
+std::shared_ptr<FixedLevel> level_of(FixedLevel::Lines rows)
 {
     auto level = std::make_shared<FixedLevel>();
     level->rows = std::move(rows);

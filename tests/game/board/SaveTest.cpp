@@ -183,7 +183,7 @@ TEST(DamagedSave, AWordWhoseCellsAndLettersDisagreeIsRefused)
         out.write_header();
         out.write_u32(0);
         io::write_shared(out, std::shared_ptr<lx::Vocabulary>());
-        io::write_shared(out, std::shared_ptr<lx::LetterStats>());
+        io::write_shared(out, std::shared_ptr<lx::VocabularySymbolStat>());
         io::write_vector(out, lx::CellList{std::make_shared<lx::Cell>()});
         out.write_string(std::string("ab"));
         out.write_string(std::string("ab"));
