@@ -2,6 +2,7 @@
 
 #include "core/ContainerStream.h"
 #include "core/Factory.h"
+#include "core/Random.h"
 #include "core/SharedStream.h"
 #include "game/board/BoardServices.h"
 #include "game/board/CellSkinFwd.h"
@@ -211,12 +212,6 @@ int letter_price_group(const VocabularySymbolStat* stats, char letter, const Poi
     return 0;
 }
 
-int crt_random_index(int n)
-{
-    const double r = platform::crt_rand();
-    return static_cast<int>(r * (n - 1) * (1.0 / platform::crt_rand_max) + 0.5);
-}
-
 namespace {
 
 bool lies_in(const Cell& cell, int x1, int y1, int x2, int y2)
@@ -233,7 +228,7 @@ CellRef random_cell_in_rect(const CellList& cells, int x1, int y1, int x2, int y
         return nullptr;
     const int n = static_cast<int>(cells.size());
     for (int attempt = 0; attempt < 20; ++attempt) {
-        const CellRef& cell = cells[crt_random_index(n)];
+        const CellRef& cell = cells[random_index_of(platform::crt_rand(), n)];
         if (lies_in(*cell, x1, y1, x2, y2))
             return cell;
     }

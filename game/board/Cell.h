@@ -139,7 +139,4 @@ CellRef cell_at_point(const CellList& cells, Zesty::Point point);
 // statistics the share is 0.
 int letter_price_group(const VocabularySymbolStat* stats, char letter, const PointsSettings& settings);
 
-// An index among n items as the game draws it: trunc(rand * (n - 1) / 32767 + 0.5).
-int crt_random_index(int n);
-
 } // namespace quarn::lexorb

@@ -1,6 +1,7 @@
 #include "game/words/Vocabulary.h"
 
 #include "core/Factory.h"
+#include "core/Random.h"
 #include "core/ObjectStream.h"
 #include "core/SharedStream.h"
 #include "platform/system/crt_random.h"
@@ -89,12 +90,9 @@ std::string SimpleVocabulary::random_word(int length)
     const Dictionary::Words* words = dictionary_->words_of_length(length);
     if (!words || words->empty())
         return {};
-    const std::size_t n = words->size();
-    const double r = platform::crt_rand();
-    std::size_t index = static_cast<std::size_t>(r * static_cast<double>(n - 1) * (1.0 / 32767.0) + 0.5);
-    if (index >= n)
-        index = n - 1;
-    return std::string((*words)[index]);
+    // A value is drawn even for a single word, as for any other list.
+    const int index = random_index_of(platform::crt_rand(), static_cast<int>(words->size()));
+    return std::string((*words)[static_cast<std::size_t>(index)]);
 }
 
 } // namespace quarn::lexorb

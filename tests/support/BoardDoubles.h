@@ -36,10 +36,10 @@ namespace lx = quarn::lexorb;
 namespace io = quarn::io;
 
 // Patterns are matched against the words in list order; '*' matches any letter.
-class WordList : public lx::Vocabulary {
+class ListVocabulary : public lx::Vocabulary {
 public:
-    WordList() = default;
-    explicit WordList(std::vector<std::string> words) : words(std::move(words)) {}
+    ListVocabulary() = default;
+    explicit ListVocabulary(std::vector<std::string> words) : words(std::move(words)) {}
 
     void save(io::OStream& out) const override
     {
@@ -91,7 +91,7 @@ private:
 // The letter counts of these words.
 inline std::shared_ptr<lx::VocabularySymbolStat> letter_stats(std::vector<std::string> words = {})
 {
-    WordList list(std::move(words));
+    ListVocabulary list(std::move(words));
     return std::make_shared<lx::VocabularySymbolStat>(list);
 }
 
@@ -245,7 +245,7 @@ public:
     std::map<std::string, float> no_bonuses;
 };
 
-inline quarn::Factory<WordList> word_list_factory{"class boardtest::WordList"};
+inline quarn::Factory<ListVocabulary> list_vocabulary_factory{"class boardtest::ListVocabulary"};
 inline quarn::Factory<SequenceGenerator> sequence_factory{"class boardtest::SequenceGenerator"};
 inline quarn::Factory<SizedSkin> skin_factory{"class boardtest::SizedSkin"};
 inline quarn::Factory<CountingBonus> bonus_factory{"class boardtest::CountingBonus"};
@@ -307,7 +307,7 @@ public:
     explicit BoardGame(std::vector<std::string> words = {"cat", "act", "tab", "bat", "at"},
                        std::string letters = "catbatcat")
     {
-        vocabulary = std::make_shared<WordList>(std::move(words));
+        vocabulary = std::make_shared<ListVocabulary>(std::move(words));
         stats = letter_stats();
         generator = std::make_shared<SequenceGenerator>(std::move(letters));
         skin = std::make_shared<SizedSkin>();
@@ -362,7 +362,7 @@ public:
         bonuses = grid ? grid->bonus_manager() : nullptr;
     }
 
-    std::shared_ptr<WordList> vocabulary;
+    std::shared_ptr<ListVocabulary> vocabulary;
     std::shared_ptr<lx::VocabularySymbolStat> stats;
     std::shared_ptr<SequenceGenerator> generator;
     std::shared_ptr<SizedSkin> skin;

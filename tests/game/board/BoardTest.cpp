@@ -287,7 +287,7 @@ TEST(Word, SwappingAStarMovesTheFromStarBit)
 
 TEST(Word, ValidationIsCachedUntilTheWordChangesAndClearKeepsTheResolvedLetters)
 {
-    auto vocabulary = std::make_shared<WordList>(std::vector<std::string>{"at"});
+    auto vocabulary = std::make_shared<ListVocabulary>(std::vector<std::string>{"at"});
     lx::SimpleWord word(vocabulary, {});
     auto a = std::make_shared<lx::Cell>();
     a->set_letter('a');
