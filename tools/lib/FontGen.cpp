@@ -74,7 +74,20 @@ bool character_set(const std::string& name, std::string& chars)
         chars = " %+,-./0123456789:x";
         return true;
     }
+    if (name == "letters") {
+        chars = "*";
+        for (char c = 'a'; c <= 'z'; ++c)
+            chars += c;
+        return true;
+    }
     return false;
+}
+
+char drawn_character(const std::string& set, char c)
+{
+    if (set == "letters" && c >= 'a' && c <= 'z')
+        return static_cast<char>(c - 'a' + 'A');
+    return c;
 }
 
 bool parse_font_recipes(const std::string& text, std::vector<FontRecipe>& recipes, std::string& error)
@@ -329,7 +342,8 @@ bool generate_font(const FontRecipe& recipe, const std::string& face_folder, Gen
     for (char c : chars) {
         Glyph g;
         g.c = c;
-        const FT_UInt index = FT_Get_Char_Index(face.get(), static_cast<unsigned char>(c));
+        const FT_UInt index =
+            FT_Get_Char_Index(face.get(), static_cast<unsigned char>(drawn_character(recipe.chars, c)));
         if (FT_Load_Glyph(face.get(), index, FT_LOAD_DEFAULT) != 0) {
             error = std::string("Cannot load the glyph of ") + c;
             return false;
@@ -426,8 +440,10 @@ bool generate_font(const FontRecipe& recipe, const std::string& face_folder, Gen
                 if (a == ' ' || b == ' ' || a == '\'' || b == '\'' || a == '\\' || b == '\\' || a == '"' || b == '"')
                     continue;
                 FT_Vector k{};
-                FT_Get_Kerning(face.get(), FT_Get_Char_Index(face.get(), static_cast<unsigned char>(a)),
-                    FT_Get_Char_Index(face.get(), static_cast<unsigned char>(b)), FT_KERNING_DEFAULT, &k);
+                const auto drawn_a = static_cast<unsigned char>(drawn_character(recipe.chars, a));
+                const auto drawn_b = static_cast<unsigned char>(drawn_character(recipe.chars, b));
+                FT_Get_Kerning(face.get(), FT_Get_Char_Index(face.get(), drawn_a),
+                    FT_Get_Char_Index(face.get(), drawn_b), FT_KERNING_DEFAULT, &k);
                 const int px = static_cast<int>(std::lround(k.x / 64.0));
                 if (px == 0)
                     continue;
