@@ -299,6 +299,26 @@ std::string join_ints(const std::vector<int>& values)
     return out;
 }
 
+// Letters stand alone on cells, centred by their string width: each advance becomes the
+// sum of the ink's left and right edges, so that half the advance is the ink's middle,
+// and the star moves from its superscript height to the middle of the capitals.
+void centre_letters(std::vector<Glyph>& glyphs)
+{
+    const auto capital = std::find_if(glyphs.begin(), glyphs.end(), [](const Glyph& g) { return g.c == 'e'; });
+    for (Glyph& g : glyphs) {
+        if (g.box_right == g.box_left)
+            continue;
+        if (g.c == '*' && capital != glyphs.end()) {
+            const int shift = (capital->box_top + capital->box_bottom - g.box_top - g.box_bottom) / 2;
+            g.box_top += shift;
+            g.box_bottom += shift;
+            g.fill.top -= shift;
+            g.outline.top -= shift;
+        }
+        g.advance = g.box_left + g.box_right;
+    }
+}
+
 } // namespace
 
 bool generate_font(const FontRecipe& recipe, const std::string& face_folder, GeneratedFont& font, std::string& error)
@@ -384,6 +404,8 @@ bool generate_font(const FontRecipe& recipe, const std::string& face_folder, Gen
         }
         glyphs.push_back(std::move(g));
     }
+    if (recipe.chars == "letters")
+        centre_letters(glyphs);
 
     // Rows of cells, left to right, in character order.
     std::vector<Point> sizes;

@@ -39,7 +39,8 @@ bool parse_colour(const std::string& text, std::uint32_t& argb);
 // (what scores and clocks show) or "letters" ('*' and a to z).
 bool character_set(const std::string& name, std::string& chars);
 // The character whose outline is drawn for c in that set: the "letters" set draws the
-// lower-case letters as capitals.
+// lower-case letters as capitals. The letters are made to stand alone on cells: each
+// advance centres its glyph's ink, and the star sits at the middle of the capitals.
 char drawn_character(const std::string& set, char c);
 
 struct GeneratedFont {
