@@ -3,6 +3,7 @@
 #include "engine/graphics/Font.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
+#include "tinbox/gui/Skin.h"
 
 #include <gtest/gtest.h>
 
@@ -85,8 +86,10 @@ TEST(LetterImageCache, DrawsEachLetterOnce)
     EXPECT_EQ(letters.image_count(), 2u);
 }
 
-TEST(LetterImageCache, WithoutASkinTheFontIsReportedMissing)
+TEST(LetterImageCache, ASkinWithoutTheFontGivesTheSkinsError)
 {
+    // A skin with no resources replaces whatever skin an earlier test left behind.
+    quarn::tinbox::create_skin(nullptr);
     LetterImageCache letters;
     try {
         letters.get('a');
