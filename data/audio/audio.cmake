@@ -21,6 +21,10 @@ set(LEXORB_AUDIO_OUTPUTS "")
 foreach(state selected deselected activated deactivated)
   lexorb_audio(sound sounds/button_${state}.sfx data/sounds/button_${state}.wav)
 endforeach()
+# The board's sounds.
+foreach(name cell_fall)
+  lexorb_audio(sound sounds/${name}.sfx data/sounds/${name}.wav)
+endforeach()
 lexorb_game_file(${LEXORB_AUDIO_OUTPUTS})
 
 # The play list names the songs in play order, one relative path a line.

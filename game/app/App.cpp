@@ -51,6 +51,8 @@ App::App(const GameSeams& seams) : seams_(seams)
     if (seams_.make_user_manager)
         user_manager_ = seams_.make_user_manager();
     music_player_ = std::make_unique<tinbox::MusicPlayer>();
+    if (seams_.make_letter_images)
+        letter_images_ = seams_.make_letter_images();
 }
 
 App::~App()

@@ -9,6 +9,7 @@ class Screen;
 namespace quarn::lexorb {
 
 class Game;
+class LetterImageCache;
 
 // What the application asks of the profile manager: the unfinished game of the active
 // profile, or null without an active profile or game.
@@ -32,13 +33,16 @@ public:
 // The parts of the program that the application reaches but does not build itself.
 // Each may be empty: without a profile manager there is no active game, without an exit
 // screen a confirmed close asks nothing and closes, without start screens the program
-// has nothing to show, and without a cell image cache nothing is cleared.
+// has nothing to show, without letter images the cells and task icons have no letters,
+// and without a cell image cache nothing is cleared.
 struct GameSeams {
     // Made when the application is constructed; it reads the profile list.
     std::function<std::unique_ptr<ProfileGameSource>()> make_user_manager;
     // The close-confirmation dialog; its answer (true for yes) goes to the callback.
     std::function<std::unique_ptr<screens::Screen>(std::function<void(bool)> on_answer)> create_on_close_exit_screen;
     std::function<std::unique_ptr<StartScreens>()> make_start_screens;
+    // Made when the application is constructed; the letters are drawn on demand.
+    std::function<std::shared_ptr<LetterImageCache>()> make_letter_images;
     std::function<void()> clear_cell_image_cache;
 };
 

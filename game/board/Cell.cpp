@@ -5,7 +5,7 @@
 #include "core/Random.h"
 #include "core/SharedStream.h"
 #include "game/board/BoardServices.h"
-#include "game/board/CellSkinFwd.h"
+#include "game/board/CellSkin.h"
 #include "game/words/PointsSettings.h"
 #include "game/words/SymbolStat.h"
 #include "platform/system/crt_random.h"

@@ -1,7 +1,7 @@
 #include "game/board/LevelDataBoardBuilder.h"
 
 #include "engine/graphics/Image.h"
-#include "game/board/CellSkinFwd.h"
+#include "game/board/CellSkin.h"
 #include "game/board/Controller.h"
 #include "game/words/SymbolStat.h"
 #include "game/words/LevelData.h"

@@ -127,9 +127,14 @@ TEST(ContactSheet, ShowsEveryGeneratedPictureWithItsId)
         for (const char* group : {"Common", "local_en"})
             ASSERT_TRUE(manager.LoadResources(group)) << manager.GetErrorText();
         for (const auto& [id, entry] : manager.mFontMap) {
-            const bool digits = id.find("digits") != std::string::npos;
+            // Each font with the characters it has.
+            std::string text = "Lexorb: spell AWAY words! 0123";
+            if (id.find("digits") != std::string::npos)
+                text = "12:05 +350 x2 75%";
+            else if (id.find("symbols") != std::string::npos)
+                text = "lexorb*words";
             Tile tile;
-            tile.picture = Specimen(manager.GetFont(id), digits ? "12:05 +350 x2 75%" : "Lexorb: spell AWAY words! 0123");
+            tile.picture = Specimen(manager.GetFont(id), text);
             tile.label = Label(id, entry->mPath);
             tiles.push_back(std::move(tile));
         }

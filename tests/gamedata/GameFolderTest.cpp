@@ -78,13 +78,15 @@ TEST_P(EveryResource, LoadsByGroup)
         auto* font = dynamic_cast<Zesty::ImageFont*>(manager.GetFont(id));
         ASSERT_NE(font, nullptr) << id;
         EXPECT_TRUE(font->IsLoaded()) << id;
-        EXPECT_GT(font->GetStringWidth("0123"), 0) << id;
+        // The cells' letter font has lower-case letters and the star only.
+        const bool letters = id.find("symbols") != std::string::npos;
+        EXPECT_GT(font->GetStringWidth(letters ? "abc*" : "0123"), 0) << id;
         ++fonts;
     }
     EXPECT_EQ(images + fonts, manager.CountGroupResources(""));
     for (const char* id : {"cursor/pointer", "cursor/hand"})
         EXPECT_NE(manager.GetImage(id).GetImage(), nullptr) << id;
-    for (const char* id : {"fonts/title", "fonts/label", "fonts/digits"})
+    for (const char* id : {"fonts/title", "fonts/label", "fonts/digits", "root/symbols/font"})
         EXPECT_NE(manager.GetFont(id), nullptr) << id;
     // Text fonts measure letters and kern where the face does: "AV" is narrower than
     // its letters apart.

@@ -11,7 +11,7 @@
 #include "game/board/BoardServices.h"
 #include "game/board/Bonus.h"
 #include "game/board/BonusManager.h"
-#include "game/board/CellSkinFwd.h"
+#include "game/board/CellSkin.h"
 #include "game/board/Controller.h"
 #include "game/board/GameBoard.h"
 #include "game/board/Word.h"

@@ -74,7 +74,20 @@ bool character_set(const std::string& name, std::string& chars)
         chars = " %+,-./0123456789:x";
         return true;
     }
+    if (name == "letters") {
+        chars = "*";
+        for (char c = 'a'; c <= 'z'; ++c)
+            chars += c;
+        return true;
+    }
     return false;
+}
+
+char drawn_character(const std::string& set, char c)
+{
+    if (set == "letters" && c >= 'a' && c <= 'z')
+        return static_cast<char>(c - 'a' + 'A');
+    return c;
 }
 
 bool parse_font_recipes(const std::string& text, std::vector<FontRecipe>& recipes, std::string& error)
@@ -286,6 +299,26 @@ std::string join_ints(const std::vector<int>& values)
     return out;
 }
 
+// Letters stand alone on cells, centred by their string width: each advance becomes the
+// sum of the ink's left and right edges, so that half the advance is the ink's middle,
+// and the star moves from its superscript height to the middle of the capitals.
+void centre_letters(std::vector<Glyph>& glyphs)
+{
+    const auto capital = std::find_if(glyphs.begin(), glyphs.end(), [](const Glyph& g) { return g.c == 'e'; });
+    for (Glyph& g : glyphs) {
+        if (g.box_right == g.box_left)
+            continue;
+        if (g.c == '*' && capital != glyphs.end()) {
+            const int shift = (capital->box_top + capital->box_bottom - g.box_top - g.box_bottom) / 2;
+            g.box_top += shift;
+            g.box_bottom += shift;
+            g.fill.top -= shift;
+            g.outline.top -= shift;
+        }
+        g.advance = g.box_left + g.box_right;
+    }
+}
+
 } // namespace
 
 bool generate_font(const FontRecipe& recipe, const std::string& face_folder, GeneratedFont& font, std::string& error)
@@ -329,7 +362,8 @@ bool generate_font(const FontRecipe& recipe, const std::string& face_folder, Gen
     for (char c : chars) {
         Glyph g;
         g.c = c;
-        const FT_UInt index = FT_Get_Char_Index(face.get(), static_cast<unsigned char>(c));
+        const FT_UInt index =
+            FT_Get_Char_Index(face.get(), static_cast<unsigned char>(drawn_character(recipe.chars, c)));
         if (FT_Load_Glyph(face.get(), index, FT_LOAD_DEFAULT) != 0) {
             error = std::string("Cannot load the glyph of ") + c;
             return false;
@@ -370,6 +404,8 @@ bool generate_font(const FontRecipe& recipe, const std::string& face_folder, Gen
         }
         glyphs.push_back(std::move(g));
     }
+    if (recipe.chars == "letters")
+        centre_letters(glyphs);
 
     // Rows of cells, left to right, in character order.
     std::vector<Point> sizes;
@@ -426,8 +462,10 @@ bool generate_font(const FontRecipe& recipe, const std::string& face_folder, Gen
                 if (a == ' ' || b == ' ' || a == '\'' || b == '\'' || a == '\\' || b == '\\' || a == '"' || b == '"')
                     continue;
                 FT_Vector k{};
-                FT_Get_Kerning(face.get(), FT_Get_Char_Index(face.get(), static_cast<unsigned char>(a)),
-                    FT_Get_Char_Index(face.get(), static_cast<unsigned char>(b)), FT_KERNING_DEFAULT, &k);
+                const auto drawn_a = static_cast<unsigned char>(drawn_character(recipe.chars, a));
+                const auto drawn_b = static_cast<unsigned char>(drawn_character(recipe.chars, b));
+                FT_Get_Kerning(face.get(), FT_Get_Char_Index(face.get(), drawn_a),
+                    FT_Get_Char_Index(face.get(), drawn_b), FT_KERNING_DEFAULT, &k);
                 const int px = static_cast<int>(std::lround(k.x / 64.0));
                 if (px == 0)
                     continue;

@@ -11,7 +11,7 @@
 namespace lexorb::tools {
 
 // One font style. Read from a recipe line:
-//   <name> face=<file> size=<pixels> chars=<text|digits> fill=<#RRGGBB[AA]>[,<#RRGGBB[AA]>]
+//   <name> face=<file> size=<pixels> chars=<text|digits|letters> fill=<#RRGGBB[AA]>[,<#RRGGBB[AA]>]
 //          [outline=<pixels> outline_color=<colour>] [shadow=<dx>,<dy> shadow_color=<colour>]
 // Two fill colours make a vertical gradient from the top of the line to its bottom. The
 // shadow is the outline (or, without one, the fill) drawn again, tinted with the shadow
@@ -35,8 +35,13 @@ bool parse_font_recipes(const std::string& text, std::vector<FontRecipe>& recipe
 // "#RRGGBB" (opaque) or "#RRGGBBAA" as 0xAARRGGBB.
 bool parse_colour(const std::string& text, std::uint32_t& argb);
 
-// The characters of a named set, in code order.
+// The characters of a named set, in code order: "text" (the printable ASCII), "digits"
+// (what scores and clocks show) or "letters" ('*' and a to z).
 bool character_set(const std::string& name, std::string& chars);
+// The character whose outline is drawn for c in that set: the "letters" set draws the
+// lower-case letters as capitals. The letters are made to stand alone on cells: each
+// advance centres its glyph's ink, and the star sits at the middle of the capitals.
+char drawn_character(const std::string& set, char c);
 
 struct GeneratedFont {
     std::string descriptor;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
+#include <vector>
 
 using namespace lexorb::tools;
 
@@ -166,4 +168,71 @@ TEST(FontGen, MissingFaceIsReported)
     GeneratedFont font;
     EXPECT_FALSE(generate_font(recipes[0], kFaces, font, error));
     EXPECT_NE(error.find("NoSuchFace.ttf"), std::string::npos);
+}
+
+namespace {
+
+// The numbers of one "Define <name> (...)" list of the descriptor, in order.
+std::vector<std::vector<int>> DefinedGroups(const std::string& descriptor, const std::string& name)
+{
+    const auto start = descriptor.find("Define " + name + " (");
+    EXPECT_NE(start, std::string::npos) << name;
+    const std::string list = descriptor.substr(start, descriptor.find(';', start) - start);
+    std::vector<std::vector<int>> groups;
+    const std::regex group(R"(\(([-\d ]+)\))");
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), group); it != std::sregex_iterator(); ++it) {
+        std::istringstream numbers((*it)[1].str());
+        std::vector<int> values;
+        for (int v = 0; numbers >> v;)
+            values.push_back(v);
+        groups.push_back(values);
+    }
+    return groups;
+}
+
+std::vector<int> DefinedWidths(const std::string& descriptor)
+{
+    const auto start = descriptor.find("Define GlyphWidths (") + 20;
+    std::istringstream numbers(descriptor.substr(start, descriptor.find(')', start) - start));
+    std::vector<int> values;
+    for (int v = 0; numbers >> v;)
+        values.push_back(v);
+    return values;
+}
+
+} // namespace
+
+TEST(FontGen, TheLettersSetDrawsCapitalsCentredOnTheirAdvance)
+{
+    std::string chars;
+    ASSERT_TRUE(character_set("letters", chars));
+    EXPECT_EQ(chars, "*abcdefghijklmnopqrstuvwxyz");
+    EXPECT_EQ(drawn_character("letters", 'q'), 'Q');
+    EXPECT_EQ(drawn_character("letters", '*'), '*');
+    EXPECT_EQ(drawn_character("text", 'q'), 'q');
+
+    const std::string style = " face=DejaVuSans-Bold.ttf size=40 fill=#FFFFFF outline=3 outline_color=#3B2418";
+    const GeneratedFont letters = Generate("l chars=letters" + style);
+    const GeneratedFont text = Generate("t chars=text" + style);
+    const auto letter_rects = DefinedGroups(letters.descriptor, "GlyphRects");
+    const auto text_rects = DefinedGroups(text.descriptor, "GlyphRects");
+    const auto letter_offsets = DefinedGroups(letters.descriptor, "GlyphOffsets");
+    const auto widths = DefinedWidths(letters.descriptor);
+    ASSERT_EQ(letter_rects.size(), 27u);
+    ASSERT_EQ(letter_offsets.size(), 27u);
+    ASSERT_EQ(widths.size(), 27u);
+    for (char c = 'a'; c <= 'z'; ++c) {
+        const std::size_t i = static_cast<std::size_t>(1 + c - 'a');
+        const std::size_t capital = static_cast<std::size_t>(c - 'a' + 'A' - 32);
+        // The capital's picture, size for size.
+        EXPECT_EQ(letter_rects[i][2], text_rects[capital][2]) << c;
+        EXPECT_EQ(letter_rects[i][3], text_rects[capital][3]) << c;
+        // Half the advance is the middle of the ink: left offset + width = advance - left offset.
+        EXPECT_EQ(widths[i], 2 * letter_offsets[i][0] + letter_rects[i][2]) << c;
+    }
+    // The star's ink sits in the middle of the capitals' height (E's), not above it.
+    const std::size_t e = 1 + 'e' - 'a';
+    const double star_middle = letter_offsets[0][1] + letter_rects[0][3] / 2.0;
+    const double capital_middle = letter_offsets[e][1] + letter_rects[e][3] / 2.0;
+    EXPECT_NEAR(star_middle, capital_middle, 1.0);
 }

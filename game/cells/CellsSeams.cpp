@@ -1,0 +1,20 @@
+// The program's letter images and the clearing of the composed cell pictures at exit,
+// handed to the application through its seams.
+#include "game/app/AppSeams.h"
+#include "game/cells/CellImageCache.h"
+#include "game/cells/LetterImageCache.h"
+
+namespace quarn::lexorb {
+
+namespace {
+
+[[maybe_unused]] const bool installed = [] {
+    GameSeams& seams = installed_game_seams();
+    seams.make_letter_images = [] { return std::make_shared<LetterImageCache>(); };
+    seams.clear_cell_image_cache = [] { CellImageCache::instance().clear(); };
+    return true;
+}();
+
+} // namespace
+
+} // namespace quarn::lexorb
