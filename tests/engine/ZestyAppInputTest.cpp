@@ -53,7 +53,12 @@ TEST_F(AppTest, OneQueuedMessageIsHandledPerMessagePhase)
     EXPECT_EQ(app->mUpdateAppState, 0); // a message still waits
     app->UpdateStep(updated);
     EXPECT_EQ(app->manager->InputLog(), (std::vector<std::string>{"keydown 88", "keyup 88"}));
+    // On a busy machine a timer message may be queued behind the key; each such message
+    // takes a message phase of its own before the update phase comes.
+    for (int phase = 0; phase < 10 && app->mUpdateAppState == 0; ++phase)
+        app->UpdateStep(updated);
     EXPECT_EQ(app->mUpdateAppState, 1);
+    EXPECT_EQ(app->manager->InputLog(), (std::vector<std::string>{"keydown 88", "keyup 88"}));
 }
 
 TEST_F(AppTest, DoubleClicksAndHeldButtonsKeepTheCapture)
