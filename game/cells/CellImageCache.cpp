@@ -2,30 +2,22 @@
 
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
+#include "game/board/Cell.h"
 #include "game/cells/SimpleCellSkin.h"
 
 namespace quarn::lexorb {
 
 namespace {
 
-enum StateBit : std::uint32_t {
-    bit_normal = 1,
-    bit_active = 2,
-    bit_valid = 4,
-    bit_invalid = 8,
-    bit_selected = 16,
-    bit_from_star = 32,
-};
-
 Zesty::Image* background(std::uint32_t state, CellSkin& skin)
 {
-    if (state & bit_selected)
+    if (state & cell_selected)
         return skin.selected();
-    if (state & bit_normal)
+    if (state & cell_normal)
         return skin.normal();
-    if (state & bit_valid)
+    if (state & cell_valid)
         return skin.valid();
-    if (state & bit_invalid)
+    if (state & cell_invalid)
         return skin.invalid();
     return nullptr;
 }
@@ -49,14 +41,19 @@ Zesty::Image* CellImageCache::get(char letter, std::uint32_t state, int price_gr
     Zesty::Graphics graphics(image.get());
     // DrawImage draws nothing for a missing piece.
     graphics.DrawImage(background(state, skin), 0, 0);
-    if (state & bit_active)
+    if (state & cell_active)
         graphics.DrawImage(skin.active(), 0, 0);
     graphics.DrawImage(skin.price_mark(price_group), 0, 0);
-    if (state & bit_from_star)
+    if (state & cell_from_star)
         graphics.DrawImage(skin.star(), 0, 0);
     graphics.DrawImage(skin.glyph(letter), 0, 0);
     slot = std::move(image);
     return slot.get();
+}
+
+Zesty::Image* CellImageCache::get(const Cell& cell, CellSkin& skin)
+{
+    return get(cell.letter(), cell.flags(), cell.price_group(), cell.size(), skin);
 }
 
 void CellImageCache::clear()

@@ -12,6 +12,7 @@ class MemoryImage;
 
 namespace quarn::lexorb {
 
+class Cell;
 class CellSkin;
 
 // The composed cell pictures of the process: one per letter, state bits and price group,
@@ -25,6 +26,8 @@ public:
     // (selected, else normal, else valid, else invalid), the hover overlay, the price
     // mark, the star mark and the letter, skipping what the skin lacks.
     Zesty::Image* get(char letter, std::uint32_t state, int price_group, Zesty::Point size, CellSkin& skin);
+    // The picture for the cell's letter, state bits and price group, at the cell's size.
+    Zesty::Image* get(const Cell& cell, CellSkin& skin);
     void clear();
     std::size_t image_count() const;
 
