@@ -46,6 +46,12 @@ void write_file(const std::string& path, const std::string& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string first_look_folder()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    return (std::filesystem::path(data ? data : ".").parent_path() / "first_look").string();
+}
+
 std::string data_dir()
 {
 #ifdef LEXORB_TEST_DATA_DIR

@@ -29,6 +29,10 @@ void write_file(const std::string& path, const std::string& bytes);
 // Folder of the checked-in test fixtures (tests/data).
 std::string data_dir();
 
+// Where first-look pictures go: "first_look" beside the tests' data home, in the build
+// folder. Take it before a game harness points the data home into its sandbox.
+std::string first_look_folder();
+
 // 64-bit FNV-1a of the bytes: a short fingerprint for pinning rendered pixels.
 std::uint64_t fingerprint(const void* bytes, std::size_t size);
 

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,13 +37,6 @@ Argb at(Zesty::Image* image, int x, int y)
         static_cast<int>(p & 0xFF)};
 }
 
-std::string first_look_folder()
-{
-    // The tests' data home lies in the build folder.
-    const char* data = std::getenv("XDG_DATA_HOME");
-    return (std::filesystem::path(data ? data : ".").parent_path() / "first_look").string();
-}
-
 // The program started from the build's packed game folder with the program's seams.
 class CellPicturesData : public ::testing::Test {
 protected:
@@ -53,7 +45,7 @@ protected:
         if (gametest::packed_game_folder().empty())
             GTEST_SKIP() << "this build assembles no packed game folder";
         // Taken before the harness points the data home into its sandbox.
-        first_look = first_look_folder();
+        first_look = testsupport::first_look_folder();
         sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
         harness = std::make_unique<gametest::GameHarness>(*sandbox, quarn::lexorb::installed_game_seams());
         ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());

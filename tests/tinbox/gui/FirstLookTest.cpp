@@ -2,13 +2,13 @@
 // tree and keeps the frame as a PNG under the build folder for a look by eye.
 #include "ControlsFixture.h"
 #include "engine/resources/ImageLib.h"
+#include "support/TestSupport.h"
 #include "tinbox/gui/AnimationSpot.h"
 #include "tinbox/gui/ImagePushButton.h"
 #include "tinbox/gui/StaticText.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -25,13 +25,6 @@ public:
     void draw(Zesty::Graphics* graphics) override { spot.draw(graphics); }
     AnimationSpot spot;
 };
-
-std::string frame_folder()
-{
-    // The tests' data home lies in the build folder.
-    const char* data = std::getenv("XDG_DATA_HOME");
-    return (std::filesystem::path(data ? data : ".").parent_path() / "first_look").string();
-}
 
 TEST(FirstLookTest, AScreenOfSkinControlsPaintsAsExpected)
 {
@@ -77,8 +70,8 @@ TEST(FirstLookTest, AScreenOfSkinControlsPaintsAsExpected)
     screen.widgets.MarkAllDirty();
     screen.widgets.PaintScreen();
 
-    std::filesystem::create_directories(frame_folder());
-    const std::string png = frame_folder() + "/controls_screen.png";
+    std::filesystem::create_directories(testsupport::first_look_folder());
+    const std::string png = testsupport::first_look_folder() + "/controls_screen.png";
     Zesty::ImageLib::Image copy(200, 100, frame.GetPixels());
     EXPECT_TRUE(Zesty::ImageLib::WritePNG(png, copy)) << png;
 
