@@ -65,6 +65,18 @@ GameSandbox::GameSandbox(const std::string& source_folder) : game_folder_(dir_.f
     fs::permissions(runtime_dir(), fs::perms::owner_all, fs::perm_options::replace);
 }
 
+void GameSandbox::set_switch(const std::string& name, const std::string& value) const
+{
+    const std::string path = file("config/config.cfg.xml");
+    std::string text = testsupport::read_file(path);
+    const std::string key = name + "=\"";
+    const std::size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos) << name;
+    const std::size_t end = text.find('"', at + key.size());
+    text.replace(at + key.size(), end - at - key.size(), value);
+    testsupport::write_file(path, text);
+}
+
 ProgramRun run_program(const GameSandbox& sandbox, const std::vector<std::string>& arguments, int timeout_seconds)
 {
     ProgramRun result;

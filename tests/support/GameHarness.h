@@ -41,6 +41,9 @@ public:
     std::string data_home() const { return dir_.file("data"); }
     std::string config_home() const { return dir_.file("config"); }
     std::string runtime_dir() const { return dir_.file("run"); }
+    // Sets an attribute of the application file "config/config.cfg.xml"; the attribute
+    // must be there (a test failure otherwise).
+    void set_switch(const std::string& name, const std::string& value) const;
 
 private:
     testsupport::TempDir dir_;

@@ -35,17 +35,6 @@ namespace fs = std::filesystem;
 
 const char* const user_config = "config/config_user.cfg.xml";
 
-void set_switch(const GameSandbox& sandbox, const std::string& name, const std::string& value)
-{
-    std::string text = read_file(sandbox.file("config/config.cfg.xml"));
-    const std::string key = name + "=\"";
-    const std::size_t at = text.find(key);
-    ASSERT_NE(at, std::string::npos) << name;
-    const std::size_t end = text.find('"', at + key.size());
-    text.replace(at + key.size(), end - at - key.size(), value);
-    write_file(sandbox.file("config/config.cfg.xml"), text);
-}
-
 void write_user_config(const GameSandbox& sandbox, const std::string& options)
 {
     write_file(sandbox.file(user_config), "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<root>\n  <options " +
@@ -227,7 +216,7 @@ TEST_F(GameStart, TheLogoScreenComesFirstAndCommonIsLeftToTheLoadingScreen)
 
 TEST_F(GameStart, WithoutLoadProgressTheMainMenuComesFirstAndCommonIsLoadedAtOnce)
 {
-    set_switch(sandbox, "show_load_progress", "false");
+    sandbox.set_switch("show_load_progress", "false");
     quarn::lexorb::GameSeams seams;
     seams.make_start_screens = [&] { return std::make_unique<RecordingStartScreens>(&calls); };
     start(seams);
@@ -238,8 +227,8 @@ TEST_F(GameStart, WithoutLoadProgressTheMainMenuComesFirstAndCommonIsLoadedAtOnc
 
 TEST_F(GameStart, TheSwitchesOfTheApplicationFileAreRead)
 {
-    set_switch(sandbox, "show_tutorial", "false");
-    set_switch(sandbox, "how_to_exist", "true");
+    sandbox.set_switch("show_tutorial", "false");
+    sandbox.set_switch("how_to_exist", "true");
     start();
     ASSERT_EQ(harness->start_code(), 0);
     EXPECT_FALSE(harness->app().show_tutorial());

@@ -188,18 +188,6 @@ private:
     std::unique_ptr<BoardScreen>& screen_;
 };
 
-void set_switch(const gametest::GameSandbox& sandbox, const std::string& name, const std::string& value)
-{
-    const std::string path = sandbox.file("config/config.cfg.xml");
-    std::string text = testsupport::read_file(path);
-    const std::string key = name + "=\"";
-    const std::size_t at = text.find(key);
-    ASSERT_NE(at, std::string::npos) << name;
-    const std::size_t end = text.find('"', at + key.size());
-    text.replace(at + key.size(), end - at - key.size(), value);
-    testsupport::write_file(path, text);
-}
-
 Zesty::Point centre(const CellRef& cell)
 {
     return {cell->position().mX + cell->width() / 2, cell->position().mY + cell->height() / 2};
@@ -217,7 +205,7 @@ protected:
         std::srand(20261214);
         sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
         // The main menu comes first, with "Common" loaded, and the board screen stands for it.
-        set_switch(*sandbox, "show_load_progress", "false");
+        sandbox->set_switch("show_load_progress", "false");
         lx::GameSeams seams = lx::installed_game_seams();
         seams.make_start_screens = [this] { return std::make_unique<BoardStartScreens>(screen); };
         harness = std::make_unique<gametest::GameHarness>(*sandbox, seams);
