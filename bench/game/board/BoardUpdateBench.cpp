@@ -17,6 +17,10 @@
 #include <memory>
 #include <new>
 
+// The counting operator new below hands out malloc'd memory that the matching deletes
+// free; inlined, the compiler takes the pair for a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace {
 std::atomic<long> allocations{0};
 }
@@ -118,6 +122,8 @@ void BM_FullBoardStep(benchmark::State& state)
     SDL_FreeSurface(src);
     SDL_FreeSurface(dst);
 }
-BENCHMARK(BM_FullBoardStep)->UseManualTime();
+// Fixed iterations: the step is far shorter than the blends, and manual time alone would
+// run the blends for minutes before the step reached the minimum time.
+BENCHMARK(BM_FullBoardStep)->UseManualTime()->Iterations(1000);
 
 } // namespace
