@@ -3,6 +3,7 @@
 // against four full-screen SDL_BlitSurface alpha blends in the same run. The counters
 // report the frame's share of that reference, the cell draws per frame (which must equal
 // the visible cells) and the allocations per frame after warm-up (which must be 0).
+#include "bench/support/FrameBudget.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "game/board/BoardServices.h"
@@ -13,34 +14,12 @@
 #include "game/cells/CellImageCache.h"
 #include "game/cells/SkinCellPictures.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <new>
-
-// The counting operator new below hands out malloc'd memory that the matching deletes
-// free; inlined, the compiler takes the pair for a mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size)
-{
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -185,18 +164,10 @@ struct FullBoard {
     }
 };
 
-double seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
-
 void BM_FullBoardFrame(benchmark::State& state)
 {
     FullBoard full;
-    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_FillRect(src, nullptr, 0x80406080u);
-    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+    benchsupport::FourBlends blends;
 
     double ours = 0;
     double reference = 0;
@@ -207,17 +178,14 @@ void BM_FullBoardFrame(benchmark::State& state)
         const long visible = full.visible_cells();
         const long draws = full.pictures.draws;
         const auto t0 = Clock::now();
-        const long before = allocations.load();
+        const long before = benchsupport::allocation_count();
         full.frame();
-        allocated += allocations.load() - before;
+        allocated += benchsupport::allocation_count() - before;
         const auto t1 = Clock::now();
-        for (int i = 0; i < 4; ++i)
-            SDL_BlitSurface(src, nullptr, dst, nullptr);
-        const auto t2 = Clock::now();
+        reference += blends.run();
         wrong_draws += full.pictures.draws - draws != visible ? 1 : 0;
-        ours += seconds(t0, t1);
-        reference += seconds(t1, t2);
-        state.SetIterationTime(seconds(t0, t1));
+        ours += benchsupport::seconds(t0, t1);
+        state.SetIterationTime(benchsupport::seconds(t0, t1));
     }
     const double frames = static_cast<double>(state.iterations());
     state.counters["share_of_4_blends"] = reference > 0 ? ours / reference : 0;
@@ -229,9 +197,8 @@ void BM_FullBoardFrame(benchmark::State& state)
         state.SkipWithError("the board allocated while stepping and drawing");
     else if (wrong_draws != 0)
         state.SkipWithError("a frame did not draw each visible cell once");
-    SDL_FreeSurface(src);
-    SDL_FreeSurface(dst);
 }
+
 BENCHMARK(BM_FullBoardFrame)->UseManualTime()->Iterations(500);
 
 } // namespace
