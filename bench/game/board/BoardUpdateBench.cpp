@@ -2,34 +2,17 @@
 // timed against four full-screen SDL_BlitSurface alpha blends in the same run; the
 // counters report the board's share of that reference and the allocations per step,
 // which must stay 0.
+#include "bench/support/FrameBudget.h"
 #include "game/board/BoardServices.h"
 #include "game/board/Controller.h"
 #include "game/board/GameBoard.h"
 #include "game/board/Strafe.h"
 #include "game/board/Word.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <new>
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size)
-{
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -81,43 +64,33 @@ struct FullBoard {
     }
 };
 
-double seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
-
 void BM_FullBoardStep(benchmark::State& state)
 {
     FullBoard full;
-    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_FillRect(src, nullptr, 0x80406080u);
-    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+    benchsupport::FourBlends blends;
 
     double ours = 0;
     double reference = 0;
     long allocated = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        const long before = allocations.load();
+        const long before = benchsupport::allocation_count();
         full.step();
-        allocated += allocations.load() - before;
+        allocated += benchsupport::allocation_count() - before;
         const auto t1 = Clock::now();
-        for (int i = 0; i < 4; ++i)
-            SDL_BlitSurface(src, nullptr, dst, nullptr);
-        const auto t2 = Clock::now();
-        ours += seconds(t0, t1);
-        reference += seconds(t1, t2);
-        state.SetIterationTime(seconds(t0, t1));
+        reference += blends.run();
+        ours += benchsupport::seconds(t0, t1);
+        state.SetIterationTime(benchsupport::seconds(t0, t1));
     }
     state.counters["share_of_4_blends"] = reference > 0 ? ours / reference : 0;
     state.counters["allocations_per_step"] =
         state.iterations() > 0 ? static_cast<double>(allocated) / static_cast<double>(state.iterations()) : 0;
     if (allocated != 0)
         state.SkipWithError("the board allocated while stepping");
-    SDL_FreeSurface(src);
-    SDL_FreeSurface(dst);
 }
-BENCHMARK(BM_FullBoardStep)->UseManualTime();
+
+// Fixed iterations: the step is far shorter than the blends, and manual time alone would
+// run the blends for minutes before the step reached the minimum time.
+BENCHMARK(BM_FullBoardStep)->UseManualTime()->Iterations(1000);
 
 } // namespace

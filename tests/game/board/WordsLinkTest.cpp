@@ -115,4 +115,24 @@ TEST(LevelBuild, ALevelOfTheLevelsFileIsBuiltWhereItsLinesBelong)
     EXPECT_EQ(game.grid->cells().size(), 11u);
 }
 
+TEST(LevelBuild, ALetterTableWithAllWeightsZeroStopsTheBuildWithItsError)
+{
+    BoardGame game({"ab"});
+    testsupport::TempDir dir;
+    auto generator = std::make_shared<lx::SymbolStatValueGenerator>(*letter_stats({"ab"}),
+        std::weak_ptr<lx::TaskLetterProbMultiplier>(), std::make_shared<lx::BoardStat>(game.grid), missing_files(dir));
+    generator->set_probability('a', 0.0f);
+    generator->set_probability('b', 0.0f);
+    auto level = std::make_shared<FixedLevel>();
+    level->rows = {{3, 20}};
+    lx::LevelDataBoardBuilder builder(level, game.stats, game.skin, generator, game.link(), game.controllers, {},
+                                      game.fall_pass);
+    try {
+        builder.build(game.grid);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "can't generate cell value");
+    }
+}
+
 } // namespace
