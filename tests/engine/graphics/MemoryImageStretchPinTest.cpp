@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <ostream>
 
 #include "MemoryImageFixtures.h"
 #include "engine/graphics/MemoryImage.h"
@@ -61,6 +62,8 @@ struct PinCase {
     DrawMode mode = DRAWMODE_NORMAL;
     bool mirror = false;
 };
+
+void PrintTo(const PinCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<uint32_t> SourceOf(const PinCase& c) {
     std::vector<uint32_t> p(static_cast<std::size_t>(c.srcW) * c.srcH);

@@ -9,6 +9,7 @@
 
 #include <set>
 #include <string>
+#include <ostream>
 
 namespace {
 
@@ -18,6 +19,8 @@ struct NumberCase {
     const char* text;
     int expected;
 };
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << "text " << c.text; }
 
 class TrailingNumber : public ::testing::TestWithParam<NumberCase> {};
 
@@ -43,6 +46,8 @@ struct TimeCase {
     const char* expected;
     const char* name;
 };
+
+void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.name; }
 
 class FormatTime : public ::testing::TestWithParam<TimeCase> {};
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <ostream>
 
 namespace {
 
@@ -37,6 +38,8 @@ struct OpsCase {
     std::string results; // '1'/'0' per select, deselect and clear
     std::string word;
 };
+
+void PrintTo(const OpsCase& c, std::ostream* os) { *os << c.name; }
 
 class BoardOperations : public ::testing::TestWithParam<OpsCase> {};
 

@@ -5,6 +5,7 @@
 #include "support/BoardDoubles.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -117,6 +118,8 @@ struct GapCase {
     std::vector<std::pair<int, int>> drops; // (upper index, lower index)
     int upper_y = 0;
 };
+
+void PrintTo(const GapCase& c, std::ostream* os) { *os << c.name; }
 
 class CellFallPassGaps : public ::testing::TestWithParam<GapCase> {};
 

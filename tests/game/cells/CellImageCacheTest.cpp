@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <ostream>
 
 namespace {
 
@@ -111,6 +112,8 @@ struct Composition {
     std::uint32_t row5;       // the price mark (over the hover overlay)
     std::uint32_t row6;       // the glyph (over the star mark)
 };
+
+void PrintTo(const Composition& c, std::ostream* os) { *os << c.name; }
 
 class ComposedByState : public ::testing::TestWithParam<Composition> {};
 

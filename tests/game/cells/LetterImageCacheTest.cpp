@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include <ostream>
 
 namespace {
 
@@ -50,6 +51,8 @@ struct Placement {
     int width, height, ascent; // of the font
     int x, y;                  // expected pen point
 };
+
+void PrintTo(const Placement& c, std::ostream* os) { *os << "width " << c.width << ", height " << c.height << ", ascent " << c.ascent; }
 
 class LetterPlacement : public ::testing::TestWithParam<Placement> {};
 
