@@ -38,17 +38,8 @@ void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 void PutTag(std::vector<std::uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 
 bool WriteFileReplacing(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    const std::string temp = path + ".tmp";
-    std::FILE* fp = std::fopen(temp.c_str(), "wb");
-    if (!fp)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
-    const bool closed = std::fclose(fp) == 0;
-    if (!written || !closed || !platform::replace_file(temp, path)) {
-        platform::delete_file(temp);
-        return false;
-    }
-    return true;
+    return platform::write_file_replacing(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), false);
 }
 
 bool StepMusicFade(double& volume, double& step, double cap, bool stopOnFade) {

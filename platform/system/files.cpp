@@ -213,4 +213,19 @@ bool sync_file(const std::string& path)
     return ok;
 }
 
+bool write_file_replacing(const std::string& path, std::string_view bytes, bool sync)
+{
+    const std::string temp = path + ".tmp";
+    std::FILE* out = std::fopen(temp.c_str(), "wb");
+    if (!out)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    const bool closed = std::fclose(out) == 0;
+    if (!written || !closed || (sync && !sync_file(temp)) || !replace_file(temp, path)) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace platform

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -50,5 +51,10 @@ bool replace_file(const std::string& from, const std::string& to);
 // Flushes a written file to the disk, so that a following replace_file cannot leave
 // an empty file behind after a crash.
 bool sync_file(const std::string& path);
+
+// Writes the bytes to path + ".tmp" and moves that over path, flushing it to the disk
+// first when `sync` is set, so the old file stays whole if anything fails; the
+// temporary file is removed on failure.
+bool write_file_replacing(const std::string& path, std::string_view bytes, bool sync);
 
 } // namespace platform

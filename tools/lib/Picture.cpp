@@ -206,16 +206,7 @@ bool write_file_atomic(const std::string& path, const std::string& bytes, std::s
     const auto slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0)
         platform::make_folders(path.substr(0, slash));
-    const std::string temp = path + ".tmp";
-    std::FILE* out = std::fopen(temp.c_str(), "wb");
-    if (!out) {
-        error = "Cannot write " + temp;
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    const bool closed = std::fclose(out) == 0;
-    if (!written || !closed || !platform::replace_file(temp, path)) {
-        platform::delete_file(temp);
+    if (!platform::write_file_replacing(path, bytes, false)) {
         error = "Cannot write " + path;
         return false;
     }

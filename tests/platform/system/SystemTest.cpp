@@ -86,6 +86,25 @@ TEST(Files, ListFolderMarksLinksAndFolders)
     EXPECT_FALSE(platform::list_folder(dir.file("missing"), entries));
 }
 
+TEST(Files, WriteReplacingSwapsWholeFilesAndKeepsTheOldOneOnFailure)
+{
+    TempDir dir;
+    const std::string path = dir.file("saved.txt");
+    for (const bool sync : {false, true}) {
+        ASSERT_TRUE(platform::write_file_replacing(path, "first", sync));
+        ASSERT_TRUE(platform::write_file_replacing(path, std::string("sec\0nd", 6), sync));
+        EXPECT_EQ(testsupport::read_file(path), std::string("sec\0nd", 6));
+        EXPECT_FALSE(platform::is_file(path + ".tmp"));
+    }
+    // A temporary file that cannot be made leaves the target as it was.
+    ASSERT_TRUE(platform::make_folders(path + ".tmp"));
+    EXPECT_FALSE(platform::write_file_replacing(path, "lost", true));
+    EXPECT_EQ(testsupport::read_file(path), std::string("sec\0nd", 6));
+    // A target in a missing folder is refused without leaving anything behind.
+    EXPECT_FALSE(platform::write_file_replacing(dir.file("missing/x.txt"), "x", false));
+    EXPECT_FALSE(platform::is_folder(dir.file("missing")));
+}
+
 TEST(Folders, FollowXdgEnvironment)
 {
     TempDir dir;
