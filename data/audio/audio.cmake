@@ -21,9 +21,15 @@ set(LEXORB_AUDIO_OUTPUTS "")
 foreach(state selected deselected activated deactivated)
   lexorb_audio(sound sounds/button_${state}.sfx data/sounds/button_${state}.wav)
 endforeach()
-# The board's sounds.
-foreach(name cell_fall)
-  lexorb_audio(sound sounds/${name}.sfx data/sounds/${name}.wav)
+# Every other recipe under sounds/ becomes the WAV file of the same relative name.
+file(GLOB_RECURSE sound_recipes CONFIGURE_DEPENDS RELATIVE "${LEXORB_AUDIO_SOURCE}/sounds"
+     "${LEXORB_AUDIO_SOURCE}/sounds/*.sfx")
+foreach(recipe IN LISTS sound_recipes)
+  if(recipe MATCHES "^button_")
+    continue()
+  endif()
+  string(REGEX REPLACE "\\.sfx$" ".wav" wav "${recipe}")
+  lexorb_audio(sound sounds/${recipe} data/sounds/${wav})
 endforeach()
 lexorb_game_file(${LEXORB_AUDIO_OUTPUTS})
 
