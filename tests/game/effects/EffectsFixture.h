@@ -3,11 +3,10 @@
 // is 4 + k % 3 pixels wide (the plus 7) and 12 high (14 in "submit"), a straight break
 // path, five two-cel break pieces, a block path and a tooltip frame; and a game with a
 // bottle and a hint list for the rain.
-#include "core/Log.h"
-#include "game/app/GameLog.h"
 #include "game/board/Word.h"
 #include "game/core/Bottle.h"
 #include "game/effects/InterfaceHints.h"
+#include "game/words/WordsTestSupport.h"
 #include "support/GameDoubles.h"
 #include "support/TestSupport.h"
 #include "tinbox/gui/ControlsFixture.h"
@@ -161,20 +160,7 @@ private:
     lx::InterfaceHintList hints_;
 };
 
-// Collects what the game logs while it lives.
-struct LogSink {
-    LogSink() { lx::game_log().set_stream(&stream); }
-    ~LogSink() { lx::game_log().set_stream(nullptr); }
-    LogSink(const LogSink&) = delete;
-    LogSink& operator=(const LogSink&) = delete;
-    std::string text()
-    {
-        stream.flush();
-        return testsupport::read_file(path);
-    }
-    testsupport::TempDir dir;
-    std::string path = dir.file("log.txt");
-    quarn::LogStream stream{path.c_str(), quarn::open_out | quarn::open_truncate};
-};
+// What the game logs while it lives.
+using LogSink = wordstest::LogSink;
 
 } // namespace effects_test
