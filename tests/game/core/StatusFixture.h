@@ -160,6 +160,31 @@ private:
     int count_ = 0;
 };
 
+// The fixture's skin as the process-wide one while it lives (parts made by the object
+// stream's factories take their pictures from there). Afterwards a skin without
+// resources stands in, so no later test reaches pictures of a manager that is gone.
+class ProcessSkin {
+public:
+    explicit ProcessSkin(StatusSkin& status)
+    {
+        quarn::tinbox::set_skin_file((status.dir.file("skin.xml")).c_str());
+        quarn::tinbox::set_resources_file(status.dir.file("resources.xml"));
+        quarn::tinbox::create_skin_and_load(&status.manager, "status");
+    }
+    ~ProcessSkin()
+    {
+        quarn::tinbox::set_skin_file(saved_skin_file_.c_str());
+        quarn::tinbox::set_resources_file(saved_resources_file_);
+        quarn::tinbox::create_skin(nullptr);
+    }
+    ProcessSkin(const ProcessSkin&) = delete;
+    ProcessSkin& operator=(const ProcessSkin&) = delete;
+
+private:
+    std::string saved_skin_file_ = quarn::tinbox::skin_file();
+    std::string saved_resources_file_ = quarn::tinbox::resources_file();
+};
+
 // A target to draw on, filled with a ground colour.
 struct Canvas {
     static constexpr Pixel ground = 0xFF000000;

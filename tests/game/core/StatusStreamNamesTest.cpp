@@ -34,13 +34,17 @@ TEST(StatusStreamNames, EverySavedClassIsRegisteredUnderItsName)
     }
 }
 
-TEST(StatusStreamNames, TheClockAndTheLivesComeBackThroughTheirFactories)
+TEST(StatusStreamNames, TheClockTheLivesAndTheBottleComeBackThroughTheirFactories)
 {
+    statustest::StatusSkin skin;
+    statustest::ProcessSkin installed(skin);
     statustest::LogSink log; // the game's levels file is not in the test's folder
     auto clock = std::make_shared<SimpleLevelTime>(nullptr);
     clock->set(42.0f);
     auto lives = std::make_shared<SimpleLives>();
     lives->add_life();
+    auto bottle = std::make_shared<Bottle>();
+    bottle->set_drain_k(0.25f);
 
     std::stringbuf buffer(std::ios_base::in | std::ios_base::out | std::ios_base::binary);
     {
@@ -48,6 +52,7 @@ TEST(StatusStreamNames, TheClockAndTheLivesComeBackThroughTheirFactories)
         out.write_header();
         io::write_shared(out, std::shared_ptr<LevelTime>(clock));
         io::write_shared(out, std::shared_ptr<Lives>(lives));
+        io::write_shared(out, bottle);
         ASSERT_FALSE(out.failed());
     }
     io::IStream in(&buffer);
@@ -56,11 +61,15 @@ TEST(StatusStreamNames, TheClockAndTheLivesComeBackThroughTheirFactories)
     std::shared_ptr<Lives> lives_read;
     io::read_shared(in, clock_read);
     io::read_shared(in, lives_read);
+    std::shared_ptr<Bottle> bottle_read;
+    io::read_shared(in, bottle_read);
     ASSERT_FALSE(in.failed());
     ASSERT_NE(dynamic_cast<SimpleLevelTime*>(clock_read.get()), nullptr);
     EXPECT_FLOAT_EQ(clock_read->limit(), 42.0f);
     ASSERT_NE(lives_read, nullptr);
     EXPECT_EQ(lives_read->count(), lives->count());
+    ASSERT_NE(bottle_read, nullptr);
+    EXPECT_EQ(bottle_read->drain_k(), 0.25f);
 }
 
 } // namespace
