@@ -344,21 +344,6 @@ TEST_F(BottleDraw, AMissingPictureIsTheSkinErrorNamingIt)
     }
 }
 
-std::string saved(const Bottle& bottle)
-{
-    std::ostringstream bytes;
-    io::OStream out(bytes.rdbuf());
-    bottle.save(out);
-    return bytes.str();
-}
-
-void load(Bottle& bottle, const std::string& bytes)
-{
-    std::istringstream in_bytes(bytes);
-    io::IStream in(in_bytes.rdbuf());
-    bottle.load(in);
-}
-
 TEST_F(BottleFill, TheRecordIsVersionLevelFillCoefficientAndMultiplier)
 {
     bottle.add(25);

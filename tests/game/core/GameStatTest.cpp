@@ -139,14 +139,6 @@ TEST_F(GameStatTest, WithoutAProfileNoWordsAreNew)
     EXPECT_EQ(stat.unique_words(), 0);
 }
 
-std::string saved(const GameStat& stat)
-{
-    std::ostringstream bytes;
-    io::OStream out(bytes.rdbuf());
-    stat.save(out);
-    return bytes.str();
-}
-
 std::string int32(std::int32_t value)
 {
     return std::string(reinterpret_cast<const char*>(&value), 4);

@@ -225,21 +225,6 @@ TEST_F(LevelTimeDraw, AMissingPictureIsTheSkinErrorNamingIt)
     }
 }
 
-std::string saved(const SimpleLevelTime& clock)
-{
-    std::ostringstream bytes;
-    io::OStream out(bytes.rdbuf());
-    clock.save(out);
-    return bytes.str();
-}
-
-void load(SimpleLevelTime& clock, const std::string& bytes)
-{
-    std::istringstream in_bytes(bytes);
-    io::IStream in(in_bytes.rdbuf());
-    clock.load(in);
-}
-
 TEST(LevelTimeSave, TheRecordRoundTripsInItsOrder)
 {
     SimpleLevelTime clock(nullptr);

@@ -139,20 +139,10 @@ TEST_F(LivesTest, AValueThatIsNotANumberIsTheConversionErrorLoggedWithItsKey)
     EXPECT_NE(text.find("three"), std::string::npos) << text;
 }
 
-std::string saved(const SimpleLives& lives)
-{
-    std::ostringstream bytes;
-    io::OStream out(bytes.rdbuf());
-    lives.save(out);
-    return bytes.str();
-}
-
 SimpleLives loaded(const std::string& bytes, const std::string& levels)
 {
     SimpleLives lives(levels);
-    std::istringstream in_bytes(bytes);
-    io::IStream in(in_bytes.rdbuf());
-    lives.load(in);
+    load(lives, bytes);
     return lives;
 }
 

@@ -2,17 +2,18 @@
 // A skin for the clock and the bottle made of small flat pictures whose colours tell
 // which picture (and which row of it) was drawn, a levels file of the test's own, and the
 // game's log collected while a test runs.
-#include "core/Log.h"
 #include "engine/ZestyAppBase.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/resources/ResourceManager.h"
-#include "game/app/GameLog.h"
+#include "core/ObjectStream.h"
+#include "support/GameLogSink.h"
 #include "support/TestSupport.h"
 #include "tinbox/gui/ControlsFixture.h"
 #include "tinbox/gui/Skin.h"
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,21 +21,7 @@ namespace statustest {
 
 using controls_test::Pixel;
 
-// The game's log while the sink lives.
-struct LogSink {
-    LogSink() { quarn::lexorb::game_log().set_stream(&stream); }
-    ~LogSink() { quarn::lexorb::game_log().set_stream(nullptr); }
-    LogSink(const LogSink&) = delete;
-    LogSink& operator=(const LogSink&) = delete;
-    std::string text()
-    {
-        stream.flush();
-        return testsupport::read_file(path);
-    }
-    testsupport::TempDir dir;
-    std::string path = dir.file("log.txt");
-    quarn::LogStream stream{path.c_str(), quarn::open_out | quarn::open_truncate};
-};
+using LogSink = gametest::GameLogSink;
 
 // Digit sets: the set in the green byte, the character in the blue byte (':' is 10).
 constexpr Pixel normal_set = 0xFF001000, slow_set = 0xFF002000, frozen_set = 0xFF003000;
@@ -203,6 +190,25 @@ struct Canvas {
     Zesty::MemoryImage image;
     Zesty::Graphics graphics;
 };
+
+// The record an object writes.
+template <class T>
+std::string saved(const T& object)
+{
+    std::ostringstream bytes;
+    quarn::io::OStream out(bytes.rdbuf());
+    object.save(out);
+    return bytes.str();
+}
+
+// Reads a record into an object.
+template <class T>
+void load(T& object, const std::string& bytes)
+{
+    std::istringstream in_bytes(bytes);
+    quarn::io::IStream in(in_bytes.rdbuf());
+    object.load(in);
+}
 
 // A levels file of the test's own.
 inline std::string levels_file(const testsupport::TempDir& dir, const std::string& body)
