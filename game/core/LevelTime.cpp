@@ -25,14 +25,15 @@ void read_digits(tinbox::Skin& skin, const std::string& set, std::map<char, Zest
 
 SimpleLevelTime::SimpleLevelTime() : SimpleLevelTime(tinbox::Skin::instance()) {}
 
-SimpleLevelTime::SimpleLevelTime(tinbox::Skin* skin) : skin_(skin)
+SimpleLevelTime::SimpleLevelTime(tinbox::Skin* skin)
 {
-    play_sound_ = [this](const std::string& path) {
-        if (skin_)
-            tinbox::play_random_sound(skin_->path(path), false);
+    // By the skin, not by this clock, so that a copy plays through its own player.
+    play_sound_ = [skin](const std::string& path) {
+        if (skin)
+            tinbox::play_random_sound(skin->path(path), false);
     };
-    if (skin_)
-        read_skin(*skin_);
+    if (skin)
+        read_skin(*skin);
 }
 
 void SimpleLevelTime::read_skin(tinbox::Skin& skin)

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -212,6 +213,19 @@ TEST_F(LevelTimeDraw, OneTickPerChangeOfTheShownTimeAndNoneOnTheFirstDraw)
     clock.set(5.0f);
     clock.draw(canvas.graphics, 0, 0);
     EXPECT_TRUE(sounds.empty());
+}
+
+TEST_F(LevelTimeDraw, ACopyKeepsItsPicturesAndOutlivesTheOriginal)
+{
+    auto original = std::make_unique<SimpleLevelTime>(skin.skin.get());
+    original->set(20.0f);
+    SimpleLevelTime copy(*original); // the factories' copy
+    original.reset();
+    copy.draw(canvas.graphics, 10, 20);
+    copy.update(1.0f);
+    copy.draw(canvas.graphics, 10, 20); // ticks through the skin, not through the original
+    EXPECT_EQ(drawn(10, 20), digit_colour(normal_set, '0'));
+    EXPECT_FLOAT_EQ(copy.remaining(), 19.0f);
 }
 
 TEST_F(LevelTimeDraw, AMissingPictureIsTheSkinErrorNamingIt)
