@@ -112,6 +112,13 @@ struct Bottle::State {
             thresholds.push_back(static_cast<int>(n));
         if (values.text("bottle/@dec_ps", text))
             parse_float_list(text, rates);
+        if (rates.size() < thresholds.size()) {
+            std::string given;
+            values.text("bottle/@dec_ps", given);
+            log_text(game_log(), file.c_str())
+                << ": bottle/@dec_ps = \"" << given << "\" has " << rates.size() << " rates for " << thresholds.size()
+                << " levels; a level without a rate drains a letter a step\n";
+        }
         if (!valid_thresholds(thresholds)) {
             log_text(game_log(), file.c_str())
                 << ": bottle/@groups = \"" << (values.text("bottle/@groups", text) ? text : std::string())

@@ -115,6 +115,7 @@ TEST_F(BottleFill, AnEmptyBottleStaysAtZeroWithoutBubbles)
 TEST(BottleRates, ALevelWithoutARateDrainsOneLetterPerStep)
 {
     testsupport::TempDir dir;
+    LogSink log;
     Bottle bottle(bottle_levels(dir, "10 20 30", "1"), nullptr);
     bottle.add(25);
     bottle.set_drain_k(10.0f);
@@ -123,6 +124,7 @@ TEST(BottleRates, ALevelWithoutARateDrainsOneLetterPerStep)
     bottle.set_rain_drain();
     bottle.update(0.001f);
     EXPECT_FLOAT_EQ(bottle.fill(), 23.5f);
+    EXPECT_NE(log.text().find("bottle/@dec_ps"), std::string::npos) << log.text();
 }
 
 struct GroupsCase {
