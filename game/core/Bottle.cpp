@@ -9,6 +9,7 @@
 #include "game/app/GameLog.h"
 #include "game/app/Paths.h"
 #include "game/core/LevelsFile.h"
+#include "game/core/SavedNumbers.h"
 #include "platform/system/crt_random.h"
 #include "tinbox/PositionsPath.h"
 #include "tinbox/gui/AnimationSpot.h"
@@ -36,16 +37,6 @@ bool valid_thresholds(const std::vector<int>& thresholds)
         return false;
     return std::adjacent_find(thresholds.begin(), thresholds.end(),
                               [](int a, int b) { return b <= a; }) == thresholds.end();
-}
-
-float read_finite(io::IStream& in, float start, const char* name)
-{
-    float value = start;
-    in.read(value);
-    if (std::isfinite(value))
-        return value;
-    log_text(game_log(), "Saved bottle: ") << name << " is not a number; reads as " << start << '\n';
-    return start;
 }
 
 } // namespace
@@ -121,6 +112,13 @@ struct Bottle::State {
             thresholds.push_back(static_cast<int>(n));
         if (values.text("bottle/@dec_ps", text))
             parse_float_list(text, rates);
+        if (rates.size() < thresholds.size()) {
+            std::string given;
+            values.text("bottle/@dec_ps", given);
+            log_text(game_log(), file.c_str())
+                << ": bottle/@dec_ps = \"" << given << "\" has " << rates.size() << " rates for " << thresholds.size()
+                << " levels; a level without a rate drains a letter a step\n";
+        }
         if (!valid_thresholds(thresholds)) {
             log_text(game_log(), file.c_str())
                 << ": bottle/@groups = \"" << (values.text("bottle/@groups", text) ? text : std::string())
@@ -210,9 +208,9 @@ void Bottle::load(io::IStream& in)
     std::uint32_t version = 0;
     in.read_u32(version);
     in.read(state_->level);
-    state_->fill = read_finite(in, 0.0f, "fill");
-    state_->drain_k = read_finite(in, 1.0f, "drain coefficient");
-    state_->drain_multiplier = read_finite(in, 1.0f, "drain multiplier");
+    state_->fill = read_finite_float(in, 0.0f, "bottle", "fill");
+    state_->drain_k = read_finite_float(in, 1.0f, "bottle", "drain coefficient");
+    state_->drain_multiplier = read_finite_float(in, 1.0f, "bottle", "drain multiplier");
     // The file's thresholds hold: a fill beyond them or a level that disagrees is mended.
     const float capacity = state_->thresholds.empty() ? 0.0f : static_cast<float>(state_->thresholds.back());
     state_->fill = std::clamp(state_->fill, 0.0f, capacity);

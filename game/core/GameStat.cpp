@@ -82,6 +82,8 @@ void GameStat::load(io::IStream& in)
     in.read(level_number_);
     in.read_string(best_word_);
     in.read(best_word_points_);
+    // The time bonus belongs to the level completed before the save, not to the game read.
+    time_bonus_ = 0;
 }
 
 } // namespace quarn::lexorb

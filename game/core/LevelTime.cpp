@@ -1,16 +1,13 @@
 #include "game/core/LevelTime.h"
 
 #include "core/Factory.h"
-#include "core/Log.h"
 #include "core/ObjectStream.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
-#include "game/app/GameLog.h"
 #include "game/app/Utilities.h"
+#include "game/core/SavedNumbers.h"
 #include "tinbox/Sound.h"
 #include "tinbox/gui/Skin.h"
-
-#include <cmath>
 
 QUARN_STREAM_FACTORY(quarn::lexorb::SimpleLevelTime, "class quarn::lexorb::SimpleLevelTime");
 
@@ -24,28 +21,19 @@ void read_digits(tinbox::Skin& skin, const std::string& set, std::map<char, Zest
     digits[':'] = skin.image(set + "/separator");
 }
 
-// A damaged save must not leave a value that makes every step throw or never end.
-void read_finite(io::IStream& in, float& value, float start, const char* name)
-{
-    in.read(value);
-    if (!std::isfinite(value)) {
-        log_text(game_log(), "Saved level clock: ") << name << " is not a number; reads as " << start << '\n';
-        value = start;
-    }
-}
-
 } // namespace
 
 SimpleLevelTime::SimpleLevelTime() : SimpleLevelTime(tinbox::Skin::instance()) {}
 
-SimpleLevelTime::SimpleLevelTime(tinbox::Skin* skin) : skin_(skin)
+SimpleLevelTime::SimpleLevelTime(tinbox::Skin* skin)
 {
-    play_sound_ = [this](const std::string& path) {
-        if (skin_)
-            tinbox::play_random_sound(skin_->path(path), false);
+    // By the skin, not by this clock, so that a copy plays through its own player.
+    play_sound_ = [skin](const std::string& path) {
+        if (skin)
+            tinbox::play_random_sound(skin->path(path), false);
     };
-    if (skin_)
-        read_skin(*skin_);
+    if (skin)
+        read_skin(*skin);
 }
 
 void SimpleLevelTime::read_skin(tinbox::Skin& skin)
@@ -82,13 +70,14 @@ void SimpleLevelTime::load(io::IStream& in)
 {
     std::uint32_t version = 0;
     in.read_u32(version);
-    read_finite(in, remaining_, 0.0f, "remaining");
-    read_finite(in, limit_, 0.0f, "limit");
-    read_finite(in, freeze_left_, 0.0f, "freeze left");
-    read_finite(in, frozen_total_, 0.0f, "frozen total");
+    const char* const record = "level clock";
+    remaining_ = read_finite_float(in, 0.0f, record, "remaining");
+    limit_ = read_finite_float(in, 0.0f, record, "limit");
+    freeze_left_ = read_finite_float(in, 0.0f, record, "freeze left");
+    frozen_total_ = read_finite_float(in, 0.0f, record, "frozen total");
     in.read(frozen_);
     in.read_string(last_shown_);
-    read_finite(in, speed_, 1.0f, "speed");
+    speed_ = read_finite_float(in, 1.0f, record, "speed");
 }
 
 void SimpleLevelTime::set(float seconds)

@@ -100,7 +100,6 @@ private:
     int frozen_digits_x_ = 0;
     int frozen_digits_y_ = 0;
     SoundPlayer play_sound_;
-    tinbox::Skin* skin_ = nullptr;
 };
 
 } // namespace quarn::lexorb

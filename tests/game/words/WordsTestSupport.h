@@ -7,6 +7,7 @@
 #include "game/words/Dictionary.h"
 #include "game/words/SymbolStat.h"
 #include "game/words/Vocabulary.h"
+#include "support/GameLogSink.h"
 #include "support/TestSupport.h"
 
 #include <map>
@@ -17,20 +18,7 @@
 namespace wordstest {
 
 // Collects what the game logs while it lives.
-struct LogSink {
-    LogSink() { quarn::lexorb::game_log().set_stream(&stream); }
-    ~LogSink() { quarn::lexorb::game_log().set_stream(nullptr); }
-    LogSink(const LogSink&) = delete;
-    LogSink& operator=(const LogSink&) = delete;
-    std::string text()
-    {
-        stream.flush();
-        return testsupport::read_file(path);
-    }
-    testsupport::TempDir dir;
-    std::string path = dir.file("log.txt");
-    quarn::LogStream stream{path.c_str(), quarn::open_out | quarn::open_truncate};
-};
+using LogSink = gametest::GameLogSink;
 
 // A dictionary read from a file holding exactly these bytes.
 inline void load_bytes(quarn::lexorb::Dictionary& dictionary, const std::string& bytes)
