@@ -23,9 +23,12 @@ std::string at(const char* suffix)
     return std::string(root) + suffix;
 }
 
+// A skin that can give pictures: the empty skin left when the application has gone has
+// no resource manager.
 tinbox::Skin* skin()
 {
-    return tinbox::Skin::instance();
+    tinbox::Skin* current = tinbox::Skin::instance();
+    return current && current->resource_manager() ? current : nullptr;
 }
 
 int rounded(float value)
