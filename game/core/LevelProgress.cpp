@@ -278,6 +278,8 @@ void LevelProgress::draw_top(Zesty::Graphics& graphics)
         gag_.draw(&graphics);
         text_.draw(&graphics);
         graphics.PushState();
+        // Only the fast stretch takes the tint's alpha.
+        graphics.SetFastStretch(true);
         graphics.SetTintImages(true);
         for (const TrailCopy& copy : trail_) {
             graphics.SetColor(Zesty::Color(255, 255, 255, rounded(copy.alpha * 255.0f)));
@@ -299,6 +301,7 @@ void LevelProgress::draw_top(Zesty::Graphics& graphics)
         const float alpha = f <= 0.5f ? f : 1.0f - f;
         graphics.PushState();
         graphics.SetDrawMode(Zesty::DRAWMODE_ADDITIVE);
+        graphics.SetFastStretch(true);
         graphics.SetTintImages(true);
         graphics.SetColor(Zesty::Color(255, 255, 255, rounded(alpha * 255.0f)));
         draw_scaled(graphics, small_mask_, static_cast<float>(mask_x_),
