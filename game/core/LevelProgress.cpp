@@ -108,7 +108,17 @@ void LevelProgress::start_blicks()
         tinbox::apply_animation_skin(*spot, "root/star_blick");
         spot->play();
         blicks_.push_back({spot, offset.mX, offset.mY});
+        place_blick(blicks_.back());
     }
+}
+
+void LevelProgress::place_blick(Blick& blick) const
+{
+    const int small_width = small_mask_ ? small_mask_->GetWidth() : 0;
+    const Zesty::Point frame = blick.spot->frame_size();
+    const int centre_x = mask_x_ - small_width / 2 + blick.offset_x;
+    const int centre_y = indicator_y() + blick.offset_y;
+    blick.spot->set_position({centre_x - frame.mX / 2, centre_y - frame.mY / 2});
 }
 
 bool LevelProgress::is_target_shown() const
@@ -205,7 +215,6 @@ void LevelProgress::update(float seconds)
         check_target();
     }
 
-    const int small_width = small_mask_ ? small_mask_->GetWidth() : 0;
     for (auto it = blicks_.begin(); it != blicks_.end();) {
         tinbox::AnimationSpot& spot = *it->spot;
         if (!spot.is_playing()) {
@@ -213,10 +222,7 @@ void LevelProgress::update(float seconds)
             continue;
         }
         spot.update(seconds);
-        const Zesty::Point frame = spot.frame_size();
-        const int centre_x = mask_x_ - small_width / 2 + it->offset_x;
-        const int centre_y = indicator_y() + it->offset_y;
-        spot.set_position({centre_x - frame.mX / 2, centre_y - frame.mY / 2});
+        place_blick(*it);
         ++it;
     }
 

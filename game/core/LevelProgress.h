@@ -117,6 +117,8 @@ private:
 
     void choose_masks();
     void start_blicks();
+    // The blick's frame centred on the small mask's corner plus the blick's offset.
+    void place_blick(Blick& blick) const;
     void check_target();
     void start_closing();
     // mask height x shown / rows needed, rounded.

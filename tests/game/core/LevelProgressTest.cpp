@@ -281,8 +281,16 @@ TEST_F(LevelProgressTest, DrawsTheColumnTheLiftAndTheMaskWithItsPulse)
     EXPECT_EQ(pixel_at(&target, 50, 164), gold);
     EXPECT_EQ(pixel_at(&target, 59, 173), gold);
 
-    // Half way through a rise the pulse adds a mask half again as large around it.
+    // A rise starts two blicks centred on the mask's corner plus their offsets: the
+    // first's 6 x 6 frame about (55 - 5 + 2, 164 + 3).
     bar->set_rows(2);
+    clear();
+    bar->draw_top(graphics);
+    EXPECT_EQ(pixel_at(&target, 49, 164), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel_at(&target, 48, 164), ground);
+    EXPECT_EQ(pixel_at(&target, 49, 163), ground);
+
+    // Half way through the rise the pulse adds a mask half again as large around it.
     bar->update(1.0f);
     ASSERT_NEAR(bar->pulse(), 0.5f, 1e-6f);
     clear();
