@@ -31,6 +31,16 @@ constexpr Pixel lift = 0xFF00C000;
 constexpr Pixel ground = 0xFF102030;
 constexpr float step = 0.05f;
 
+// A target of the given size painted all over in the ground colour.
+void paint_ground(Zesty::MemoryImage& target, int width, int height)
+{
+    if (target.GetWidth() != width || target.GetHeight() != height)
+        target.Create(width, height);
+    for (int i = 0; i < width * height; ++i)
+        target.GetPixels()[i] = ground;
+    target.OnPixelsChanged();
+}
+
 // A straight path of 400 pixels along y 1 from x 0: two points.
 std::string straight_path()
 {
@@ -256,12 +266,7 @@ INSTANTIATE_TEST_SUITE_P(LevelCounts, LevelProgressMasks,
 TEST_F(LevelProgressTest, DrawsTheColumnTheLiftAndTheMaskWithItsPulse)
 {
     Zesty::MemoryImage target;
-    target.Create(120, 240);
-    const auto clear = [&] {
-        for (int i = 0; i < 120 * 240; ++i)
-            target.GetPixels()[i] = ground;
-        target.OnPixelsChanged();
-    };
+    const auto clear = [&] { paint_ground(target, 120, 240); };
     clear();
     Zesty::Graphics graphics(&target);
     graphics.SetColor(Zesty::Color(1, 2, 3));
@@ -305,10 +310,7 @@ TEST_F(LevelProgressTest, DrawsTheColumnTheLiftAndTheMaskWithItsPulse)
 TEST_F(LevelProgressTest, WithoutTheIndicatorOrDuringTheClosingTheClimbingMaskIsNotDrawn)
 {
     Zesty::MemoryImage target;
-    target.Create(420, 360);
-    for (int i = 0; i < 420 * 360; ++i)
-        target.GetPixels()[i] = ground;
-    target.OnPixelsChanged();
+    paint_ground(target, 420, 360);
     Zesty::Graphics graphics(&target);
     bar->set_rows_needed(1);
     bar->finish();
@@ -416,10 +418,7 @@ TEST(LevelProgressWithoutSkin, CountsRowsReportsAndDrawsNothing)
     EXPECT_EQ(finished, 1);
 
     Zesty::MemoryImage target;
-    target.Create(100, 220);
-    for (int i = 0; i < 100 * 220; ++i)
-        target.GetPixels()[i] = ground;
-    target.OnPixelsChanged();
+    paint_ground(target, 100, 220);
     Zesty::Graphics graphics(&target);
     bar.draw(graphics);
     bar.draw_top(graphics);

@@ -31,15 +31,11 @@ using Zesty::Point;
 
 constexpr std::uint32_t plum = 0xFF3D2E5C;
 
-struct Argb {
-    int a, r, g, b;
+// The red, green and blue of a frame pixel.
+struct Rgb {
+    explicit Rgb(std::uint32_t p) : r(p >> 16 & 0xFF), g(p >> 8 & 0xFF), b(p & 0xFF) {}
+    int r, g, b;
 };
-
-Argb argb(std::uint32_t p)
-{
-    return {static_cast<int>(p >> 24), static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF),
-        static_cast<int>(p & 0xFF)};
-}
 
 // The program started from the build's packed game folder with the program's seams.
 class MascotData : public ::testing::Test {
@@ -234,14 +230,14 @@ TEST_F(MascotData, FirstLookAtTheTalkingMascotWithAnIcon)
     const Point origin = mascot.balloon_origin();
     // The large balloon's paper near its top left, the leaf green of the body, the cell
     // under the icon.
-    const Argb paper = argb(at(origin.mX + 30, origin.mY + 14));
+    const Rgb paper(at(origin.mX + 30, origin.mY + 14));
     EXPECT_GT(paper.r, 240);
     EXPECT_GT(paper.g, 230);
-    const Argb leaf = argb(at(692 + 60, 405 + 85));
+    const Rgb leaf(at(692 + 60, 405 + 85));
     EXPECT_GT(leaf.g, leaf.r + 30);
     EXPECT_GT(leaf.g, leaf.b + 60);
     const Point icon_at = mascot.current_phrase()->icon->position();
-    const Argb cell = argb(at(icon_at.mX + 6, icon_at.mY + 40));
+    const Rgb cell(at(icon_at.mX + 6, icon_at.mY + 40));
     EXPECT_GT(cell.r, 200);
     // The black column of the bar.
     EXPECT_EQ(at(42, 200), 0xFF000000u);
@@ -261,16 +257,16 @@ TEST_F(MascotData, FirstLookAtTheClosingAnimationMidWay)
     progress.draw(graphics);
     progress.draw_top(graphics);
     // The panel's gold line, the gag's green column, the gold text.
-    const Argb line = argb(at(176 + 11, 96 + 120));
+    const Rgb line(at(176 + 11, 96 + 120));
     EXPECT_GT(line.r, 240);
     EXPECT_GT(line.g, 180);
-    const Argb gag = argb(at(40 + 15, 60 + 100));
+    const Rgb gag(at(40 + 15, 60 + 100));
     EXPECT_GT(gag.g, gag.r + 30);
     const Point text = skin().position("root/game/level_progress/text");
     int gold = 0;
     for (int y = text.mY; y < text.mY + 40; ++y)
         for (int x = text.mX; x < text.mX + 300; ++x) {
-            const Argb p = argb(at(x, y));
+            const Rgb p(at(x, y));
             gold += p.r > 240 && p.g > 150 && p.b < 120;
         }
     EXPECT_GT(gold, 500);
