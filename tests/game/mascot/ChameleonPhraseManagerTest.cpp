@@ -2,6 +2,7 @@
 
 #include "game/board/Cell.h"
 #include "game/board/Word.h"
+#include "game/core/EventsManager.h"
 #include "game/mascot/Chameleon.h"
 #include "game/mascot/ChameleonBonusDesc.h"
 #include "MascotDoubles.h"
@@ -251,6 +252,34 @@ TEST_F(PhraseManagerTest, NeitherListenerTakesEventsInTutorialMode)
     lx::set_active_profile_source({});
     EXPECT_TRUE(manager.is_enabled());
     EXPECT_TRUE(descriptions.is_enabled());
+}
+
+TEST_F(PhraseManagerTest, InTutorialModeTheGamesEventsMakeTheChameleonSayNothing)
+{
+    lx::ChameleonBonusDesc descriptions;
+    descriptions.set_chameleon(&mascot);
+    lx::EventsManager events;
+    events.add_listener(&manager);
+    events.add_listener(&descriptions);
+    profile.tutorial = true;
+    clock.limit_seconds = 100.0f;
+    clock.elapsed_seconds = 95.0f;
+    PlainWord word("elephants");
+    KindBonus bonus("bomb");
+    next_chance([](float) { return true; });
+    events.on_tick(0.05f);
+    events.on_word_submitted(&word);
+    events.on_new_row();
+    events.on_bonus_appeared(&bonus);
+    EXPECT_FALSE(mascot.is_busy());
+    EXPECT_TRUE(descriptions.described().empty());
+    // Once the tutorial is done the same events are heard.
+    profile.tutorial = false;
+    events.on_tick(0.05f);
+    EXPECT_EQ(spoken(), "Hurry, Ann!");
+    hush();
+    events.on_bonus_appeared(&bonus);
+    EXPECT_EQ(spoken(), "Bomb text");
 }
 
 TEST(PhraseManagerAlone, WithoutALevelClockItStaysQuiet)
