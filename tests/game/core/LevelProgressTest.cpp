@@ -448,4 +448,17 @@ TEST(LevelProgressSkin, AMissingPictureGivesTheSkinErrorNamingIt)
     }
 }
 
+TEST(LevelProgressSkin, AMissingFontGivesTheSkinErrorWhenTheClosingStarts)
+{
+    testsupport::PictureSkin skin(bar_pictures(), {}, bar_layout, "");
+    lx::LevelProgress bar;
+    bar.set_rows_needed(1);
+    try {
+        bar.finish();
+        FAIL() << "closed without its font";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Font resource not found: root/game/level_progress/font");
+    }
+}
+
 } // namespace
