@@ -2,6 +2,7 @@
 #include "core/StreamObject.h"
 
 #include <functional>
+#include <string>
 
 namespace quarn::lexorb {
 
@@ -27,6 +28,34 @@ protected:
 
 private:
     std::function<void()> on_change_;
+};
+
+// Lives from "xml/levels.xml": lives/@count at start and one more for every
+// lives/@inc_points points scored. Points per life of 0 or less give no extra lives.
+class SimpleLives : public Lives {
+public:
+    // Reads the game's levels file.
+    SimpleLives();
+    // Reads the given levels file; a missing file or key leaves 0. A value that is not a
+    // number throws the conversion error, logged with its key.
+    explicit SimpleLives(const std::string& levels_file);
+
+    void save(io::OStream& out) const override;
+    void load(io::IStream& in) override;
+
+    void add_points(int points) override;
+    void add_life() override;
+    void lose_life() override;
+    int count() const override { return count_; }
+    int inc_points() const override { return points_per_life_; }
+    void set_inc_points(int points) override;
+    int points_left() const { return points_left_; }
+
+private:
+    int count_ = 0;
+    int points_left_ = 0;
+    int points_per_life_ = 0;
+    bool warned_ = false;
 };
 
 } // namespace quarn::lexorb

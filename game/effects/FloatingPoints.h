@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Zesty {
 class Graphics;
@@ -47,6 +48,19 @@ public:
     void update(float seconds);
     void draw(Zesty::Graphics& graphics);
     void clear();
+
+    // What a flying picture looks like now, in list order.
+    struct Flight {
+        float delay;
+        int x;
+        int y;
+        float direction_x;
+        float direction_y;
+        float scale;
+        bool rising;
+    };
+    std::vector<Flight> flights() const;
+    int trail_size() const;
 
 private:
     struct Flights;

@@ -61,6 +61,8 @@ public:
     void update(float seconds) override;
     void draw(Zesty::Graphics& graphics) override;
     int piece_count() const;
+    // The break path is read from the skin once for the whole run, by the first break.
+    static bool is_path_loaded();
 
 private:
     struct Pieces;
@@ -99,6 +101,7 @@ public:
     ~TaskCompleteInerfaceHint() override;
     void update(float seconds) override;
     void draw(Zesty::Graphics& graphics) override;
+    int block_count() const;
 
 private:
     struct Blocks;
