@@ -209,13 +209,8 @@ TEST_F(BonusData, FirstLookAtEveryIconOnItsCellAndTheLightningFlash)
     const std::uint32_t teal = at(freeze.mX + 22, freeze.mY + 22);
     EXPECT_GT(static_cast<int>(teal & 0xFF), static_cast<int>(teal >> 16 & 0xFF) + 40);
 
-    std::filesystem::create_directories(first_look);
-    platform::Frame frame;
-    frame.width = width;
-    frame.height = height;
-    frame.argb.assign(pixels, pixels + width * height);
     std::string error;
-    ASSERT_TRUE(platform::save_png(first_look + "/bonuses.png", frame, &error)) << error;
+    ASSERT_TRUE(gametest::save_pixels_png(first_look + "/bonuses.png", pixels, width, height, &error)) << error;
 }
 
 } // namespace

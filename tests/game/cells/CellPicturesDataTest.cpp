@@ -238,14 +238,8 @@ TEST_F(CellPicturesData, FirstLookSheetOfEveryStateAndLetter)
     const std::uint32_t gold = sheet_at(margin + 2 * pitch + 12, margin + 58);
     EXPECT_LT(static_cast<int>(gold & 0xFF), 150);
 
-    const std::string& folder = first_look;
-    std::filesystem::create_directories(folder);
-    platform::Frame frame;
-    frame.width = width;
-    frame.height = height;
-    frame.argb.assign(pixels, pixels + width * height);
     std::string error;
-    ASSERT_TRUE(platform::save_png(folder + "/cell_states.png", frame, &error)) << error;
+    ASSERT_TRUE(gametest::save_pixels_png(first_look + "/cell_states.png", pixels, width, height, &error)) << error;
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "game/bonuses/LevelsValue.h"
+#include "game/words/LevelsValue.h"
 
 #include "core/Log.h"
 #include "game/app/GameLog.h"
