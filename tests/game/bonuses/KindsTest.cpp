@@ -341,4 +341,58 @@ TEST_F(SavedKinds, TheManagerReloadRemovesWhatItHeldAndAttachesTheSavedBonuses)
     EXPECT_EQ(bonus->icon()->position(), Zesty::Point(cell->position().mX + 1, cell->position().mY + 2));
 }
 
+TEST_F(SavedKinds, TheGeneratorAndTheApplierReadBackTheirTablesAndCellsInOrder)
+{
+    game.build({"abcd"});
+    auto generator = std::make_shared<lx::SimpleBonusGenerator>(game.calculator, game.link(), game.applier);
+    generator->add_entry(generator->bonus_by_name("sota"), 0.5f);
+    generator->add_entry(nullptr, 12.0f);
+    generator->add_entry(generator->bonus_by_name("jewel_2"), 0.25f);
+    // A chain caught half way: two cells handled, two still pending.
+    game.applier->add_cell(game.cell(3));
+    game.applier->add_cell(game.cell(1));
+    game.applier->apply_all();
+    game.applier->add_cell(game.cell(2));
+    game.applier->add_cell(game.cell(0));
+    {
+        io::OStream out(&buffer);
+        out.write_header();
+        io::write_shared(out, game.holder());
+        io::write_shared(out, game.grid);
+        io::write_shared(out, game.applier);
+        io::write_shared(out, generator);
+        ASSERT_FALSE(out.failed());
+    }
+    std::shared_ptr<lx::GameHolder> holder;
+    std::shared_ptr<lx::SimpleGameBoard> board;
+    std::shared_ptr<lx::CellBonusApplier> applier;
+    std::shared_ptr<lx::SimpleBonusGenerator> loaded;
+    {
+        io::IStream in(&buffer);
+        in.read_header();
+        io::read_shared(in, holder);
+        io::read_shared(in, board);
+        io::read_shared(in, applier);
+        io::read_shared(in, loaded);
+        ASSERT_FALSE(in.failed());
+    }
+    ASSERT_TRUE(board && applier && loaded);
+    const lx::CellList& cells = board->cells();
+    EXPECT_EQ(applier->processed(), (lx::CellList{cells[3], cells[1]}));
+    EXPECT_EQ(applier->pending(), (lx::CellList{cells[2], cells[0]}));
+
+    ASSERT_EQ(loaded->prototypes().size(), 9u);
+    ASSERT_EQ(loaded->entries().size(), 3u);
+    EXPECT_EQ(loaded->entries()[0].prototype->kind(), "sota");
+    EXPECT_FLOAT_EQ(loaded->entries()[0].weight, 0.5f);
+    EXPECT_FALSE(loaded->entries()[1].prototype);
+    EXPECT_FLOAT_EQ(loaded->entries()[1].weight, 12.0f);
+    EXPECT_EQ(static_cast<lx::JewelBonus&>(*loaded->entries()[2].prototype).skin_path(), "root/bonuses/jewel_2");
+    // The prototypes link to the loaded applier and holder.
+    auto& sota = static_cast<lx::TakingBonus&>(*loaded->prototypes().at("sota"));
+    EXPECT_EQ(sota.applier().lock(), applier);
+    EXPECT_EQ(sota.game().lock(), holder);
+    EXPECT_EQ(loaded->bonus_by_name("lightning_ball")->kind(), "lightning_bolt");
+}
+
 } // namespace
