@@ -38,7 +38,9 @@ BonusServices default_services()
 {
     BonusServices services;
     services.play_sound = [](const std::string& skin_path) {
-        if (tinbox::Skin* skin = tinbox::Skin::instance())
+        // Without a skin entry there is nothing to play.
+        tinbox::Skin* skin = tinbox::Skin::instance();
+        if (skin && skin->has_attribute(skin_path, "path"))
             tinbox::play_random_sound(skin->path(skin_path), false);
     };
     services.show_points = [](FloatingPointsList* list, const std::string& style, int points, Zesty::Point at) {

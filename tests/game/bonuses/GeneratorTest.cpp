@@ -89,6 +89,13 @@ TEST(GlobalFactorFile, LengthsAndTheirEnds)
     const lx::GlobalBonusProbability far(levels_file(dir, "<len_12 k1=\"1\"/>"));
     EXPECT_TRUE(far.lengths().empty());
     EXPECT_FLOAT_EQ(far.factor(12, 1), 0.0f);
+
+    // A first length after ten missing ones still ends at the next gap, so its factors
+    // serve every longer word.
+    const lx::GlobalBonusProbability late(levels_file(dir, "<len_11 k1=\"0.6\"/>"));
+    EXPECT_EQ(late.lowest_length(), 11);
+    EXPECT_EQ(late.highest_length(), 11);
+    EXPECT_FLOAT_EQ(late.factor(14, 1), 0.6f);
 }
 
 TEST(GlobalFactorFile, AFactorThatIsNotANumberThrowsTheConversionErrorLoggedWithItsKey)
