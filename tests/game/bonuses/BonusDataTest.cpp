@@ -15,7 +15,7 @@
 #include "game/words/LevelData.h"
 #include "platform/display/display.h"
 #include "support/GameDoubles.h"
-#include "support/GameHarness.h"
+#include "support/PackedGameTest.h"
 #include "tinbox/gui/AnimationSpot.h"
 #include "tinbox/gui/Skin.h"
 
@@ -37,24 +37,17 @@ const std::vector<std::string> icon_names = {"bomb",           "freeze",  "jewel
 const std::vector<std::string> kind_names = {"bomb", "freeze", "jewel", "lightning_bolt", "new_row", "sota", "x2"};
 const std::vector<std::string> sound_names = {"bomb", "freeze", "jewel", "lightning", "new_row", "sota", "x2"};
 
-class BonusData : public ::testing::Test {
+class BonusData : public gametest::PackedGameTest {
 protected:
     void SetUp() override
     {
-        if (gametest::packed_game_folder().empty())
-            GTEST_SKIP() << "this build assembles no packed game folder";
-        first_look = testsupport::first_look_folder();
-        sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
-        harness = std::make_unique<gametest::GameHarness>(*sandbox, lx::installed_game_seams());
-        ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
-        ASSERT_NE(Skin::instance(), nullptr);
+        PackedGameTest::SetUp();
         lx::CellImageCache::instance().clear();
     }
     void TearDown() override
     {
         lx::CellImageCache::instance().clear();
-        harness.reset();
-        sandbox.reset();
+        PackedGameTest::TearDown();
     }
 
     // The loose game folder beside the packed one, where the generated files lie.
@@ -62,10 +55,6 @@ protected:
     {
         return (std::filesystem::path(gametest::packed_game_folder()).parent_path() / "game").string();
     }
-
-    std::string first_look;
-    std::unique_ptr<gametest::GameSandbox> sandbox;
-    std::unique_ptr<gametest::GameHarness> harness;
 };
 
 TEST_F(BonusData, EveryIconIsALoopingBadgeOnTheCellAndTheFlashPlaysOnceAcrossTheBand)
