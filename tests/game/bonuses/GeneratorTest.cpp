@@ -193,18 +193,25 @@ TEST_F(Generator, KDrawsNoRandomNumberWhenItIsNotAboveZero)
 
 TEST_F(Generator, TheEntryIsChosenByTheDrawnValueInTableOrder)
 {
-    // Spans: x2 0..1, nothing 1..3, bomb 3..4 of a total of 4 (k = 1).
+    // Spans with k = 2: x2 0..2, nothing 2..5, bomb 5..6 of a total of 6.
     generator.add_entry(generator.bonus_by_name("x2"), 1.0f);
-    generator.add_entry(nullptr, 2.0f);
-    generator.add_entry(generator.bonus_by_name("bomb"), 1.0f);
+    generator.add_entry(nullptr, 3.0f);
+    generator.add_entry(generator.bonus_by_name("bomb"), 0.5f);
+    platform::crt_srand(99);
+    std::vector<int> values;
+    for (int i = 0; i < 300; ++i)
+        values.push_back(platform::crt_rand());
+    platform::crt_srand(99);
     std::map<std::string, int> seen;
-    for (int i = 0; i < 400; ++i) {
-        const lx::BonusRef bonus = generator.pick(1.0f);
-        ++seen[bonus ? bonus->kind() : "none"];
+    for (int value : values) {
+        const float drawn = static_cast<float>(value) / 32767.0f * 6.0f;
+        const std::string expected = drawn < 2.0f ? "x2" : drawn < 5.0f ? "none" : drawn < 6.0f ? "bomb" : "none";
+        const lx::BonusRef bonus = generator.pick(2.0f);
+        const std::string got = bonus ? bonus->kind() : "none";
+        EXPECT_EQ(got, expected) << "value " << value;
+        ++seen[got];
     }
     EXPECT_EQ(seen.size(), 3u);
-    EXPECT_GT(seen["none"], seen["x2"]);
-    EXPECT_GT(seen["none"], seen["bomb"]);
 }
 
 // k scales the real bonuses against the nothing weight: chance k W / (k W + Z).
