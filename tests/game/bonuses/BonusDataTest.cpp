@@ -12,6 +12,8 @@
 #include "game/bonuses/PointsCalculator.h"
 #include "game/cells/CellImageCache.h"
 #include "game/cells/SimpleCellSkin.h"
+#include "game/core/GameStat.h"
+#include "game/effects/FloatingPoints.h"
 #include "game/words/LevelData.h"
 #include "platform/display/display.h"
 #include "support/GameDoubles.h"
@@ -138,6 +140,36 @@ TEST_F(BonusData, TheLevelsFileGivesJewelPointsFactorsWithoutGapsAndKnownWeights
         EXPECT_GT(chance, 0.05f) << "level " << number;
         EXPECT_LT(chance, 0.4f) << "level " << number;
     }
+}
+
+// A game with statistics, flying points and the first level, for a jewel that fires
+// with the program's own services.
+class JewelGame : public gametest::StubGame {
+public:
+    lx::GameStat* game_stat() override { return &stat; }
+    lx::FloatingPointsList* floating_points() override { return &points; }
+    lx::LevelData* level_data() override { return &level; }
+
+    lx::GameStat stat;
+    lx::FloatingPointsList points{0, 0, 800, 600};
+    lx::XmlParseLevelData level{1};
+};
+
+TEST_F(BonusData, AJewelFiredByTheProgramsServicesScoresAndStartsAFlyingNumber)
+{
+    lx::reset_bonus_services();
+    JewelGame game;
+    ASSERT_TRUE(game.level.exists());
+    lx::SimpleBonusGenerator generator(std::make_shared<lx::SimplePointsCalculator>(), game.link(), {});
+    const lx::BonusRef jewel = generator.bonus_by_name("jewel_2");
+    auto on = std::make_shared<lx::Cell>();
+    on->set_size(68, 68);
+    on->set_position({game.level.position().mX + 69, game.level.position().mY});
+    jewel->attach(on);
+    jewel->detach();
+    jewel->apply();
+    EXPECT_EQ(game.stat.total(), 50);
+    EXPECT_EQ(game.points.flights().size(), 1u);
 }
 
 // Every icon on a cell of the first line, the flash across the second line, on the
