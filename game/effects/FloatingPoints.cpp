@@ -3,7 +3,6 @@
 #include "core/Random.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
-#include "platform/system/crt_random.h"
 #include "tinbox/gui/Skin.h"
 
 #include <array>
@@ -165,7 +164,7 @@ void FloatingPointsList::add(const std::shared_ptr<Zesty::Image>& image, const Z
     const bool room_right = f.right >= position.mX + image->mWidth + f.flight_distance;
     const bool go_left = random_chance() < 0.5f ? room_left : !room_right;
     constexpr float pi = std::numbers::pi_v<float>;
-    float angle = static_cast<float>(platform::crt_rand()) * (pi / 2.0f) / 32767.0f;
+    float angle = random_chance() * (pi / 2.0f);
     angle += go_left ? pi / 2.0f : pi;
     const float distance = static_cast<float>(f.flight_distance);
     entry.direction_x = -distance * std::sin(angle);

@@ -3,7 +3,6 @@
 #include "core/Random.h"
 #include "engine/ZestyAppBase.h"
 #include "engine/graphics/Graphics.h"
-#include "platform/system/crt_random.h"
 #include "tinbox/PositionsPath.h"
 #include "tinbox/gui/AnimationSpot.h"
 #include "tinbox/gui/Skin.h"
@@ -16,11 +15,6 @@ namespace quarn::lexorb {
 namespace {
 
 constexpr float pi = std::numbers::pi_v<float>;
-
-float rand_unit()
-{
-    return static_cast<float>(platform::crt_rand()) / 32767.0f;
-}
 
 // The game area: the application's size, the skin's base size when there is none.
 Zesty::Point game_area()
@@ -128,7 +122,7 @@ CellBreakInterfaceHint::CellBreakInterfaceHint(const Zesty::Point& cell_position
         piece.spot->set_hide_when_finished(false);
         piece.spot->play();
         piece.path = std::make_shared<tinbox::PositionsPath>(shared);
-        const float angle = rand_unit() * pi / 16.0f - pi / 2.0f - pi / 8.0f;
+        const float angle = random_chance() * pi / 16.0f - pi / 2.0f - pi / 8.0f;
         piece.path->rotate(angle, piece.path->position(0));
         if (random_chance() < 0.5f)
             piece.path->mirror();
@@ -218,9 +212,9 @@ void RainInterfaceHint::update(float seconds)
     const std::size_t wanted = static_cast<std::size_t>(std::max(0, static_cast<int>(intensity * 150.0f + 0.5f)));
     while (drops.size() < wanted) {
         Drop drop;
-        drop.x = drop.previous_x = static_cast<float>(area.mX) * rand_unit();
-        drop.velocity_y = (rand_unit() * intensity + 1.0f) * 50.0f;
-        drop.acceleration_y = 300.0f + static_cast<float>(platform::crt_rand()) * 200.0f / 32767.0f;
+        drop.x = drop.previous_x = static_cast<float>(area.mX) * random_chance();
+        drop.velocity_y = (random_chance() * intensity + 1.0f) * 50.0f;
+        drop.acceleration_y = 300.0f + random_chance() * 200.0f;
         drops.push_back(drop);
     }
     for (auto it = drops.begin(); it != drops.end();) {
@@ -308,10 +302,10 @@ TaskCompleteInerfaceHint::TaskCompleteInerfaceHint(const TaskIcon& icon) : block
         block.image = image;
         block.start_x = block.x = static_cast<float>(x);
         block.start_y = block.y = static_cast<float>(y);
-        block.turn = rand_unit() < 0.5f ? -1.0f : 1.0f;
+        block.turn = random_chance() < 0.5f ? -1.0f : 1.0f;
         block.path = std::make_shared<tinbox::PositionsPath>(b.path);
-        const float sx = 1.0f + rand_unit();
-        const float sy = 1.0f + rand_unit();
+        const float sx = 1.0f + random_chance();
+        const float sy = 1.0f + random_chance();
         block.path->scale(sx, sy, Zesty::Point(0, 0));
         if (random_chance() < 0.5f)
             block.path->mirror();
