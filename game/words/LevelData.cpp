@@ -6,10 +6,12 @@
 #include "game/app/GameLog.h"
 #include "game/app/Paths.h"
 #include "game/app/Utilities.h"
+#include "tinbox/ConfigAttribute.h"
 #include "tinbox/XmlDocument.h"
 
 #include <climits>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace quarn::lexorb {
 
@@ -58,6 +60,19 @@ void apply_lines(const tinbox::xml::Node& lines, LevelRecord& record, const std:
     }
 }
 
+// Bonus weights must be numbers: a weight that is not is logged with its level and key,
+// then its conversion error is thrown.
+float bonus_weight(const tinbox::xml::Attribute& bonus, const std::string& name)
+{
+    try {
+        return static_cast<float>(tinbox::ConfigAttribute(bonus.value));
+    } catch (const std::domain_error& error) {
+        log_text(game_log(), "Levels file, ")
+            << name << ": bonuses/@" << bonus.name << " = \"" << bonus.value << "\": " << error.what() << '\n';
+        throw;
+    }
+}
+
 // Applies the settings of a level or default element to the record.
 void apply_settings(const tinbox::xml::Node& element, LevelRecord& record, const std::string& name)
 {
@@ -77,7 +92,7 @@ void apply_settings(const tinbox::xml::Node& element, LevelRecord& record, const
                 record.width = lenient_int(*width);
         } else if (child->name == "bonuses") {
             for (const tinbox::xml::Attribute& bonus : child->attributes)
-                record.bonuses[bonus.name] = lenient_float(bonus.value);
+                record.bonuses[bonus.name] = bonus_weight(bonus, name);
         } else if (child->name == "lines") {
             apply_lines(*child, record, name);
         }

@@ -182,7 +182,12 @@ TEST(GameFolder, EveryFileThatADataFileNamesExists)
         }
     }
 
-    for (const std::string& file : named) {
+    for (std::string file : named) {
+        // A sound with numbered variants ("bomb_0.wav", "bomb_1.wav", ...) is played by
+        // one of them; the plain name need not exist then.
+        const std::size_t dot = file.rfind('.');
+        if (!platform::is_file(file) && file.rfind("data/sounds/", 0) == 0 && dot != std::string::npos)
+            file = file.substr(0, dot) + "_0" + file.substr(dot);
         std::uint64_t size = 0;
         EXPECT_TRUE(platform::is_file(file)) << file;
         EXPECT_TRUE(platform::file_size(file, size) && size > 0) << file;

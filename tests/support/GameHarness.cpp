@@ -307,6 +307,18 @@ platform::Frame GameHarness::frame() const
     return frame;
 }
 
+bool save_pixels_png(const std::string& path, const std::uint32_t* pixels, int width, int height,
+                     std::string* error)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    platform::Frame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.argb.assign(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    return platform::save_png(path, frame, error);
+}
+
 bool GameHarness::save_frame_png(const std::string& path, std::string* error) const
 {
     return platform::save_png(path, frame(), error);

@@ -55,6 +55,11 @@ struct ProgramRun {
     std::string output; // standard output and standard error, interleaved
 };
 
+// Writes the ARGB pixels (width x height, rows top down) as a PNG file, creating the
+// folders of the path; false with the reason when it cannot.
+bool save_pixels_png(const std::string& path, const std::uint32_t* pixels, int width, int height,
+                     std::string* error = nullptr);
+
 // Runs the built program in the sandbox's game folder, with SDL's dummy video and audio
 // drivers and the sandbox's homes; waits at most timeout_seconds.
 ProgramRun run_program(const GameSandbox& sandbox, const std::vector<std::string>& arguments = {},

@@ -7,7 +7,7 @@
 #include "game/cells/SimpleCellSkin.h"
 #include "game/cells/LetterImageCache.h"
 #include "platform/display/display.h"
-#include "support/GameHarness.h"
+#include "support/PackedGameTest.h"
 #include "tinbox/gui/AnimationSpot.h"
 #include "tinbox/gui/Skin.h"
 
@@ -38,25 +38,17 @@ Argb at(Zesty::Image* image, int x, int y)
 }
 
 // The program started from the build's packed game folder with the program's seams.
-class CellPicturesData : public ::testing::Test {
+class CellPicturesData : public gametest::PackedGameTest {
 protected:
     void SetUp() override
     {
-        if (gametest::packed_game_folder().empty())
-            GTEST_SKIP() << "this build assembles no packed game folder";
-        // Taken before the harness points the data home into its sandbox.
-        first_look = testsupport::first_look_folder();
-        sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
-        harness = std::make_unique<gametest::GameHarness>(*sandbox, quarn::lexorb::installed_game_seams());
-        ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
-        ASSERT_NE(Skin::instance(), nullptr);
+        PackedGameTest::SetUp();
         CellImageCache::instance().clear();
     }
     void TearDown() override
     {
         CellImageCache::instance().clear();
-        harness.reset();
-        sandbox.reset();
+        PackedGameTest::TearDown();
     }
 
     Zesty::Image* compose(char letter, std::uint32_t state, int group)
@@ -70,9 +62,6 @@ protected:
         return *skin_;
     }
 
-    std::string first_look;
-    std::unique_ptr<gametest::GameSandbox> sandbox;
-    std::unique_ptr<gametest::GameHarness> harness;
     std::unique_ptr<SimpleCellSkin> skin_;
 };
 
@@ -238,14 +227,8 @@ TEST_F(CellPicturesData, FirstLookSheetOfEveryStateAndLetter)
     const std::uint32_t gold = sheet_at(margin + 2 * pitch + 12, margin + 58);
     EXPECT_LT(static_cast<int>(gold & 0xFF), 150);
 
-    const std::string& folder = first_look;
-    std::filesystem::create_directories(folder);
-    platform::Frame frame;
-    frame.width = width;
-    frame.height = height;
-    frame.argb.assign(pixels, pixels + width * height);
     std::string error;
-    ASSERT_TRUE(platform::save_png(folder + "/cell_states.png", frame, &error)) << error;
+    ASSERT_TRUE(gametest::save_pixels_png(first_look + "/cell_states.png", pixels, width, height, &error)) << error;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 
 using namespace quarn;
 using namespace quarn::lexorb;
@@ -90,6 +91,15 @@ TEST(LevelTableRead, LinesNumberedZeroUnnumberedOrSkippingAreIgnoredWithAWarning
     EXPECT_NE(text.find("level 1: line element <line0>"), std::string::npos) << text;
     EXPECT_NE(text.find("level 1: line element <extra>"), std::string::npos) << text;
     EXPECT_NE(text.find("level 1: line element <line9>"), std::string::npos) << text;
+}
+
+TEST(LevelTableRead, ABonusWeightThatIsNotANumberThrowsLoggedWithItsLevelAndKey)
+{
+    wordstest::LogSink log;
+    EXPECT_THROW(Levels(R"(<level time="10" need_rows="1"><bonuses bomb="1" x2="often"/></level>)"),
+                 std::domain_error);
+    const std::string text = log.text();
+    EXPECT_NE(text.find("level 1: bonuses/@x2 = \"often\""), std::string::npos) << text;
 }
 
 TEST(LevelTableRead, LevelsWithoutTimeRowsOrTopLineAreWarnedOfByNumber)

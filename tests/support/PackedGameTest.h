@@ -1,0 +1,40 @@
+#pragma once
+// A fixture that starts the program in a sandboxed copy of the build's packed game folder
+// with the program's seams, for the suites that check the authored data through the
+// program's own start-up; skipped when the build assembles no packed folder.
+#include "game/app/AppSeams.h"
+#include "support/GameHarness.h"
+#include "tinbox/gui/Skin.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace gametest {
+
+class PackedGameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (packed_game_folder().empty())
+            GTEST_SKIP() << "this build assembles no packed game folder";
+        // Taken before the harness points the data home into its sandbox.
+        first_look = testsupport::first_look_folder();
+        sandbox = std::make_unique<GameSandbox>(packed_game_folder());
+        harness = std::make_unique<GameHarness>(*sandbox, quarn::lexorb::installed_game_seams());
+        ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
+        ASSERT_NE(quarn::tinbox::Skin::instance(), nullptr);
+    }
+    void TearDown() override
+    {
+        harness.reset();
+        sandbox.reset();
+    }
+
+    std::string first_look;
+    std::unique_ptr<GameSandbox> sandbox;
+    std::unique_ptr<GameHarness> harness;
+};
+
+} // namespace gametest
