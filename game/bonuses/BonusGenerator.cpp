@@ -4,7 +4,7 @@
 #include "core/ObjectStream.h"
 #include "core/Random.h"
 #include "core/SharedStream.h"
-#include "game/words/LevelsValue.h"
+#include "game/core/LevelsFile.h"
 #include "game/bonuses/PointsCalculator.h"
 #include "game/words/LevelData.h"
 #include "tinbox/FlatXmlDocument.h"

@@ -6,7 +6,7 @@
 #include "game/app/Paths.h"
 #include "game/board/GameBoard.h"
 #include "game/bonuses/CellBonusApplier.h"
-#include "game/words/LevelsValue.h"
+#include "game/core/LevelsFile.h"
 #include "game/bonuses/PointsCalculator.h"
 #include "game/core/GameStat.h"
 #include "game/core/LevelTime.h"

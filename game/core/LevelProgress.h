@@ -41,6 +41,10 @@ public:
     static constexpr float trail_fade = 5.0f;
 
     LevelProgress();
+    // A bar that counts rows and reports, but never takes pictures, whatever skin is up
+    // (for parts and tests that only need the rows).
+    struct WithoutPictures {};
+    explicit LevelProgress(WithoutPictures) {}
     ~LevelProgress() override;
     // Copying a bar is refused ("NOT IMPLEMENTED").
     LevelProgress(const LevelProgress& other);

@@ -8,6 +8,37 @@
 
 namespace quarn::lexorb {
 
+namespace {
+
+template <class Value>
+Value read_value(const tinbox::FlatXmlDocument& document, const std::string& file, const std::string& key,
+                 Value fallback)
+{
+    const auto it = document.values().find(key);
+    if (it == document.values().end())
+        return fallback;
+    try {
+        return static_cast<Value>(tinbox::ConfigAttribute(it->second));
+    } catch (const std::domain_error& error) {
+        log_text(game_log(), file.c_str()) << ": " << key << " = \"" << it->second << "\": " << error.what() << '\n';
+        throw;
+    }
+}
+
+} // namespace
+
+int levels_int(const tinbox::FlatXmlDocument& document, const std::string& file, const std::string& key,
+               int fallback)
+{
+    return read_value(document, file, key, fallback);
+}
+
+float levels_float(const tinbox::FlatXmlDocument& document, const std::string& file, const std::string& key,
+                   float fallback)
+{
+    return read_value(document, file, key, fallback);
+}
+
 LevelsFileValues::LevelsFileValues(const std::string& file) : file_(file)
 {
     loaded_ = document_.load(file.c_str());
@@ -24,15 +55,7 @@ bool LevelsFileValues::text(const std::string& key, std::string& out) const
 
 int LevelsFileValues::integer(const std::string& key, int fallback) const
 {
-    std::string value;
-    if (!text(key, value))
-        return fallback;
-    try {
-        return static_cast<int>(tinbox::ConfigAttribute(value));
-    } catch (const std::domain_error& error) {
-        log_text(game_log(), file_.c_str()) << ": " << key << " = \"" << value << "\": " << error.what() << '\n';
-        throw;
-    }
+    return levels_int(document_, file_, key, fallback);
 }
 
 } // namespace quarn::lexorb

@@ -2,7 +2,7 @@
 
 #include "game/app/Paths.h"
 #include "game/app/Utilities.h"
-#include "game/words/LevelsValue.h"
+#include "game/core/LevelsFile.h"
 #include "tinbox/FlatXmlDocument.h"
 
 namespace quarn::lexorb {

@@ -370,7 +370,8 @@ public:
     std::shared_ptr<lx::SimpleGameBoard> grid;
     std::shared_ptr<lx::ControllerManager> controllers;
     lx::CellFallPass fall_pass;
-    lx::LevelProgress progress;
+    // Board tests install skins of their own; the bar needs none of their pictures.
+    lx::LevelProgress progress{lx::LevelProgress::WithoutPictures{}};
     lx::GameStat stat;
 };
 
