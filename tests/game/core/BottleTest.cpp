@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <set>
 #include <sstream>
 
@@ -31,6 +32,11 @@ struct ListCase {
     const char* text;
     std::vector<float> numbers;
 };
+
+void PrintTo(const ListCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FloatList : public ::testing::TestWithParam<ListCase> {};
 
@@ -131,6 +137,11 @@ struct GroupsCase {
     const char* name;
     const char* body;
 };
+
+void PrintTo(const GroupsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BadGroups : public ::testing::TestWithParam<GroupsCase> {};
 
@@ -275,6 +286,11 @@ struct MarksCase {
     int letters;
     Pixel first, second;
 };
+
+void PrintTo(const MarksCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BottleMarks : public BottleDraw, public ::testing::WithParamInterface<MarksCase> {};
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -243,6 +244,11 @@ struct MaskCase {
     bool gold;
 };
 
+void PrintTo(const MaskCase& c, std::ostream* os)
+{
+    *os << "level count " << c.level_count << (c.gold ? " gold" : " silver");
+}
+
 class LevelProgressMasks : public LevelProgressTest, public ::testing::WithParamInterface<MaskCase> {};
 
 TEST_P(LevelProgressMasks, EveryThirdLevelFromTheFirstShowsTheGoldMasks)
@@ -348,6 +354,11 @@ struct SavedBar {
     std::int32_t expected_needed;
     float expected_shown;
 };
+
+void PrintTo(const SavedBar& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LevelProgressDamaged : public ::testing::TestWithParam<SavedBar> {};
 

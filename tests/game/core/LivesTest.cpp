@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -80,6 +81,11 @@ struct NoPriceCase {
     const char* name;
     const char* lives_element;
 };
+
+void PrintTo(const NoPriceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LivesWithoutAPrice : public ::testing::TestWithParam<NoPriceCase> {};
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <stdexcept>
 
 namespace {
@@ -132,6 +133,11 @@ struct SideCase {
     bool coin_below_half;
     bool goes_left;
 };
+
+void PrintTo(const SideCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FloatingPointsSide : public ::testing::TestWithParam<SideCase> {};
 

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <sstream>
 
 namespace {
@@ -23,6 +24,11 @@ struct SplitCase {
     std::string text;
     std::vector<std::string> pieces;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SplitList : public ::testing::TestWithParam<SplitCase> {};
 
@@ -211,6 +217,11 @@ struct DamagedCase {
     int state_read;
     float timer_read;
 };
+
+void PrintTo(const DamagedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RainDamagedLoad : public RainTest, public ::testing::WithParamInterface<DamagedCase> {};
 
