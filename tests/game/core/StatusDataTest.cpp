@@ -8,6 +8,7 @@
 #include "platform/display/display.h"
 #include "platform/system/crt_random.h"
 #include "support/GameHarness.h"
+#include "support/PackedGameTest.h"
 #include "tinbox/PositionsPath.h"
 #include "tinbox/gui/AnimationSpot.h"
 #include "tinbox/gui/Skin.h"
@@ -27,28 +28,7 @@ using quarn::tinbox::Skin;
 
 constexpr std::uint32_t plum = 0xFF3D2E5C;
 
-class StatusData : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (gametest::packed_game_folder().empty())
-            GTEST_SKIP() << "this build assembles no packed game folder";
-        first_look = testsupport::first_look_folder();
-        sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
-        harness = std::make_unique<gametest::GameHarness>(*sandbox);
-        ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
-        ASSERT_NE(Skin::instance(), nullptr);
-    }
-    void TearDown() override
-    {
-        harness.reset();
-        sandbox.reset();
-    }
-
-    std::string first_look;
-    std::unique_ptr<gametest::GameSandbox> sandbox;
-    std::unique_ptr<gametest::GameHarness> harness;
-};
+using StatusData = gametest::PackedGameTest;
 
 TEST_F(StatusData, EveryPictureSoundAndPlaceOfTheClockAndTheBottleResolves)
 {

@@ -16,6 +16,7 @@
 #include "platform/display/display.h"
 #include "platform/system/crt_random.h"
 #include "support/GameHarness.h"
+#include "support/PackedGameTest.h"
 #include "tinbox/PositionsPath.h"
 #include "tinbox/gui/StaticText.h"
 #include "tinbox/gui/TextTooltip.h"
@@ -55,23 +56,12 @@ Rgb body_colour(Zesty::Image* image)
     return n == 0 ? Rgb{0, 0, 0} : Rgb{static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n)};
 }
 
-class EffectsData : public ::testing::Test {
+class EffectsData : public gametest::PackedGameTest {
 protected:
-    void SetUp() override
-    {
-        if (gametest::packed_game_folder().empty())
-            GTEST_SKIP() << "this build assembles no packed game folder";
-        first_look = testsupport::first_look_folder();
-        sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
-        harness = std::make_unique<gametest::GameHarness>(*sandbox, quarn::lexorb::installed_game_seams());
-        ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
-        ASSERT_NE(Skin::instance(), nullptr);
-    }
     void TearDown() override
     {
         quarn::lexorb::CellImageCache::instance().clear();
-        harness.reset();
-        sandbox.reset();
+        PackedGameTest::TearDown();
     }
 
     std::set<std::string> dictionary()
@@ -83,9 +73,6 @@ protected:
         return words;
     }
 
-    std::string first_look;
-    std::unique_ptr<gametest::GameSandbox> sandbox;
-    std::unique_ptr<gametest::GameHarness> harness;
 };
 
 TEST_F(EffectsData, EveryDigitStyleHasOneHeightAndAColourOfItsOwn)

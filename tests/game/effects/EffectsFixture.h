@@ -10,6 +10,7 @@
 #include "support/GameDoubles.h"
 #include "support/TestSupport.h"
 #include "tinbox/gui/ControlsFixture.h"
+#include "support/WordDoubles.h"
 
 #include <cstdint>
 #include <memory>
@@ -123,27 +124,7 @@ public:
     quarn::tinbox::ResourceManager manager{&app};
 };
 
-// A word that only knows its letters.
-class FixedWord : public lx::Word {
-public:
-    explicit FixedWord(std::string letters) : letters_(std::move(letters)) {}
-    void save(quarn::io::OStream&) const override {}
-    void load(quarn::io::IStream&) override {}
-    const lx::CellList& cells() const override { return cells_; }
-    std::string letters() const override { return letters_; }
-    bool equals(const std::string& text) const override { return text == letters_; }
-    void append(const lx::CellRef&) override {}
-    void remove(const lx::CellRef&) override {}
-    void clear() override {}
-    bool set_hovered(const lx::CellRef&) override { return false; }
-    void swap(const lx::CellRef&, const lx::CellRef&) override {}
-    void set_swap_enabled(bool) override {}
-    bool validate() override { return true; }
-
-private:
-    std::string letters_;
-    lx::CellList cells_;
-};
+using FixedWord = gametest::LettersWord;
 
 // A game with a bottle (no pictures) and a hint list.
 class RainGame : public gametest::StubGame {

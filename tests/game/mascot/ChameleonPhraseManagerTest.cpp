@@ -6,6 +6,7 @@
 #include "game/mascot/Chameleon.h"
 #include "game/mascot/ChameleonBonusDesc.h"
 #include "MascotDoubles.h"
+#include "support/WordDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,27 +16,7 @@ namespace {
 
 using namespace mascottest;
 
-// A submitted word of some letters.
-class PlainWord : public lx::Word {
-public:
-    explicit PlainWord(std::string text) : text_(std::move(text)) {}
-    void save(quarn::io::OStream& out) const override { out.write_u32(0); }
-    void load(quarn::io::IStream&) override {}
-    const lx::CellList& cells() const override { return no_cells_; }
-    std::string letters() const override { return text_; }
-    bool equals(const std::string& text) const override { return text == text_; }
-    void append(const lx::CellRef&) override {}
-    void remove(const lx::CellRef&) override {}
-    void clear() override {}
-    bool set_hovered(const lx::CellRef&) override { return false; }
-    void swap(const lx::CellRef&, const lx::CellRef&) override {}
-    void set_swap_enabled(bool) override {}
-    bool validate() override { return true; }
-
-private:
-    std::string text_;
-    lx::CellList no_cells_;
-};
+using PlainWord = gametest::LettersWord;
 
 class PhraseManagerTest : public ::testing::Test {
 protected:

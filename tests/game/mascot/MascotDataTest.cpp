@@ -10,6 +10,7 @@
 #include "game/mascot/Chameleon.h"
 #include "platform/display/display.h"
 #include "support/GameHarness.h"
+#include "support/PackedGameTest.h"
 #include "tinbox/PositionsPath.h"
 #include "tinbox/gui/AnimationSpot.h"
 #include "tinbox/gui/Skin.h"
@@ -38,23 +39,8 @@ struct Rgb {
 };
 
 // The program started from the build's packed game folder with the program's seams.
-class MascotData : public ::testing::Test {
+class MascotData : public gametest::PackedGameTest {
 protected:
-    void SetUp() override
-    {
-        if (gametest::packed_game_folder().empty())
-            GTEST_SKIP() << "this build assembles no packed game folder";
-        first_look = testsupport::first_look_folder();
-        sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
-        harness = std::make_unique<gametest::GameHarness>(*sandbox, lx::installed_game_seams());
-        ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
-        ASSERT_NE(Skin::instance(), nullptr);
-    }
-    void TearDown() override
-    {
-        harness.reset();
-        sandbox.reset();
-    }
     Skin& skin() { return *Skin::instance(); }
 
     // The game area on the plum night with the board's cells for a backdrop.
@@ -73,18 +59,10 @@ protected:
     std::uint32_t at(int x, int y) { return frame.GetPixels()[y * 800 + x]; }
     void save(const std::string& name)
     {
-        std::filesystem::create_directories(first_look);
-        platform::Frame out;
-        out.width = 800;
-        out.height = 600;
-        out.argb.assign(frame.GetPixels(), frame.GetPixels() + 800 * 600);
         std::string error;
-        ASSERT_TRUE(platform::save_png(first_look + "/" + name, out, &error)) << error;
+        ASSERT_TRUE(gametest::save_pixels_png(first_look + "/" + name, frame.GetPixels(), 800, 600, &error)) << error;
     }
 
-    std::string first_look;
-    std::unique_ptr<gametest::GameSandbox> sandbox;
-    std::unique_ptr<gametest::GameHarness> harness;
     Zesty::MemoryImage frame;
 };
 
