@@ -571,47 +571,34 @@ bool bluish(std::uint32_t p) { return blue(p) > red(p) + 40; }
 
 TEST_F(PartsPlay, FirstLookOfEveryPartAtOnce)
 {
+    // A rain word spelt: its points will fly and its cells break.
+    spell("rain");
+    ASSERT_EQ(board().word()->letters(), "rain");
     // Each bonus kind on a cell of its own, away from the word's letters.
     const std::vector<std::string> kinds = {"freeze", "x2", "sota", "lightning_ball", "bomb",
                                             "new_row", "jewel_1", "jewel_2", "jewel_3"};
     CellList carriers;
     for (const auto& line : board().lines())
         for (const CellRef& cell : line->cells())
-            if (carriers.size() < kinds.size() && !game().bonuses->bonus_at(cell))
+            if (carriers.size() < kinds.size() && !cell->has_flags(lx::cell_selected) &&
+                !game().bonuses->bonus_at(cell))
                 carriers.push_back(cell);
     ASSERT_EQ(carriers.size(), kinds.size());
-    for (std::size_t k = 0; k < kinds.size(); ++k) {
-        carriers[k]->set_letter('e');
+    for (std::size_t k = 0; k < kinds.size(); ++k)
         game().bonuses->attach(carriers[k], game().bonus_generator->bonus_by_name(kinds[k]));
-    }
-    // A rain word on cells of the lower lines: its points fly and its cells break.
-    CellList lower;
-    for (const CellRef& cell : free_cells())
-        if (!game().bonuses->bonus_at(cell) && cell->position().mY > 200)
-            lower.push_back(cell);
-    ASSERT_GE(lower.size(), 4u);
-    const std::string text = "rain";
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        lower[k * 2 % lower.size()]->set_letter(text[k]);
-        lower[k * 2 % lower.size()]->update_price_group(game().stats.get());
-    }
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        const Zesty::Point at = gametest::cell_centre(lower[k * 2 % lower.size()]);
-        harness->click(at.mX, at.mY);
-        harness->step();
-    }
-    ASSERT_EQ(board().word()->letters(), text);
     // The bottle at level 2, the clock frozen, the bar climbing to its first row, the
     // mascot talking and the rain at its height.
     for (int k = 0; k < 80 && game().jar.level() < 2; ++k)
         game().jar.add(1);
     ASSERT_EQ(game().jar.level(), 2);
     game().clock->add_freeze(10.0f);
-    game().progress.add_row();
     screen->chameleon.say("Look at all these letters!", 0.0f);
+    // The rain fills the screen before the word goes.
     auto rain = std::make_shared<lx::RainInterfaceHint>();
     rain->intensity = 1.0f;
     game().effects.add(rain);
+    harness->step(60);
+    game().progress.add_row();
     ASSERT_EQ(game().submit().size(), 4u);
     harness->step(12);
     ASSERT_GT(rain->drop_count(), 100);
