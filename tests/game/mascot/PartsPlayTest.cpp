@@ -2,7 +2,8 @@
 // lives, bottle, statistics, flying points, interface hints, bonuses, the progress bar,
 // rain, word sounds and the mascot, on a screen of the test's started by the real
 // program. Words are spelt by clicks and submitted by the test's own short submit; the
-// run fires a rain word, a freeze, a bomb and two new rows until the bar closes the level.
+// run fires a rain word, a freeze and a bomb, and new-row bonuses bring the rows the level
+// needs until the bar closes it.
 // Writes first_look/game_parts.png and first_look/level_closing_play.png.
 #include "engine/graphics/Graphics.h"
 #include "game/app/Paths.h"
