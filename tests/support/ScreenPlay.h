@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -86,6 +87,20 @@ protected:
         harness.reset();
         sandbox.reset();
     }
+
+    // Steps, letting the test watch after each, until the test holds or the steps run out.
+    bool step_until(const std::function<bool()>& done, int limit = 600)
+    {
+        for (int i = 0; i < limit; ++i) {
+            if (done())
+                return true;
+            harness->step();
+            watch();
+        }
+        return done();
+    }
+    // What the test notes after each step of step_until.
+    virtual void watch() {}
 
     std::string first_look;
     std::unique_ptr<GameSandbox> sandbox;

@@ -21,6 +21,7 @@
 #include "platform/display/display.h"
 #include "support/GameDoubles.h"
 #include "support/GameHarness.h"
+#include "support/LevelBoardGame.h"
 #include "support/ScreenPlay.h"
 #include "support/TestSupport.h"
 #include "tinbox/gui/BasicScreen.h"
@@ -61,28 +62,16 @@ public:
     int rows = 0;
 };
 
-// The board's parts over the game's own dictionary, letter weights and level 1.
-class LevelGame : public gametest::StubGame {
+// The board's parts over level 1, with the bar counting its rows.
+class LevelGame : public gametest::LevelBoardGame {
 public:
     LevelGame()
     {
-        vocabulary = std::make_shared<lx::SimpleVocabulary>();
-        stats = std::make_shared<lx::VocabularySymbolStat>(*vocabulary);
-        bonuses = std::make_shared<lx::BonusManager>(link());
-        grid = std::make_shared<lx::SimpleGameBoard>(vocabulary, stats, bonuses, stats->max_word_length());
-        board_stat = std::make_shared<lx::BoardStat>(grid);
-        task = std::make_shared<lx::TaskLetterProbMultiplier>(std::weak_ptr<lx::LetterDemandSource>());
-        generator = std::make_shared<lx::SymbolStatValueGenerator>(*stats, task, board_stat);
-        controllers = std::make_shared<lx::ControllerManager>();
-        fall_pass = lx::CellFallPass(controllers, link());
-        level = std::make_shared<lx::XmlParseLevelData>(1);
         stat.start_level(lx::GameStat::level_key_of(1), 1);
         progress.set_rows_needed(level->need_rows());
         events()->add_listener(&progress);
         events()->add_listener(&heard);
-        lx::LevelDataBoardBuilder(level, stats, std::make_shared<lx::SimpleCellSkin>(), generator, link(),
-                                  controllers, {}, fall_pass)
-            .build(grid);
+        build_board();
     }
     ~LevelGame() override
     {
@@ -91,11 +80,6 @@ public:
         unlink();
     }
 
-    lx::GameBoard* board() override { return grid.get(); }
-    lx::BonusManager* bonus_manager() override { return bonuses.get(); }
-    lx::VocabularySymbolStat* symbol_stat() override { return stats.get(); }
-    lx::ValueGenerator* letter_generator() override { return generator.get(); }
-    lx::LevelData* level_data() override { return level.get(); }
     lx::LevelProgress* level_progress() override { return &progress; }
     lx::GameStat* game_stat() override { return &stat; }
     // The controllers, then the cell-fall pass, as the game's step runs them.
@@ -105,16 +89,6 @@ public:
         fall_pass.run();
     }
 
-    std::shared_ptr<lx::SimpleVocabulary> vocabulary;
-    std::shared_ptr<lx::VocabularySymbolStat> stats;
-    std::shared_ptr<lx::BonusManager> bonuses;
-    std::shared_ptr<lx::SimpleGameBoard> grid;
-    std::shared_ptr<lx::BoardStat> board_stat;
-    std::shared_ptr<lx::TaskLetterProbMultiplier> task;
-    std::shared_ptr<lx::SymbolStatValueGenerator> generator;
-    std::shared_ptr<lx::ControllerManager> controllers;
-    lx::CellFallPass fall_pass;
-    std::shared_ptr<lx::XmlParseLevelData> level;
     lx::GameStat stat;
     lx::LevelProgress progress;
     RowCounter heard;
@@ -185,18 +159,8 @@ protected:
     LevelGame& game() { return screen->game; }
     lx::SimpleGameBoard& board() { return *screen->game.grid; }
 
-    // Steps, watching every falling cell, until the test holds or the steps run out.
-    bool step_until(const std::function<bool()>& done, int limit = 600)
-    {
-        for (int i = 0; i < limit; ++i) {
-            if (done())
-                return true;
-            harness->step();
-            watch_falls();
-        }
-        return done();
-    }
-    void watch_falls()
+    // Notes every falling cell.
+    void watch() override
     {
         for (const lx::ControllerRef& controller : game().controllers->controllers()) {
             if (const auto* fall = dynamic_cast<const lx::CellFallController*>(controller.get())) {
@@ -255,7 +219,7 @@ protected:
             const Zesty::Point at = gametest::cell_centre(cell);
             harness->click(at.mX, at.mY);
             harness->step();
-            watch_falls();
+            watch();
         }
     }
 
@@ -340,7 +304,7 @@ TEST_F(BoardLevelPlay, AWordIsSpeltSubmittedAndTheCellsAboveFallUntilTheTopLineR
     const CellList used = submit();
     EXPECT_TRUE(word.cells().empty());
     harness->step();
-    watch_falls();
+    watch();
     for (std::size_t k = 0; k < word_cells.size(); ++k) {
         EXPECT_TRUE(word_cells[k]->has_flags(lx::cell_valid)) << k;
         EXPECT_EQ(word_cells[k]->letter(), spelt[k]) << k;

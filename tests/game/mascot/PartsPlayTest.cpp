@@ -35,7 +35,7 @@
 #include "game/words/SymbolStat.h"
 #include "game/words/ValueGenerator.h"
 #include "game/words/Vocabulary.h"
-#include "support/GameDoubles.h"
+#include "support/LevelBoardGame.h"
 #include "support/ScreenPlay.h"
 #include "tinbox/FlatXmlDocument.h"
 #include "tinbox/gui/AnimationSpot.h"
@@ -87,20 +87,10 @@ public:
 
 // Every part of a game in progress around the board of level 1, stepped and submitted as
 // the game does it.
-class PartsGame : public gametest::StubGame {
+class PartsGame : public gametest::LevelBoardGame {
 public:
     PartsGame()
     {
-        vocabulary = std::make_shared<lx::SimpleVocabulary>();
-        stats = std::make_shared<lx::VocabularySymbolStat>(*vocabulary);
-        bonuses = std::make_shared<lx::BonusManager>(link());
-        grid = std::make_shared<lx::SimpleGameBoard>(vocabulary, stats, bonuses, stats->max_word_length());
-        board_stat = std::make_shared<lx::BoardStat>(grid);
-        task = std::make_shared<lx::TaskLetterProbMultiplier>(std::weak_ptr<lx::LetterDemandSource>());
-        generator = std::make_shared<lx::SymbolStatValueGenerator>(*stats, task, board_stat);
-        controllers = std::make_shared<lx::ControllerManager>();
-        fall_pass = lx::CellFallPass(controllers, link());
-        level = std::make_shared<lx::XmlParseLevelData>(1);
         clock->set(level->time());
         stat.start_level(lx::GameStat::level_key_of(1), 1);
         applier = std::make_shared<lx::CellBonusApplier>(bonuses, link());
@@ -119,9 +109,7 @@ public:
         events()->add_listener(&rain);
         events()->add_listener(&common_sounds);
         events()->add_listener(&log);
-        lx::LevelDataBoardBuilder(level, stats, std::make_shared<lx::SimpleCellSkin>(), generator, link(),
-                                  controllers, {}, fall_pass)
-            .build(grid);
+        build_board();
         // Shown jewel points are counted with the submits' own.
         saved_show_points = lx::bonus_services().show_points;
         lx::bonus_services().show_points = [this](lx::FloatingPointsList* list, const std::string& style, int amount,
@@ -140,11 +128,6 @@ public:
             events()->remove_listener(listener);
     }
 
-    lx::GameBoard* board() override { return grid.get(); }
-    lx::BonusManager* bonus_manager() override { return bonuses.get(); }
-    lx::VocabularySymbolStat* symbol_stat() override { return stats.get(); }
-    lx::ValueGenerator* letter_generator() override { return generator.get(); }
-    lx::LevelData* level_data() override { return level.get(); }
     lx::LevelProgress* level_progress() override { return &progress; }
     lx::GameStat* game_stat() override { return &stat; }
     lx::LevelTime* level_time() override { return clock.get(); }
@@ -219,16 +202,6 @@ public:
         return removed;
     }
 
-    std::shared_ptr<lx::SimpleVocabulary> vocabulary;
-    std::shared_ptr<lx::VocabularySymbolStat> stats;
-    std::shared_ptr<lx::BonusManager> bonuses;
-    std::shared_ptr<lx::SimpleGameBoard> grid;
-    std::shared_ptr<lx::BoardStat> board_stat;
-    std::shared_ptr<lx::TaskLetterProbMultiplier> task;
-    std::shared_ptr<lx::SymbolStatValueGenerator> generator;
-    std::shared_ptr<lx::ControllerManager> controllers;
-    lx::CellFallPass fall_pass;
-    std::shared_ptr<lx::XmlParseLevelData> level;
     std::shared_ptr<lx::SimpleLevelTime> clock = std::make_shared<lx::SimpleLevelTime>();
     lx::SimpleLives life_count;
     lx::Bottle jar;
@@ -355,18 +328,8 @@ protected:
     lx::SimpleGameBoard& board() { return *screen->game.grid; }
     float played() const { return static_cast<float>(screen->steps) * step_seconds; }
 
-    // Steps, noting what the effects show, until the test holds or the steps run out.
-    bool step_until(const std::function<bool()>& done, int limit = 600)
-    {
-        for (int i = 0; i < limit; ++i) {
-            if (done())
-                return true;
-            harness->step();
-            watch();
-        }
-        return done();
-    }
-    void watch()
+    // Notes what the step showed.
+    void watch() override
     {
         talked = talked || screen->chameleon.is_talking();
         most_flights = std::max(most_flights, game().flying.flights().size());
