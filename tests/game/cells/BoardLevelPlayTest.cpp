@@ -21,6 +21,8 @@
 #include "platform/display/display.h"
 #include "support/GameDoubles.h"
 #include "support/GameHarness.h"
+#include "support/LevelBoardGame.h"
+#include "support/ScreenPlay.h"
 #include "support/TestSupport.h"
 #include "tinbox/gui/BasicScreen.h"
 #include "tinbox/gui/Control.h"
@@ -47,6 +49,9 @@ namespace lx = quarn::lexorb;
 using lx::CellList;
 using lx::CellRef;
 using quarn::tinbox::Skin;
+using gametest::blue;
+using gametest::green;
+using gametest::red;
 
 constexpr float step_seconds = 0.033f;
 constexpr std::uint32_t plum = 0xFF3D2E5C;
@@ -57,28 +62,16 @@ public:
     int rows = 0;
 };
 
-// The board's parts over the game's own dictionary, letter weights and level 1.
-class LevelGame : public gametest::StubGame {
+// The board's parts over level 1, with the bar counting its rows.
+class LevelGame : public gametest::LevelBoardGame {
 public:
     LevelGame()
     {
-        vocabulary = std::make_shared<lx::SimpleVocabulary>();
-        stats = std::make_shared<lx::VocabularySymbolStat>(*vocabulary);
-        bonuses = std::make_shared<lx::BonusManager>(link());
-        grid = std::make_shared<lx::SimpleGameBoard>(vocabulary, stats, bonuses, stats->max_word_length());
-        board_stat = std::make_shared<lx::BoardStat>(grid);
-        task = std::make_shared<lx::TaskLetterProbMultiplier>(std::weak_ptr<lx::LetterDemandSource>());
-        generator = std::make_shared<lx::SymbolStatValueGenerator>(*stats, task, board_stat);
-        controllers = std::make_shared<lx::ControllerManager>();
-        fall_pass = lx::CellFallPass(controllers, link());
-        level = std::make_shared<lx::XmlParseLevelData>(1);
         stat.start_level(lx::GameStat::level_key_of(1), 1);
         progress.set_rows_needed(level->need_rows());
         events()->add_listener(&progress);
         events()->add_listener(&heard);
-        lx::LevelDataBoardBuilder(level, stats, std::make_shared<lx::SimpleCellSkin>(), generator, link(),
-                                  controllers, {}, fall_pass)
-            .build(grid);
+        build_board();
     }
     ~LevelGame() override
     {
@@ -87,11 +80,6 @@ public:
         unlink();
     }
 
-    lx::GameBoard* board() override { return grid.get(); }
-    lx::BonusManager* bonus_manager() override { return bonuses.get(); }
-    lx::VocabularySymbolStat* symbol_stat() override { return stats.get(); }
-    lx::ValueGenerator* letter_generator() override { return generator.get(); }
-    lx::LevelData* level_data() override { return level.get(); }
     lx::LevelProgress* level_progress() override { return &progress; }
     lx::GameStat* game_stat() override { return &stat; }
     // The controllers, then the cell-fall pass, as the game's step runs them.
@@ -101,39 +89,9 @@ public:
         fall_pass.run();
     }
 
-    std::shared_ptr<lx::SimpleVocabulary> vocabulary;
-    std::shared_ptr<lx::VocabularySymbolStat> stats;
-    std::shared_ptr<lx::BonusManager> bonuses;
-    std::shared_ptr<lx::SimpleGameBoard> grid;
-    std::shared_ptr<lx::BoardStat> board_stat;
-    std::shared_ptr<lx::TaskLetterProbMultiplier> task;
-    std::shared_ptr<lx::SymbolStatValueGenerator> generator;
-    std::shared_ptr<lx::ControllerManager> controllers;
-    lx::CellFallPass fall_pass;
-    std::shared_ptr<lx::XmlParseLevelData> level;
     lx::GameStat stat;
     lx::LevelProgress progress;
     RowCounter heard;
-};
-
-// The board's mouse input: the cell under the cursor is hovered; a click adds it to the
-// word, or takes it out when it is already there.
-class BoardInput : public quarn::tinbox::Control {
-public:
-    BoardInput(Control* parent, lx::GameBoard& board) : Control(parent, ""), board_(board) {}
-    void on_mouse_move(int x, int y) override { board_.set_hovered(lx::cell_at_point(board_.cells(), {x, y})); }
-    void on_left_press(int x, int y) override
-    {
-        const CellRef cell = lx::cell_at_point(board_.cells(), {x, y});
-        board_.set_hovered(cell);
-        if (cell && cell->has_flags(lx::cell_selected))
-            board_.deselect(cell);
-        else
-            board_.select_hovered();
-    }
-
-private:
-    lx::GameBoard& board_;
 };
 
 // Builds level 1 when it is made; each step advances the game and the board's puffs and
@@ -169,48 +127,16 @@ public:
     int steps = 0;
 
 private:
-    BoardInput input_;
+    gametest::BoardInput input_;
 };
 
-// The program's start shows the board screen in place of the main menu.
-class BoardStartScreens : public lx::StartScreens {
-public:
-    explicit BoardStartScreens(std::unique_ptr<BoardScreen>& screen) : screen_(screen) {}
-    void create_logo_screen() override { show_main_menu(); }
-    void show_main_menu() override
-    {
-        screen_ = std::make_unique<BoardScreen>(lx::App::instance()->screens());
-        lx::App::instance()->screens().push_screen(screen_.get());
-    }
-    void release() override { screen_.reset(); }
-
-private:
-    std::unique_ptr<BoardScreen>& screen_;
-};
-
-Zesty::Point centre(const CellRef& cell)
-{
-    return {cell->position().mX + cell->width() / 2, cell->position().mY + cell->height() / 2};
-}
-
-class BoardLevelPlay : public ::testing::Test {
+class BoardLevelPlay : public gametest::ScreenPlayTest<BoardScreen> {
 protected:
     void SetUp() override
     {
-        if (gametest::packed_game_folder().empty())
-            GTEST_SKIP() << "this build assembles no packed game folder";
-        // Taken before the harness points the data home into its sandbox.
-        first_look = testsupport::first_look_folder();
-        // A fixed board for a repeatable run.
-        std::srand(20261214);
-        sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
-        // The main menu comes first, with "Common" loaded, and the board screen stands for it.
-        sandbox->set_switch("show_load_progress", "false");
-        lx::GameSeams seams = lx::installed_game_seams();
-        seams.make_start_screens = [this] { return std::make_unique<BoardStartScreens>(screen); };
-        harness = std::make_unique<gametest::GameHarness>(*sandbox, seams);
-        ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
-        ASSERT_NE(screen, nullptr);
+        ScreenPlayTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // Landings are heard here and still reach the sound manager.
         lx::BoardServices& services = lx::board_services();
         saved_sound = services.play_sound;
@@ -226,26 +152,15 @@ protected:
     {
         if (saved_sound)
             lx::board_services().play_sound = saved_sound;
-        harness.reset();
-        sandbox.reset();
+        ScreenPlayTest::TearDown();
         lx::CellImageCache::instance().clear();
     }
 
     LevelGame& game() { return screen->game; }
     lx::SimpleGameBoard& board() { return *screen->game.grid; }
 
-    // Steps, watching every falling cell, until the test holds or the steps run out.
-    bool step_until(const std::function<bool()>& done, int limit = 600)
-    {
-        for (int i = 0; i < limit; ++i) {
-            if (done())
-                return true;
-            harness->step();
-            watch_falls();
-        }
-        return done();
-    }
-    void watch_falls()
+    // Notes every falling cell.
+    void watch() override
     {
         for (const lx::ControllerRef& controller : game().controllers->controllers()) {
             if (const auto* fall = dynamic_cast<const lx::CellFallController*>(controller.get())) {
@@ -301,10 +216,10 @@ protected:
         cells[0]->set_letter('*');
         cells[0]->update_price_group(game().stats.get());
         for (const CellRef& cell : cells) {
-            const Zesty::Point at = centre(cell);
+            const Zesty::Point at = gametest::cell_centre(cell);
             harness->click(at.mX, at.mY);
             harness->step();
-            watch_falls();
+            watch();
         }
     }
 
@@ -336,27 +251,12 @@ protected:
         return true;
     }
 
-    std::uint32_t pixel(const platform::Frame& frame, int x, int y) const
-    {
-        return frame.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) +
-                          static_cast<std::size_t>(x)];
-    }
-
-    std::string first_look;
-    std::unique_ptr<gametest::GameSandbox> sandbox;
-    // Declared before the harness: the start screens' release drops it as the harness ends.
-    std::unique_ptr<BoardScreen> screen;
-    std::unique_ptr<gametest::GameHarness> harness;
     std::function<void(const std::string&)> saved_sound;
     std::vector<std::string> sounds;
     std::set<const void*> falls;
     std::map<const lx::Cell*, int> fall_targets;
     std::size_t max_puffs = 0;
 };
-
-int red(std::uint32_t p) { return static_cast<int>(p >> 16 & 0xFF); }
-int green(std::uint32_t p) { return static_cast<int>(p >> 8 & 0xFF); }
-int blue(std::uint32_t p) { return static_cast<int>(p & 0xFF); }
 
 TEST_F(BoardLevelPlay, AWordIsSpeltSubmittedAndTheCellsAboveFallUntilTheTopLineRefills)
 {
@@ -404,7 +304,7 @@ TEST_F(BoardLevelPlay, AWordIsSpeltSubmittedAndTheCellsAboveFallUntilTheTopLineR
     const CellList used = submit();
     EXPECT_TRUE(word.cells().empty());
     harness->step();
-    watch_falls();
+    watch();
     for (std::size_t k = 0; k < word_cells.size(); ++k) {
         EXPECT_TRUE(word_cells[k]->has_flags(lx::cell_valid)) << k;
         EXPECT_EQ(word_cells[k]->letter(), spelt[k]) << k;
@@ -510,7 +410,7 @@ TEST_F(BoardLevelPlay, FirstLookOfLevelOneWithAWordAStarAPuffAndAHint)
     // Chosen pixels: the plum beside the board (the display keeps fewer bits of colour),
     // the cream face of a bottom-line cell that no puff or pointer covers, a valid word
     // cell's face in the row.
-    const std::uint32_t background = pixel(frame, 20, 20);
+    const std::uint32_t background = gametest::frame_pixel(frame, 20, 20);
     EXPECT_NEAR(red(background), red(plum), 8);
     EXPECT_NEAR(green(background), green(plum), 8);
     EXPECT_NEAR(blue(background), blue(plum), 8);
@@ -519,12 +419,12 @@ TEST_F(BoardLevelPlay, FirstLookOfLevelOneWithAWordAStarAPuffAndAHint)
         if (!cell->has_flags(lx::cell_selected) && !cell->has_flags(lx::cell_active) && !cell->is_hidden())
             plain = cell;
     ASSERT_NE(plain, nullptr);
-    const std::uint32_t face = pixel(frame, plain->position().mX + 12, plain->position().mY + 58);
+    const std::uint32_t face = gametest::frame_pixel(frame, plain->position().mX + 12, plain->position().mY + 58);
     EXPECT_GT(red(face), 230);
     EXPECT_GT(green(face), 200);
     EXPECT_GT(blue(face), 140);
     const CellRef& second = board().word()->cells()[1];
-    const std::uint32_t valid = pixel(frame, second->position().mX + 12, second->position().mY + 58);
+    const std::uint32_t valid = gametest::frame_pixel(frame, second->position().mX + 12, second->position().mY + 58);
     EXPECT_GT(green(valid), red(valid) + 60);
     EXPECT_GT(blue(valid), red(valid) + 60);
     // The puff under the first landed top-line cell: grey dust, which neither the plum,
@@ -538,7 +438,7 @@ TEST_F(BoardLevelPlay, FirstLookOfLevelOneWithAWordAStarAPuffAndAHint)
                 const int py = cell->position().mY + offset.mY + y;
                 if (px < 0 || py < 0 || px >= 800 || py >= 600)
                     continue;
-                const std::uint32_t p = pixel(frame, px, py);
+                const std::uint32_t p = gametest::frame_pixel(frame, px, py);
                 const int high = std::max({red(p), green(p), blue(p)});
                 const int low = std::min({red(p), green(p), blue(p)});
                 if (high - low < 24 && low > 110 && high < 245)
