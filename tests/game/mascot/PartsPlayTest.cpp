@@ -278,6 +278,8 @@ public:
     }
     void on_draw(Zesty::Graphics* graphics) override
     {
+        if (steps % draw_every != 0)
+            return;
         graphics->SetColor(Zesty::Color(plum));
         graphics->FillRect(0, 0, 800, 600);
         game.grid->cell_view()->draw(*graphics);
@@ -303,6 +305,8 @@ public:
     lx::ChameleonPhraseManager phrases;
     lx::ChameleonBonusDesc descriptions;
     int steps = 0;
+    // The long run draws one step in a few; frames that are looked at draw every step.
+    int draw_every = 1;
 
 private:
     gametest::BoardInput input_;
@@ -409,6 +413,7 @@ TEST_F(PartsPlay, SeventySecondsOfLevelOneWithRainAFreezeABombAndNewRowsUntilThe
     ASSERT_EQ(game().vocabulary->find("rain"), "rain");
     const int lives_at_start = game().life_count.count();
     EXPECT_GT(lives_at_start, 0);
+    screen->draw_every = 4;
 
     // A rain word: the shower starts, the bottle drains at half speed, the word's points
     // fly off and its cells break.
@@ -494,6 +499,7 @@ TEST_F(PartsPlay, SeventySecondsOfLevelOneWithRainAFreezeABombAndNewRowsUntilThe
         trail = std::max(trail, game().progress.trail_size());
         return trail > 0 && screen->steps % 4 == 0;
     }, 200));
+    screen->draw_every = 1;
     harness->step(8);
     EXPECT_FLOAT_EQ(game().clock->remaining(), stopped_at) << "the game stands still while the bar closes";
     {
