@@ -6,11 +6,13 @@
 #include "game/app/GameLog.h"
 #include "game/core/ActiveProfile.h"
 #include "platform/system/crt_random.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -245,7 +247,11 @@ TEST_P(Odds, TheShareOfBonusesOverSeededDrawsMatchesTheFormula)
 INSTANTIATE_TEST_SUITE_P(Weights, Odds,
                          ::testing::Values(OddsCase{1.0f, 1.0f, 3.0f}, OddsCase{3.0f, 1.0f, 3.0f},
                                            OddsCase{0.24f, 6.6f, 12.0f}, OddsCase{0.08f, 6.6f, 12.0f}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& info) {
+                             std::ostringstream name;
+                             PrintTo(info.param, &name);
+                             return testsupport::case_name(name.str());
+                         });
 
 TEST_F(Generator, TheLevelsWeightsFillTheTableInNameOrderUnknownNamesDrawNothing)
 {
