@@ -1,5 +1,7 @@
 #include "game/words/PointsSettings.h"
 
+#include "core/Log.h"
+#include "game/app/GameLog.h"
 #include "game/app/Paths.h"
 #include "game/app/Utilities.h"
 #include "game/core/LevelsFile.h"
@@ -10,8 +12,13 @@ namespace quarn::lexorb {
 void PointsSettings::load(const std::string& levels_file)
 {
     tinbox::FlatXmlDocument document;
-    if (!document.load(levels_file.c_str()))
+    const bool loaded = document.load(levels_file.c_str());
+    const auto& values = document.values();
+    const auto section = values.lower_bound("points_calculator/");
+    if (!loaded || section == values.end() || section->first.rfind("points_calculator/", 0) != 0) {
+        log_text(game_log(), levels_file.c_str()) << ": no points_calculator; every word scores 0\n";
         return;
+    }
     high_bound_ = levels_float(document, levels_file, "points_calculator/price_group_upper_bounds/@high", high_bound_);
     normal_bound_ =
         levels_float(document, levels_file, "points_calculator/price_group_upper_bounds/@normal", normal_bound_);
@@ -30,6 +37,11 @@ void PointsSettings::load(const std::string& levels_file)
         if (length > largest_length_)
             largest_length_ = length;
     }
+    // The lookup expects every length of the range to have its own factor.
+    for (int length = smallest_length_; length < largest_length_; ++length)
+        if (!length_factors_.count(length))
+            log_text(game_log(), levels_file.c_str())
+                << ": " << factors << " has no factor for length " << length << "; such words score 0\n";
 }
 
 const PointsSettings& PointsSettings::instance()

@@ -172,6 +172,7 @@ TEST(LevelDataSaving, SavesExistsAndNumberAndReadsValuesFromTheTableAgain)
 
 TEST(PointsSettingsRead, BoundsPointsAndLengthFactorsWithZeroOutsideTheConfiguredLengths)
 {
+    wordstest::LogSink log;
     testsupport::TempDir dir;
     const std::string path = dir.file("levels.xml");
     testsupport::write_file(path, R"(<game><points_calculator><price_group_upper_bounds high="0.02" normal="0.05"/>)"
@@ -192,6 +193,12 @@ TEST(PointsSettingsRead, BoundsPointsAndLengthFactorsWithZeroOutsideTheConfigure
     EXPECT_FLOAT_EQ(settings.length_factor(5), 0.0f);
     EXPECT_FLOAT_EQ(settings.length_factor(6), 3.0f);
     EXPECT_FLOAT_EQ(settings.length_factor(7), 0.0f);
+    // The gap in the range is said once, when the file is read.
+    const std::string text = log.text();
+    const auto said = text.find("has no factor for length 5");
+    ASSERT_NE(said, std::string::npos) << text;
+    EXPECT_EQ(text.find("has no factor for length 5", said + 1), std::string::npos);
+    EXPECT_EQ(text.find("for length 4"), std::string::npos);
 }
 
 TEST(PointsSettingsRead, NoFileKeepsTheInitialValuesAndABadNumberThrowsLoggedWithItsKey)
@@ -203,6 +210,7 @@ TEST(PointsSettingsRead, NoFileKeepsTheInitialValuesAndABadNumberThrowsLoggedWit
     EXPECT_EQ(settings.smallest_length(), INT_MAX);
     EXPECT_EQ(settings.largest_length(), 0);
     EXPECT_FLOAT_EQ(settings.length_factor(5), 0.0f);
+    EXPECT_NE(log.text().find("no points_calculator; every word scores 0"), std::string::npos);
 
     const std::string path = dir.file("levels.xml");
     testsupport::write_file(path, R"(<game><points_calculator><group_points high="many"/></points_calculator></game>)");
