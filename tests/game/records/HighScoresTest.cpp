@@ -306,16 +306,13 @@ TEST_F(HighScoresFileTest, AFailedSaveIsLoggedAndLeavesTheOldFile)
     EXPECT_EQ(table->entries().size(), 4u);
 }
 
-TEST(HighScoresInstanceTest, IsMadeFromTheProfilesFolderAndCanBeReplaced)
+TEST(HighScoresInstanceTest, CanBeReplaced)
 {
-    HighScores::reset_instance();
-    EXPECT_EQ(HighScores::instance().path(), quarn::lexorb::high_scores_file_path());
-    EXPECT_EQ(&HighScores::instance(), &HighScores::instance());
-
     testsupport::TempDir dir;
     auto table = std::make_unique<HighScores>(dir.file("hs.dat"), dir.file("none.xml"));
     HighScores* raw = table.get();
     HighScores::reset_instance(std::move(table));
+    EXPECT_EQ(&HighScores::instance(), raw);
     EXPECT_EQ(&HighScores::instance(), raw);
     HighScores::instance().insert({"Ann", 5, false});
     // The replaced table saves as it goes.

@@ -2,6 +2,8 @@
 
 #include "RecordFiles.h"
 #include "game/app/Paths.h"
+#include "game/records/HighScores.h"
+#include "support/GameHarness.h"
 #include "support/GameLogSink.h"
 #include "support/TestSupport.h"
 
@@ -9,6 +11,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <ostream>
@@ -230,11 +235,8 @@ TEST_F(LevelRecordsFileTest, AFailedSaveIsLoggedAndLeavesTheOldFile)
     expect_record(table->get("level_1"), "Bob", 90, 10.0f);
 }
 
-TEST(LevelRecordsInstanceTest, IsMadeFromTheProfilesFolderAndCanBeReplaced)
+TEST(LevelRecordsInstanceTest, CanBeReplaced)
 {
-    LevelRecords::reset_instance();
-    EXPECT_EQ(LevelRecords::instance().path(), quarn::lexorb::level_records_file_path());
-
     testsupport::TempDir dir;
     auto table = std::make_unique<LevelRecords>(dir.file("lr.dat"));
     LevelRecords* raw = table.get();
@@ -244,6 +246,52 @@ TEST(LevelRecordsInstanceTest, IsMadeFromTheProfilesFolderAndCanBeReplaced)
     // The replaced table saves as it goes.
     LevelRecords::reset_instance();
     EXPECT_EQ(LevelRecords(dir.file("lr.dat")).records().count("level_7"), 1u);
+}
+
+// The process-wide tables at the process's ends, each in a process of its own.
+class RecordsProcessTest : public ::testing::Test {};
+
+TEST_F(RecordsProcessTest, RecordsAskedForAreWrittenAtExit)
+{
+    // Forked, so that the child writes where the parent looks.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    testsupport::TempDir dir;
+    const std::string path = dir.file("level_records.dat");
+    EXPECT_EXIT(
+        {
+            LevelRecords::reset_instance(std::make_unique<LevelRecords>(path));
+            LevelRecords::instance().set("level_1", {"Ann", 80, 20.0f});
+            LevelRecords::instance().get("level_4");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::vector<StoredRecord> stored = read_stored(path);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].key, "level_4");
+    expect_record(stored[1].record, "", -1, -1.0f);
+}
+
+TEST_F(RecordsProcessTest, TheTablesAreMadeInTheProfilesFolder)
+{
+    // The profiles folder is fixed at its first use, so this runs in a fresh process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    gametest::GameSandbox sandbox(gametest::fixture_game_folder());
+    EXPECT_EXIT(
+        {
+            gametest::GameHarness harness(sandbox);
+            const std::string dir = sandbox.data_home() + "/Quarnworks/Lexorb/profiles";
+            bool ok = harness.start_code() == 0;
+            ok = ok && quarn::lexorb::HighScores::instance().path() == dir + "/highscores.dat";
+            ok = ok && LevelRecords::instance().path() == dir + "/level_records.dat";
+            LevelRecords::instance().get("level_1");
+            quarn::lexorb::HighScores::reset_instance();
+            LevelRecords::reset_instance();
+            ok = ok && LevelRecords(dir + "/level_records.dat").records().size() == 1;
+            ok = ok && std::ifstream(dir + "/highscores.dat").is_open();
+            std::fflush(nullptr);
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
