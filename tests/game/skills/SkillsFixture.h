@@ -79,8 +79,9 @@ public:
     std::shared_ptr<boardtest::FixedLevel> level;
     std::shared_ptr<lx::SimpleLives> lives_;
     std::shared_ptr<NamedGenerator> generator_;
-    lx::Bottle glass;
-    lx::SimpleLevelTime clock;
+    // Neither draws: the tests install skins of their own pictures.
+    lx::Bottle glass{"", nullptr};
+    lx::SimpleLevelTime clock{nullptr};
     lx::SkillsManager manager;
 };
 
