@@ -62,12 +62,13 @@ public:
     void load(io::IStream& in) override;
     const std::vector<float>& values() const { return values_; }
 
-protected:
     FloatSettingSkill() = default;
     FloatSettingSkill(GameLink game, std::vector<float> values, std::string icon_path)
         : LevelChangeSkill(std::move(game), std::move(icon_path)), values_(std::move(values))
     {
     }
+
+protected:
     int value_count() const override { return static_cast<int>(values_.size()); }
     float value() const { return values_[value_index()]; }
 
@@ -77,11 +78,7 @@ protected:
 // Word points multiplied by the value.
 class PointsKSkill : public FloatSettingSkill {
 public:
-    PointsKSkill() = default;
-    PointsKSkill(GameLink game, std::vector<float> values, std::string icon_path)
-        : FloatSettingSkill(std::move(game), std::move(values), std::move(icon_path))
-    {
-    }
+    using FloatSettingSkill::FloatSettingSkill;
 
 protected:
     void set_effect(Game& game) override;
@@ -92,11 +89,7 @@ protected:
 // The bottle drains by the value's factor.
 class BottleKSkill : public FloatSettingSkill {
 public:
-    BottleKSkill() = default;
-    BottleKSkill(GameLink game, std::vector<float> values, std::string icon_path)
-        : FloatSettingSkill(std::move(game), std::move(values), std::move(icon_path))
-    {
-    }
+    using FloatSettingSkill::FloatSettingSkill;
 
 protected:
     void set_effect(Game& game) override;
@@ -107,11 +100,7 @@ protected:
 // A freeze bonus lasts the value's seconds.
 class FreezeTimeSkill : public FloatSettingSkill {
 public:
-    FreezeTimeSkill() = default;
-    FreezeTimeSkill(GameLink game, std::vector<float> values, std::string icon_path)
-        : FloatSettingSkill(std::move(game), std::move(values), std::move(icon_path))
-    {
-    }
+    using FloatSettingSkill::FloatSettingSkill;
 
 protected:
     void set_effect(Game& game) override;

@@ -13,6 +13,8 @@
 #include "support/BoardDoubles.h"
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <set>
 #include <cstring>
@@ -100,6 +102,28 @@ inline void raise(lx::Skill& skill, int levels)
         skill.level_up();
 }
 
+// The saved form of a skill or a manager, alone in a stream.
+template <class T>
+std::string saved(const T& object)
+{
+    std::ostringstream bytes;
+    {
+        io::OStream out(bytes.rdbuf());
+        object.save(out);
+    }
+    return bytes.str();
+}
+
+// Reads a saved form; objects behind its links live only while the read goes on.
+template <class T>
+void load_bytes(T& object, const std::string& bytes)
+{
+    std::istringstream in_bytes(bytes);
+    io::IStream in(in_bytes.rdbuf());
+    object.load(in);
+    ASSERT_FALSE(in.failed());
+}
+
 // The bytes of a little-endian u32.
 inline std::string u32(std::uint32_t value)
 {
@@ -114,6 +138,8 @@ inline std::string f32(float value)
     std::memcpy(&bits, &value, 4);
     return u32(bits);
 }
+// A null link: the null object handle, then the null reference block.
+inline std::string null_link() { return u32(0) + u32(0); }
 inline std::string text(const std::string& s) { return u32(static_cast<std::uint32_t>(s.size())) + s; }
 
 } // namespace skilltest

@@ -183,16 +183,8 @@ TEST(SkillsManagerTest, PointsMultiplierFollowsThePointsSkillAndIsSaved)
     game.manager.apply(0.02f);
     EXPECT_FLOAT_EQ(game.manager.points_multiplier(), 1.1f);
 
-    std::ostringstream bytes;
-    {
-        io::OStream out(bytes.rdbuf());
-        game.manager.save(out);
-    }
     lx::SkillsManager read;
-    std::istringstream in_bytes(bytes.str());
-    io::IStream in(in_bytes.rdbuf());
-    read.load(in);
-    ASSERT_FALSE(in.failed());
+    load_bytes(read, saved(game.manager));
     EXPECT_FLOAT_EQ(read.points_multiplier(), 1.1f);
     // The seven tables are always made, the missing ones empty.
     ASSERT_EQ(read.skills().size(), 7u);
@@ -201,37 +193,21 @@ TEST(SkillsManagerTest, PointsMultiplierFollowsThePointsSkillAndIsSaved)
     EXPECT_FALSE(read.skills()[0]->is_max_level());
 }
 
-// A null link in the stream: the null object handle, then the null reference block.
-std::string null_link() { return u32(0) + u32(0); }
-
 TEST(SkillsManagerTest, SavedFormWithoutSkillsIsReadAndWrittenBackByteForByte)
 {
     const std::string fixture = u32(0) + u32(0) + null_link() + null_link() + null_link() + null_link() + f32(1.5f);
     lx::SkillsManager manager;
     manager.set_points_multiplier(1.5f);
-    std::ostringstream written;
-    {
-        io::OStream out(written.rdbuf());
-        manager.save(out);
-    }
-    EXPECT_EQ(written.str(), fixture);
+    EXPECT_EQ(saved(manager), fixture);
 
     // A count of -2 is followed by the real count.
     const std::string marked = u32(0) + u32(0xFFFFFFFEu) + u32(0) + null_link() + null_link() + null_link() +
                                null_link() + f32(1.5f);
     for (const std::string& bytes : {fixture, marked}) {
         lx::SkillsManager read;
-        std::istringstream in_bytes(bytes);
-        io::IStream in(in_bytes.rdbuf());
-        read.load(in);
-        ASSERT_FALSE(in.failed());
+        load_bytes(read, bytes);
         EXPECT_FLOAT_EQ(read.points_multiplier(), 1.5f);
-        std::ostringstream again;
-        {
-            io::OStream out(again.rdbuf());
-            read.save(out);
-        }
-        EXPECT_EQ(again.str(), fixture);
+        EXPECT_EQ(saved(read), fixture);
     }
 }
 

@@ -92,16 +92,8 @@ TEST(LevelStartSkillTest, TimeBonusActsOncePerLevelAgainAfterResetNotTwiceAfterA
     EXPECT_FLOAT_EQ(game.clock.limit(), 100.0f);
 
     // Saved in the middle of the level and read back: no second helping.
-    std::ostringstream bytes;
-    {
-        io::OStream out(bytes.rdbuf());
-        game.manager.save(out);
-    }
     lx::SkillsManager read;
-    std::istringstream in_bytes(bytes.str());
-    io::IStream in(in_bytes.rdbuf());
-    read.load(in);
-    ASSERT_FALSE(in.failed());
+    load_bytes(read, saved(game.manager));
     ASSERT_EQ(read.skills().size(), 7u);
     auto* loaded = dynamic_cast<lx::TimeBonusSkill*>(read.skills()[2].get());
     ASSERT_NE(loaded, nullptr);
@@ -237,29 +229,6 @@ TEST(SuddenBonusArriveSkillTest, AWordCellAndABonusCellAreNotFreeAndNoCellsMeans
 }
 
 // ---------------------------------------------------------------- saved forms
-
-// A null link: the null object handle, then the null reference block.
-std::string null_link() { return u32(0) + u32(0); }
-
-template <class T>
-std::string saved(const T& skill)
-{
-    std::ostringstream bytes;
-    {
-        io::OStream out(bytes.rdbuf());
-        skill.save(out);
-    }
-    return bytes.str();
-}
-
-template <class T>
-void load_bytes(T& skill, const std::string& bytes)
-{
-    std::istringstream in_bytes(bytes);
-    io::IStream in(in_bytes.rdbuf());
-    skill.load(in);
-    ASSERT_FALSE(in.failed());
-}
 
 struct FormCase {
     std::string name;
