@@ -58,6 +58,32 @@ int percent_above_one(float k)
     return static_cast<int>(k * 100.0f - 100.0f + 0.5f);
 }
 
+// The form most skills share: u32 0, the game link, the values, the icon path, the level
+// and one more int (the applied level or the marker).
+template <class V>
+void save_common(io::OStream& out, const GameLink& game, const std::vector<V>& values, const std::string& icon_path,
+                 int level, int last)
+{
+    out.write_u32(0);
+    io::write_weak(out, game);
+    io::write_vector(out, values);
+    out.write_string(icon_path);
+    out.write(level);
+    out.write(last);
+}
+
+template <class V>
+void load_common(io::IStream& in, GameLink& game, std::vector<V>& values, std::string& icon_path, int& level,
+                 int& last)
+{
+    read_version(in);
+    io::read_weak(in, game);
+    io::read_vector(in, values);
+    in.read_string(icon_path);
+    in.read(level);
+    in.read(last);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- LeveledSkill
@@ -112,22 +138,12 @@ void LevelChangeSkill::apply(float)
 
 void FloatSettingSkill::save(io::OStream& out) const
 {
-    out.write_u32(0);
-    io::write_weak(out, game_);
-    io::write_vector(out, values_);
-    out.write_string(icon_path_);
-    out.write(level_);
-    out.write(applied_level_);
+    save_common(out, game_, values_, icon_path_, level_, applied_level_);
 }
 
 void FloatSettingSkill::load(io::IStream& in)
 {
-    read_version(in);
-    io::read_weak(in, game_);
-    io::read_vector(in, values_);
-    in.read_string(icon_path_);
-    in.read(level_);
-    in.read(applied_level_);
+    load_common(in, game_, values_, icon_path_, level_, applied_level_);
 }
 
 void PointsKSkill::set_effect(Game& game)
@@ -183,23 +199,13 @@ void EasyLifeSkill::add_arguments(TextArguments& arguments) const
 
 void EasyLifeSkill::save(io::OStream& out) const
 {
-    out.write_u32(0);
-    io::write_weak(out, game_);
-    io::write_vector(out, values_);
-    out.write_string(icon_path_);
-    out.write(level_);
-    out.write(applied_level_);
+    save_common(out, game_, values_, icon_path_, level_, applied_level_);
     out.write(base_);
 }
 
 void EasyLifeSkill::load(io::IStream& in)
 {
-    read_version(in);
-    io::read_weak(in, game_);
-    io::read_vector(in, values_);
-    in.read_string(icon_path_);
-    in.read(level_);
-    in.read(applied_level_);
+    load_common(in, game_, values_, icon_path_, level_, applied_level_);
     in.read(base_);
 }
 
@@ -272,22 +278,12 @@ void TimeBonusSkill::add_arguments(TextArguments& arguments) const
 
 void TimeBonusSkill::save(io::OStream& out) const
 {
-    out.write_u32(0);
-    io::write_weak(out, game_);
-    io::write_vector(out, values_);
-    out.write_string(icon_path_);
-    out.write(level_);
-    out.write(marker_);
+    save_common(out, game_, values_, icon_path_, level_, marker_);
 }
 
 void TimeBonusSkill::load(io::IStream& in)
 {
-    read_version(in);
-    io::read_weak(in, game_);
-    io::read_vector(in, values_);
-    in.read_string(icon_path_);
-    in.read(level_);
-    in.read(marker_);
+    load_common(in, game_, values_, icon_path_, level_, marker_);
 }
 
 void StarsAtStartSkill::act(Game& game)
@@ -356,7 +352,7 @@ BonusAtStartSkill::BonusAtStartSkill(GameLink game, std::weak_ptr<BonusManager> 
 
 void BonusAtStartSkill::attach(SkillsManager& manager)
 {
-    game_ = manager.game();
+    LevelStartSkill::attach(manager);
     bonuses_ = manager.bonus_manager();
     generator_ = manager.bonus_generator();
 }

@@ -155,6 +155,7 @@ private:
 // the level number at which they last acted.
 class LevelStartSkill : public LeveledSkill {
 public:
+    void attach(SkillsManager& manager) override { game_ = manager.game(); }
     void apply(float seconds) override;
     void reset() override { marker_ = -1; }
     int marker() const { return marker_; }
@@ -176,7 +177,6 @@ public:
         : LevelStartSkill(std::move(game), std::move(icon_path)), values_(std::move(values))
     {
     }
-    void attach(SkillsManager& manager) override { game_ = manager.game(); }
     void save(io::OStream& out) const override;
     void load(io::IStream& in) override;
 
@@ -198,7 +198,6 @@ public:
         : LevelStartSkill(std::move(game), std::move(icon_path)), values_(std::move(values))
     {
     }
-    void attach(SkillsManager& manager) override { game_ = manager.game(); }
     void save(io::OStream& out) const override;
     void load(io::IStream& in) override;
 
