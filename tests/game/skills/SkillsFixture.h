@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -38,6 +39,25 @@ public:
     }
     std::set<std::string> known{"bomb", "x2"};
     std::vector<std::string> asked;
+};
+
+// Letter weights that can be set and read back; deals no letters.
+class WeightGenerator : public lx::ValueGenerator {
+public:
+    void save(io::OStream& out) const override { out.write_u32(0); }
+    void load(io::IStream& in) override
+    {
+        std::uint32_t version = 0;
+        in.read_u32(version);
+    }
+    void set_probability(char letter, float weight) override { weights[letter] = weight; }
+    float probability(char letter) const override
+    {
+        const auto it = weights.find(letter);
+        return it == weights.end() ? 0.0f : it->second;
+    }
+    char generate() override { return 0; }
+    std::map<char, float> weights{{'*', 2.0f}};
 };
 
 inline quarn::Factory<NamedGenerator> named_generator_factory{"class skilltest::NamedGenerator"};
@@ -74,6 +94,7 @@ public:
     lx::Bottle* bottle() override { return &glass; }
     lx::LevelTime* level_time() override { return &clock; }
     lx::LevelData* level_data() override { return level.get(); }
+    lx::ValueGenerator* letter_generator() override { return &weights; }
 
     const lx::CellList& cells() const { return grid->cells(); }
     int bonus_count() const { return static_cast<int>(bonuses->size()); }
@@ -83,6 +104,7 @@ public:
     std::shared_ptr<NamedGenerator> generator_;
     // Neither draws: the tests install skins of their own pictures.
     lx::Bottle glass{"", nullptr};
+    WeightGenerator weights;
     lx::SimpleLevelTime clock{nullptr};
     lx::SkillsManager manager;
 };

@@ -31,16 +31,18 @@ TEST(LevelChangeSkillTest, EachSetsItsSettingOnceAfterALevelChangeAndDescribesIt
     lx::BottleKSkill bottle(game.link(), {0.8f}, "root/skills/bottle_k");
     lx::FreezeTimeSkill freeze(game.link(), {14.5f}, "root/skills/freeze_time");
     lx::EasyLifeSkill life(game.link(), {2000}, "root/skills/easy_life");
+    lx::StarProbSkill star(game.link(), {1.5f}, "root/skills/star_prob");
 
     // Level 0 changes nothing.
-    for (lx::Skill* skill : std::initializer_list<lx::Skill*>{&points, &bottle, &freeze, &life})
+    for (lx::Skill* skill : std::initializer_list<lx::Skill*>{&points, &bottle, &freeze, &life, &star})
         skill->apply(0.02f);
     EXPECT_FLOAT_EQ(game.manager.points_multiplier(), 1.0f);
     EXPECT_FLOAT_EQ(game.glass.drain_k(), 1.0f);
     EXPECT_FLOAT_EQ(game.freeze_setting()->seconds(), 10.5f);
     EXPECT_EQ(game.lives_->inc_points(), 10000);
+    EXPECT_FLOAT_EQ(game.weights.probability('*'), 2.0f);
 
-    for (lx::Skill* skill : std::initializer_list<lx::Skill*>{&points, &bottle, &freeze, &life}) {
+    for (lx::Skill* skill : std::initializer_list<lx::Skill*>{&points, &bottle, &freeze, &life, &star}) {
         skill->level_up();
         skill->apply(0.02f);
     }
@@ -52,6 +54,8 @@ TEST(LevelChangeSkillTest, EachSetsItsSettingOnceAfterALevelChangeAndDescribesIt
     EXPECT_EQ(freeze.description(), "freeze 14 one");
     EXPECT_EQ(game.lives_->inc_points(), 8000);
     EXPECT_EQ(life.description(), "life 8000 one");
+    EXPECT_FLOAT_EQ(game.weights.probability('*'), 3.0f);
+    EXPECT_EQ(star.description(), "star 50 one");
 
     // Applied once: a setting changed since stays until the level changes again.
     game.manager.set_points_multiplier(3.0f);
@@ -204,6 +208,11 @@ TEST(SuddenBonusArriveSkillTest, FirstBonusOneFullPeriodAfterArmingThenEveryPeri
     for (int step = 0; step < 20; ++step)
         bomb.apply(1.0f);
     EXPECT_EQ(game.bonus_count(), 2);
+
+    // Attached afresh (to the manager's links), the clock starts over.
+    bomb.attach(game.manager);
+    EXPECT_FALSE(bomb.armed());
+    EXPECT_EQ(bomb.countdown(), 0.0f);
 }
 
 TEST(SuddenBonusArriveSkillTest, AWordCellAndABonusCellAreNotFreeAndNoCellsMeansNothing)
