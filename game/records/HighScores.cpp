@@ -1,0 +1,159 @@
+#include "game/records/HighScores.h"
+
+#include "core/File.h"
+#include "core/FileStream.h"
+#include "core/Log.h"
+#include "game/app/GameLog.h"
+#include "game/app/Paths.h"
+#include "platform/system/files.h"
+#include "tinbox/XmlDocument.h"
+
+#include <cstdlib>
+#include <exception>
+
+namespace quarn::lexorb {
+
+namespace {
+
+// Written in front of the count by an older form of the file.
+constexpr std::int32_t legacy_count_marker = -2;
+constexpr std::int32_t record_version = 1;
+
+std::unique_ptr<HighScores>& instance_slot()
+{
+    static std::unique_ptr<HighScores> table;
+    return table;
+}
+
+} // namespace
+
+HighScores::HighScores(std::string path, const std::string& defaults_path) : path_(std::move(path))
+{
+    load(defaults_path);
+}
+
+HighScores::HighScores(const HighScores& other) : entries_(other.entries_), capacity_(other.capacity_) {}
+
+HighScores::~HighScores()
+{
+    save();
+}
+
+HighScores& HighScores::instance()
+{
+    // The log and the paths are made first, so that they outlive the table's last save.
+    game_log();
+    const std::string& path = high_scores_file_path();
+    auto& table = instance_slot();
+    if (!table)
+        table = std::make_unique<HighScores>(path, default_scores_file_path());
+    return *table;
+}
+
+void HighScores::reset_instance(std::unique_ptr<HighScores> table)
+{
+    instance_slot() = std::move(table);
+}
+
+int HighScores::insert(HighScoreEntry entry)
+{
+    std::erase_if(entries_, [&](const HighScoreEntry& old) { return old.in_progress && old.name == entry.name; });
+    std::size_t place = 0;
+    while (place < entries_.size() && entries_[place].points >= entry.points)
+        ++place;
+    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(place), std::move(entry));
+    const std::size_t capacity = capacity_ > 0 ? static_cast<std::size_t>(capacity_) : 0;
+    int result = static_cast<int>(place);
+    if (entries_.size() > capacity) {
+        entries_.resize(capacity);
+        if (place >= capacity)
+            result = -1;
+    }
+    save();
+    return result;
+}
+
+int HighScores::place_for(std::int32_t points) const
+{
+    std::size_t place = 0;
+    while (place < entries_.size() && entries_[place].points >= points)
+        ++place;
+    return static_cast<int>(place);
+}
+
+void HighScores::save() const
+{
+    if (path_.empty())
+        return;
+    try {
+        create_directories_for(path_.c_str());
+        io::OFStream out(path_.c_str(), open_out | open_truncate, io::Stream::default_exceptions);
+        out.write(static_cast<std::int32_t>(entries_.size()));
+        for (const HighScoreEntry& entry : entries_) {
+            out.write(record_version);
+            out.write_string(entry.name);
+            out.write(entry.points);
+            out.write(entry.in_progress);
+        }
+        out.close();
+    } catch (const std::exception& e) {
+        log_text(game_log(), "Saving the high scores failed; the old file stays: ") << e.what() << '\n';
+    }
+}
+
+void HighScores::load(const std::string& defaults_path)
+{
+    entries_.clear();
+    if (!platform::path_exists(platform::native_path(path_))) {
+        load_defaults(defaults_path);
+        return;
+    }
+    try {
+        io::IFStream in(path_.c_str(), open_in, io::Stream::default_exceptions);
+        std::int32_t count = 0;
+        in.read(count);
+        if (count == legacy_count_marker)
+            in.read(count);
+        if (count < 0)
+            in.fail_data(io::Stream::failbit, "Negative number of high scores.");
+        bool in_progress = false;
+        for (std::int32_t i = 0; i < count; ++i) {
+            std::int32_t version = 0;
+            HighScoreEntry entry;
+            in.read(version);
+            in.read_string(entry.name);
+            in.read(entry.points);
+            // A record without the flag keeps the one before it.
+            if (version >= 1)
+                in.read(in_progress);
+            entry.in_progress = in_progress;
+            entries_.push_back(std::move(entry));
+        }
+        in.close();
+    } catch (const std::exception& e) {
+        // The damaged file is kept as it is until the next save; the scores read so far
+        // stay, and no defaults are mixed in with them.
+        log_text(game_log(), "The high scores file is damaged; ")
+            << entries_.size() << " entries were read: " << e.what() << '\n';
+    }
+}
+
+void HighScores::load_defaults(const std::string& defaults_path)
+{
+    xml::Document document;
+    xml::NodePtr scores;
+    if (document.load(defaults_path))
+        scores = xml::find_node(document.nodes(), "root/scores");
+    if (!scores) {
+        log_text(game_log(), "No default high scores in ") << defaults_path << '\n';
+        return;
+    }
+    for (const xml::NodePtr& child : scores->children) {
+        const std::string* name = child->attribute("name");
+        const std::string* points = child->attribute("points");
+        if (name && points)
+            insert({*name, static_cast<std::int32_t>(std::atoi(points->c_str())), false});
+    }
+}
+
+} // namespace quarn::lexorb
