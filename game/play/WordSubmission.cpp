@@ -14,7 +14,7 @@
 #include "game/effects/FloatingPoints.h"
 #include "game/effects/InterfaceHints.h"
 #include "game/profiles/User.h"
-#include "game/skills/SkillsManager.h"
+#include "game/skills/Skill.h"
 #include "game/words/LevelData.h"
 #include "tinbox/Sound.h"
 #include "tinbox/gui/Skin.h"
