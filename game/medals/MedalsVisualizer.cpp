@@ -54,6 +54,7 @@ std::shared_ptr<tinbox::PositionsPathController> started_controller(const tinbox
 
 const tinbox::PositionsPath& MedalsVisualizer::show_path() { return paths().show; }
 const tinbox::PositionsPath& MedalsVisualizer::away_path() { return paths().away; }
+void MedalsVisualizer::reset_paths() { paths() = Paths(); }
 
 MedalsVisualizer::MedalsVisualizer()
 {

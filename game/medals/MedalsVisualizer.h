@@ -66,6 +66,9 @@ public:
     // The process-wide paths (empty while the skin lacks them).
     static const tinbox::PositionsPath& show_path();
     static const tinbox::PositionsPath& away_path();
+    // Forgets the shared paths, so that the next visualizer makes them again: for a
+    // process that replaces its skin.
+    static void reset_paths();
 
 private:
     void start_away(Data& data);

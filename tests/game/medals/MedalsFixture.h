@@ -66,8 +66,10 @@ inline std::vector<testsupport::SkinPicture> medal_pictures()
     return pictures;
 }
 
+// The shared flight paths are made again from this skin by the next visualizer.
 struct MedalSkin : testsupport::PictureSkin {
-    MedalSkin() : PictureSkin(medal_pictures(), {}, "", "") {}
+    MedalSkin() : PictureSkin(medal_pictures(), {}, "", "") { lx::MedalsVisualizer::reset_paths(); }
+    ~MedalSkin() { lx::MedalsVisualizer::reset_paths(); }
 };
 
 // The medals row, writing down every call.

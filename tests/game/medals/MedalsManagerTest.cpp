@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <sstream>
 
 namespace medalstest {
@@ -69,6 +70,8 @@ struct LevelCase {
     float value;
     int level;
 };
+
+void PrintTo(const LevelCase& c, std::ostream* out) { *out << c.kind << " " << c.value << " -> " << c.level; }
 
 class LevelOfTest : public LinkedManagerTest, public ::testing::WithParamInterface<LevelCase> {};
 
