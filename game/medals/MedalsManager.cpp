@@ -67,7 +67,8 @@ void read_int_map(io::IStream& in, std::map<int, int>& map)
 {
     map.clear();
     const std::uint32_t count = static_cast<std::uint32_t>(read_int(in));
-    for (std::uint32_t i = 0; i < count; ++i) {
+    // A damaged count ends with the stream.
+    for (std::uint32_t i = 0; i < count && !in.failed(); ++i) {
         const int key = read_int(in);
         map[key] = read_int(in);
     }
@@ -312,7 +313,7 @@ void MedalsManager::load(io::IStream& in)
     read_int(in);
     medal_levels_.clear();
     const std::uint32_t levels = static_cast<std::uint32_t>(read_int(in));
-    for (std::uint32_t i = 0; i < levels; ++i) {
+    for (std::uint32_t i = 0; i < levels && !in.failed(); ++i) {
         std::string key;
         in.read_string(key);
         medal_levels_[key] = read_int(in);
@@ -329,7 +330,7 @@ void MedalsManager::load(io::IStream& in)
     std::uint32_t times = static_cast<std::uint32_t>(read_int(in));
     if (times == long_count_marker)
         times = static_cast<std::uint32_t>(read_int(in));
-    for (std::uint32_t i = 0; i < times; ++i)
+    for (std::uint32_t i = 0; i < times && !in.failed(); ++i)
         submit_times_.push_back(read_finite_float(in, 0.0f, "MedalsManager", "submit time"));
     level_seconds_ = read_finite_float(in, 0.0f, "MedalsManager", "level_seconds");
     levels_completed_ = read_int(in);

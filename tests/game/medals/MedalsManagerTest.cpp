@@ -397,5 +397,17 @@ TEST(MedalsManagerRecord, FreshManagerSavesEveryKeyAtLevelZero)
     EXPECT_EQ(read.medal_levels(), manager.medal_levels());
 }
 
+// The profile that reads the record catches the failure and goes on with what was read.
+TEST(MedalsManagerRecord, CutRecordWithAHugeCountFailsAtItsEnd)
+{
+    Bytes b;
+    b.u32(0).u32(0xFFFFFFF0u).str("new_row").u32(2);
+    testsupport::TempDir dir;
+    lx::MedalsManager manager(dir.file("none.xml"));
+    EXPECT_ANY_THROW(load(manager, b.text));
+    EXPECT_EQ(manager.medal_levels().at("new_row"), 2);
+    EXPECT_LE(manager.medal_levels().size(), 2u);
+}
+
 } // namespace
 } // namespace medalstest
