@@ -1,6 +1,7 @@
 #include "MedalsFixture.h"
 
 #include "core/ObjectStream.h"
+#include "game/bonuses/BonusKinds.h"
 #include "game/medals/MedalsManager.h"
 #include "support/BoardDoubles.h"
 #include "support/GameLogSink.h"
@@ -212,6 +213,17 @@ TEST_F(LinkedManagerTest, LevelRecordMedalIsGivenOncePerGame)
     game.events()->on_points(1, false);
     EXPECT_TRUE(game.record_medal);
     EXPECT_EQ(game.flying(), std::vector<std::string>{phrase_of("level_record")});
+}
+
+TEST_F(LinkedManagerTest, JewelsAndOtherBonusesAreCountedApart)
+{
+    lx::JewelBonus jewel;
+    boardtest::CountingBonus other;
+    game.events()->on_bonus_used(&jewel);
+    game.events()->on_bonus_used(&other);
+    game.events()->on_bonus_used(&other);
+    EXPECT_EQ(manager.jewels_count(), 1);
+    EXPECT_EQ(manager.bonuses_count(), 2);
 }
 
 TEST_F(LinkedManagerTest, HalfLevelTimeCountsLevelsDoneWithinHalfTheirLimit)
