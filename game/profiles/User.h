@@ -1,6 +1,7 @@
 #pragma once
 #include "game/core/ActiveProfile.h"
 #include "game/mascot/ChameleonBonusDesc.h"
+#include "game/medals/MedalsManager.h"
 
 #include <map>
 #include <memory>
@@ -33,6 +34,8 @@ struct User {
     std::shared_ptr<Game> game;
     UserRecords records;
     UserOptions options;
+    // Reads the medal thresholds when the profile is made.
+    MedalsManager medals;
     ChameleonBonusDesc bonus_desc;
     std::string largest_word;
     bool tutorial_done = false;
