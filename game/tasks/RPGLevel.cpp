@@ -256,6 +256,9 @@ bool RPGLevel::progress(RPGTask* task, int amount)
     if (index == tasks_.size())
         return false;
     LevelTask& entry = tasks_[index];
+    // A complete entry is done with: it neither completes nor pays again.
+    if (entry.remaining <= 0)
+        return false;
     entry.remaining -= amount;
     if (entry.remaining > 0)
         return false;
@@ -358,10 +361,12 @@ int RPGLevelManager::letter_demand(char letter) const
 void RPGLevelManager::on_task_complete(int index)
 {
     const LevelTask old = level_->entry(index);
-    if (old.task)
-        old.task->set_level({});
+    // Without a pool (a tasks file lost since the game was saved) the completed task
+    // keeps its place.
     PricedTask item = pool_.next();
     if (item.task) {
+        if (old.task)
+            old.task->set_level({});
         item.task->set_level(level_);
         level_->replace_task(item, item.count, index);
     }
