@@ -40,7 +40,7 @@ tinbox::Skin& skin()
 {
     tinbox::Skin* skin = tinbox::Skin::instance();
     if (!skin)
-        throw std::runtime_error(std::string("Image resource not found: ") + symbol_block_path);
+        throw std::runtime_error("No skin for the task icons");
     return *skin;
 }
 
@@ -377,13 +377,8 @@ void RPGFirstRowTask::on_new_row()
 
 // ---- RPGTaskPoints
 
-RPGTaskPoints::RPGTaskPoints()
-{
-    if (tinbox::Skin* skin = tinbox::Skin::instance())
-        font_ = skin->find_font(font_path);
-}
-
-RPGTaskPoints::RPGTaskPoints(const RPGTaskPoints& other) : RPGTask(other), font_(other.font_) {}
+RPGTaskPoints::RPGTaskPoints() = default;
+RPGTaskPoints::RPGTaskPoints(const RPGTaskPoints& other) : RPGTask(other) {}
 RPGTaskPoints::~RPGTaskPoints() = default;
 
 void RPGTaskPoints::save(io::OStream& out) const
@@ -402,7 +397,9 @@ void RPGTaskPoints::load(io::IStream& in)
 Zesty::Image* RPGTaskPoints::icon()
 {
     if (!icon_) {
-        Zesty::Font* font = font_ ? font_ : skin().font(font_path);
+        // Asked here rather than when the task is made: tasks are made and loaded
+        // before (and without) the skin's fonts.
+        Zesty::Font* font = skin().font(font_path);
         const std::string text = "Points";
         icon_ = std::make_unique<Zesty::MemoryImage>();
         icon_->Create(font->GetStringWidth(text), font->GetHeight());

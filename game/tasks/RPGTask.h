@@ -163,7 +163,7 @@ class RPGTaskPoints : public RPGTask {
 public:
     static constexpr const char* font_path = "root/rpg_tasks/points/font";
 
-    // Takes the skin's font when the skin has it; the icon asks again otherwise.
+    // The font is the skin's, asked for when the icon is made.
     RPGTaskPoints();
     RPGTaskPoints(const RPGTaskPoints& other);
     ~RPGTaskPoints() override;
@@ -177,7 +177,6 @@ public:
     void on_points(int points, bool counted) override;
 
 private:
-    Zesty::Font* font_ = nullptr;
     std::unique_ptr<Zesty::MemoryImage> icon_;
 };
 

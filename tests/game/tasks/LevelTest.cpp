@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <map>
 #include <set>
@@ -125,6 +127,12 @@ struct KindCase {
     std::function<void(lx::RPGLevel&)> event;
     int amount;
 };
+
+void PrintTo(const KindCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 
 class KindCounts : public ::testing::TestWithParam<KindCase> {};
 

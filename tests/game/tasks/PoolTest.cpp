@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using namespace taskstest;
@@ -14,6 +16,12 @@ struct PriceCase {
     int call; // 1 is the first task handed out
     int price;
 };
+
+void PrintTo(const PriceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 
 class PriceOverWraps : public ::testing::TestWithParam<PriceCase> {};
 

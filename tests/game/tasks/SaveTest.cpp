@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 
 namespace {
@@ -20,6 +22,12 @@ struct FormCase {
     std::function<std::shared_ptr<lx::RPGTask>()> make;
     std::string fields;
 };
+
+void PrintTo(const FormCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 
 class TaskForm : public ::testing::TestWithParam<FormCase> {};
 
