@@ -330,6 +330,19 @@ RPGLevelManager::RPGLevelManager(GameLink game, TaskPool pool) : game_(std::move
     bind();
 }
 
+// A copy shares the level; the level keeps calling back into the original.
+RPGLevelManager::RPGLevelManager(const RPGLevelManager& other)
+    : LetterDemandSource(other), GameEventListener(other), level_(other.level_), game_(other.game_),
+      pool_(other.pool_)
+{
+}
+
+RPGLevelManager::~RPGLevelManager()
+{
+    if (level_)
+        level_->set_task_complete_callback({});
+}
+
 void RPGLevelManager::bind()
 {
     if (level_)

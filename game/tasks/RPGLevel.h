@@ -111,6 +111,10 @@ public:
     explicit RPGLevelManager(GameLink game);
     // The same from a pool of the caller's.
     RPGLevelManager(GameLink game, TaskPool pool);
+    RPGLevelManager(const RPGLevelManager& other);
+    RPGLevelManager& operator=(const RPGLevelManager&) = delete;
+    // A level that outlives its manager no longer calls back into it.
+    ~RPGLevelManager() override;
 
     // Record version 0, the level (shared), the game link, then the pool's position.
     void save(io::OStream& out) const override;

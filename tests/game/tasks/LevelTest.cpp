@@ -226,4 +226,16 @@ TEST(Kinds, CreatedByTheExactTypeName)
     EXPECT_EQ(lx::create_task_by_type(Attributes{}), nullptr);
 }
 
+TEST(LevelOwner, ALevelThatOutlivesItsManagerCompletesWithoutCallingBack)
+{
+    testsupport::TempDir dir;
+    std::shared_ptr<lx::RPGLevel> level;
+    {
+        lx::RPGLevelManager manager({}, lx::TaskPool(pool_file(dir, "<t type=\"first_row\" price=\"10\"/>\n")));
+        level = manager.level();
+    }
+    level->on_new_row(); // sanitizers catch a call into the destroyed manager
+    EXPECT_EQ(level->task_remaining(0), 0);
+}
+
 } // namespace
