@@ -1,11 +1,4 @@
 #pragma once
-#include "core/StreamObject.h"
-#include "game/core/GameEventListener.h"
-
-namespace quarn::lexorb {
-
-// The owner of the three current tasks. The board's parts only hold and save a link to
-// it; an empty link means no task words and no letter demand.
-class RPGLevelManager : public io::Object, public GameEventListener {};
-
-} // namespace quarn::lexorb
+// The board's parts only hold and save a link to the task manager; an empty link means
+// no task words and no letter demand.
+#include "game/tasks/RPGLevel.h"
