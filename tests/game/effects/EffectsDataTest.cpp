@@ -13,7 +13,6 @@
 #include "game/effects/FloatingPoints.h"
 #include "game/effects/InterfaceHints.h"
 #include "game/effects/RainManager.h"
-#include "platform/display/display.h"
 #include "platform/system/crt_random.h"
 #include "support/GameHarness.h"
 #include "support/PackedGameTest.h"
@@ -23,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -257,13 +255,8 @@ TEST_F(EffectsData, FirstLookOfFlyingPointsABreakingCellRainAndATooltip)
     EXPECT_EQ(points.flights().size(), 5u);
     EXPECT_GT(broken.piece_count(), 0);
 
-    std::filesystem::create_directories(first_look);
-    platform::Frame out;
-    out.width = width;
-    out.height = height;
-    out.argb.assign(pixels, pixels + width * height);
     std::string error;
-    ASSERT_TRUE(platform::save_png(first_look + "/effects.png", out, &error)) << error;
+    ASSERT_TRUE(gametest::save_pixels_png(first_look + "/effects.png", pixels, width, height, &error)) << error;
 }
 
 } // namespace

@@ -5,14 +5,12 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "game/app/Paths.h"
-#include "platform/display/display.h"
 #include "support/PackedGameTest.h"
 #include "core/TextArguments.h"
 #include "tinbox/FlatXmlDocument.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 namespace skilltest {
 namespace {
@@ -110,13 +108,8 @@ TEST_F(SkillsData, FirstLookOfEverySkillIcon)
             graphics.DrawImage(icon, 8 + 72 * column, 8 + 72 * level);
         }
     }
-    std::filesystem::create_directories(first_look);
-    platform::Frame out;
-    out.width = width;
-    out.height = height;
-    out.argb.assign(pixels, pixels + width * height);
     std::string error;
-    ASSERT_TRUE(platform::save_png(first_look + "/skill_icons.png", out, &error)) << error;
+    ASSERT_TRUE(gametest::save_pixels_png(first_look + "/skill_icons.png", pixels, width, height, &error)) << error;
 }
 
 } // namespace
