@@ -2,6 +2,7 @@
 
 #include "core/TextArguments.h"
 #include "platform/system/crt_random.h"
+#include "tinbox/Sound.h"
 #include "tinbox/gui/Skin.h"
 
 #include <climits>
@@ -56,6 +57,12 @@ std::string random_skin_text_with_params(const std::string& key, const TextArgum
     const tinbox::Skin* skin = tinbox::Skin::instance();
     const std::string chosen = random_variant(key);
     return skin ? skin->text_with_args(chosen, arguments) : chosen;
+}
+
+void play_skin_sound(const tinbox::Skin* skin, const std::string& skin_path)
+{
+    if (skin && skin->has_attribute(skin_path, "path"))
+        tinbox::play_random_sound(skin->path(skin_path), false);
 }
 
 std::string format_time(float seconds)

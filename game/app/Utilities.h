@@ -7,6 +7,10 @@ namespace quarn {
 class TextArguments;
 }
 
+namespace quarn::tinbox {
+class Skin;
+}
+
 namespace quarn::lexorb {
 
 // The number the text ends in ("len_12" gives 12); 0 when the text does not end in a
@@ -18,6 +22,10 @@ int trailing_number(const std::string& text);
 std::string random_skin_text(const std::string& key);
 // The same choice with the %name% arguments substituted.
 std::string random_skin_text_with_params(const std::string& key, const TextArguments& arguments);
+
+// A random numbered variant of the sound at the skin path, not looping; nothing without a
+// skin or without the path's entry.
+void play_skin_sound(const tinbox::Skin* skin, const std::string& skin_path);
 
 // "m:ss" of a time in seconds: 75.4 gives "1:15", 9.99 gives "0:09".
 std::string format_time(float seconds);

@@ -4,6 +4,7 @@
 #include "core/ObjectStream.h"
 #include "core/SharedStream.h"
 #include "game/app/Paths.h"
+#include "game/app/Utilities.h"
 #include "game/board/GameBoard.h"
 #include "game/bonuses/CellBonusApplier.h"
 #include "game/core/LevelsFile.h"
@@ -14,7 +15,6 @@
 #include "game/effects/FloatingPoints.h"
 #include "game/words/LevelData.h"
 #include "tinbox/FlatXmlDocument.h"
-#include "tinbox/Sound.h"
 #include "tinbox/gui/AnimationSpot.h"
 #include "tinbox/gui/Skin.h"
 #include "tinbox/gui/TextTooltip.h"
@@ -37,18 +37,8 @@ namespace {
 BonusServices default_services()
 {
     BonusServices services;
-    services.play_sound = [](const std::string& skin_path) {
-        // Without a skin entry there is nothing to play.
-        tinbox::Skin* skin = tinbox::Skin::instance();
-        if (skin && skin->has_attribute(skin_path, "path"))
-            tinbox::play_random_sound(skin->path(skin_path), false);
-    };
-    services.show_points = [](FloatingPointsList* list, const std::string& style, int points, Zesty::Point at) {
-        if (!list)
-            return;
-        SimpleFloatingPointsCreator creator;
-        list->add(creator.create_image(style, points), at);
-    };
+    services.play_sound = [](const std::string& skin_path) { play_skin_sound(tinbox::Skin::instance(), skin_path); };
+    services.show_points = show_floating_points;
     return services;
 }
 

@@ -6,7 +6,6 @@
 #include "engine/graphics/Image.h"
 #include "game/app/Utilities.h"
 #include "game/core/SavedNumbers.h"
-#include "tinbox/Sound.h"
 #include "tinbox/gui/Skin.h"
 
 QUARN_STREAM_FACTORY(quarn::lexorb::SimpleLevelTime, "class quarn::lexorb::SimpleLevelTime");
@@ -28,10 +27,7 @@ SimpleLevelTime::SimpleLevelTime() : SimpleLevelTime(tinbox::Skin::instance()) {
 SimpleLevelTime::SimpleLevelTime(tinbox::Skin* skin)
 {
     // By the skin, not by this clock, so that a copy plays through its own player.
-    play_sound_ = [skin](const std::string& path) {
-        if (skin)
-            tinbox::play_random_sound(skin->path(path), false);
-    };
+    play_sound_ = [skin](const std::string& path) { play_skin_sound(skin, path); };
     if (skin)
         read_skin(*skin);
 }

@@ -267,4 +267,13 @@ int FloatingPointsList::trail_size() const
     return static_cast<int>(flights_->trail.size());
 }
 
+void show_floating_points(FloatingPointsList* list, const std::string& style, int points,
+                          const Zesty::Point& position)
+{
+    if (!list)
+        return;
+    SimpleFloatingPointsCreator creator;
+    list->add(creator.create_image(style, points), position);
+}
+
 } // namespace quarn::lexorb

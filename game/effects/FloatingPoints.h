@@ -33,6 +33,13 @@ private:
     std::unique_ptr<Styles> styles_;
 };
 
+class FloatingPointsList;
+
+// The number drawn in the style by a new creator, started on the list at the position;
+// nothing without a list.
+void show_floating_points(FloatingPointsList* list, const std::string& style, int points,
+                          const Zesty::Point& position);
+
 // Point pictures that pop out where they were earned, fly a short way leaving a fading
 // trail, then rise and shrink away.
 class FloatingPointsList {

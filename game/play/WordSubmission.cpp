@@ -1,6 +1,7 @@
 #include "game/play/WordSubmission.h"
 
 #include "game/app/App.h"
+#include "game/app/Utilities.h"
 #include "game/board/BonusManager.h"
 #include "game/board/GameBoard.h"
 #include "game/board/Word.h"
@@ -16,7 +17,6 @@
 #include "game/profiles/User.h"
 #include "game/skills/Skill.h"
 #include "game/words/LevelData.h"
-#include "tinbox/Sound.h"
 #include "tinbox/gui/Skin.h"
 
 namespace quarn::lexorb {
@@ -26,21 +26,12 @@ namespace {
 SubmissionServices default_services()
 {
     SubmissionServices services;
-    services.play_sound = [](const std::string& skin_path) {
-        tinbox::Skin* skin = tinbox::Skin::instance();
-        if (skin && skin->has_attribute(skin_path, "path"))
-            tinbox::play_random_sound(skin->path(skin_path), false);
-    };
+    services.play_sound = [](const std::string& skin_path) { play_skin_sound(tinbox::Skin::instance(), skin_path); };
     services.skin_position = [](const std::string& skin_path) {
         tinbox::Skin* skin = tinbox::Skin::instance();
         return skin ? skin->position(skin_path) : Zesty::Point();
     };
-    services.show_points = [](FloatingPointsList* list, const std::string& style, int points, Zesty::Point at) {
-        if (!list)
-            return;
-        SimpleFloatingPointsCreator creator;
-        list->add(creator.create_image(style, points), at);
-    };
+    services.show_points = show_floating_points;
     services.break_cell = [](InterfaceHintList* hints, Zesty::Point at) {
         if (hints)
             hints->add(std::make_shared<CellBreakInterfaceHint>(at));

@@ -7,10 +7,10 @@
 #include "core/SharedStream.h"
 #include "game/app/GameLog.h"
 #include "game/app/Paths.h"
+#include "game/app/Utilities.h"
 #include "game/core/GameStat.h"
 #include "game/effects/FloatingPoints.h"
 #include "game/effects/InterfaceHints.h"
-#include "tinbox/Sound.h"
 #include "tinbox/XmlDocument.h"
 #include "tinbox/gui/Skin.h"
 
@@ -266,8 +266,7 @@ bool RPGLevel::progress(RPGTask* task, int amount)
         if (InterfaceHintList* hints = game->interface_hints())
             hints->add(std::make_shared<TaskCompleteInerfaceHint>(task->icon_blocks()));
     }
-    if (tinbox::Skin* skin = tinbox::Skin::instance())
-        tinbox::play_random_sound(skin->path("root/sounds/task_complete"), false);
+    play_skin_sound(tinbox::Skin::instance(), "root/sounds/task_complete");
     entry.remaining = 0;
     if (on_complete_)
         on_complete_(static_cast<int>(index));
@@ -388,12 +387,9 @@ void RPGLevelManager::on_task_complete(int index)
         return;
     if (GameStat* stat = game->game_stat())
         stat->add_points(old.price);
-    if (FloatingPointsList* points = game->floating_points()) {
-        SimpleFloatingPointsCreator creator;
-        const tinbox::Skin* skin = tinbox::Skin::instance();
-        points->add(creator.create_image("tasks", old.price),
-                    skin ? skin->position("root/game/rpg_levels") : Zesty::Point());
-    }
+    const tinbox::Skin* skin = tinbox::Skin::instance();
+    show_floating_points(game->floating_points(), "tasks", old.price,
+                         skin ? skin->position("root/game/rpg_levels") : Zesty::Point());
 }
 
 void RPGLevelManager::on_word_submitted(Word* word)

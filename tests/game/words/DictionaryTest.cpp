@@ -3,6 +3,7 @@
 #include "game/words/Dictionary.h"
 #include "game/words/Vocabulary.h"
 #include "platform/system/crt_random.h"
+#include "support/BoardDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -113,16 +114,7 @@ TEST(VocabularyIteration, AnEmptyDictionaryHasNoFirstWord)
 // The first word of the file, in file order, that the pattern matches.
 std::string scan(const std::vector<std::string>& file, const std::string& pattern)
 {
-    for (const std::string& word : file) {
-        if (word.size() != pattern.size())
-            continue;
-        bool match = true;
-        for (std::size_t i = 0; i < word.size() && match; ++i)
-            match = pattern[i] == '*' || pattern[i] == word[i];
-        if (match)
-            return word;
-    }
-    return {};
+    return boardtest::ListVocabulary(file).find(pattern);
 }
 
 TEST(VocabularyFind, EqualsAFileOrderScanForThousandsOfPatterns)
