@@ -149,19 +149,15 @@ TEST_F(AppTest, ClipboardTextGoesOutAndComesBack)
 
 TEST_F(AppTest, LinkOpensOnceWhilePendingAndRefusedLinksFailAtOnce)
 {
-    const std::string log = dir.file("opened.txt");
-    const std::string opener = dir.file("opener.sh");
-    testsupport::write_file(opener, "#!/bin/sh\necho \"$1\" >> '" + log + "'\n");
-    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-    platform::set_url_opener(opener);
+    platform::set_url_opener(testsupport::write_recording_opener(dir));
     auto app = StartApp();
     EXPECT_TRUE(app->OpenLink("https://example.org/a", false));
     EXPECT_TRUE(app->mIsOpeningURL);
     EXPECT_TRUE(app->OpenLink("https://example.org/a", false));
-    for (int i = 0; i < 100 && testsupport::read_file(log).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(testsupport::read_file(log), "https://example.org/a\n");
+    EXPECT_EQ(testsupport::wait_for_opened(dir), "https://example.org/a\n");
+    // A second opener, had the pending call started one, would add its line soon after.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(testsupport::read_file(dir.file("opened")), "https://example.org/a\n");
 
     app->OnLinkOpenFailed("https://example.org/a");
     EXPECT_FALSE(app->mIsOpeningURL);

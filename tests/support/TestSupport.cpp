@@ -1,7 +1,9 @@
 #include "TestSupport.h"
 
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -44,6 +46,25 @@ void write_file(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string write_recording_opener(const TempDir& dir)
+{
+    const std::string script = dir.file("opener.sh");
+    write_file(script, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '" + dir.file("opened") + "'; done\ntouch '" +
+                           dir.file("opened.done") + "'\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    return script;
+}
+
+std::string wait_for_opened(const TempDir& dir)
+{
+    for (int i = 0; i < 6000; ++i) {
+        if (std::filesystem::exists(dir.file("opened.done")))
+            return read_file(dir.file("opened"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return "(timed out)";
 }
 
 std::string first_look_folder()

@@ -26,6 +26,14 @@ private:
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 
+// A stand-in web-address opener written into `dir`: each run appends its arguments, one
+// line each, to "opened" and then touches "opened.done". Returns the script's path.
+std::string write_recording_opener(const TempDir& dir);
+
+// What the recording opener wrote, once its "done" marker exists. The opener is a separate
+// process, so a loaded machine may take seconds to run it; waits up to 60 s, then "(timed out)".
+std::string wait_for_opened(const TempDir& dir);
+
 // Folder of the checked-in test fixtures (tests/data).
 std::string data_dir();
 

@@ -135,10 +135,11 @@ TEST(SingleInstance, DefaultFolderIsPrivate)
 
 namespace {
 
-// Waits for a file the opener writes; the opener runs as a separate process.
+// Waits for a file the opener writes; the opener runs as a separate process, which a
+// loaded machine may start only seconds later.
 std::string wait_for(const std::string& path)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         if (std::filesystem::exists(path + ".done"))
             return testsupport::read_file(path);
         platform::sleep_ms(10);

@@ -152,18 +152,9 @@ protected:
     void SetUp() override
     {
         fixture.load();
-        platform::set_url_opener(temp.file("opener.sh"));
-        testsupport::write_file(temp.file("opener.sh"), "#!/bin/sh\necho \"$1\" >> " + temp.file("opened") + "\n");
-        std::filesystem::permissions(temp.file("opener.sh"), std::filesystem::perms::owner_all);
+        platform::set_url_opener(testsupport::write_recording_opener(temp));
     }
     void TearDown() override { platform::set_url_opener(""); }
-
-    std::string opened()
-    {
-        for (int i = 0; i < 200 && !std::filesystem::exists(temp.file("opened")); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return std::filesystem::exists(temp.file("opened")) ? testsupport::read_file(temp.file("opened")) : "";
-    }
 
     testsupport::TempDir temp;
     SkinFixture fixture;
@@ -191,7 +182,7 @@ TEST_F(LogoButtonTest, AClickOpensAWebAddressAndTheCursorShowsTheHand)
     screen.move(10, 10);
     EXPECT_FALSE(button.has_set_hand());
     screen.click_at(90, 45);
-    EXPECT_EQ(opened(), "https://example.org/lexorb\n");
+    EXPECT_EQ(testsupport::wait_for_opened(temp), "https://example.org/lexorb\n");
 }
 
 TEST_F(LogoButtonTest, WithoutAnAddressOrWithAnUnsafeOneNothingIsOpened)
