@@ -1,0 +1,16 @@
+#pragma once
+#include "tinbox/gui/BasicScreen.h"
+
+#include <string>
+
+namespace quarn::lexorb {
+
+// Base of every screen of the game: a basic screen of the application's screen system
+// under a skin root path such as "root/main_menu".
+class Screen : public tinbox::BasicScreen {
+public:
+    explicit Screen(const std::string& root_path);
+    ~Screen() override;
+};
+
+} // namespace quarn::lexorb
