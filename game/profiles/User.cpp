@@ -1,6 +1,8 @@
 #include "game/profiles/User.h"
 
+#include "game/app/App.h"
 #include "game/app/Options.h"
+#include "game/core/Game.h"
 
 namespace quarn::lexorb {
 
@@ -47,6 +49,22 @@ UserManager::~UserManager()
 void UserManager::set(std::shared_ptr<User> user)
 {
     current_ = std::move(user);
+}
+
+void UserManager::save()
+{
+    // The profile files are not written yet.
+}
+
+Game* UserManager::active_game()
+{
+    return current_ ? current_->game.get() : nullptr;
+}
+
+UserManager* app_user_manager()
+{
+    App* app = App::instance();
+    return app ? dynamic_cast<UserManager*>(app->user_manager()) : nullptr;
 }
 
 } // namespace quarn::lexorb

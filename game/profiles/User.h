@@ -1,4 +1,5 @@
 #pragma once
+#include "game/app/AppSeams.h"
 #include "game/core/ActiveProfile.h"
 #include "game/mascot/ChameleonBonusDesc.h"
 #include "game/medals/MedalsManager.h"
@@ -51,22 +52,29 @@ struct User {
 };
 
 // Holds the active profile and answers the game's view of it.
-class UserManager {
+class UserManager : public ProfileGameSource {
 public:
     // The game's view of the active profile answers from this manager while it lives.
     UserManager();
-    ~UserManager();
+    ~UserManager() override;
     UserManager(const UserManager&) = delete;
     UserManager& operator=(const UserManager&) = delete;
 
     // Makes the profile (possibly null) the active one.
     void set(std::shared_ptr<User> user);
     std::shared_ptr<User> current_user() const { return current_; }
+    // Writes the active profile's file; nothing without one.
+    void save();
+    // The active profile's unfinished game.
+    Game* active_game() override;
 
 private:
     class View;
     std::shared_ptr<User> current_;
     std::unique_ptr<View> view_;
 };
+
+// The application's profile manager; null without an application or before profiles exist.
+UserManager* app_user_manager();
 
 } // namespace quarn::lexorb
