@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,16 @@ TEST_F(HighScoresScreenPlay, ShowsTheTableAsItWasWhenMade)
     for (int i = 0; i < 3; ++i)
         EXPECT_GT(cream_in(lines.line(i)), 20) << "line " << i;
     EXPECT_EQ(cream_in(lines.line(3)), 0);
+}
+
+TEST_F(HighScoresScreenPlay, AMissingFontIsTheSkinsError)
+{
+    try {
+        lx::HighScoresScreen screen("root/no_such_scores", table_of(ten_lines()), -1, -1);
+        ADD_FAILURE() << "made without a font";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Font resource not found: root/no_such_scores/font");
+    }
 }
 
 struct CloseCase {

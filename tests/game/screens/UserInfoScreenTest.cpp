@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,24 @@ TEST_F(UserInfoScreenPlay, AddingTheIconsAgainFollowsTheOwnedSkills)
     ASSERT_EQ(info->skill_icons().size(), 3u);
     EXPECT_EQ(info->skill_icons()[2]->position(), Skin::instance()->position("root/user_info/skill_3"));
     EXPECT_EQ(info->skill_icons()[2]->image(), skills.skills()[4]->icon());
+}
+
+TEST_F(UserInfoScreenPlay, AMissingTableFontIsTheSkinsError)
+{
+    try {
+        lx::UserInfoScreen screen("root/no_such_info", *player, skills);
+        ADD_FAILURE() << "made without a font";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Font resource not found: root/no_such_info/table/font");
+    }
+}
+
+TEST_F(UserInfoScreenPlay, AProfileWithoutAGameShowsNoLevel)
+{
+    player->game.reset();
+    show_info();
+    EXPECT_EQ(info->table().cell(1, 1).text, "");
+    EXPECT_EQ(info->table().cell(0, 1).text, "Mira");
 }
 
 struct CloseCase {
