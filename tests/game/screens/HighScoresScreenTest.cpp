@@ -218,32 +218,16 @@ TEST_F(HighScoresScreenPlay, AMissingFontIsTheSkinsError)
     }
 }
 
-struct CloseCase {
-    std::string name;
-    int key; // 0: the OK button is clicked
-};
-
-void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
-
-class HighScoresClose : public HighScoresScreenPlay, public ::testing::WithParamInterface<CloseCase> {};
+class HighScoresClose : public HighScoresScreenPlay, public ::testing::WithParamInterface<scoretest::CloseCase> {};
 
 TEST_P(HighScoresClose, ClosesTheScreen)
 {
     show_scores(table_of(ten_lines()), -1, -1);
-    if (GetParam().key != 0) {
-        harness->press_key(static_cast<std::uint32_t>(GetParam().key));
-    } else {
-        const Zesty::Point at = scores->ok_button().absolute_position();
-        const Zesty::Point size = scores->ok_button().size();
-        harness->click(at.mX + size.mX / 2, at.mY + size.mY / 2);
-    }
-    harness->step(3);
-    EXPECT_NE(app().screens().top_screen(), shown.get());
+    close(GetParam(), scores->ok_button());
     EXPECT_EQ(app().screens().top_screen(), menu());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, HighScoresClose,
-                         ::testing::Values(CloseCase{"OkButton", 0}, CloseCase{"Enter", 13}, CloseCase{"Escape", 27}),
+INSTANTIATE_TEST_SUITE_P(Ways, HighScoresClose, ::testing::ValuesIn(scoretest::close_cases),
                          [](const auto& info) { return info.param.name; });
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace scoretest {
@@ -31,6 +32,16 @@ public:
         control().set_size({800, 600});
     }
 };
+
+// One way to close a screen: a key, or 0 for a click on its OK button.
+struct CloseCase {
+    std::string name;
+    int key;
+};
+
+inline void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
+
+inline const CloseCase close_cases[] = {{"OkButton", 0}, {"Enter", 13}, {"Escape", 27}};
 
 // A rectangle of the frame, relative to the shown screen's panel.
 struct Box {
@@ -76,6 +87,18 @@ protected:
         ASSERT_EQ(app().screens().top_screen(), shown.get());
     }
     MenuScreen* menu() const { return screen.get(); }
+    // Closes the shown screen the case's way and lets the pop happen.
+    void close(const CloseCase& way, const quarn::tinbox::Control& ok)
+    {
+        if (way.key != 0) {
+            harness->press_key(static_cast<std::uint32_t>(way.key));
+        } else {
+            const Zesty::Point at = ok.absolute_position();
+            const Zesty::Point size = ok.size();
+            harness->click(at.mX + size.mX / 2, at.mY + size.mY / 2);
+        }
+        harness->step(3);
+    }
     Zesty::Point panel() const { return shown->control().absolute_position(); }
 
     // Pixels of the last frame inside the box (panel coordinates) that pass the test.

@@ -229,31 +229,16 @@ TEST_F(UserInfoScreenPlay, AProfileWithoutAGameShowsNoLevel)
     EXPECT_EQ(info->table().cell(0, 1).text, "Mira");
 }
 
-struct CloseCase {
-    std::string name;
-    int key; // 0: the OK button is clicked
-};
-
-void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
-
-class UserInfoClose : public UserInfoScreenPlay, public ::testing::WithParamInterface<CloseCase> {};
+class UserInfoClose : public UserInfoScreenPlay, public ::testing::WithParamInterface<scoretest::CloseCase> {};
 
 TEST_P(UserInfoClose, ClosesTheScreen)
 {
     show_info();
-    if (GetParam().key != 0) {
-        harness->press_key(static_cast<std::uint32_t>(GetParam().key));
-    } else {
-        const Zesty::Point at = info->ok_button().absolute_position();
-        const Zesty::Point size = info->ok_button().size();
-        harness->click(at.mX + size.mX / 2, at.mY + size.mY / 2);
-    }
-    harness->step(3);
+    close(GetParam(), info->ok_button());
     EXPECT_EQ(app().screens().top_screen(), menu());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, UserInfoClose,
-                         ::testing::Values(CloseCase{"OkButton", 0}, CloseCase{"Enter", 13}, CloseCase{"Escape", 27}),
+INSTANTIATE_TEST_SUITE_P(Ways, UserInfoClose, ::testing::ValuesIn(scoretest::close_cases),
                          [](const auto& info) { return info.param.name; });
 
 } // namespace
