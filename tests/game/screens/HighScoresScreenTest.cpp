@@ -177,6 +177,15 @@ TEST_F(HighScoresScreenPlay, OnlyTheCurrentPlayersFirstRunningGameIsMarked)
     ASSERT_NE(tooltip, nullptr);
     EXPECT_EQ(tooltip->text_control().spot().text(), skin.text("root/highscores/@in_game"));
     save("highscores_in_game.png");
+
+    // Resting on the mark shows its tooltip.
+    const Zesty::Point mark = scores->in_game_marker()->absolute_position();
+    harness->move_mouse(mark.mX + 12, mark.mY + 12);
+    for (int i = 0; i < 60 && app().screens().current_tooltip() != tooltip; ++i)
+        harness->step();
+    EXPECT_EQ(app().screens().current_tooltip(), tooltip);
+    harness->step(2);
+    save("highscores_in_game_tooltip.png");
 }
 
 TEST_F(HighScoresScreenPlay, AnotherPlayersRunningGameIsNotMarked)
