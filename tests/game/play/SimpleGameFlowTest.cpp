@@ -207,6 +207,9 @@ TEST_F(LevelFlow, ThreeTimeOutsFromThreeLivesEndTheGameAfterTheThirdRestart)
         time_out();
         EXPECT_EQ(game->lives()->count(), expected);
         EXPECT_FALSE(game->is_game_over());
+        // The factory's stand-in makes no modes: nothing is queued or current.
+        EXPECT_EQ(game->current_mode(), nullptr);
+        EXPECT_EQ(game->queued_modes(), 0u);
         game->restart_level();
     }
     EXPECT_EQ(heard.failed, 3);

@@ -16,6 +16,7 @@
 #include "game/core/GameStat.h"
 #include "game/core/LevelTime.h"
 #include "game/core/Lives.h"
+#include "game/medals/MedalsManager.h"
 #include "game/tasks/RPGLevel.h"
 #include "game/tasks/RPGTask.h"
 #include "game/words/LevelData.h"
@@ -63,6 +64,16 @@ TEST_F(GameAssembly, AFreshGameStartsAtLevelOneWithNothingAnnounced)
     EXPECT_EQ(fresh.events()->listener_count(), 4u);
     EXPECT_TRUE(fresh.events()->has_listener(fresh.rpg_level_manager()));
     EXPECT_TRUE(fresh.events()->has_listener(fresh.level_progress()));
+}
+
+TEST_F(GameAssembly, MedalsReadTheHighScorePlaceFromTheGameWideTable)
+{
+    new_game();
+    lx::HighScores::instance().insert({"Ann", 900, false});
+    lx::HighScores::instance().insert({"Bob", 500, false});
+    EXPECT_EQ(lx::high_score_place_for(1000), 0);
+    EXPECT_EQ(lx::high_score_place_for(600), 1);
+    EXPECT_EQ(lx::high_score_place_for(100), 2);
 }
 
 TEST_F(GameAssembly, TheLevelRecordIsBeatenOnlyWhenAPlayerHoldsItWithFewerPoints)
