@@ -4,6 +4,7 @@
 
 #include "core/Exception.h"
 #include "core/Factory.h"
+#include "game/app/App.h"
 #include "game/board/BonusManager.h"
 #include "game/board/Cell.h"
 #include "game/board/GameBoard.h"
@@ -74,6 +75,31 @@ TEST_F(GameAssembly, MedalsReadTheHighScorePlaceFromTheGameWideTable)
     EXPECT_EQ(lx::high_score_place_for(1000), 0);
     EXPECT_EQ(lx::high_score_place_for(600), 1);
     EXPECT_EQ(lx::high_score_place_for(100), 2);
+}
+
+TEST_F(GameAssembly, ASubmittedWordPaysTheGameAndTheActiveProfile)
+{
+    lx::SimpleGame& playing = new_game();
+    const auto user = log_in("Zoe");
+    lx::GameBoard& board = *playing.board();
+    const std::string word = "cat";
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const lx::CellRef cell = board.cells()[i];
+        cell->set_letter(word[i]);
+        ASSERT_TRUE(board.set_hovered(cell));
+        ASSERT_TRUE(board.select_hovered());
+    }
+    ASSERT_EQ(board.word()->letters(), word);
+    ASSERT_TRUE(board.word()->validate());
+    // A paused application takes no word, and the off-screen one may well be paused.
+    harness->app().set_paused(false);
+    playing.submit_word();
+    EXPECT_TRUE(board.word()->cells().empty());
+    EXPECT_GT(playing.game_stat()->total(), 0);
+    EXPECT_EQ(playing.game_stat()->best_word(), word);
+    EXPECT_EQ(user->used_words.count(word), 1u);
+    EXPECT_EQ(user->largest_word, word);
+    EXPECT_EQ(user->records.game_record, playing.game_stat()->total());
 }
 
 TEST_F(GameAssembly, TheLevelRecordIsBeatenOnlyWhenAPlayerHoldsItWithFewerPoints)
