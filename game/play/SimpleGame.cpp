@@ -244,6 +244,20 @@ void SimpleGame::save(io::OStream& out) const
 void SimpleGame::load(io::IStream& in)
 {
     events_.remove_listener(rpg_levels_.get());
+    try {
+        load_parts(in);
+    } catch (...) {
+        // Whichever task manager a failed read leaves keeps hearing the events.
+        if (rpg_levels_)
+            events_.add_listener(rpg_levels_.get());
+        throw;
+    }
+    if (rpg_levels_)
+        events_.add_listener(rpg_levels_.get());
+}
+
+void SimpleGame::load_parts(io::IStream& in)
+{
     std::uint32_t version = 0;
     in.read_u32(version);
     Game::load(in);
@@ -279,8 +293,6 @@ void SimpleGame::load(io::IStream& in)
     // game's accessor hands that one out, so task words keep coming first.
     if (board_ && board_->word() && board_->word()->vocabulary())
         vocabulary_ = board_->word()->vocabulary();
-    if (rpg_levels_)
-        events_.add_listener(rpg_levels_.get());
 }
 
 bool SimpleGame::is_level_record_beaten()

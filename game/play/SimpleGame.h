@@ -109,6 +109,8 @@ public:
     Zesty::Point bottle_points_position() const { return bottle_points_position_; }
 
 private:
+    // The saved items in order, into the parts.
+    void load_parts(io::IStream& in);
     void clear_level_effects();
     void level_complete();
     void queue(std::unique_ptr<GameInactiveMode> mode);

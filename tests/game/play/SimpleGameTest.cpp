@@ -242,6 +242,19 @@ TEST_F(GameAssembly, OnlyTheLoadedTaskManagerHearsTheEventsAfterALoad)
     EXPECT_EQ(second.events()->listener_count(), 4u);
 }
 
+TEST_F(GameAssembly, ACutSavedGameFailsToLoadAndTheTaskManagerStillListens)
+{
+    const std::string bytes = saved(new_game());
+    std::stringbuf buffer(bytes.substr(0, bytes.size() / 2), std::ios_base::in | std::ios_base::binary);
+    io::IStream in(&buffer);
+    in.read_header();
+    lx::SimpleGame second;
+    EXPECT_THROW(second.load(in), io::Failure);
+    ASSERT_NE(second.rpg_level_manager(), nullptr);
+    EXPECT_TRUE(second.events()->has_listener(second.rpg_level_manager()));
+    EXPECT_EQ(second.events()->listener_count(), 4u);
+}
+
 TEST_F(GameAssembly, TaskWordsStayFirstInTheDictionaryAfterALoad)
 {
     lx::SimpleGame& first = new_game();
