@@ -53,6 +53,8 @@ public:
     const std::string& typed_letters() const { return typed_; }
     bool swap_enabled() const { return swap_enabled_; }
     const CellRef& hovered() const { return hovered_; }
+    // The dictionary the word is checked against (task words first).
+    const std::shared_ptr<Vocabulary>& vocabulary() const { return vocabulary_; }
 
 private:
     std::shared_ptr<Vocabulary> vocabulary_;
