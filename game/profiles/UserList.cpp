@@ -33,6 +33,23 @@ bool exists(const std::string& path)
     return file_exists(path.c_str());
 }
 
+// Writes a player file through a temporary file; a failure is logged with the path and
+// the reason, and the old file stays.
+template <class Write>
+bool write_player_file(const std::string& path, const char* what, Write write)
+{
+    try {
+        create_directories_for(path.c_str());
+        io::OFStream out(path.c_str(), open_out | open_truncate, io::Stream::default_exceptions);
+        write(out);
+        out.close();
+        return true;
+    } catch (const std::exception& e) {
+        log_text(game_log(), "Saving the ") << what << ' ' << path << " failed; the old file stays: " << e.what() << '\n';
+        return false;
+    }
+}
+
 } // namespace
 
 bool ByteOrder::operator()(const std::string& a, const std::string& b) const
@@ -190,17 +207,7 @@ bool UserList::save_user(const User& user) const
                                                << "; it is not saved\n";
         return false;
     }
-    const std::string path = path_of(entry->second);
-    try {
-        create_directories_for(path.c_str());
-        io::OFStream out(path.c_str(), open_out | open_truncate, io::Stream::default_exceptions);
-        user.save(out);
-        out.close();
-        return true;
-    } catch (const std::exception& e) {
-        log_text(game_log(), "Saving the profile ") << path << " failed; the old file stays: " << e.what() << '\n';
-        return false;
-    }
+    return write_player_file(path_of(entry->second), "profile", [&](io::OStream& out) { user.save(out); });
 }
 
 void UserList::remove(const std::string& name)
@@ -222,10 +229,7 @@ void UserList::set_current(const std::string& name)
 
 bool UserList::save() const
 {
-    const std::string path = users_path();
-    try {
-        create_directories_for(path.c_str());
-        io::OFStream out(path.c_str(), open_out | open_truncate, io::Stream::default_exceptions);
+    return write_player_file(users_path(), "profile list", [&](io::OStream& out) {
         out.write(users_file_version);
         out.write(next_id_);
         out.write_string(current_name_);
@@ -234,12 +238,7 @@ bool UserList::save() const
             out.write_string(name);
             out.write_string(file);
         }
-        out.close();
-        return true;
-    } catch (const std::exception& e) {
-        log_text(game_log(), "Saving the profile list ") << path << " failed; the old file stays: " << e.what() << '\n';
-        return false;
-    }
+    });
 }
 
 void UserList::load()

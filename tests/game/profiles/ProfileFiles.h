@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <typeinfo>
 
 namespace profilestest {
@@ -101,15 +100,6 @@ struct LevelMissing {
 // A game whose class the test registers only for a while, like a file from another
 // version of the game.
 class UnlistedGame : public gametest::StubGame {};
-
-// Makes a path read-only while it lives, so that saving over it fails.
-struct ReadOnly {
-    explicit ReadOnly(std::string path) : path(std::move(path)) { chmod(this->path.c_str(), 0444); }
-    ~ReadOnly() { chmod(path.c_str(), 0644); }
-    ReadOnly(const ReadOnly&) = delete;
-    ReadOnly& operator=(const ReadOnly&) = delete;
-    std::string path;
-};
 
 inline bool exists(const std::string& path)
 {

@@ -6,6 +6,7 @@
 #include "game/app/App.h"
 #include "game/app/AppSeams.h"
 #include "game/app/Paths.h"
+#include "game/records/RecordFiles.h"
 #include "support/GameHarness.h"
 #include "support/GameLogSink.h"
 #include "support/TestSupport.h"
@@ -160,7 +161,7 @@ TEST_F(UserListTest, AFailedProfileWriteKeepsTheOldFileAndIsLogged)
 
     user->tutorial_done = true;
     {
-        profilestest::ReadOnly read_only(folder + "/0.dat");
+        recordstest::ReadOnlyFile read_only(folder + "/0.dat");
         EXPECT_FALSE(list.save_user(*user));
     }
     EXPECT_EQ(read_file(folder + "/0.dat"), before);
@@ -185,7 +186,7 @@ TEST_F(UserListTest, AFailedListWriteKeepsTheOldListAndIsLogged)
     list.create("Ada");
     const std::string before = read_file(users());
     {
-        profilestest::ReadOnly read_only(users());
+        recordstest::ReadOnlyFile read_only(users());
         list.set_current("Ada");
     }
     EXPECT_EQ(read_file(users()), before);
