@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <string_view>
 
 namespace quarn::lexorb {
 
@@ -73,9 +74,16 @@ std::string UserList::path_of(const std::string& file_name) const
     return folder_ + "/" + file_name;
 }
 
-bool UserList::is_plain_file_name(const std::string& name)
+bool UserList::is_profile_file_name(const std::string& name)
 {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+    // What create makes: a decimal number (negative in a damaged list) and ".dat". Paths,
+    // "." and "..", and the folder's other files ("users.id", the score tables) are not.
+    constexpr std::string_view extension = ".dat";
+    if (name.size() <= extension.size() || !name.ends_with(extension))
+        return false;
+    const std::string_view number(name.data(), name.size() - extension.size());
+    const std::string_view digits = number.starts_with('-') ? number.substr(1) : number;
+    return !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 const UserList::Entry* UserList::find(const std::string& name) const
@@ -87,8 +95,8 @@ const UserList::Entry* UserList::find(const std::string& name) const
 bool UserList::add_entry(std::string name, std::string file_name)
 {
     const char* refusal = nullptr;
-    if (!is_plain_file_name(file_name))
-        refusal = "its file is not a plain file name";
+    if (!is_profile_file_name(file_name))
+        refusal = "its file is not a profile file name of the folder";
     else if (std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.second == file_name; }))
         refusal = "its file belongs to another profile";
     if (refusal) {

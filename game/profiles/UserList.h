@@ -84,8 +84,8 @@ public:
     // the folder is dropped and logged.
     void load();
 
-    // A plain file name: not empty, not "." or "..", no separator and no NUL.
-    static bool is_plain_file_name(const std::string& name);
+    // A profile file name as create makes it, "<n>.dat": a plain name in the folder.
+    static bool is_profile_file_name(const std::string& name);
 
 private:
     const Entry* find(const std::string& name) const;

@@ -230,6 +230,7 @@ TEST_P(RefusedFileTest, TheEntryIsDroppedAndNothingIsOpenedOrDeleted)
     std::filesystem::create_directories(folder + "/a");
     write_file(dir.file("x"), "outside");
     write_file(folder + "/a/b", "inside a folder");
+    write_file(folder + "/highscores.dat", "scores");
     write_file(users(), users_file(3, "Evil", {{"Ada", "0.dat"}, {"Evil", GetParam().file}, {"Bob", "1.dat"}}));
 
     lx::UserList list(folder);
@@ -244,6 +245,7 @@ TEST_P(RefusedFileTest, TheEntryIsDroppedAndNothingIsOpenedOrDeleted)
     EXPECT_EQ(read_file(dir.file("x")), "outside");
     EXPECT_EQ(read_file(folder + "/a/b"), "inside a folder");
     EXPECT_TRUE(exists("/etc/passwd"));
+    EXPECT_EQ(read_file(folder + "/highscores.dat"), "scores");
     EXPECT_EQ(read_file(users()), users_file(3, "Evil", {{"Ada", "0.dat"}, {"Bob", "1.dat"}}));
 }
 
@@ -255,6 +257,10 @@ INSTANTIATE_TEST_SUITE_P(StoredFiles, RefusedFileTest,
                                            RefusedCase{"empty", ""},
                                            RefusedCase{"dot", "."},
                                            RefusedCase{"dot dot", ".."},
+                                           RefusedCase{"the list itself", "users.id"},
+                                           RefusedCase{"the high scores", "highscores.dat"},
+                                           RefusedCase{"a name with a folder's number", "0.dat/"},
+                                           RefusedCase{"a path cut by a NUL", std::string("../x\0.dat", 9)},
                                            RefusedCase{"another profile's file", "0.dat"}),
                          testsupport::ByNameField{});
 
