@@ -1,6 +1,5 @@
 #include "game/profiles/UserList.h"
 
-#include "core/Exception.h"
 #include "core/File.h"
 #include "core/FileStream.h"
 #include "core/Log.h"
@@ -19,8 +18,6 @@ namespace {
 
 constexpr std::int32_t users_file_version = 0;
 constexpr const char* users_file_name = "users.id";
-// The text of the core exception a saved game throws when its level is not in the data.
-constexpr const char* level_load_failure = "Can't load level";
 // Numbered names tried for a damaged file when "<n>.dat.bad" is taken.
 constexpr int damaged_name_tries = 100;
 
@@ -164,18 +161,14 @@ LoadedUser UserList::load_user(const std::string& name)
     } catch (const io::Failure& e) {
         result.outcome = UserLoadOutcome::unreadable;
         result.reason = e.what();
-    } catch (const Exception& e) {
-        // The bytes were read; the game's data could not rebuild what they name.
-        result.outcome = UserLoadOutcome::data_failed;
-        result.reason = e.what();
     } catch (const std::exception& e) {
+        // The bytes were read; the game's data could not rebuild what they name (such as
+        // a level the levels file lacks: "Can't load level").
         result.outcome = UserLoadOutcome::data_failed;
         result.reason = e.what();
     }
 
     if (result.outcome == UserLoadOutcome::data_failed) {
-        if (result.reason != level_load_failure)
-            result.reason = "the saved game failed to load: " + result.reason;
         log_text(game_log(), "The profile ") << path << " of \"" << name << "\" is kept but cannot be played with this "
                                              << "game's data: " << result.reason << '\n';
         return result;
