@@ -1,9 +1,9 @@
 #include "game/core/GameStat.h"
 
-#include "core/ContainerStream.h"
 #include "core/ObjectStream.h"
 #include "game/core/ActiveProfile.h"
 #include "game/core/Lives.h"
+#include "game/core/SavedNumbers.h"
 
 namespace quarn::lexorb {
 namespace {
@@ -63,7 +63,7 @@ void GameStat::save(io::OStream& out) const
     out.write(total_);
     out.write(level_points_);
     out.write(unique_base_);
-    io::write_map(out, speed_bonuses_);
+    write_int_map(out, speed_bonuses_);
     out.write_string(level_key_);
     out.write(level_number_);
     out.write_string(best_word_);
@@ -77,7 +77,7 @@ void GameStat::load(io::IStream& in)
     in.read(total_);
     in.read(level_points_);
     in.read(unique_base_);
-    io::read_map(in, speed_bonuses_);
+    read_int_map(in, speed_bonuses_);
     in.read_string(level_key_);
     in.read(level_number_);
     in.read_string(best_word_);

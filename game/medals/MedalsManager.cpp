@@ -47,31 +47,11 @@ const char* const threshold_kinds[] = {
     "bonuses_count", "jewels_count", "levels_completed",
 };
 
-void write_int_map(io::OStream& out, const std::map<int, int>& map)
-{
-    out.write_u32(static_cast<std::uint32_t>(map.size()));
-    for (const auto& [key, value] : map) {
-        out.write_u32(static_cast<std::uint32_t>(key));
-        out.write_u32(static_cast<std::uint32_t>(value));
-    }
-}
-
 int read_int(io::IStream& in)
 {
     std::uint32_t value = 0;
     in.read_u32(value);
     return static_cast<int>(value);
-}
-
-void read_int_map(io::IStream& in, std::map<int, int>& map)
-{
-    map.clear();
-    const std::uint32_t count = static_cast<std::uint32_t>(read_int(in));
-    // A damaged count ends with the stream.
-    for (std::uint32_t i = 0; i < count && !in.failed(); ++i) {
-        const int key = read_int(in);
-        map[key] = read_int(in);
-    }
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #pragma once
+#include "core/StreamObject.h"
 #include "game/app/AppSeams.h"
 #include "game/core/ActiveProfile.h"
 #include "game/mascot/ChameleonBonusDesc.h"
 #include "game/medals/MedalsManager.h"
+#include "game/profiles/UserList.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -17,20 +20,27 @@ class Game;
 struct UserRecords {
     int max_points_at_once = 0;
     int game_record = 0;
+
+    // Record version 0, then both numbers as int32.
+    void save(io::OStream& out) const;
+    void load(io::IStream& in);
 };
 
 struct UserOptions {
     bool show_how_to_screen = true;
+
+    // Record version 0, then the flag as one byte.
+    void save(io::OStream& out) const;
+    void load(io::IStream& in);
 };
 
-// Strings ordered by their bytes as unsigned values, a string before its extensions.
-struct ByteOrder {
-    bool operator()(const std::string& a, const std::string& b) const;
-};
+// A player's profile: the unfinished game, lifetime statistics, medals, the tutorial
+// state and the preferences. Saved as the body of its profile file.
+struct User : io::Object {
+    // The format version written; files of version 0 carry no options before the keep
+    // flag.
+    static constexpr std::int32_t file_version = 1;
 
-// A player's profile in memory: the unfinished game, lifetime statistics, medals, the
-// tutorial state and the preferences.
-struct User {
     std::string name;
     std::shared_ptr<Game> game;
     UserRecords records;
@@ -49,27 +59,43 @@ struct User {
     // What a submitted word changes: the longest word (a later word of equal length
     // replaces it) and the count of its length.
     void note_submitted_length(const std::string& letters);
+
+    // The version, the name, the tutorial flag and the options; then whether the rest is
+    // kept (not in tutorial mode) and, when it is, the game, the records, the words, the
+    // medals, the bonus descriptions, the counts by length and the warning flag.
+    void save(io::OStream& out) const override;
+    // Reads into a default profile; a profile saved in tutorial mode keeps its defaults
+    // past the options.
+    void load(io::IStream& in) override;
 };
 
-// Holds the active profile and answers the game's view of it.
+// Holds the active profile and the profile list, and answers the game's view of the
+// active profile.
 class UserManager : public ProfileGameSource {
 public:
-    // The game's view of the active profile answers from this manager while it lives.
+    // The list of the profiles folder; it reads "users.id" at once. The game's view of
+    // the active profile answers from this manager while it lives.
     UserManager();
+    // The list of another folder.
+    explicit UserManager(const std::string& profiles_folder);
+    // Saves the active profile, then drops the list and the profile.
     ~UserManager() override;
     UserManager(const UserManager&) = delete;
     UserManager& operator=(const UserManager&) = delete;
 
-    // Makes the profile (possibly null) the active one.
+    // Makes the profile (possibly null) the active one; a profile becomes the list's
+    // current name, which rewrites "users.id". Null leaves the current name.
     void set(std::shared_ptr<User> user);
     std::shared_ptr<User> current_user() const { return current_; }
     // Writes the active profile's file; nothing without one.
     void save();
+    UserListHolder& user_list() { return list_; }
     // The active profile's unfinished game.
     Game* active_game() override;
 
 private:
     class View;
+    UserListHolder list_;
     std::shared_ptr<User> current_;
     std::unique_ptr<View> view_;
 };

@@ -4,6 +4,7 @@
 
 #include "game/core/ActiveProfile.h"
 #include "game/core/GameStat.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,9 @@ TEST(User, WordsAreOrderedByTheirBytesAsUnsignedValues)
 TEST(UserManager, TheGameSeesTheActiveProfileAndNoProfileWithoutOne)
 {
     EXPECT_EQ(lx::active_profile(), nullptr);
+    testsupport::TempDir dir;
     {
-        lx::UserManager manager;
+        lx::UserManager manager(dir.path());
         EXPECT_EQ(lx::active_profile(), nullptr) << "nobody is logged in";
         auto user = std::make_shared<lx::User>();
         user->name = "Ada";

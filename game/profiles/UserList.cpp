@@ -1,0 +1,283 @@
+#include "game/profiles/UserList.h"
+
+#include "core/File.h"
+#include "core/FileStream.h"
+#include "core/Log.h"
+#include "game/app/GameLog.h"
+#include "game/profiles/User.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <string_view>
+
+namespace quarn::lexorb {
+
+namespace {
+
+constexpr std::int32_t users_file_version = 0;
+constexpr const char* users_file_name = "users.id";
+// Numbered names tried for a damaged file when "<n>.dat.bad" is taken.
+constexpr int damaged_name_tries = 100;
+
+std::string profile_file_name(std::int64_t number)
+{
+    return std::to_string(number) + ".dat";
+}
+
+bool exists(const std::string& path)
+{
+    return file_exists(path.c_str());
+}
+
+// Writes a player file through a temporary file; a failure is logged with the path and
+// the reason, and the old file stays.
+template <class Write>
+bool write_player_file(const std::string& path, const char* what, Write write)
+{
+    try {
+        create_directories_for(path.c_str());
+        io::OFStream out(path.c_str(), open_out | open_truncate, io::Stream::default_exceptions);
+        write(out);
+        out.close();
+        return true;
+    } catch (const std::exception& e) {
+        log_text(game_log(), "Saving the ") << what << ' ' << path << " failed; the old file stays: " << e.what() << '\n';
+        return false;
+    }
+}
+
+} // namespace
+
+bool ByteOrder::operator()(const std::string& a, const std::string& b) const
+{
+    // std::string compares through char_traits<char>, which orders as unsigned bytes.
+    return a < b;
+}
+
+UserList::UserList(std::string profiles_folder) : folder_(std::move(profiles_folder))
+{
+    load();
+}
+
+std::string UserList::users_path() const
+{
+    return path_of(users_file_name);
+}
+
+std::string UserList::path_of(const std::string& file_name) const
+{
+    return folder_ + "/" + file_name;
+}
+
+bool UserList::is_profile_file_name(const std::string& name)
+{
+    // What create makes: a decimal number (negative in a damaged list) and ".dat". Paths,
+    // "." and "..", and the folder's other files ("users.id", the score tables) are not.
+    constexpr std::string_view extension = ".dat";
+    if (name.size() <= extension.size() || !name.ends_with(extension))
+        return false;
+    const std::string_view number(name.data(), name.size() - extension.size());
+    const std::string_view digits = number.starts_with('-') ? number.substr(1) : number;
+    return !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+const UserList::Entry* UserList::find(const std::string& name) const
+{
+    const auto entry = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == name; });
+    return entry == entries_.end() ? nullptr : &*entry;
+}
+
+bool UserList::add_entry(std::string name, std::string file_name)
+{
+    const char* refusal = nullptr;
+    if (!is_profile_file_name(file_name))
+        refusal = "its file is not a profile file name of the folder";
+    else if (std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.second == file_name; }))
+        refusal = "its file belongs to another profile";
+    if (refusal) {
+        log_text(game_log(), "The profile list ") << users_path() << " names a profile \"" << name << "\" with the file \""
+                                                 << file_name << "\"; the entry is dropped: " << refusal << '\n';
+        return false;
+    }
+    names_.insert(name);
+    entries_.emplace_back(std::move(name), std::move(file_name));
+    return true;
+}
+
+void UserList::drop_entry(std::vector<Entry>::const_iterator entry)
+{
+    const std::string name = entry->first;
+    entries_.erase(entry);
+    // A name listed twice (a hand-edited list) stays while an entry has it.
+    if (!find(name))
+        names_.erase(name);
+}
+
+std::shared_ptr<User> UserList::create(const std::string& name)
+{
+    auto user = std::make_shared<User>();
+    user->name = name;
+    // A number whose file exists already (a list lost or from elsewhere) or that an entry
+    // uses is skipped, so no profile is written over another.
+    std::int64_t number = next_id_;
+    auto taken = [&](const std::string& file) {
+        return exists(path_of(file)) || exists(path_of(file + ".bad")) ||
+               std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.second == file; });
+    };
+    while (taken(profile_file_name(number)) && number < std::numeric_limits<std::int32_t>::max())
+        ++number;
+    std::string file = profile_file_name(number);
+    next_id_ = number < std::numeric_limits<std::int32_t>::max() ? static_cast<std::int32_t>(number + 1) : next_id_;
+    add_entry(name, std::move(file));
+    save();
+    return user;
+}
+
+LoadedUser UserList::load_user(const std::string& name)
+{
+    LoadedUser result;
+    const auto entry = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == name; });
+    if (entry == entries_.end()) {
+        result.outcome = UserLoadOutcome::no_entry;
+        return result;
+    }
+    const std::string file_name = entry->second;
+    const std::string path = path_of(file_name);
+    if (!exists(path)) {
+        result.outcome = UserLoadOutcome::missing_file;
+        result.reason = "no file " + path;
+        return result;
+    }
+    try {
+        auto user = std::make_shared<User>();
+        io::IFStream in(path.c_str(), open_in, io::Stream::default_exceptions);
+        user->load(in);
+        in.close();
+        result.user = std::move(user);
+        result.outcome = UserLoadOutcome::loaded;
+        return result;
+    } catch (const io::Failure& e) {
+        result.outcome = UserLoadOutcome::unreadable;
+        result.reason = e.what();
+    } catch (const std::exception& e) {
+        // The bytes were read; the game's data could not rebuild what they name (such as
+        // a level the levels file lacks: "Can't load level").
+        result.outcome = UserLoadOutcome::data_failed;
+        result.reason = e.what();
+    }
+
+    if (result.outcome == UserLoadOutcome::data_failed) {
+        log_text(game_log(), "The profile ") << path << " of \"" << name << "\" is kept but cannot be played with this "
+                                             << "game's data: " << result.reason << '\n';
+        return result;
+    }
+    result.kept_as = keep_damaged(file_name);
+    if (result.kept_as.empty()) {
+        log_text(game_log(), "The profile ") << path << " of \"" << name << "\" is unreadable (" << result.reason
+                                             << ") and could not be set aside; it stays in the list\n";
+        return result;
+    }
+    log_text(game_log(), "The profile ") << path << " of \"" << name << "\" is unreadable (" << result.reason
+                                         << "); it is kept as " << result.kept_as << " and leaves the list\n";
+    drop_entry(entry);
+    save();
+    return result;
+}
+
+std::string UserList::keep_damaged(const std::string& file_name) const
+{
+    const std::string from = path_of(file_name);
+    for (int i = 0; i < damaged_name_tries; ++i) {
+        const std::string kept = file_name + ".bad" + (i == 0 ? std::string() : "." + std::to_string(i));
+        if (move_file(from.c_str(), path_of(kept).c_str()))
+            return kept;
+        // Only a taken name is worth another try.
+        if (!exists(path_of(kept)))
+            break;
+    }
+    return {};
+}
+
+bool UserList::save_user(const User& user) const
+{
+    const Entry* entry = find(user.name);
+    if (!entry) {
+        log_text(game_log(), "The profile \"") << user.name << "\" has no entry in " << users_path()
+                                               << "; it is not saved\n";
+        return false;
+    }
+    return write_player_file(path_of(entry->second), "profile", [&](io::OStream& out) { user.save(out); });
+}
+
+void UserList::remove(const std::string& name)
+{
+    const auto entry = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == name; });
+    if (entry != entries_.end()) {
+        // A file that cannot be deleted is left; the entry goes all the same.
+        delete_file(path_of(entry->second).c_str());
+        drop_entry(entry);
+    }
+    save();
+}
+
+void UserList::set_current(const std::string& name)
+{
+    current_name_ = name;
+    save();
+}
+
+bool UserList::save() const
+{
+    return write_player_file(users_path(), "profile list", [&](io::OStream& out) {
+        out.write(users_file_version);
+        out.write(next_id_);
+        out.write_string(current_name_);
+        out.write(static_cast<std::int32_t>(entries_.size()));
+        for (const auto& [name, file] : entries_) {
+            out.write_string(name);
+            out.write_string(file);
+        }
+    });
+}
+
+void UserList::load()
+{
+    const std::string path = users_path();
+    if (!exists(path))
+        return;
+    try {
+        io::IFStream in(path.c_str(), open_in, io::Stream::default_exceptions);
+        std::int32_t version = 0;
+        std::int32_t next_id = 0;
+        std::string current;
+        std::int32_t count = 0;
+        in.read(version);
+        in.read(next_id);
+        next_id_ = next_id;
+        in.read_string(current);
+        current_name_ = std::move(current);
+        in.read(count);
+        entries_.clear();
+        names_.clear();
+        for (std::int32_t i = 0; i < count; ++i) {
+            std::string name;
+            std::string file;
+            in.read_string(name);
+            in.read_string(file);
+            add_entry(std::move(name), std::move(file));
+        }
+        in.close();
+    } catch (const std::exception& e) {
+        log_text(game_log(), "The profile list ") << path << " is damaged; " << entries_.size()
+                                                 << " profiles were read: " << e.what() << '\n';
+    }
+}
+
+UserListHolder::UserListHolder(std::string profiles_folder)
+    : list_(std::make_unique<UserList>(std::move(profiles_folder)))
+{
+}
+
+} // namespace quarn::lexorb

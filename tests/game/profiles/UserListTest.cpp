@@ -1,0 +1,311 @@
+// The profile list ("users.id") and the manager's save points: a fresh installation,
+// file numbers, refused file names, removal, logging off and failed writes.
+#include "game/profiles/User.h"
+
+#include "ProfileFiles.h"
+#include "game/app/App.h"
+#include "game/app/AppSeams.h"
+#include "game/app/Paths.h"
+#include "game/records/RecordFiles.h"
+#include "support/GameHarness.h"
+#include "support/GameLogSink.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace lx = quarn::lexorb;
+using profilestest::Bytes;
+using profilestest::exists;
+using testsupport::read_file;
+using testsupport::write_file;
+
+struct Listed {
+    std::string name;
+    std::string file;
+};
+
+// "users.id" as the tables lay it out.
+std::string users_file(std::int32_t next_id, const std::string& current, const std::vector<Listed>& entries)
+{
+    Bytes b;
+    b.header().i32(0).i32(next_id).str(current).i32(static_cast<std::int32_t>(entries.size()));
+    for (const Listed& entry : entries)
+        b.str(entry.name).str(entry.file);
+    return b.text;
+}
+
+class UserListTest : public ::testing::Test {
+protected:
+    std::string users() const { return folder + "/users.id"; }
+
+    testsupport::TempDir dir;
+    // Not made yet: the first save makes it.
+    std::string folder = dir.file("profiles");
+    gametest::GameLogSink log;
+};
+
+TEST_F(UserListTest, TheFirstProfileOfAFreshInstallationGetsFile0)
+{
+    lx::UserManager manager(folder);
+    EXPECT_FALSE(exists(users())) << "reading makes nothing";
+
+    std::shared_ptr<lx::User> user = manager.user_list()->create("Ada");
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->name, "Ada");
+    EXPECT_EQ(read_file(users()), users_file(1, "", {{"Ada", "0.dat"}})) << "create writes the list";
+
+    manager.set(user);
+    EXPECT_EQ(read_file(users()), users_file(1, "Ada", {{"Ada", "0.dat"}})) << "set writes it again";
+    EXPECT_FALSE(exists(folder + "/0.dat")) << "no profile file before a save point";
+    EXPECT_EQ(manager.user_list()->names(), (lx::UserList::Names{"Ada"}));
+
+    manager.save();
+    EXPECT_TRUE(exists(folder + "/0.dat"));
+
+    // A second profile takes the next number; the list reads back as written.
+    manager.user_list()->create("Bob");
+    const lx::UserList again(folder);
+    EXPECT_EQ(again.next_id(), 2);
+    EXPECT_EQ(again.current_name(), "Ada");
+    EXPECT_EQ(again.entries(), (std::vector<lx::UserList::Entry>{{"Ada", "0.dat"}, {"Bob", "1.dat"}}));
+}
+
+TEST_F(UserListTest, CreateSkipsNumbersWhoseFileExists)
+{
+    std::filesystem::create_directories(folder);
+    write_file(folder + "/0.dat", "someone else's");
+    write_file(folder + "/1.dat.bad", "set aside");
+    lx::UserList list(folder);
+    list.create("Ada");
+    EXPECT_EQ(list.entries(), (std::vector<lx::UserList::Entry>{{"Ada", "2.dat"}}));
+    EXPECT_EQ(list.next_id(), 3);
+    EXPECT_EQ(read_file(folder + "/0.dat"), "someone else's");
+}
+
+TEST_F(UserListTest, LoggingOffWritesTheProfileAndKeepsTheCurrentName)
+{
+    lx::UserManager manager(folder);
+    std::shared_ptr<lx::User> user = manager.user_list()->create("Ada");
+    manager.set(user);
+    user->tutorial_done = true;
+    user->records.game_record = 777;
+
+    manager.save();
+    manager.set(nullptr);
+    EXPECT_EQ(manager.current_user(), nullptr);
+    EXPECT_EQ(read_file(users()), users_file(1, "Ada", {{"Ada", "0.dat"}}));
+    const lx::LoadedUser loaded = lx::UserList(folder).load_user("Ada");
+    ASSERT_EQ(loaded.outcome, lx::UserLoadOutcome::loaded) << loaded.reason;
+    EXPECT_EQ(loaded.user->records.game_record, 777);
+}
+
+TEST_F(UserListTest, TheManagerSavesTheActiveProfileWhenItGoes)
+{
+    {
+        lx::UserManager manager(folder);
+        std::shared_ptr<lx::User> user = manager.user_list()->create("Ada");
+        manager.set(user);
+        user->options.show_how_to_screen = false;
+    }
+    const lx::LoadedUser loaded = lx::UserList(folder).load_user("Ada");
+    ASSERT_EQ(loaded.outcome, lx::UserLoadOutcome::loaded) << loaded.reason;
+    EXPECT_FALSE(loaded.user->options.show_how_to_screen);
+}
+
+TEST_F(UserListTest, RemovingTheLastPlayedProfileLeavesItsNameCurrent)
+{
+    lx::UserManager manager(folder);
+    lx::UserList& list = *manager.user_list();
+    manager.set(list.create("Ada"));
+    list.create("Bob");
+    manager.save();
+    ASSERT_TRUE(exists(folder + "/0.dat"));
+    manager.set(nullptr);
+
+    list.remove("Ada");
+    EXPECT_FALSE(exists(folder + "/0.dat"));
+    EXPECT_EQ(list.names(), (lx::UserList::Names{"Bob"}));
+    EXPECT_EQ(read_file(users()), users_file(2, "Ada", {{"Bob", "1.dat"}}));
+
+    // An unknown name changes nothing but still writes the list.
+    std::filesystem::remove(users());
+    list.remove("Cid");
+    EXPECT_EQ(read_file(users()), users_file(2, "Ada", {{"Bob", "1.dat"}}));
+}
+
+TEST_F(UserListTest, AProfileWithoutAnEntryIsNeverWritten)
+{
+    lx::UserList list(folder);
+    lx::User stranger;
+    stranger.name = "Eve";
+    EXPECT_FALSE(list.save_user(stranger));
+    EXPECT_FALSE(exists(folder + "/0.dat"));
+    EXPECT_NE(log.text().find("Eve"), std::string::npos);
+}
+
+TEST_F(UserListTest, AFailedProfileWriteKeepsTheOldFileAndIsLogged)
+{
+    lx::UserList list(folder);
+    std::shared_ptr<lx::User> user = list.create("Ada");
+    ASSERT_TRUE(list.save_user(*user));
+    const std::string before = read_file(folder + "/0.dat");
+
+    user->tutorial_done = true;
+    {
+        recordstest::ReadOnlyFile read_only(folder + "/0.dat");
+        EXPECT_FALSE(list.save_user(*user));
+    }
+    EXPECT_EQ(read_file(folder + "/0.dat"), before);
+    const std::string text = log.text();
+    EXPECT_NE(text.find("Saving the profile " + folder + "/0.dat failed"), std::string::npos) << text;
+    EXPECT_NE(text.find("Permission denied"), std::string::npos) << "the reason is given: " << text;
+}
+
+TEST_F(UserListTest, AProfileFileThatIsAFolderIsLeftAlone)
+{
+    lx::UserList list(folder);
+    std::shared_ptr<lx::User> user = list.create("Ada");
+    std::filesystem::create_directories(folder + "/0.dat/inside");
+    EXPECT_FALSE(list.save_user(*user));
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/0.dat/inside"));
+    EXPECT_NE(log.text().find(folder + "/0.dat"), std::string::npos) << log.text();
+}
+
+TEST_F(UserListTest, AFailedListWriteKeepsTheOldListAndIsLogged)
+{
+    lx::UserList list(folder);
+    list.create("Ada");
+    const std::string before = read_file(users());
+    {
+        recordstest::ReadOnlyFile read_only(users());
+        list.set_current("Ada");
+    }
+    EXPECT_EQ(read_file(users()), before);
+    EXPECT_NE(log.text().find("Saving the profile list " + users() + " failed"), std::string::npos) << log.text();
+    EXPECT_EQ(list.current_name(), "Ada") << "the list in memory is written at the next save";
+}
+
+TEST_F(UserListTest, ADamagedListKeepsWhatWasReadAndStaysAsItIs)
+{
+    std::filesystem::create_directories(folder);
+    const std::string whole = users_file(5, "Bob", {{"Ada", "0.dat"}, {"Bob", "3.dat"}});
+    // Cut inside the second entry's file name.
+    const std::string damaged = whole.substr(0, whole.size() - 2);
+    write_file(users(), damaged);
+
+    const lx::UserList list(folder);
+    EXPECT_EQ(list.next_id(), 5);
+    EXPECT_EQ(list.current_name(), "Bob");
+    EXPECT_EQ(list.entries(), (std::vector<lx::UserList::Entry>{{"Ada", "0.dat"}}));
+    EXPECT_EQ(list.names(), (lx::UserList::Names{"Ada"}));
+    EXPECT_EQ(read_file(users()), damaged);
+    EXPECT_NE(log.text().find("damaged"), std::string::npos) << log.text();
+}
+
+// A stored file that is not a plain file name of the folder.
+struct RefusedCase {
+    std::string name;
+    std::string file;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RefusedFileTest : public UserListTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedFileTest, TheEntryIsDroppedAndNothingIsOpenedOrDeleted)
+{
+    // Files the stored names could reach from the profiles folder.
+    std::filesystem::create_directories(folder + "/a");
+    write_file(dir.file("x"), "outside");
+    write_file(folder + "/a/b", "inside a folder");
+    write_file(folder + "/highscores.dat", "scores");
+    write_file(users(), users_file(3, "Evil", {{"Ada", "0.dat"}, {"Evil", GetParam().file}, {"Bob", "1.dat"}}));
+
+    lx::UserList list(folder);
+    EXPECT_EQ(list.entries(), (std::vector<lx::UserList::Entry>{{"Ada", "0.dat"}, {"Bob", "1.dat"}}));
+    EXPECT_EQ(list.names().count("Evil"), 0u);
+    EXPECT_EQ(list.current_name(), "Evil");
+    EXPECT_NE(log.text().find("Evil"), std::string::npos) << log.text();
+
+    const lx::LoadedUser loaded = list.load_user("Evil");
+    EXPECT_EQ(loaded.outcome, lx::UserLoadOutcome::no_entry);
+    list.remove("Evil");
+    EXPECT_EQ(read_file(dir.file("x")), "outside");
+    EXPECT_EQ(read_file(folder + "/a/b"), "inside a folder");
+    EXPECT_TRUE(exists("/etc/passwd"));
+    EXPECT_EQ(read_file(folder + "/highscores.dat"), "scores");
+    EXPECT_EQ(read_file(users()), users_file(3, "Evil", {{"Ada", "0.dat"}, {"Bob", "1.dat"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredFiles, RefusedFileTest,
+                         ::testing::Values(RefusedCase{"absolute path", "/etc/passwd"},
+                                           RefusedCase{"parent folder", "../x"},
+                                           RefusedCase{"sub folder", "a/b"},
+                                           RefusedCase{"backslash folder", "a\\b"},
+                                           RefusedCase{"empty", ""},
+                                           RefusedCase{"dot", "."},
+                                           RefusedCase{"dot dot", ".."},
+                                           RefusedCase{"the list itself", "users.id"},
+                                           RefusedCase{"the high scores", "highscores.dat"},
+                                           RefusedCase{"a name with a folder's number", "0.dat/"},
+                                           RefusedCase{"a path cut by a NUL", std::string("../x\0.dat", 9)},
+                                           RefusedCase{"another profile's file", "0.dat"}),
+                         testsupport::ByNameField{});
+
+TEST(ProfileSeams, TheApplicationsProfileManagerIsAUserManager)
+{
+    const lx::GameSeams& seams = lx::installed_game_seams();
+    ASSERT_TRUE(seams.make_user_manager);
+    const std::unique_ptr<lx::ProfileGameSource> made = seams.make_user_manager();
+    auto* manager = dynamic_cast<lx::UserManager*>(made.get());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->user_list()->folder(), lx::profiles_dir());
+    EXPECT_EQ(manager->active_game(), nullptr);
+}
+
+// The profiles folder is fixed at its first use for the process, so the application's
+// manager is checked in a fresh process of its own.
+class FreshProcess : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(FreshProcess, TheApplicationReadsTheListAndSavesTheActiveProfileAtTheEnd)
+{
+    gametest::GameSandbox sandbox(gametest::fixture_game_folder());
+    const std::string profiles = sandbox.data_home() + "/Quarnworks/Lexorb/profiles";
+    std::filesystem::create_directories(profiles);
+    write_file(profiles + "/users.id", users_file(1, "Ada", {{"Ada", "0.dat"}}));
+    EXPECT_EXIT(
+        {
+            bool ok = false;
+            {
+                gametest::GameHarness harness(sandbox, lx::installed_game_seams());
+                lx::UserManager* manager = lx::app_user_manager();
+                ok = harness.start_code() == 0 && manager && manager->user_list()->current_name() == "Ada";
+                if (ok) {
+                    std::shared_ptr<lx::User> user = std::make_shared<lx::User>();
+                    user->name = "Ada";
+                    manager->set(user);
+                }
+            }
+            ok = ok && exists(profiles + "/0.dat");
+            std::fflush(nullptr);
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
