@@ -294,6 +294,7 @@ TEST_F(GameAssembly, ASavedGameDoesNotGrowOverTenLevels)
 
 // Saved games are read back by these names.
 const char* const registered_names[] = {
+    "struct quarn::lexorb::User",
     "class quarn::lexorb::SimpleGame",
     "class quarn::lexorb::GameHolder",
     "class quarn::lexorb::SimpleLevelTime",
@@ -347,7 +348,7 @@ const char* const registered_names[] = {
 
 TEST(GameStreamNames, EveryClassOfASavedGameHasItsFactory)
 {
-    EXPECT_EQ(std::size(registered_names), 49u);
+    EXPECT_EQ(std::size(registered_names), 50u);
     std::set<std::string> distinct;
     for (const char* name : registered_names) {
         distinct.insert(name);
@@ -356,7 +357,7 @@ TEST(GameStreamNames, EveryClassOfASavedGameHasItsFactory)
         EXPECT_EQ(factory->name(), name);
         EXPECT_EQ(factory->shadowed(), nullptr) << name << " is registered twice";
     }
-    EXPECT_EQ(distinct.size(), 49u);
+    EXPECT_EQ(distinct.size(), 50u);
     const std::string* game_name = quarn::AbstractFactory::stream_name_of(typeid(lx::SimpleGame));
     ASSERT_NE(game_name, nullptr);
     EXPECT_EQ(*game_name, "class quarn::lexorb::SimpleGame");
