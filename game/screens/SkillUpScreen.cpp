@@ -101,7 +101,9 @@ void SkillControl::draw(Zesty::Graphics* graphics)
 {
     if (!graphics)
         return;
-    if (Zesty::Image* icon = skill_ ? skill_->icon() : nullptr)
+    // A skill answered and levelled down again may be back at level 0, which has no icon,
+    // for the one frame before the screen goes.
+    if (Zesty::Image* icon = skill_ && skill_->is_owned() ? skill_->icon() : nullptr)
         graphics->DrawImageStretched(icon, 0, 0, icon_width_, icon_height_);
     if (selected_ && frame_)
         graphics->DrawImage(frame_, 0, 0);
@@ -246,7 +248,9 @@ void SkillUpScreen::on_activate()
             handler_set_ = true;
         }
     }
-    if (is_choice_)
+    // An answered choice is leaving: the opener has levelled its skills down again, and a
+    // skill back at level 0 has no icon (the close confirmation's pops activate it once more).
+    if (is_choice_ && !answered_)
         rebuild_entries();
 }
 
@@ -266,7 +270,7 @@ void SkillUpScreen::rebuild_entries()
     for (std::size_t i = 0; i < skills_.size(); ++i) {
         Skill* skill = skills_[i].get();
         Zesty::Point icon_size;
-        if (Zesty::Image* icon = skill->icon())
+        if (Zesty::Image* icon = skill->is_owned() ? skill->icon() : nullptr)
             icon_size = {nearest(static_cast<float>(icon->GetWidth()) * scale_),
                          nearest(static_cast<float>(icon->GetHeight()) * scale_)};
         const int index = static_cast<int>(i);
@@ -310,6 +314,7 @@ void SkillUpScreen::select(int index)
 
 void SkillUpScreen::choose(int index)
 {
+    answered_ = true;
     if (on_chosen_)
         on_chosen_(index);
     clear_shutdown_handler();
@@ -317,8 +322,11 @@ void SkillUpScreen::choose(int index)
 
 void SkillUpScreen::ok_action()
 {
-    if (ok_button_->is_enabled() && on_chosen_)
-        on_chosen_(selected_);
+    if (ok_button_->is_enabled()) {
+        answered_ = true;
+        if (on_chosen_)
+            on_chosen_(selected_);
+    }
     clear_shutdown_handler();
 }
 

@@ -86,6 +86,7 @@ public:
     void ok_action();
 
     bool is_choice() const { return is_choice_; }
+    bool is_answered() const { return answered_; }
     int selected() const { return selected_; }
     const std::vector<std::shared_ptr<SkillControl>>& skill_controls() const { return skill_controls_; }
     const std::vector<std::shared_ptr<tinbox::StaticText>>& texts() const { return texts_; }
@@ -124,6 +125,7 @@ private:
     tinbox::StringSpot summary_title_;
     bool first_activation_ = true;
     bool handler_set_ = false;
+    bool answered_ = false;
     bool is_choice_ = true;
     Zesty::Font* table_font_ = nullptr;
 };
