@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -22,13 +24,16 @@ constexpr std::uint32_t vk_return = 13;
 constexpr std::uint32_t vk_escape = 27;
 constexpr std::uint32_t vk_space = 32;
 
-class LevelFailed : public LevelEndPlay {
+// A mode of the test's, deleted with the game as the profile manager drops it.
+template <class Mode>
+class ModePlay : public LevelEndPlay {
 protected:
-    // The mode goes with the game, as the profile manager drops it.
-    LevelFailed()
+    template <class... Args>
+    explicit ModePlay(Args&&... args) : owned(std::make_unique<Mode>(std::forward<Args>(args)...)), mode(*owned)
     {
         drop_game = [this] { owned.reset(); };
     }
+    // Started and shown.
     void start()
     {
         mode.start();
@@ -43,8 +48,13 @@ protected:
             mode.finish();
     }
 
-    std::unique_ptr<lx::LevelFailedGameInactiveMode> owned = std::make_unique<lx::LevelFailedGameInactiveMode>(&game);
-    lx::LevelFailedGameInactiveMode& mode = *owned;
+    std::unique_ptr<Mode> owned;
+    Mode& mode;
+};
+
+class LevelFailed : public ModePlay<lx::LevelFailedGameInactiveMode> {
+protected:
+    LevelFailed() : ModePlay(&game) {}
 };
 
 TEST_F(LevelFailed, StartClearsTheBoardAndPushesTheScreenModalWithoutFade)
@@ -193,29 +203,9 @@ TEST_F(LevelFailed, FirstLook)
     EXPECT_NE(gametest::frame_pixel(frame, 406, 250), gametest::frame_pixel(before, 406, 250));
 }
 
-class LevelResult : public LevelEndPlay {
+class LevelResult : public ModePlay<lx::SkillUpGameInactiveMode> {
 protected:
-    // The mode goes with the game, as the profile manager drops it.
-    LevelResult()
-    {
-        drop_game = [this] { owned.reset(); };
-    }
-    void start()
-    {
-        mode.start();
-        harness->step();
-        ASSERT_NE(mode.screen(), nullptr);
-        ASSERT_EQ(top(), mode.screen());
-    }
-    void game_step()
-    {
-        if (!mode.is_active(0.033f))
-            mode.finish();
-    }
-
-    std::unique_ptr<lx::SkillUpGameInactiveMode> owned = std::make_unique<lx::SkillUpGameInactiveMode>(
-        &game, lx::LevelRecord{"Ada", 900, 61.0f}, lx::LevelRecord{"Bob", 700, 80.0f});
-    lx::SkillUpGameInactiveMode& mode = *owned;
+    LevelResult() : ModePlay(&game, lx::LevelRecord{"Ada", 900, 61.0f}, lx::LevelRecord{"Bob", 700, 80.0f}) {}
 };
 
 TEST_F(LevelResult, StartClearsTheBoardAndShowsTheSummary)
@@ -266,13 +256,9 @@ TEST_F(LevelResult, OnlyTheFirstAnswerCounts)
     EXPECT_FALSE(harness->has_ended());
 }
 
-class SkillChoice : public LevelEndPlay {
+class SkillChoice : public ModePlay<lx::SkillUpGameInactiveMode> {
 protected:
-    // The mode goes with the game, as the profile manager drops it.
-    SkillChoice()
-    {
-        drop_game = [this] { owned.reset(); };
-    }
+    SkillChoice() : ModePlay(&game.skill_set) {}
     void SetUp() override
     {
         LevelEndPlay::SetUp();
@@ -294,8 +280,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<lx::SkillUpGameInactiveMode> owned = std::make_unique<lx::SkillUpGameInactiveMode>(&game.skill_set);
-    lx::SkillUpGameInactiveMode& mode = *owned;
 };
 
 TEST_F(SkillChoice, OfferedSkillsShowTheirNextLevelAndTheChosenOneKeepsIt)
