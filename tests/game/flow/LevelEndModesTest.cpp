@@ -6,6 +6,7 @@
 #include "game/flow/SimpleGameInactiveModeFactory.h"
 #include "game/screens/SkillUpScreen.h"
 #include "game/skills/Skills.h"
+#include "tinbox/gui/Event.h"
 
 #include "game/flow/LevelEndFixture.h"
 
@@ -115,6 +116,38 @@ TEST_F(LevelFailed, AClickClosesTheScreenToo)
     EXPECT_EQ(top(), host.get());
     EXPECT_FALSE(mode.is_active(0.0f));
     harness->click(400, 300);
+    harness->step();
+    EXPECT_EQ(top(), host.get());
+}
+
+// A control over the screen that takes every key.
+class KeyTaker : public quarn::tinbox::Control {
+public:
+    explicit KeyTaker(Control* parent) : Control(parent, std::string()) {}
+    quarn::tinbox::EventResult accept_event(quarn::events::Event& event) override
+    {
+        return quarn::tinbox::EventResult(dynamic_cast<quarn::events::KeyboardEvent*>(&event) != nullptr);
+    }
+    quarn::tinbox::EventResult handle_event(quarn::events::Event&) override
+    {
+        ++taken;
+        return quarn::tinbox::EventResult(true);
+    }
+    int taken = 0;
+};
+
+TEST_F(LevelFailed, AKeyAnotherControlTookLeavesTheScreenOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    {
+        KeyTaker taker(&mode.screen()->control());
+        harness->press_key(vk_space);
+        harness->step();
+        EXPECT_GT(taker.taken, 0);
+        EXPECT_FALSE(mode.screen()->input_handler().is_closed());
+        EXPECT_EQ(top(), mode.screen());
+    }
+    harness->press_key(vk_space);
     harness->step();
     EXPECT_EQ(top(), host.get());
 }
