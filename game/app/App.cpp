@@ -81,8 +81,17 @@ void App::set_instance(App* app)
 
 void App::ShutdownStarted()
 {
-    if (shutdown_handler_)
-        shutdown_handler_();
+    run_shutdown_handler();
+}
+
+void App::run_shutdown_handler()
+{
+    // Cleared before it runs: a handler runs once, even when the engine's shutdown
+    // follows a confirmed close, and it may set or clear the handler itself.
+    std::function<void()> handler = std::move(shutdown_handler_);
+    shutdown_handler_ = nullptr;
+    if (handler)
+        handler();
 }
 
 void App::AppLostFocus()
@@ -168,8 +177,7 @@ void App::on_exit_answer(bool yes)
     if (Game* game = active_game())
         game->events()->clear();
     screen_system_->pop_all_screens();
-    if (shutdown_handler_)
-        shutdown_handler_();
+    run_shutdown_handler();
     exit_dialog_shown_ = false;
 }
 

@@ -29,7 +29,7 @@ public:
     static App* instance();
     static void set_instance(App* app);
 
-    // Runs the shutdown handler.
+    // Runs the shutdown handler, which is cleared first.
     void ShutdownStarted() override;
     // Sets the pause flag; the music keeps playing.
     void AppLostFocus() override;
@@ -78,6 +78,7 @@ public:
 
 private:
     Game* active_game();
+    void run_shutdown_handler();
 
     GameSeams seams_;
     std::unique_ptr<tinbox::ScreenSystem> screen_system_;

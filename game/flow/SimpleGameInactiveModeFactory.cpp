@@ -1,18 +1,29 @@
 #include "game/flow/SimpleGameInactiveModeFactory.h"
 
-// FILLED BY THE MODES WORK: until then the factory makes no modes.
+#include "game/flow/LevelEndModes.h"
+
 namespace quarn::lexorb {
 
-std::unique_ptr<GameInactiveMode> SimpleGameInactiveModeFactory::level_failed() { return nullptr; }
-std::unique_ptr<GameInactiveMode> SimpleGameInactiveModeFactory::level_complete(const LevelRecord&,
-                                                                                const LevelRecord&)
+std::unique_ptr<GameInactiveMode> SimpleGameInactiveModeFactory::level_failed()
 {
-    return nullptr;
+    return std::make_unique<LevelFailedGameInactiveMode>(game_);
 }
-std::unique_ptr<GameInactiveMode> SimpleGameInactiveModeFactory::game_complete(const HighScores&, int, int)
+
+std::unique_ptr<GameInactiveMode> SimpleGameInactiveModeFactory::level_complete(const LevelRecord& new_record,
+                                                                                const LevelRecord& old_record)
 {
-    return nullptr;
+    return std::make_unique<SkillUpGameInactiveMode>(game_, new_record, old_record);
 }
-std::unique_ptr<GameInactiveMode> SimpleGameInactiveModeFactory::skill_up(SkillsManager*) { return nullptr; }
+
+std::unique_ptr<GameInactiveMode> SimpleGameInactiveModeFactory::game_complete(const HighScores& scores, int place,
+                                                                               int points)
+{
+    return std::make_unique<GameCompleteInactiveMode>(scores, place, points);
+}
+
+std::unique_ptr<GameInactiveMode> SimpleGameInactiveModeFactory::skill_up(SkillsManager* skills)
+{
+    return std::make_unique<SkillUpGameInactiveMode>(skills);
+}
 
 } // namespace quarn::lexorb
