@@ -1,4 +1,4 @@
-// The level flow of the assembled game without the level-end modes: the target reached
+// The level flow of the assembled game: the target reached
 // and the progress animation, the level-complete processing with the time bonus and the
 // level record, restarts after lost lives, game over with its high-score entry, and the
 // next level with the difficulty factor past the last one.
@@ -207,10 +207,11 @@ TEST_F(LevelFlow, ThreeTimeOutsFromThreeLivesEndTheGameAfterTheThirdRestart)
         time_out();
         EXPECT_EQ(game->lives()->count(), expected);
         EXPECT_FALSE(game->is_game_over());
-        // The factory's stand-in makes no modes: nothing is queued or current.
+        // The level-failed mode is current. This application shows no screens, so its
+        // screen is never the top one: the next step finishes the mode, which restarts.
+        ASSERT_NE(game->current_mode(), nullptr);
+        game->update(0.01f);
         EXPECT_EQ(game->current_mode(), nullptr);
-        EXPECT_EQ(game->queued_modes(), 0u);
-        game->restart_level();
     }
     EXPECT_EQ(heard.failed, 3);
     EXPECT_EQ(heard.restarted, 2);
