@@ -40,7 +40,7 @@ float lenient_float(const std::string& text)
     return std::strtof(text.c_str(), nullptr);
 }
 
-void apply_lines(const tinbox::xml::Node& lines, LevelRecord& record, const std::string& name)
+void apply_lines(const tinbox::xml::Node& lines, LevelEntry& record, const std::string& name)
 {
     for (const tinbox::xml::NodePtr& child : lines.children) {
         const int number = trailing_number(child->name);
@@ -74,7 +74,7 @@ float bonus_weight(const tinbox::xml::Attribute& bonus, const std::string& name)
 }
 
 // Applies the settings of a level or default element to the record.
-void apply_settings(const tinbox::xml::Node& element, LevelRecord& record, const std::string& name)
+void apply_settings(const tinbox::xml::Node& element, LevelEntry& record, const std::string& name)
 {
     if (const std::string* time = element.attribute("time"))
         record.time = lenient_float(*time);
@@ -99,7 +99,7 @@ void apply_settings(const tinbox::xml::Node& element, LevelRecord& record, const
     }
 }
 
-void warn_about(const LevelRecord& record, std::int32_t number)
+void warn_about(const LevelEntry& record, std::int32_t number)
 {
     if (!(record.time > 0.0f))
         log_text(game_log(), "Level ") << number << " has no time limit above 0\n";
@@ -130,15 +130,15 @@ bool LevelTable::load(const std::string& path)
         log_text(game_log(), "The levels file has no levels: ") << path << '\n';
         return false;
     }
-    LevelRecord current_default;
+    LevelEntry current_default;
     std::int32_t number = 1;
     for (const tinbox::xml::NodePtr& child : section->children) {
         if (child->name == "default") {
-            current_default = LevelRecord();
+            current_default = LevelEntry();
             apply_settings(*child, current_default, "default");
             continue;
         }
-        auto level = std::make_shared<LevelRecord>(current_default);
+        auto level = std::make_shared<LevelEntry>(current_default);
         apply_settings(*child, *level, "level " + std::to_string(number));
         warn_about(*level, number);
         levels_[number] = std::move(level);
@@ -147,7 +147,7 @@ bool LevelTable::load(const std::string& path)
     return true;
 }
 
-const LevelRecord* LevelTable::level(std::int32_t number) const
+const LevelEntry* LevelTable::level(std::int32_t number) const
 {
     const auto it = levels_.find(number);
     return it == levels_.end() ? nullptr : it->second.get();
@@ -189,37 +189,37 @@ void XmlParseLevelData::load(io::IStream& in)
 
 float XmlParseLevelData::time() const
 {
-    const LevelRecord* level = record();
+    const LevelEntry* level = record();
     return level ? level->time : 0.0f;
 }
 
 std::int32_t XmlParseLevelData::need_rows() const
 {
-    const LevelRecord* level = record();
+    const LevelEntry* level = record();
     return level ? level->need_rows : 0;
 }
 
 Zesty::Point XmlParseLevelData::position() const
 {
-    const LevelRecord* level = record();
+    const LevelEntry* level = record();
     return level ? level->position : Zesty::Point();
 }
 
 std::int32_t XmlParseLevelData::width() const
 {
-    const LevelRecord* level = record();
+    const LevelEntry* level = record();
     return level ? level->width : 0;
 }
 
 const std::map<std::string, float>& XmlParseLevelData::bonuses() const
 {
-    const LevelRecord* level = record();
+    const LevelEntry* level = record();
     return level ? level->bonuses : no_bonuses;
 }
 
 const std::vector<LevelLine>& XmlParseLevelData::lines() const
 {
-    const LevelRecord* level = record();
+    const LevelEntry* level = record();
     return level ? level->lines : no_lines;
 }
 

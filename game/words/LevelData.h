@@ -19,7 +19,7 @@ struct LevelLine {
 };
 
 // The values of one level (or of a default that levels start from).
-struct LevelRecord {
+struct LevelEntry {
     float time = 0.0f;
     std::int32_t need_rows = 0;
     Zesty::Point position;
@@ -31,7 +31,7 @@ struct LevelRecord {
 // The levels of a levels file by number, from 1.
 class LevelTable {
 public:
-    using Levels = std::map<std::int32_t, std::shared_ptr<const LevelRecord>>;
+    using Levels = std::map<std::int32_t, std::shared_ptr<const LevelEntry>>;
 
     LevelTable() = default;
     LevelTable(const LevelTable&) = delete;
@@ -44,7 +44,7 @@ public:
 
     const Levels& levels() const { return levels_; }
     // Null when there is no such level.
-    const LevelRecord* level(std::int32_t number) const;
+    const LevelEntry* level(std::int32_t number) const;
 
     // The game's levels, read from "xml/levels.xml" at the first call.
     static const LevelTable& game();
@@ -92,7 +92,7 @@ public:
 
 private:
     const LevelTable& table() const { return table_ ? *table_ : LevelTable::game(); }
-    const LevelRecord* record() const { return exists_ ? table().level(number_) : nullptr; }
+    const LevelEntry* record() const { return exists_ ? table().level(number_) : nullptr; }
 
     bool exists_ = false;
     std::int32_t number_ = -1;

@@ -72,7 +72,7 @@ TEST(AuthoredLevels, FifteenOrMoreLevelsThatFitTheBoardAndGrowHarder)
         EXPECT_TRUE(nothing);
     }
 
-    const LevelRecord& first = *table.level(1);
+    const LevelEntry& first = *table.level(1);
     EXPECT_GE(first.lines.size(), 4u);
     for (const LevelLine& line : first.lines)
         EXPECT_GE(line.length, 6);
