@@ -9,16 +9,10 @@
 #include "game/board/Controller.h"
 #include "game/board/GameBoard.h"
 #include "game/board/Word.h"
-#include "game/bonuses/BonusGenerator.h"
-#include "game/bonuses/CellBonusApplier.h"
-#include "game/bonuses/PointsCalculator.h"
 #include "game/cells/CellImageCache.h"
-#include "game/core/Bottle.h"
 #include "game/core/GameEventListener.h"
 #include "game/core/GameStat.h"
 #include "game/core/LevelTime.h"
-#include "game/core/Lives.h"
-#include "game/effects/FloatingPoints.h"
 #include "game/effects/InterfaceHints.h"
 #include "game/medals/Medal.h"
 #include "game/medals/MedalsControl.h"
@@ -32,7 +26,6 @@
 #include "game/tasks/RPGTask.h"
 #include "support/LevelBoardGame.h"
 #include "support/ScreenPlay.h"
-#include "tinbox/FlatXmlDocument.h"
 #include "tinbox/gui/AnimationSpot.h"
 #include "tinbox/gui/BasicScreen.h"
 #include "tinbox/gui/ScreenControl.h"
@@ -95,18 +88,10 @@ public:
 // A game of level 1 with the progression around the board: the packed game's tasks, the
 // current player's medals, the medals visualizer over a recording row, and the score
 // tables of the profiles folder behind the high-score place and the level record.
-class ProgressionGame : public gametest::LevelBoardGame {
+class ProgressionGame : public gametest::ScoringLevelGame {
 public:
     ProgressionGame()
     {
-        clock->set(level->time());
-        stat.start_level(lx::GameStat::level_key_of(1), 1);
-        applier = std::make_shared<lx::CellBonusApplier>(bonuses, link());
-        bonus_generator = std::make_shared<lx::SimpleBonusGenerator>(calculator, link(), applier);
-        lx::LevelDataBonusGeneratorIniter(level.get()).init(*bonus_generator);
-        quarn::tinbox::FlatXmlDocument levels;
-        if (levels.load(lx::levels_file_path().c_str()))
-            lx::parse_float_list(levels.get("points_calculator/bottle/@groups_k", ""), bottle_factors);
         tasks = std::make_unique<lx::RPGLevelManager>(link());
 
         user = std::make_shared<lx::User>();
@@ -133,16 +118,6 @@ public:
     }
 
     lx::RPGLevelManager* rpg_level_manager() override { return tasks.get(); }
-    lx::GameStat* game_stat() override { return &stat; }
-    const lx::GameStat* game_stat() const override { return &stat; }
-    lx::LevelTime* level_time() override { return clock.get(); }
-    const lx::LevelTime* level_time() const override { return clock.get(); }
-    lx::Lives* lives() override { return &life_count; }
-    const lx::Lives* lives() const override { return &life_count; }
-    lx::Bottle* bottle() override { return &jar; }
-    const lx::Bottle* bottle() const override { return &jar; }
-    lx::FloatingPointsList* floating_points() override { return &flying; }
-    lx::InterfaceHintList* interface_hints() override { return &effects; }
     lx::MedalsVisualizer* medals_visualizer() override { return &visualizer; }
     int high_score_place() override { return place; }
     void set_high_score_place(int value) override { place = value; }
@@ -155,34 +130,12 @@ public:
     void mark_level_record_medal() override { record_medal = true; }
     bool level_record_medal_given() override { return record_medal; }
 
-    void update(float seconds) override
-    {
-        events()->on_tick(seconds);
-        jar.update(seconds);
-        controllers->update(seconds);
-        fall_pass.run();
-        clock->update(seconds);
-        bonuses->update(seconds);
-        flying.update(seconds);
-    }
-
     // The board's word through the game's own submission.
     bool submit()
     {
         return lx::submit_word({*this, *calculator, *applier, *bonus_generator, probability, bottle_factors, user.get()});
     }
 
-    std::shared_ptr<lx::SimpleLevelTime> clock = std::make_shared<lx::SimpleLevelTime>();
-    lx::SimpleLives life_count;
-    lx::Bottle jar;
-    lx::GameStat stat{&life_count};
-    lx::FloatingPointsList flying{0, 0, 800, 600};
-    lx::InterfaceHintList effects;
-    std::shared_ptr<lx::SimplePointsCalculator> calculator = std::make_shared<lx::SimplePointsCalculator>();
-    std::shared_ptr<lx::CellBonusApplier> applier;
-    std::shared_ptr<lx::SimpleBonusGenerator> bonus_generator;
-    lx::GlobalBonusProbability probability{lx::levels_file_path()};
-    std::vector<float> bottle_factors;
     std::unique_ptr<lx::RPGLevelManager> tasks;
     lx::UserManager users;
     std::shared_ptr<lx::User> user;
