@@ -2,6 +2,7 @@
 // A game of the tests that owns the board's parts over the game's own dictionary, letter
 // weights and one level of the authored data; the games of the play tests add the parts
 // they need around it. ScoringLevelGame adds the parts that a submitted word pays into.
+#include "engine/graphics/Graphics.h"
 #include "game/app/Paths.h"
 #include "game/board/BonusManager.h"
 #include "game/board/Controller.h"
@@ -23,6 +24,7 @@
 #include "game/words/Vocabulary.h"
 #include "support/GameDoubles.h"
 #include "tinbox/FlatXmlDocument.h"
+#include "tinbox/gui/AnimationSpot.h"
 
 #include <memory>
 #include <vector>
@@ -54,6 +56,18 @@ public:
         quarn::lexorb::LevelDataBoardBuilder(level, stats, std::make_shared<quarn::lexorb::SimpleCellSkin>(),
                                              generator, link(), controllers, {}, fall_pass)
             .build(grid);
+    }
+
+    // The board as the game screen draws it: the cells, their bonuses, the hints and the
+    // board's animations.
+    void draw_board(Zesty::Graphics& graphics)
+    {
+        grid->cell_view()->draw(graphics);
+        for (const auto& [cell, bonus] : bonuses->entries())
+            if (bonus->icon())
+                bonus->icon()->draw(&graphics);
+        grid->hints()->draw(graphics);
+        quarn::lexorb::draw_spots(grid->effects(), graphics);
     }
 
     quarn::lexorb::GameBoard* board() override { return grid.get(); }

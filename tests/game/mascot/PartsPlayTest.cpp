@@ -249,12 +249,7 @@ public:
             return;
         graphics->SetColor(Zesty::Color(plum));
         graphics->FillRect(0, 0, 800, 600);
-        game.grid->cell_view()->draw(*graphics);
-        for (const auto& [cell, bonus] : game.bonuses->entries())
-            if (bonus->icon())
-                bonus->icon()->draw(graphics);
-        game.grid->hints()->draw(*graphics);
-        lx::draw_spots(game.grid->effects(), *graphics);
+        game.draw_board(*graphics);
         game.jar.draw_marks(*graphics);
         game.progress.draw(*graphics);
         const Zesty::Point time = Skin::instance()->position("root/game/time");

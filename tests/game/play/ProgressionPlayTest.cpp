@@ -172,12 +172,7 @@ public:
     {
         graphics->SetColor(Zesty::Color(plum));
         graphics->FillRect(0, 0, 800, 600);
-        game.grid->cell_view()->draw(*graphics);
-        for (const auto& [cell, bonus] : game.bonuses->entries())
-            if (bonus->icon())
-                bonus->icon()->draw(graphics);
-        game.grid->hints()->draw(*graphics);
-        lx::draw_spots(game.grid->effects(), *graphics);
+        game.draw_board(*graphics);
         const Zesty::Point tasks_at = Skin::instance()->position("root/game/rpg_levels");
         const lx::RPGLevel& level = *game.tasks->level();
         for (int i = 0; i < level.task_count(); ++i)
