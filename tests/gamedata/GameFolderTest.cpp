@@ -78,9 +78,12 @@ TEST_P(EveryResource, LoadsByGroup)
         auto* font = dynamic_cast<Zesty::ImageFont*>(manager.GetFont(id));
         ASSERT_NE(font, nullptr) << id;
         EXPECT_TRUE(font->IsLoaded()) << id;
-        // The cells' letter font has lower-case letters and the star only.
+        // The cells' letter font has lower-case letters, the star and the question mark only.
         const bool letters = id.find("symbols") != std::string::npos;
         EXPECT_GT(font->GetStringWidth(letters ? "abc*" : "0123"), 0) << id;
+        if (letters) {
+            EXPECT_GT(font->GetStringWidth("?"), 0) << id;
+        }
         ++fonts;
     }
     EXPECT_EQ(images + fonts, manager.CountGroupResources(""));

@@ -75,9 +75,11 @@ bool character_set(const std::string& name, std::string& chars)
         return true;
     }
     if (name == "letters") {
+        // The question mark stands for any letter in the word-length tasks' icons.
         chars = "*";
         for (char c = 'a'; c <= 'z'; ++c)
             chars += c;
+        chars += '?';
         return true;
     }
     return false;

@@ -37,7 +37,6 @@
 #include "game/words/Vocabulary.h"
 #include "support/LevelBoardGame.h"
 #include "support/ScreenPlay.h"
-#include "tinbox/FlatXmlDocument.h"
 #include "tinbox/gui/AnimationSpot.h"
 #include "tinbox/gui/BasicScreen.h"
 #include "tinbox/gui/ScreenControl.h"
@@ -87,18 +86,10 @@ public:
 
 // Every part of a game in progress around the board of level 1, stepped and submitted as
 // the game does it.
-class PartsGame : public gametest::LevelBoardGame {
+class PartsGame : public gametest::ScoringLevelGame {
 public:
     PartsGame()
     {
-        clock->set(level->time());
-        stat.start_level(lx::GameStat::level_key_of(1), 1);
-        applier = std::make_shared<lx::CellBonusApplier>(bonuses, link());
-        bonus_generator = std::make_shared<lx::SimpleBonusGenerator>(calculator, link(), applier);
-        lx::LevelDataBonusGeneratorIniter(level.get()).init(*bonus_generator);
-        quarn::tinbox::FlatXmlDocument levels;
-        if (levels.load(lx::levels_file_path().c_str()))
-            lx::parse_float_list(levels.get("points_calculator/bottle/@groups_k", ""), bottle_factors);
         progress.set_rows_needed(level->need_rows());
         progress.set_on_target_reached([this] { target_reached(); });
         progress.set_on_animation_finished([this] {
@@ -129,25 +120,12 @@ public:
     }
 
     lx::LevelProgress* level_progress() override { return &progress; }
-    lx::GameStat* game_stat() override { return &stat; }
-    lx::LevelTime* level_time() override { return clock.get(); }
-    lx::Lives* lives() override { return &life_count; }
-    lx::Bottle* bottle() override { return &jar; }
-    lx::FloatingPointsList* floating_points() override { return &flying; }
-    lx::InterfaceHintList* interface_hints() override { return &effects; }
 
     // The game step: nothing but the bar moves while it shows its target.
     void update(float seconds) override
     {
-        if (progress.is_target_shown())
-            return;
-        events()->on_tick(seconds);
-        jar.update(seconds);
-        controllers->update(seconds);
-        fall_pass.run();
-        clock->update(seconds);
-        bonuses->update(seconds);
-        flying.update(seconds);
+        if (!progress.is_target_shown())
+            ScoringLevelGame::update(seconds);
     }
 
     // The word leaves the board with every cell its bonuses take; returns those cells.
@@ -202,17 +180,6 @@ public:
         return removed;
     }
 
-    std::shared_ptr<lx::SimpleLevelTime> clock = std::make_shared<lx::SimpleLevelTime>();
-    lx::SimpleLives life_count;
-    lx::Bottle jar;
-    lx::GameStat stat{&life_count};
-    lx::FloatingPointsList flying{0, 0, 800, 600};
-    lx::InterfaceHintList effects;
-    std::shared_ptr<lx::SimplePointsCalculator> calculator = std::make_shared<lx::SimplePointsCalculator>();
-    std::shared_ptr<lx::CellBonusApplier> applier;
-    std::shared_ptr<lx::SimpleBonusGenerator> bonus_generator;
-    lx::GlobalBonusProbability probability{lx::levels_file_path()};
-    std::vector<float> bottle_factors;
     lx::LevelProgress progress;
     lx::RainManager rain{this};
     lx::CommonSoundsManager common_sounds;
@@ -282,12 +249,7 @@ public:
             return;
         graphics->SetColor(Zesty::Color(plum));
         graphics->FillRect(0, 0, 800, 600);
-        game.grid->cell_view()->draw(*graphics);
-        for (const auto& [cell, bonus] : game.bonuses->entries())
-            if (bonus->icon())
-                bonus->icon()->draw(graphics);
-        game.grid->hints()->draw(*graphics);
-        lx::draw_spots(game.grid->effects(), *graphics);
+        game.draw_board(*graphics);
         game.jar.draw_marks(*graphics);
         game.progress.draw(*graphics);
         const Zesty::Point time = Skin::instance()->position("root/game/time");

@@ -206,9 +206,10 @@ TEST(FontGen, TheLettersSetDrawsCapitalsCentredOnTheirAdvance)
 {
     std::string chars;
     ASSERT_TRUE(character_set("letters", chars));
-    EXPECT_EQ(chars, "*abcdefghijklmnopqrstuvwxyz");
+    EXPECT_EQ(chars, "*abcdefghijklmnopqrstuvwxyz?");
     EXPECT_EQ(drawn_character("letters", 'q'), 'Q');
     EXPECT_EQ(drawn_character("letters", '*'), '*');
+    EXPECT_EQ(drawn_character("letters", '?'), '?');
     EXPECT_EQ(drawn_character("text", 'q'), 'q');
 
     const std::string style = " face=DejaVuSans-Bold.ttf size=40 fill=#FFFFFF outline=3 outline_color=#3B2418";
@@ -218,9 +219,9 @@ TEST(FontGen, TheLettersSetDrawsCapitalsCentredOnTheirAdvance)
     const auto text_rects = DefinedGroups(text.descriptor, "GlyphRects");
     const auto letter_offsets = DefinedGroups(letters.descriptor, "GlyphOffsets");
     const auto widths = DefinedWidths(letters.descriptor);
-    ASSERT_EQ(letter_rects.size(), 27u);
-    ASSERT_EQ(letter_offsets.size(), 27u);
-    ASSERT_EQ(widths.size(), 27u);
+    ASSERT_EQ(letter_rects.size(), 28u);
+    ASSERT_EQ(letter_offsets.size(), 28u);
+    ASSERT_EQ(widths.size(), 28u);
     for (char c = 'a'; c <= 'z'; ++c) {
         const std::size_t i = static_cast<std::size_t>(1 + c - 'a');
         const std::size_t capital = static_cast<std::size_t>(c - 'a' + 'A' - 32);
