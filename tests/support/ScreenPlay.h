@@ -7,6 +7,7 @@
 #include "game/board/Cell.h"
 #include "game/board/GameBoard.h"
 #include "platform/display/display.h"
+#include "platform/system/crt_random.h"
 #include "support/GameHarness.h"
 #include "tinbox/gui/Control.h"
 #include "tinbox/gui/ScreenSystem.h"
@@ -73,11 +74,16 @@ protected:
             GTEST_SKIP() << "this build assembles no packed game folder";
         // Taken before the harness points the data home into its sandbox.
         first_look = testsupport::first_look_folder();
-        std::srand(20261214);
         sandbox = std::make_unique<GameSandbox>(packed_game_folder());
         sandbox->set_switch("show_load_progress", "false");
         quarn::lexorb::GameSeams seams = quarn::lexorb::installed_game_seams();
-        seams.make_start_screens = [this] { return std::make_unique<TestStartScreens<TestScreen>>(screen); };
+        seams.make_start_screens = [this] {
+            // The engine seeds the program's generator from the clock as it starts; the
+            // start screens come after that and before anything of the test draws.
+            platform::crt_srand(20261214);
+            std::srand(20261214);
+            return std::make_unique<TestStartScreens<TestScreen>>(screen);
+        };
         harness = std::make_unique<GameHarness>(*sandbox, seams);
         ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
         ASSERT_NE(screen, nullptr);
