@@ -28,6 +28,9 @@ public:
     virtual void create_logo_screen() = 0;
     virtual void show_main_menu() = 0;
     virtual void release() = 0;
+    // True when the start could not be completed after the main loop began (the loading
+    // screen's resource group did not load); the program then ends with 1.
+    virtual bool has_failed() const { return false; }
 };
 
 // The parts of the program that the application reaches but does not build itself.
@@ -41,6 +44,9 @@ struct GameSeams {
     // The close-confirmation dialog; its answer (true for yes) goes to the callback.
     std::function<std::unique_ptr<screens::Screen>(std::function<void(bool)> on_answer)> create_on_close_exit_screen;
     std::function<std::unique_ptr<StartScreens>()> make_start_screens;
+    // The main menu, made each time the start screens show it; while empty, the start
+    // screens end the program after loading.
+    std::function<std::unique_ptr<screens::Screen>()> create_main_menu_screen;
     // Made when the application is constructed; the letters are drawn on demand.
     std::function<std::shared_ptr<LetterImageCache>()> make_letter_images;
     std::function<void()> clear_cell_image_cache;

@@ -66,7 +66,7 @@ void load_resource_group(tinbox::Skin& skin, const std::string& group)
     try {
         skin.load_resources(group);
     } catch (const std::exception& error) {
-        throw StartFailure(resources_file_path(), "resource group " + group + ": " + error.what());
+        throw std::runtime_error(resource_group_failure(group, error.what()));
     }
 }
 
@@ -87,13 +87,6 @@ void load_music(App& app)
         }
         Zesty::PakFClose(file);
     }
-}
-
-void report_start_failure(App& app, const std::string& text)
-{
-    const std::string message = "The game cannot start: " + text;
-    log_text(default_error_log, message.c_str()) << '\n';
-    app.ShowMessage(message, "Lexorb", Zesty::ZestyAppBase::kBoxOk | Zesty::ZestyAppBase::kBoxIconError);
 }
 
 void run_start(App& app, GameStart& start)
@@ -162,6 +155,18 @@ void run_start(App& app, GameStart& start)
 
 } // namespace
 
+void report_start_failure(App& app, const std::string& text)
+{
+    const std::string message = "The game cannot start: " + text;
+    log_text(default_error_log, message.c_str()) << '\n';
+    app.ShowMessage(message, "Lexorb", Zesty::ZestyAppBase::kBoxOk | Zesty::ZestyAppBase::kBoxIconError);
+}
+
+std::string resource_group_failure(const std::string& group, const std::string& error)
+{
+    return resources_file_path() + ": resource group " + group + ": " + error;
+}
+
 GameStart start_game(App& app)
 {
     GameStart start;
@@ -176,11 +181,16 @@ GameStart start_game(App& app)
 
 void finish_game(App& app, GameStart& start)
 {
+    // A start that failed on its loading screen had applied the options, so the screen
+    // mode is kept all the same.
+    const bool failed_late = start.screens && start.screens->has_failed();
     if (start.screens)
         start.screens->release();
     // A start-up that failed never applied the options; the player's choice stays.
     if (start.exit_code == 0)
         set_full_screen_option(!app.mIsWindowed);
+    if (failed_late)
+        start.exit_code = 1;
     App::set_instance(nullptr);
     if (app.seams().clear_cell_image_cache)
         app.seams().clear_cell_image_cache();

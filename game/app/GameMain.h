@@ -34,6 +34,12 @@ GameStart start_game(App& app);
 // screen mode in the options, clears the application pointer and the cell image cache.
 void finish_game(App& app, GameStart& start);
 
+// Logs "The game cannot start: " and the text and shows it in a message box.
+void report_start_failure(App& app, const std::string& text);
+// The failure text of a resource group that does not load: the resources file, the group
+// and the loader's error.
+std::string resource_group_failure(const std::string& group, const std::string& error);
+
 // The program: 0 when it ran and ended, 1 when it could not start.
 int game_main(int argc, const char* const* argv);
 

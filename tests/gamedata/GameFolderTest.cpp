@@ -164,12 +164,13 @@ TEST(GameFolder, EveryFileThatADataFileNamesExists)
         }
     }
 
-    // Pictures the skin names by "path" attributes are read with the "data/" prefix.
+    // Pictures the skin names by "path" attributes are read with the "data/" prefix, but
+    // the logos are read as written.
     FlatXmlDocument skin;
     ASSERT_TRUE(skin.load(named[0].c_str()));
     for (const auto& [key, value] : skin.values()) {
         if (key.size() > 6 && key.compare(key.size() - 6, 6, "/@path") == 0)
-            named.push_back("data/" + value);
+            named.push_back(key.rfind("logo/", 0) == 0 ? value : "data/" + value);
     }
 
     // The music list names its songs by their path in the game folder.

@@ -22,6 +22,8 @@ protected:
         // Taken before the harness points the data home into its sandbox.
         first_look = testsupport::first_look_folder();
         sandbox = std::make_unique<GameSandbox>(packed_game_folder());
+        // "Common" loaded at start, without the logo and loading screens.
+        sandbox->set_switch("show_load_progress", "false");
         harness = std::make_unique<GameHarness>(*sandbox, quarn::lexorb::installed_game_seams());
         ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
         ASSERT_NE(quarn::tinbox::Skin::instance(), nullptr);
