@@ -32,6 +32,9 @@ protected:
         sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
         lx::GameSeams seams = lx::installed_game_seams();
         seams.make_user_manager = [] { return std::make_unique<lx::UserManager>(); };
+        // No first screens: the start loads every resource group itself and the game is
+        // driven by the tests, not by a screen.
+        seams.make_start_screens = {};
         harness = std::make_unique<gametest::GameHarness>(*sandbox, seams);
         ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
         lx::HighScores::reset_instance(
