@@ -20,10 +20,7 @@ constexpr std::uint32_t record_version = 0;
 
 tinbox::Skin& current_skin()
 {
-    tinbox::Skin* skin = tinbox::Skin::instance();
-    if (!skin)
-        throw std::runtime_error("The cell pictures need the skin, and there is none");
-    return *skin;
+    return tinbox::Skin::required("The cell pictures");
 }
 
 } // namespace

@@ -26,10 +26,7 @@ Zesty::Point game_area()
 
 tinbox::Skin& effects_skin()
 {
-    tinbox::Skin* skin = tinbox::Skin::instance();
-    if (!skin)
-        throw std::runtime_error("Interface hints need the skin");
-    return *skin;
+    return tinbox::Skin::required("Interface hints");
 }
 
 } // namespace

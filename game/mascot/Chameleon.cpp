@@ -16,10 +16,7 @@ namespace {
 
 tinbox::Skin& skin()
 {
-    tinbox::Skin* current = tinbox::Skin::instance();
-    if (!current)
-        throw std::runtime_error("The mascot needs a skin");
-    return *current;
+    return tinbox::Skin::required("The mascot");
 }
 
 std::string below(const std::string& suffix)

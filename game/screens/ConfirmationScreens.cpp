@@ -24,10 +24,7 @@ const char* const restart_panel = "root/game/menu_screen/back";
 
 tinbox::Skin& skin()
 {
-    tinbox::Skin* skin = tinbox::Skin::instance();
-    if (!skin)
-        throw std::logic_error("The dialogs need the skin");
-    return *skin;
+    return tinbox::Skin::required("The dialogs");
 }
 
 void draw_picture(Zesty::Graphics* graphics, Zesty::Image* picture, const Zesty::Point& at)

@@ -20,10 +20,7 @@ namespace {
 
 tinbox::Skin& skin()
 {
-    tinbox::Skin* skin = tinbox::Skin::instance();
-    if (!skin)
-        throw std::logic_error("The high-score screen needs the skin");
-    return *skin;
+    return tinbox::Skin::required("The high-score screen");
 }
 
 } // namespace

@@ -29,10 +29,7 @@ constexpr int description_gap = 5;
 
 tinbox::Skin& skin()
 {
-    tinbox::Skin* skin = tinbox::Skin::instance();
-    if (!skin)
-        throw std::logic_error("The skill-up screen needs the skin");
-    return *skin;
+    return tinbox::Skin::required("The skill-up screen");
 }
 
 int nearest(float value)

@@ -24,10 +24,7 @@ constexpr int tooltip_width = 300;
 
 tinbox::Skin& skin()
 {
-    tinbox::Skin* skin = tinbox::Skin::instance();
-    if (!skin)
-        throw std::logic_error("The statistics screen needs the skin");
-    return *skin;
+    return tinbox::Skin::required("The statistics screen");
 }
 
 std::string level_text(const User& player)

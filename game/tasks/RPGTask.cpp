@@ -38,10 +38,7 @@ constexpr const char* first_row_path = "root/rpg_tasks/first_row";
 
 tinbox::Skin& skin()
 {
-    tinbox::Skin* skin = tinbox::Skin::instance();
-    if (!skin)
-        throw std::runtime_error("No skin for the task icons");
-    return *skin;
+    return tinbox::Skin::required("The task icons");
 }
 
 void read_version(io::IStream& in)

@@ -136,6 +136,14 @@ Skin* Skin::instance()
     return current_skin().get();
 }
 
+Skin& Skin::required(const std::string& needed_by)
+{
+    Skin* skin = instance();
+    if (!skin)
+        throw std::runtime_error(needed_by + " needs the skin");
+    return *skin;
+}
+
 Zesty::Point Skin::base_size()
 {
     return settings().base_size;

@@ -55,6 +55,9 @@ public:
     Skin& operator=(const Skin&) = delete;
 
     static Skin* instance();
+    // The process-wide skin; without one, throws a runtime error saying that `needed_by`
+    // needs the skin.
+    static Skin& required(const std::string& needed_by);
     static Zesty::Point base_size();
 
     bool has_key(const std::string& key) const;
