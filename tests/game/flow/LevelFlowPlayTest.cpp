@@ -32,6 +32,7 @@
 #include "game/words/LevelData.h"
 #include "platform/system/crt_random.h"
 #include "support/GameHarness.h"
+#include "support/ScreenPlay.h"
 #include "support/TestSupport.h"
 #include "tinbox/gui/ScreenControl.h"
 #include "tinbox/gui/ScreenSystem.h"
@@ -208,6 +209,8 @@ protected:
         }
         return done();
     }
+    // The colour of the last frame's pixel.
+    std::uint32_t rgb_at(int x, int y) const { return gametest::frame_pixel(harness->frame(), x, y) & 0xFFFFFF; }
     void save_first_look(const std::string& name)
     {
         std::filesystem::create_directories(first_look);
@@ -284,10 +287,13 @@ TEST_F(LevelFlowPlay, ALevelReachedToItsTargetShowsTheResultAndGoesOnToTheNextLe
     EXPECT_EQ(user->game.get(), &playing);
     harness->step(30);
     EXPECT_GT(playing.level_time()->elapsed(), 0.5f);
+    const std::uint32_t corner = rgb_at(790, 590);
     const std::string file = profile_file(player);
     EXPECT_EQ(std::filesystem::path(file).filename(), "0.dat");
     EXPECT_FALSE(std::filesystem::exists(file)) << "no profile file before the first save point";
 
+    // Points as words would have paid them, short of an extra life.
+    playing.game_stat()->add_points(350);
     lx::SkillUpScreen* result = reach_target();
     ASSERT_NE(result, nullptr);
     EXPECT_FALSE(result->is_choice());
@@ -296,7 +302,15 @@ TEST_F(LevelFlowPlay, ALevelReachedToItsTargetShowsTheResultAndGoesOnToTheNextLe
     EXPECT_EQ(playing.level_progress()->rows_done(), 0);
     // The level total with its time bonus is the first record of the level, in the
     // profiles folder's file.
-    const int level_total = playing.game_stat()->level_points() + playing.game_stat()->time_bonus();
+    const lx::GameStat& stat = *playing.game_stat();
+    EXPECT_EQ(stat.level_points(), 350);
+    const float limit = playing.level_time()->limit();
+    const int bonus = static_cast<int>(350.0f * ((limit - playing.level_time()->elapsed()) / limit) + 0.5f);
+    EXPECT_NEAR(stat.time_bonus(), bonus, 1);
+    EXPECT_GT(stat.time_bonus(), 300);
+    const int level_total = stat.level_points() + stat.time_bonus();
+    EXPECT_EQ(stat.total(), level_total);
+    EXPECT_EQ(user->records.game_record, level_total) << "the profile's best game total follows the game";
     EXPECT_EQ(std::filesystem::path(lx::level_records_file_path()).filename(), "level_records.dat");
     {
         const lx::LevelRecords reread(lx::level_records_file_path());
@@ -309,6 +323,8 @@ TEST_F(LevelFlowPlay, ALevelReachedToItsTargetShowsTheResultAndGoesOnToTheNextLe
     }
     harness->step(3);
     save_first_look("flow_level_result.png");
+    // The summary darkens the driver beneath it.
+    EXPECT_LT(gametest::green(rgb_at(790, 590)), gametest::green(corner));
     EXPECT_EQ(playing.game_stat()->level_number(), 1) << "the result waits for its answer";
 
     ASSERT_NO_FATAL_FAILURE(close_result());
@@ -344,6 +360,7 @@ TEST_F(LevelFlowPlay, ATimeOutShowsTheLevelFailedScreenAndAKeyRestartsTheLevelWi
     playing.events()->on_new_row();
     harness->step(40);
     ASSERT_EQ(playing.lives()->count(), 3);
+    const std::uint32_t corner = rgb_at(790, 590);
 
     lx::LevelFailedScreen* failed = time_out();
     ASSERT_NE(failed, nullptr);
@@ -356,6 +373,9 @@ TEST_F(LevelFlowPlay, ATimeOutShowsTheLevelFailedScreenAndAKeyRestartsTheLevelWi
     EXPECT_EQ(top(), failed);
     EXPECT_FLOAT_EQ(playing.level_time()->elapsed(), elapsed);
     save_first_look("flow_level_failed.png");
+    // The sign leaves the driver around it as it was: no fade.
+    EXPECT_EQ(rgb_at(790, 590), corner);
+    EXPECT_NE(rgb_at(406, 250), corner);
 
     ASSERT_NO_FATAL_FAILURE(close_failed());
     EXPECT_EQ(playing.current_mode(), nullptr);
