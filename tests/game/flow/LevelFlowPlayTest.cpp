@@ -414,7 +414,9 @@ TEST_F(LevelFlowPlay, TheLastLifeEndsInTheHighScoresWhichCloseTheGamesScreen)
             EXPECT_FALSE(playing->level_time()->is_over());
         }
     }
-    // The restart without lives ended the game: the profile let go of it.
+    // The restart without lives ended the game: the profile let go of it, and the next
+    // step enters the score.
+    EXPECT_TRUE(playing->is_game_over());
     EXPECT_EQ(user->game, nullptr);
     EXPECT_EQ(playing->lives()->count(), 0);
     const int total = playing->game_stat()->total();
@@ -428,7 +430,7 @@ TEST_F(LevelFlowPlay, TheLastLifeEndsInTheHighScoresWhichCloseTheGamesScreen)
     EXPECT_EQ(entry->points, total);
     EXPECT_FALSE(entry->in_progress);
     const int place = static_cast<int>(entry - table.entries().begin());
-    EXPECT_EQ(playing->game_stat()->total(), total);
+    EXPECT_FALSE(playing->is_game_over());
     {
         const lx::HighScores reread(lx::high_scores_file_path(), "");
         ASSERT_EQ(reread.entries().size(), table.entries().size());
@@ -468,6 +470,7 @@ TEST_F(LevelFlowPlay, TheLastLifeEndsInTheHighScoresWhichCloseTheGamesScreen)
 TEST_F(LevelFlowPlay, ASecondRunReadsTheProfileBackAndPlaysOn)
 {
     int total = 0;
+    float played = 0.0f;
     {
         log_in(player);
         ASSERT_NE(reach_target(), nullptr);
@@ -475,6 +478,8 @@ TEST_F(LevelFlowPlay, ASecondRunReadsTheProfileBackAndPlaysOn)
         ASSERT_EQ(game().game_stat()->level_number(), 2);
         harness->step(20);
         total = game().game_stat()->total();
+        played = game().level_time()->elapsed();
+        ASSERT_GT(played, 0.5f);
         // The close box ends the program normally; the profile is saved at the end.
         harness->request_close();
         ASSERT_TRUE(step_until([&] { return harness->has_ended(); }, 10));
@@ -497,12 +502,15 @@ TEST_F(LevelFlowPlay, ASecondRunReadsTheProfileBackAndPlaysOn)
     EXPECT_EQ(resumed->level_data()->number(), 2);
     EXPECT_EQ(resumed->game_stat()->total(), total);
     EXPECT_EQ(resumed->lives()->count(), 3);
+    // Saved at the exit, not only when level 2 began.
+    EXPECT_GE(resumed->level_time()->elapsed(), played);
     manager.set(loaded.user);
+    const float resumed_at = resumed->level_time()->elapsed();
 
     harness->step(10);
     ASSERT_EQ(driver->game().get(), resumed);
     EXPECT_GT(driver->steps(), 5);
-    EXPECT_GT(resumed->level_time()->elapsed(), 0.2f);
+    EXPECT_GT(resumed->level_time()->elapsed(), resumed_at + 0.2f);
     EXPECT_FALSE(resumed->board()->cells().empty());
 
     lx::SkillUpScreen* result = reach_target();
