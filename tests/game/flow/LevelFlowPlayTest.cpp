@@ -306,7 +306,7 @@ TEST_F(LevelFlowPlay, ALevelReachedToItsTargetShowsTheResultAndGoesOnToTheNextLe
     EXPECT_EQ(stat.level_points(), 350);
     const float limit = playing.level_time()->limit();
     const int bonus = static_cast<int>(350.0f * ((limit - playing.level_time()->elapsed()) / limit) + 0.5f);
-    EXPECT_NEAR(stat.time_bonus(), bonus, 1);
+    EXPECT_EQ(stat.time_bonus(), bonus);
     EXPECT_GT(stat.time_bonus(), 300);
     const int level_total = stat.level_points() + stat.time_bonus();
     EXPECT_EQ(stat.total(), level_total);
@@ -317,9 +317,7 @@ TEST_F(LevelFlowPlay, ALevelReachedToItsTargetShowsTheResultAndGoesOnToTheNextLe
         ASSERT_EQ(reread.records().count("level_1"), 1u);
         EXPECT_EQ(reread.records().at("level_1").name, player);
         EXPECT_EQ(reread.records().at("level_1").points, level_total);
-        // The step that ends the bar's animation still ticks the clock once before the
-        // result's mode starts.
-        EXPECT_NEAR(reread.records().at("level_1").seconds, playing.level_time()->elapsed(), 0.05f);
+        EXPECT_FLOAT_EQ(reread.records().at("level_1").seconds, playing.level_time()->elapsed());
     }
     harness->step(3);
     save_first_look("flow_level_result.png");
@@ -350,6 +348,31 @@ TEST_F(LevelFlowPlay, ALevelReachedToItsTargetShowsTheResultAndGoesOnToTheNextLe
     const float elapsed = playing.level_time()->elapsed();
     harness->step(10);
     EXPECT_GT(playing.level_time()->elapsed(), elapsed);
+}
+
+TEST_F(LevelFlowPlay, ATargetReachedInTheLastMomentCostsNoLife)
+{
+    log_in(player);
+    lx::SimpleGame& playing = game();
+    const int needed = playing.level_progress()->rows_needed();
+    for (int i = 0; i < needed; ++i)
+        playing.events()->on_new_row();
+    ASSERT_TRUE(step_until([&] { return playing.level_progress()->is_target_shown(); }, 600));
+    // The last row came in with less than a step of the level's time left; the clock
+    // stands still while the bar closes the level.
+    lx::LevelTime& clock = *playing.level_time();
+    clock.update(clock.limit() - clock.elapsed() - 0.01f);
+    ASSERT_FALSE(clock.is_over());
+    ASSERT_TRUE(step_until([&] { return top_as<lx::SkillUpScreen>() != nullptr; }, 600));
+    EXPECT_EQ(playing.lives()->count(), 3);
+    EXPECT_EQ(playing.queued_modes(), 0u) << "nothing waits behind the level result";
+
+    ASSERT_NO_FATAL_FAILURE(close_result());
+    harness->step(3);
+    EXPECT_EQ(top(), driver);
+    EXPECT_EQ(playing.game_stat()->level_number(), 2);
+    EXPECT_EQ(playing.lives()->count(), 3);
+    EXPECT_EQ(playing.current_mode(), nullptr);
 }
 
 TEST_F(LevelFlowPlay, ATimeOutShowsTheLevelFailedScreenAndAKeyRestartsTheLevelWithALifeFewer)
