@@ -349,7 +349,9 @@ void SimpleGame::update(float seconds)
         scores.save();
         clear_level_effects();
         queue(mode_factory_->game_complete(scores, place, game_stat_->total()));
-    } else {
+    } else if (mode_queue_.empty()) {
+        // A mode already waiting (the result of a level whose bar has just closed) starts
+        // below: the level is over, so its clock must not run out behind the result.
         events_.on_tick(seconds);
         bottle_->update(seconds);
         skills_.apply(seconds);

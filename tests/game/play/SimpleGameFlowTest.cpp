@@ -103,8 +103,10 @@ TEST_F(LevelFlow, TheTargetLocksTheBoardAndTheGameStandsStillUntilTheAnimationEn
     EXPECT_GT(steps, 10);
     EXPECT_EQ(playing.level_progress()->rows_done(), 0);
     EXPECT_FALSE(playing.level_progress()->is_target_shown());
-    // The clock stood still while the bar closed the level.
-    EXPECT_NEAR(playing.level_time()->elapsed(), elapsed + 0.05f, 1e-4f);
+    // The clock stood still while the bar closed the level, and the finished level's
+    // clock did not run on behind its result.
+    EXPECT_FLOAT_EQ(playing.level_time()->elapsed(), elapsed);
+    EXPECT_NE(playing.current_mode(), nullptr);
     // The first completion of a level is a record.
     const lx::LevelRecords reread(records_path());
     ASSERT_EQ(reread.records().count("level_1"), 1u);
