@@ -30,9 +30,6 @@ protected:
         if (gametest::packed_game_folder().empty())
             GTEST_SKIP() << "this build assembles no packed game folder";
         sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
-        // The start goes straight to the main menu with "Common" loaded: a game takes its
-        // pictures from it when it is made.
-        sandbox->set_switch("show_load_progress", "false");
         lx::GameSeams seams = lx::installed_game_seams();
         seams.make_user_manager = [] { return std::make_unique<lx::UserManager>(); };
         // No first screens: the start loads every resource group itself and the game is
