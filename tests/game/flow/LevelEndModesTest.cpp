@@ -208,6 +208,25 @@ TEST_F(LevelFailed, ConfirmedCloseWithLivesLeftOnlyRestarts)
     EXPECT_TRUE(lx::HighScores::instance().entries().empty());
 }
 
+TEST_F(LevelFailed, ANoToTheCloseConfirmationLeavesTheScreenUpAndTheLevelAsItWas)
+{
+    game.life_count.lives = 0;
+    game.stat.add_points(1234);
+    ASSERT_NO_FATAL_FAILURE(start());
+    app().enable_close_confirmation();
+    harness->request_close();
+    harness->step();
+    ASSERT_NE(exit_screen(), nullptr);
+    exit_screen()->answer(false);
+    harness->step(2);
+    EXPECT_FALSE(harness->has_ended());
+    EXPECT_EQ(top(), mode.screen());
+    EXPECT_EQ(game.restarts, 0);
+    EXPECT_TRUE(lx::HighScores::instance().entries().empty());
+    game_step();
+    EXPECT_EQ(game.restarts, 0) << "the screen is still up, so the mode still runs";
+}
+
 TEST_F(LevelFailed, AModeDroppedBeforeItsFinishTakesItsHandlerAlong)
 {
     {
