@@ -376,6 +376,12 @@ TEST_F(TrophyRoomPlay, WithoutMedalsEveryEntryIsEmptyAndTellsItsGoal)
     EXPECT_EQ(tooltip_of("freeze_master_3"),
               "Gold medal: keep the clock frozen for 10:00 in all. Frozen so far: 0:00.");
     EXPECT_EQ(tooltip_of("high_score_place_1"), "First place on the high scores. It is held by noname now.");
+
+    // An empty place still answers the cursor with its goal.
+    quarn::tinbox::StaticImage& empty = control_of("submit_speed_2");
+    const Zesty::Point at = empty.absolute_position();
+    harness->move_mouse(at.mX + 32, at.mY + 32);
+    EXPECT_TRUE(step_until([&] { return app().screens().current_tooltip() == empty.tooltip(); }, 120));
 }
 
 TEST_F(TrophyRoomPlay, WonMedalsAreDrawnInTheirPlacesAndTheOthersLeaveTheWallAsItIs)
