@@ -7,6 +7,9 @@
 #include "engine/graphics/Transform.h"
 #include "tinbox/gui/Skin.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace quarn::tinbox {
 
 namespace {
@@ -30,6 +33,25 @@ std::unique_ptr<Zesty::MemoryImage> label_picture(int width, int height, Zesty::
     graphics.SetColor(color);
     graphics.DrawString(text, 0, ascent);
     return picture;
+}
+
+// The label's advance can end before its last glyph's ink does (outlines and shadows of
+// image fonts reach past the advance); the pictures take the wider of the two, so the
+// last letter is not cut.
+int label_width(Zesty::Font* font, int height, int ascent, const std::string& text)
+{
+    const int advance = font->GetStringWidth(text);
+    const int room = advance + height;
+    const auto probe = label_picture(room, height, font, ascent, Zesty::Color(255, 255, 255, 255), text);
+    const std::uint32_t* pixels = probe->GetPixels();
+    int right = 0;
+    for (int y = 0; pixels && y < height; ++y)
+        for (int x = room - 1; x >= std::max(right, advance); --x)
+            if ((pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(room) + static_cast<std::size_t>(x)] >> 24) != 0) {
+                right = x + 1;
+                break;
+            }
+    return std::max(advance, right);
 }
 
 } // namespace
@@ -77,9 +99,9 @@ void StringPushButton::render()
 {
     if (!normal_font_)
         return;
-    const int width = normal_font_->GetStringWidth(label_);
     const int height = normal_font_->GetHeight();
     const int ascent = normal_font_->GetAscent();
+    const int width = label_width(normal_font_, height, ascent, label_);
     normal_ = label_picture(width, height, normal_font_, ascent, normal_color_, label_);
     active_ = label_picture(width, height, active_font_ ? active_font_ : normal_font_, ascent, active_color_, label_);
     disabled_ = label_picture(width, height, disabled_font_ ? disabled_font_ : normal_font_, ascent,
