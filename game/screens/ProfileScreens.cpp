@@ -1,10 +1,356 @@
 #include "game/screens/ProfileScreens.h"
 
+#include "core/Log.h"
+#include "core/TextArguments.h"
+#include "engine/graphics/Color.h"
+#include "game/app/GameLog.h"
+#include "game/profiles/User.h"
+#include "game/profiles/UserList.h"
+#include "game/screens/ConfirmationScreens.h"
+#include "tinbox/gui/ScreenControl.h"
+#include "tinbox/gui/ScreenSystem.h"
+#include "tinbox/gui/Skin.h"
+
+#include <stdexcept>
+#include <utility>
+
 namespace quarn::lexorb {
 
-std::unique_ptr<Screen> create_select_user_screen(bool)
+namespace {
+
+const char* const button_style = "root/button/normal";
+const std::string select_root = "root/select_user";
+const std::string new_root = "root/new_user";
+const std::string delete_root = "root/confirm_delete_profile";
+const std::string unreadable_root = "root/profile_unreadable";
+
+tinbox::Skin& skin()
 {
-    return std::make_unique<Screen>("root/select_user");
+    return tinbox::Skin::required("The profile screens");
+}
+
+UserManager& profiles()
+{
+    UserManager* manager = app_user_manager();
+    if (!manager || !manager->user_list())
+        throw std::logic_error("The profile screens need the application's profile manager");
+    return *manager;
+}
+
+UserList& user_list()
+{
+    return *profiles().user_list();
+}
+
+} // namespace
+
+SelectUserScreen::SelectUserScreen(bool auto_select)
+    : Screen(select_root),
+      ok_(&control(), select_root + "/ok", button_style, "root/ok"),
+      new_(&control(), select_root + "/new", button_style, "root/new_user"),
+      delete_(&control(), select_root + "/delete", button_style, "root/delete"),
+      list_(control().widget(), select_root + "/list_box"),
+      auto_select_(auto_select)
+{
+    // Checked now rather than at the first click.
+    profiles();
+    ok_.set_on_click([this] { on_ok_button(); });
+    new_.set_on_click([this] { on_new(); });
+    delete_.set_on_click([this] { on_delete(); });
+    list_.set_on_double_click([this](int) { on_ok_button(); });
+    ok_.disable();
+    delete_.disable();
+}
+
+// The child goes first: it may still be on the stack, which it leaves as it is deleted.
+SelectUserScreen::~SelectUserScreen()
+{
+    child_.reset();
+}
+
+void SelectUserScreen::on_activate()
+{
+    Screen::on_activate();
+    if (profiles().current_user()) {
+        // A profile was chosen or made while this screen was covered.
+        close();
+        return;
+    }
+    fill_list();
+    if (!first_activation_)
+        return;
+    first_activation_ = false;
+    if (list_.line_count() == 0)
+        on_new();
+    else if (select_current() && auto_select_)
+        on_ok_button();
+}
+
+void SelectUserScreen::on_calculate()
+{
+    const bool selected = list_.selection() >= 0 && list_.selection() < list_.line_count();
+    ok_.set_enabled(selected);
+    delete_.set_enabled(selected);
+}
+
+void SelectUserScreen::fill_list()
+{
+    list_.clear();
+    list_.set_selection(-1);
+    for (const std::string& name : user_list().names())
+        list_.add_line(name);
+}
+
+bool SelectUserScreen::select_current()
+{
+    const std::string& current = user_list().current_name();
+    for (int i = 0; i < list_.line_count(); ++i) {
+        if (list_.line(i) == current) {
+            list_.set_selection(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void SelectUserScreen::on_ok_button()
+{
+    if (choosing_)
+        return;
+    const int selected = list_.selection();
+    if (selected < 0 || selected >= list_.line_count())
+        return;
+    choosing_ = true;
+    const std::string name = list_.line(selected);
+    UserList& list = user_list();
+    std::string file_name;
+    for (const UserList::Entry& entry : list.entries())
+        if (entry.first == name) {
+            file_name = entry.second;
+            break;
+        }
+
+    LoadedUser loaded = list.load_user(name);
+    switch (loaded.outcome) {
+    case UserLoadOutcome::loaded:
+        profiles().set(std::move(loaded.user));
+        close();
+        return;
+    case UserLoadOutcome::no_entry:
+    case UserLoadOutcome::missing_file:
+        log_text(game_log(), "The profile \"") << name << "\" has no file and leaves the list\n";
+        list.remove(name);
+        break;
+    case UserLoadOutcome::unreadable:
+        // The list already set the file aside and dropped the entry (or, when the file
+        // could not be moved, kept both): nothing is removed here.
+        open_child(create_profile_unreadable_screen(ProfileTrouble::damaged_file, name,
+                                                    loaded.kept_as.empty() ? file_name : loaded.kept_as));
+        break;
+    case UserLoadOutcome::data_failed:
+        open_child(create_profile_unreadable_screen(ProfileTrouble::data_set, name, file_name));
+        break;
+    }
+    fill_list();
+    choosing_ = false;
+}
+
+void SelectUserScreen::on_new()
+{
+    open_child(create_new_user_screen());
+}
+
+void SelectUserScreen::on_delete()
+{
+    const int selected = list_.selection();
+    if (selected < 0 || selected >= list_.line_count())
+        return;
+    open_child(create_confirm_delete_profile_screen(list_.line(selected),
+                                                    [this](ConfirmResult result) { on_delete_answer(result); }));
+}
+
+void SelectUserScreen::on_delete_answer(ConfirmResult result)
+{
+    if (result != confirm_yes)
+        return;
+    const int selected = list_.selection();
+    if (selected < 0 || selected >= list_.line_count())
+        return;
+    const std::string name = list_.line(selected);
+    list_.remove_line(selected);
+    list_.set_selection(-1);
+    user_list().remove(name);
+}
+
+void SelectUserScreen::open_child(std::unique_ptr<Screen> screen)
+{
+    child_ = std::move(screen);
+    if (tinbox::ScreenSystem* system = screen_system())
+        system->push_modal_screen(child_.get());
+}
+
+void SelectUserScreen::close()
+{
+    if (tinbox::ScreenSystem* system = screen_system())
+        system->pop_screen();
+}
+
+NewUserScreen::NewUserScreen()
+    : Screen(new_root),
+      name_(control().widget(), new_root + "/edit"),
+      ok_(&control(), new_root + "/ok", button_style, "root/ok"),
+      cancel_(&control(), new_root + "/cancel", button_style, "root/cancel")
+{
+    profiles();
+    name_.set_max_chars(max_name_chars);
+    tinbox::Skin& s = skin();
+    title_.set_font(s.font("root/title/font"));
+    title_.set_text(s.text(new_root + "/@title"));
+    title_.set_color(Zesty::Color(255, 255, 255));
+    title_.set_position(s.position(new_root + "/title"));
+    title_.set_size(title_.text_size());
+    ok_.set_on_click([this] { on_ok(); });
+    cancel_.set_on_click([this] { on_cancel(); });
+    ok_.disable();
+}
+
+NewUserScreen::~NewUserScreen() = default;
+
+void NewUserScreen::on_activate()
+{
+    Screen::on_activate();
+    name_.take_focus();
+}
+
+bool NewUserScreen::name_acceptable() const
+{
+    const std::string& name = name_.text();
+    return !name.empty() && user_list().names().count(name) == 0;
+}
+
+void NewUserScreen::on_calculate()
+{
+    ok_.set_enabled(name_acceptable());
+}
+
+void NewUserScreen::on_cancel()
+{
+    pop_top_screen();
+}
+
+// Checked again here: Enter may come before the step that enables the button.
+void NewUserScreen::on_ok()
+{
+    if (!name_acceptable())
+        return;
+    std::shared_ptr<User> user = user_list().create(name_.text());
+    profiles().set(std::move(user));
+    pop_top_screen();
+}
+
+void NewUserScreen::on_draw(Zesty::Graphics* graphics)
+{
+    title_.draw(graphics);
+}
+
+ConfirmDeleteProfileScreen::ConfirmDeleteProfileScreen(const std::string& profile_name, AnswerCallback on_answer)
+    : Screen(delete_root),
+      callback_(std::move(on_answer)),
+      yes_(&control(), delete_root + "/yes", button_style),
+      no_(&control(), delete_root + "/no", button_style),
+      question_(&control(), delete_root + "/text")
+{
+    tinbox::Skin& s = skin();
+    question_.set_size(s.dimensions(delete_root + "/text"));
+    TextArguments arguments;
+    arguments.add("%profile%", profile_name.c_str());
+    question_.set_text(s.text_with_args(delete_root + "/text", arguments));
+    question_.fit_to_text();
+    const int x = (control().size().mX - question_.size().mX) / 2;
+    question_.set_position({x, question_.position().mY});
+    yes_.set_on_click([this] { answer(confirm_yes); });
+    no_.set_on_click([this] { answer(confirm_no); });
+}
+
+ConfirmDeleteProfileScreen::~ConfirmDeleteProfileScreen() = default;
+
+void ConfirmDeleteProfileScreen::answer(ConfirmResult result)
+{
+    if (callback_)
+        callback_(result);
+    pop_top_screen();
+}
+
+void ConfirmDeleteProfileScreen::on_cancel()
+{
+    answer(confirm_no);
+}
+
+void ConfirmDeleteProfileScreen::on_ok()
+{
+    answer(confirm_yes);
+}
+
+ProfileUnreadableScreen::ProfileUnreadableScreen(ProfileTrouble trouble, const std::string& profile_name,
+                                                 const std::string& kept_file)
+    : Screen(unreadable_root), ok_(&control(), unreadable_root + "/ok", button_style, "root/ok")
+{
+    tinbox::Skin& s = skin();
+    TextArguments arguments;
+    arguments.add("%profile%", profile_name.c_str());
+    arguments.add("%file%", kept_file.c_str());
+    const char* const key = trouble == ProfileTrouble::damaged_file ? "/@damaged" : "/@data_set";
+    notice_.set_position(s.position(unreadable_root + "/text"));
+    notice_.set_size(s.dimensions(unreadable_root + "/text"));
+    notice_.set_font(s.font(unreadable_root + "/font"));
+    notice_.set_color(s.color(unreadable_root + "/text"));
+    notice_.set_text(s.text_with_args(unreadable_root + key, arguments));
+    notice_.fit_to_text();
+    ok_.set_on_click([this] { close(); });
+}
+
+ProfileUnreadableScreen::~ProfileUnreadableScreen() = default;
+
+void ProfileUnreadableScreen::close()
+{
+    pop_top_screen();
+}
+
+void ProfileUnreadableScreen::on_cancel()
+{
+    close();
+}
+
+void ProfileUnreadableScreen::on_ok()
+{
+    close();
+}
+
+void ProfileUnreadableScreen::on_draw(Zesty::Graphics* graphics)
+{
+    notice_.draw(graphics);
+}
+
+std::unique_ptr<Screen> create_select_user_screen(bool auto_select)
+{
+    return std::make_unique<SelectUserScreen>(auto_select);
+}
+
+std::unique_ptr<Screen> create_new_user_screen()
+{
+    return std::make_unique<NewUserScreen>();
+}
+
+std::unique_ptr<Screen> create_confirm_delete_profile_screen(const std::string& profile_name,
+                                                             ConfirmDeleteProfileScreen::AnswerCallback on_answer)
+{
+    return std::make_unique<ConfirmDeleteProfileScreen>(profile_name, std::move(on_answer));
+}
+
+std::unique_ptr<Screen> create_profile_unreadable_screen(ProfileTrouble trouble, const std::string& profile_name,
+                                                         const std::string& kept_file)
+{
+    return std::make_unique<ProfileUnreadableScreen>(trouble, profile_name, kept_file);
 }
 
 } // namespace quarn::lexorb

@@ -1,11 +1,165 @@
 #pragma once
+#include "game/controls/ListBoxControl.h"
 #include "game/screens/Screen.h"
+#include "tinbox/gui/EditBox.h"
+#include "tinbox/gui/ImageSpot.h"
+#include "tinbox/gui/StaticText.h"
+#include "tinbox/gui/StringPushButton.h"
+#include "tinbox/gui/StringSpot.h"
+#include "tinbox/gui/TextSpot.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace quarn::lexorb {
 
+class UserList;
+class UserManager;
+
+// The answer to the question whether to delete a profile.
+enum ConfirmResult : int {
+    confirm_yes = 0,
+    confirm_no = 1,
+};
+
+// The profiles as a list: one becomes the current profile. Opens the new-player screen
+// at once when there is no profile; with auto-select the remembered player is chosen
+// without a click. Enter and Escape do nothing: a player must be chosen or made.
+class SelectUserScreen : public Screen {
+public:
+    explicit SelectUserScreen(bool auto_select);
+    ~SelectUserScreen() override;
+
+    void on_activate() override;
+    // OK and delete are enabled exactly while a line is selected.
+    void on_calculate() override;
+
+    // The list again from the profile names, in name order, with nothing selected.
+    void fill_list();
+    // Selects the first line equal to the remembered name; false (selection unchanged)
+    // when there is none.
+    bool select_current();
+    // Loads the selected profile and makes it the current one. A profile that cannot be
+    // had is dealt with by why: a missing file leaves the list, a damaged file (kept
+    // aside by the list) and a game this data cannot rebuild are told in a notice.
+    void on_ok_button();
+    void on_new();
+    void on_delete();
+    void on_delete_answer(ConfirmResult result);
+
+    tinbox::StringPushButton& ok_button() { return ok_; }
+    tinbox::StringPushButton& new_button() { return new_; }
+    tinbox::StringPushButton& delete_button() { return delete_; }
+    ListBoxControl& list() { return list_; }
+    // The screen opened last from this one, or null.
+    Screen* child() const { return child_.get(); }
+    bool is_choosing() const { return choosing_; }
+
+private:
+    void open_child(std::unique_ptr<Screen> screen);
+    void close();
+
+    tinbox::StringPushButton ok_;
+    tinbox::StringPushButton new_;
+    tinbox::StringPushButton delete_;
+    ListBoxControl list_;
+    std::unique_ptr<Screen> child_;
+    bool first_activation_ = true;
+    bool choosing_ = false;
+    bool auto_select_;
+};
+
+// A new profile from a typed name of 1 to 8 characters that no profile has yet (case
+// counts). OK and Enter make it the current profile; cancel and Escape close.
+class NewUserScreen : public Screen {
+public:
+    NewUserScreen();
+    ~NewUserScreen() override;
+
+    void on_activate() override;
+    void on_calculate() override;
+    void on_cancel() override;
+    void on_ok() override;
+    void on_draw(Zesty::Graphics* graphics) override;
+
+    // Whether the typed name may become a profile.
+    bool name_acceptable() const;
+
+    tinbox::EditBox& name_box() { return name_; }
+    tinbox::StringPushButton& ok_button() { return ok_; }
+    tinbox::StringPushButton& cancel_button() { return cancel_; }
+    const tinbox::StringSpot& title() const { return title_; }
+
+    static constexpr int max_name_chars = 8;
+
+private:
+    tinbox::EditBox name_;
+    tinbox::StringPushButton ok_;
+    tinbox::StringPushButton cancel_;
+    tinbox::StringSpot title_;
+};
+
+// Asks before a profile is deleted. Yes and Enter answer confirm_yes, no and Escape
+// confirm_no; the screen then closes.
+class ConfirmDeleteProfileScreen : public Screen {
+public:
+    using AnswerCallback = std::function<void(ConfirmResult)>;
+
+    ConfirmDeleteProfileScreen(const std::string& profile_name, AnswerCallback on_answer);
+    ~ConfirmDeleteProfileScreen() override;
+
+    void on_cancel() override;
+    void on_ok() override;
+
+    tinbox::StringPushButton& yes_button() { return yes_; }
+    tinbox::StringPushButton& no_button() { return no_; }
+    tinbox::StaticText& question() { return question_; }
+
+private:
+    void answer(ConfirmResult result);
+
+    AnswerCallback callback_;
+    tinbox::StringPushButton yes_;
+    tinbox::StringPushButton no_;
+    tinbox::StaticText question_;
+};
+
+// Why a chosen profile could not be played.
+enum class ProfileTrouble {
+    // Its file could not be read; it is kept aside under another name.
+    damaged_file,
+    // Its saved game does not fit this game's data; file and entry stay as they are.
+    data_set,
+};
+
+// Tells the player that a chosen profile could not be opened, naming it and, for a
+// damaged file, the file kept; closed with OK, Enter or Escape.
+class ProfileUnreadableScreen : public Screen {
+public:
+    ProfileUnreadableScreen(ProfileTrouble trouble, const std::string& profile_name, const std::string& kept_file);
+    ~ProfileUnreadableScreen() override;
+
+    void on_cancel() override;
+    void on_ok() override;
+    void on_draw(Zesty::Graphics* graphics) override;
+
+    tinbox::StringPushButton& ok_button() { return ok_; }
+    const tinbox::TextSpot& notice() const { return notice_; }
+
+private:
+    void close();
+
+    tinbox::StringPushButton ok_;
+    tinbox::TextSpot notice_;
+};
+
 // The player list; with auto_select the remembered player is chosen without a click.
 std::unique_ptr<Screen> create_select_user_screen(bool auto_select);
+std::unique_ptr<Screen> create_new_user_screen();
+std::unique_ptr<Screen> create_confirm_delete_profile_screen(const std::string& profile_name,
+                                                             ConfirmDeleteProfileScreen::AnswerCallback on_answer);
+std::unique_ptr<Screen> create_profile_unreadable_screen(ProfileTrouble trouble, const std::string& profile_name,
+                                                         const std::string& kept_file);
 
 } // namespace quarn::lexorb
