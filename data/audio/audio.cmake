@@ -50,3 +50,9 @@ add_custom_command(OUTPUT "${list_out}"
   COMMENT "Game folder: data/music/music_list.txt"
   VERBATIM)
 lexorb_game_file(${LEXORB_AUDIO_OUTPUTS} "${list_out}" ON_DISK)
+
+# The options' volume preview: one recipe made as "data/sounds/slider.ogg", played as a
+# sound and, by file name through the music library, as music, so it stays on the disk.
+set(LEXORB_AUDIO_OUTPUTS "")
+lexorb_audio(sound options/slider.sfx data/sounds/slider.ogg)
+lexorb_game_file(${LEXORB_AUDIO_OUTPUTS} ON_DISK)

@@ -50,9 +50,11 @@ Zesty::Image* track_of(const std::string& path)
     return skin ? skin->find_image(path + "/track") : nullptr;
 }
 
+// Truncated, but a whole percent set as percent * 0.01 reads back as itself (0.29 * 100
+// is 28.999... in binary).
 int percent(double value)
 {
-    return std::isfinite(value) ? static_cast<int>(value * 100.0) : 0;
+    return std::isfinite(value) ? static_cast<int>(value * 100.0 + 1e-7) : 0;
 }
 
 } // namespace

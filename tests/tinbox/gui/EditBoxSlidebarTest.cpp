@@ -122,6 +122,20 @@ TEST_F(EditBoxSlidebarTest, SlidebarValuesAreInPercent)
     EXPECT_EQ(reported, std::vector<int>{33});
 }
 
+TEST_F(EditBoxSlidebarTest, EveryWholePercentSetReadsBackAsItself)
+{
+    Slidebar bar(&widgets, "root/slider");
+    for (int percent = 0; percent <= 100; ++percent) {
+        bar.set_value(percent);
+        EXPECT_EQ(bar.value(), percent);
+    }
+    std::vector<int> reported;
+    bar.set_on_change([&](int percent) { reported.push_back(percent); });
+    bar.mListener->SliderValueChanged(bar.mId, 0.29);
+    bar.mListener->SliderValueChanged(bar.mId, 0.579);
+    EXPECT_EQ(reported, (std::vector<int>{29, 57})) << "moves still truncate";
+}
+
 TEST_F(EditBoxSlidebarTest, ASlidebarWithoutAThumbIsNotMadeAndTakesNoId)
 {
     Slidebar before(&widgets, "root/slider");
