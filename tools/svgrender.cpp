@@ -2,6 +2,7 @@
 //   svgrender picture <source.svg> <out.png> [scale]
 //   svgrender sheet <out.png> <columns> <frame.svg>...      animation sheet, frames in rows
 //   svgrender path <source.svg> <out.png>                   path picture of the first polyline
+//   svgrender points <source.svg> <out.png>                 one numbered pixel per polyline point
 //   svgrender set <template.svg> <table.tsv> <out folder>   one <name>.png per table row
 #include "tools/lib/SvgRender.h"
 
@@ -20,6 +21,7 @@ int usage()
         "usage: svgrender picture <source.svg> <out.png> [scale]\n"
         "       svgrender sheet <out.png> <columns> <frame.svg>...\n"
         "       svgrender path <source.svg> <out.png>\n"
+        "       svgrender points <source.svg> <out.png>\n"
         "       svgrender set <template.svg> <table.tsv> <out folder>\n");
     return 2;
 }
@@ -72,6 +74,19 @@ int main(int argc, char** argv)
         int height = 0;
         if (!read_svg_points(argv[2], points, width, height, error) ||
             !write_png(path_picture(points, width, height), argv[3], error))
+            return fail(error);
+        return 0;
+    }
+    if (mode == "points" && argc == 4) {
+        std::vector<std::pair<double, double>> points;
+        int width = 0;
+        int height = 0;
+        Picture picture;
+        if (!read_svg_points(argv[2], points, width, height, error))
+            return fail(error);
+        if (!points_picture(points, width, height, picture, error))
+            return fail(std::string(argv[2]) + ": " + error);
+        if (!write_png(picture, argv[3], error))
             return fail(error);
         return 0;
     }

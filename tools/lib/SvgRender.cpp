@@ -262,6 +262,28 @@ Picture path_picture(const std::vector<std::pair<double, double>>& points, int w
     return picture;
 }
 
+bool points_picture(const std::vector<std::pair<double, double>>& points, int width, int height, Picture& picture,
+    std::string& error)
+{
+    picture = Picture(width, height);
+    std::uint32_t n = 0;
+    for (const auto& [fx, fy] : points) {
+        const int x = static_cast<int>(std::floor(fx));
+        const int y = static_cast<int>(std::floor(fy));
+        const std::string where = std::to_string(n + 1) + " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        if (x < 0 || y < 0 || x >= width || y >= height) {
+            error = "point " + where + " lies outside the picture";
+            return false;
+        }
+        if (picture.at(x, y) != 0) {
+            error = "point " + where + " falls on the pixel of an earlier point";
+            return false;
+        }
+        picture.at(x, y) = 0xFF000000u + ++n;
+    }
+    return true;
+}
+
 namespace {
 
 std::vector<std::string> split_tabs(const std::string& line)

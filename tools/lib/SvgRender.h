@@ -28,6 +28,12 @@ bool read_svg_points(const std::string& path, std::vector<std::pair<double, doub
 // of the path. A pixel visited twice keeps its first value.
 Picture path_picture(const std::vector<std::pair<double, double>>& points, int width, int height);
 
+// A points picture: one pixel per point, the n-th point (from 1) holding 0xFF000000 + n,
+// so the picture gives back exactly these points in this order. Fails when a point lies
+// outside the picture or on the pixel of an earlier point.
+bool points_picture(const std::vector<std::pair<double, double>>& points, int width, int height, Picture& picture,
+    std::string& error);
+
 // Copies of one template with "{{name}}" replaced by the row's value of the column
 // name. A table is tab-separated text: the first line names the columns, each further
 // line is one copy; blank lines and lines starting with '#' are skipped. The column

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/TestSupport.h"
 
 using namespace lexorb::tools;
@@ -107,6 +109,23 @@ TEST(SvgRender, PathPictureNumbersThePixelsAlongTheWay)
     const Picture outside = path_picture({{-3, 0.5}, {1.5, 0.5}}, 2, 1);
     EXPECT_EQ(outside.at(0, 0), 0xFF000001u);
     EXPECT_EQ(outside.at(1, 0), 0xFF000002u);
+}
+
+TEST(SvgRender, PointsPictureNumbersEachPointOnce)
+{
+    Picture p;
+    std::string error;
+    ASSERT_TRUE(points_picture({{4.5, 1.5}, {0.2, 0.9}, {2, 3}}, 5, 4, p, error)) << error;
+    EXPECT_EQ(p.at(4, 1), 0xFF000001u);
+    EXPECT_EQ(p.at(0, 0), 0xFF000002u);
+    EXPECT_EQ(p.at(2, 3), 0xFF000003u);
+    EXPECT_EQ(std::count_if(p.argb.begin(), p.argb.end(), [](std::uint32_t v) { return v != 0; }), 3);
+
+    // Two points on one pixel would read back as one: refused, as is a point outside.
+    EXPECT_FALSE(points_picture({{1, 1}, {3, 0}, {1.6, 1.2}}, 5, 4, p, error));
+    EXPECT_NE(error.find("point 3 (1, 1)"), std::string::npos) << error;
+    EXPECT_FALSE(points_picture({{1, 1}, {5, 0}}, 5, 4, p, error));
+    EXPECT_NE(error.find("outside"), std::string::npos) << error;
 }
 
 TEST(SvgRender, ReadsThePointsOfThePathSource)
