@@ -30,6 +30,19 @@ int ScrollBarControl::GetThumbPosition()
     return top + static_cast<int>(position);
 }
 
+void ScrollBarControl::MoveThumbTo(int position)
+{
+    if (mHorizontal || !mUpButton) {
+        ScrollBar::MoveThumbTo(position);
+        return;
+    }
+    const int travel = GetTrackSize() - GetThumbSize();
+    const double range = mMaxValue - mPageSize;
+    if (travel <= 0 || range <= 0.0)
+        return;
+    SetValue(range * (position - mUpButton->mHeight) / travel);
+}
+
 void ScrollBarControl::attach(Zesty::ListWidget* list)
 {
     ScrollBar::attach(list);

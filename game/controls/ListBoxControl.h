@@ -21,6 +21,8 @@ public:
     int GetTrackSize() override;
     // Below the up button, moved along the rest of the track by the value.
     int GetThumbPosition() override;
+    // A dragged thumb's top measured from the up button's bottom, where the thumb starts.
+    void MoveThumbTo(int position) override;
     // Attaches as the base does, then gives the up button its 20-pixel height.
     void attach(Zesty::ListWidget* list) override;
 

@@ -1,0 +1,535 @@
+// The profile screens played through the program's own start-up over a profiles folder of
+// the test's: the player list, the new player, the delete question and the notice about a
+// profile that cannot be opened, with the mouse, the keys and typed text; the profile
+// files are checked on the disk.
+#include "game/screens/ProfileScreens.h"
+
+#include "core/Factory.h"
+#include "engine/graphics/Font.h"
+#include "game/app/App.h"
+#include "game/app/AppSeams.h"
+#include "game/profiles/ProfileFiles.h"
+#include "game/profiles/User.h"
+#include "game/profiles/UserList.h"
+#include "support/GameHarness.h"
+#include "support/ScreenPlay.h"
+#include "support/TestSupport.h"
+#include "tinbox/gui/BasicScreen.h"
+#include "tinbox/gui/ScreenControl.h"
+#include "tinbox/gui/ScreenSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace lx = quarn::lexorb;
+using profilestest::exists;
+using testsupport::read_file;
+using testsupport::write_file;
+
+const profilestest::GameFactory<profilestest::SavedGame> saved_game_factory("class profilestest::SavedGame");
+
+// The main menu's stand-in: a full screen without a background.
+class MenuScreen : public quarn::tinbox::BasicScreen {
+public:
+    explicit MenuScreen(quarn::tinbox::ScreenSystem& system) : BasicScreen(system, "root/profile_test_menu")
+    {
+        control().set_position({0, 0});
+        control().set_size({800, 600});
+    }
+};
+
+// The packed game with the menu's stand-in and a profile manager over the test's folder.
+class ProfileScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (gametest::packed_game_folder().empty())
+            GTEST_SKIP() << "this build assembles no packed game folder";
+        first_look = testsupport::first_look_folder();
+        folder = dir.file("profiles");
+        std::filesystem::create_directories(folder);
+        sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
+        sandbox->set_switch("show_load_progress", "false");
+        lx::GameSeams seams = lx::installed_game_seams();
+        seams.make_user_manager = [this] { return std::make_unique<lx::UserManager>(folder); };
+        seams.make_start_screens = [this] { return std::make_unique<gametest::TestStartScreens<MenuScreen>>(menu); };
+        harness = std::make_unique<gametest::GameHarness>(*sandbox, seams);
+        ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_NE(lx::app_user_manager(), nullptr);
+        harness->step(2);
+    }
+    void TearDown() override
+    {
+        select_screen.reset();
+        harness.reset();
+        sandbox.reset();
+    }
+
+    lx::UserManager& manager() { return *lx::app_user_manager(); }
+    lx::UserList& list() { return *manager().user_list(); }
+    quarn::screens::Screen* top() { return harness->app().screens().top_screen(); }
+
+    // A profile done with the tutorial, so that its file keeps a saved game.
+    std::shared_ptr<lx::User> saved_profile(const std::string& name, std::shared_ptr<lx::Game> game = nullptr)
+    {
+        std::shared_ptr<lx::User> user = list().create(name);
+        user->tutorial_done = true;
+        user->records.game_record = 100 * static_cast<int>(name.size());
+        user->game = std::move(game);
+        EXPECT_TRUE(list().save_user(*user));
+        return user;
+    }
+    std::string file_of(const std::string& name)
+    {
+        for (const lx::UserList::Entry& entry : list().entries())
+            if (entry.first == name)
+                return list().path_of(entry.second);
+        return {};
+    }
+
+    // Pushes the player list modal over the menu, as the main menu does, and lets it show.
+    void open(bool auto_select)
+    {
+        select_screen = lx::create_select_user_screen(auto_select);
+        harness->app().screens().push_modal_screen(select_screen.get());
+        harness->step(3);
+    }
+    lx::SelectUserScreen& select() { return static_cast<lx::SelectUserScreen&>(*select_screen); }
+    template <class S>
+    S* shown_child()
+    {
+        return top() == select().child() ? dynamic_cast<S*>(select().child()) : nullptr;
+    }
+
+    void click(const quarn::tinbox::Control& control)
+    {
+        const Zesty::Point at = control.absolute_position();
+        const Zesty::Point size = control.size();
+        harness->click(at.mX + size.mX / 2, at.mY + size.mY / 2);
+        harness->step(3);
+    }
+    void click_line(int index)
+    {
+        lx::ListBoxControl& box = select().list();
+        const int row = box.mLineHeight != -1 ? box.mLineHeight : box.mFont->GetHeight();
+        const Zesty::Point at = box.ScreenPosition();
+        harness->click(at.mX + 40, at.mY + 4 + index * row + row / 2);
+        harness->step(3);
+    }
+    std::vector<std::string> lines()
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < select().list().line_count(); ++i)
+            out.push_back(select().list().line(i));
+        return out;
+    }
+    void save(const std::string& name)
+    {
+        const platform::Frame frame = harness->frame();
+        std::string error;
+        EXPECT_TRUE(
+            gametest::save_pixels_png(first_look + "/" + name, frame.argb.data(), frame.width, frame.height, &error))
+            << error;
+    }
+
+    testsupport::TempDir dir;
+    std::string folder;
+    std::string first_look;
+    std::unique_ptr<gametest::GameSandbox> sandbox;
+    std::unique_ptr<MenuScreen> menu;
+    std::unique_ptr<gametest::GameHarness> harness;
+    std::unique_ptr<lx::Screen> select_screen;
+};
+
+TEST_F(ProfileScreensTest, WithoutProfilesTheNewPlayerOpensAtOnceAndCancelLeavesAnEmptyList)
+{
+    open(false);
+    auto* new_user = shown_child<lx::NewUserScreen>();
+    ASSERT_NE(new_user, nullptr) << "the first activation opened the new player";
+
+    click(new_user->cancel_button());
+    ASSERT_EQ(top(), select_screen.get());
+    EXPECT_EQ(select().list().line_count(), 0);
+    EXPECT_FALSE(select().ok_button().is_enabled());
+    EXPECT_FALSE(select().delete_button().is_enabled());
+    EXPECT_TRUE(select().new_button().is_enabled());
+    EXPECT_EQ(manager().current_user(), nullptr);
+
+    // Enter and Escape change nothing: a player must be chosen or made.
+    harness->press_key(13);
+    harness->press_key(27);
+    harness->step(3);
+    EXPECT_EQ(top(), select_screen.get());
+
+    // Only the first activation opens it by itself; the button opens it again.
+    click(select().new_button());
+    new_user = shown_child<lx::NewUserScreen>();
+    ASSERT_NE(new_user, nullptr);
+    harness->press_key(27);
+    harness->step(3);
+    EXPECT_EQ(top(), select_screen.get());
+    EXPECT_TRUE(list().entries().empty());
+}
+
+// A name typed into the new player's box against a list that holds "Ada".
+struct NameCase {
+    const char* name;
+    std::string typed;
+    std::string kept;
+    bool accepted;
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
+
+class TypedName : public ProfileScreensTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(TypedName, IsAcceptedOnlyWhenNewAndNotEmpty)
+{
+    const NameCase& c = GetParam();
+    saved_profile("Ada");
+    open(false);
+    ASSERT_EQ(top(), select_screen.get());
+    click(select().new_button());
+    auto* new_user = shown_child<lx::NewUserScreen>();
+    ASSERT_NE(new_user, nullptr);
+    if (!c.typed.empty())
+        harness->type_text(c.typed);
+    harness->step(3);
+    EXPECT_EQ(new_user->name_box().text(), c.kept);
+    EXPECT_EQ(new_user->ok_button().is_enabled(), c.accepted);
+    if (c.name == std::string("OtherCase"))
+        save("profiles_new_user.png");
+
+    // Enter does what the button does, and only when it is enabled.
+    harness->press_key(13);
+    harness->step(4);
+    if (!c.accepted) {
+        EXPECT_EQ(top(), new_user);
+        EXPECT_EQ(manager().current_user(), nullptr);
+        EXPECT_EQ(list().entries().size(), 1u);
+        return;
+    }
+    ASSERT_NE(manager().current_user(), nullptr);
+    EXPECT_EQ(manager().current_user()->name, c.kept);
+    EXPECT_EQ(top(), menu.get()) << "the new player and the list both closed";
+    const lx::UserList on_disk(folder);
+    EXPECT_EQ(on_disk.current_name(), c.kept);
+    ASSERT_EQ(on_disk.entries().size(), 2u);
+    EXPECT_EQ(on_disk.entries()[1].first, c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProfileScreens, TypedName,
+                         ::testing::Values(NameCase{"Empty", "", "", false},
+                                           NameCase{"Existing", "Ada", "Ada", false},
+                                           NameCase{"OtherCase", "ada", "ada", true},
+                                           NameCase{"EightCharacters", "Adelaide", "Adelaide", true},
+                                           NameCase{"NinthCharacterRefused", "Alexandra", "Alexandr", true}),
+                         [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ProfileScreensTest, TheOkButtonMakesTheTypedProfileCurrent)
+{
+    open(false);
+    auto* new_user = shown_child<lx::NewUserScreen>();
+    ASSERT_NE(new_user, nullptr);
+    harness->type_text("Zoe");
+    harness->step(2);
+    click(new_user->ok_button());
+    harness->step(2);
+    ASSERT_NE(manager().current_user(), nullptr);
+    EXPECT_EQ(manager().current_user()->name, "Zoe");
+    EXPECT_EQ(top(), menu.get());
+    EXPECT_EQ(lx::UserList(folder).names().count("Zoe"), 1u);
+}
+
+// What the list does on its first showing with a remembered name.
+struct RememberedCase {
+    const char* name;
+    bool auto_select;
+    std::string remembered;
+    int selected;
+    bool chosen;
+};
+
+void PrintTo(const RememberedCase& c, std::ostream* out) { *out << c.name; }
+
+class RememberedPlayer : public ProfileScreensTest, public ::testing::WithParamInterface<RememberedCase> {};
+
+TEST_P(RememberedPlayer, IsChosenOnlyWithAutoSelect)
+{
+    const RememberedCase& c = GetParam();
+    saved_profile("Dora");
+    saved_profile("Bob");
+    saved_profile("Cy");
+    list().set_current(c.remembered);
+    open(c.auto_select);
+    harness->step(3);
+
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Bob", "Cy", "Dora"})) << "in name order";
+    if (c.chosen) {
+        ASSERT_NE(manager().current_user(), nullptr);
+        EXPECT_EQ(manager().current_user()->name, c.remembered);
+        EXPECT_EQ(manager().current_user()->records.game_record, 100 * static_cast<int>(c.remembered.size()))
+            << "read from its file";
+        EXPECT_EQ(top(), menu.get()) << "closed without a click";
+        return;
+    }
+    EXPECT_EQ(manager().current_user(), nullptr);
+    EXPECT_EQ(top(), select_screen.get());
+    EXPECT_EQ(select().list().selection(), c.selected);
+    EXPECT_EQ(select().ok_button().is_enabled(), c.selected >= 0);
+    if (c.selected >= 0 && !c.auto_select) {
+        save("profiles_list.png");
+        // The selected player is chosen with OK.
+        click(select().ok_button());
+        ASSERT_NE(manager().current_user(), nullptr);
+        EXPECT_EQ(manager().current_user()->name, c.remembered);
+        EXPECT_EQ(top(), menu.get());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProfileScreens, RememberedPlayer,
+    ::testing::Values(RememberedCase{"AutoSelect", true, "Cy", 1, true},
+                      RememberedCase{"NoAutoSelect", false, "Cy", 1, false},
+                      RememberedCase{"DeletedPlayerWithAutoSelect", true, "Eve", -1, false},
+                      RememberedCase{"DeletedPlayer", false, "Eve", -1, false}),
+    [](const ::testing::TestParamInfo<RememberedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ProfileScreensTest, ADoubleClickedLineIsChosen)
+{
+    saved_profile("Ada");
+    saved_profile("Bob");
+    open(false);
+    lx::ListBoxControl& box = select().list();
+    const int row = box.mFont->GetHeight();
+    const Zesty::Point at = box.ScreenPosition();
+    const int x = at.mX + 40, y = at.mY + 4 + row + row / 2;
+    harness->click(x, y);
+    // The second press of a double click.
+    platform::InputEvent press;
+    press.kind = platform::InputEvent::Kind::ButtonDown;
+    press.x = x;
+    press.y = y;
+    press.button = platform::MouseButton::Left;
+    press.clicks = 2;
+    harness->inject(press);
+    press.kind = platform::InputEvent::Kind::ButtonUp;
+    harness->inject(press);
+    harness->step(4);
+    ASSERT_NE(manager().current_user(), nullptr);
+    EXPECT_EQ(manager().current_user()->name, "Bob");
+    EXPECT_EQ(top(), menu.get());
+}
+
+class DeleteAnswer : public ProfileScreensTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DeleteAnswer, YesDeletesTheProfileAndNoKeepsIt)
+{
+    const bool yes = GetParam();
+    saved_profile("Ada");
+    saved_profile("Bob");
+    const std::string ada_file = file_of("Ada"), bob_file = file_of("Bob");
+    const std::string ada_bytes = read_file(ada_file);
+    open(false);
+    click_line(1);
+    ASSERT_EQ(select().list().selection(), 1);
+    click(select().delete_button());
+    auto* question = shown_child<lx::ConfirmDeleteProfileScreen>();
+    ASSERT_NE(question, nullptr);
+    EXPECT_NE(question->question().spot().text().find("Bob"), std::string::npos) << question->question().spot().text();
+    if (yes)
+        save("profiles_delete.png");
+
+    click(yes ? question->yes_button() : question->no_button());
+    ASSERT_EQ(top(), select_screen.get());
+    EXPECT_EQ(read_file(ada_file), ada_bytes) << "the other profile is untouched";
+    EXPECT_TRUE(exists(ada_file));
+    if (yes) {
+        EXPECT_EQ(lines(), std::vector<std::string>{"Ada"});
+        EXPECT_FALSE(exists(bob_file));
+        EXPECT_EQ(lx::UserList(folder).names().count("Bob"), 0u);
+    } else {
+        EXPECT_EQ(lines(), (std::vector<std::string>{"Ada", "Bob"}));
+        EXPECT_TRUE(exists(bob_file));
+        EXPECT_EQ(lx::UserList(folder).names().count("Bob"), 1u);
+    }
+    EXPECT_EQ(select().list().selection(), -1) << "the list was filled again";
+    EXPECT_EQ(manager().current_user(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProfileScreens, DeleteAnswer, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Yes" : "No");
+                         });
+
+TEST_F(ProfileScreensTest, TheDeleteQuestionAnswersWithTheKeys)
+{
+    saved_profile("Ada");
+    std::vector<int> answers;
+    auto question = lx::create_confirm_delete_profile_screen(
+        "Ada", [&answers](lx::ConfirmResult result) { answers.push_back(result); });
+    harness->app().screens().push_modal_screen(question.get());
+    harness->step(3);
+    harness->press_key(27);
+    harness->step(3);
+    EXPECT_EQ(answers, std::vector<int>{lx::confirm_no});
+    EXPECT_EQ(top(), menu.get());
+    harness->app().screens().push_modal_screen(question.get());
+    harness->step(3);
+    harness->press_key(13);
+    harness->step(3);
+    EXPECT_EQ(answers, (std::vector<int>{lx::confirm_no, lx::confirm_yes}));
+    EXPECT_EQ(top(), menu.get());
+    // The question is centred in its panel.
+    auto& asked = static_cast<lx::ConfirmDeleteProfileScreen&>(*question);
+    const int left = asked.question().position().mX;
+    const int right = asked.control().size().mX - left - asked.question().size().mX;
+    EXPECT_LE(std::abs(left - right), 1);
+}
+
+TEST_F(ProfileScreensTest, AProfileWithoutItsFileLeavesTheList)
+{
+    saved_profile("Ada");
+    saved_profile("Bob");
+    const std::string bob_file = file_of("Bob");
+    std::filesystem::remove(bob_file);
+    open(false);
+    click_line(1);
+    click(select().ok_button());
+    EXPECT_EQ(top(), select_screen.get()) << "no notice";
+    EXPECT_EQ(lines(), std::vector<std::string>{"Ada"});
+    EXPECT_EQ(lx::UserList(folder).names().count("Bob"), 0u);
+    EXPECT_EQ(manager().current_user(), nullptr);
+    EXPECT_FALSE(select().is_choosing());
+
+    // Another profile can be chosen at once.
+    click_line(0);
+    click(select().ok_button());
+    ASSERT_NE(manager().current_user(), nullptr);
+    EXPECT_EQ(manager().current_user()->name, "Ada");
+}
+
+// A profile file the list cannot read, made by the test's way.
+struct DamageCase {
+    const char* name;
+    bool truncated;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
+
+class DamagedProfile : public ProfileScreensTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedProfile, IsToldKeptByteForByteAndLeavesTheOthersAlone)
+{
+    saved_profile("Ada");
+    if (GetParam().truncated) {
+        saved_profile("Bob", std::make_shared<profilestest::SavedGame>());
+        const std::string whole = read_file(file_of("Bob"));
+        write_file(file_of("Bob"), whole.substr(0, whole.size() / 2));
+    } else {
+        // A game class of another version of the game: known while saving only.
+        profilestest::GameFactory<profilestest::UnlistedGame> registered("class profilestest::UnlistedGame");
+        saved_profile("Bob", std::make_shared<profilestest::UnlistedGame>());
+    }
+    saved_profile("Cy");
+    const std::string ada_file = file_of("Ada"), bob_file = file_of("Bob"), cy_file = file_of("Cy");
+    const std::string ada_bytes = read_file(ada_file), bob_bytes = read_file(bob_file),
+                      cy_bytes = read_file(cy_file);
+    list().set_current("Bob");
+    open(true);
+    harness->step(2);
+
+    auto* notice = shown_child<lx::ProfileUnreadableScreen>();
+    ASSERT_NE(notice, nullptr) << "the remembered player's damaged file is told";
+    const std::string text = notice->notice().text();
+    EXPECT_NE(text.find("Bob"), std::string::npos) << text;
+    const std::string kept = std::filesystem::path(bob_file).filename().string() + ".bad";
+    EXPECT_NE(text.find(kept), std::string::npos) << text;
+    if (GetParam().truncated)
+        save("profiles_unreadable.png");
+
+    EXPECT_FALSE(exists(bob_file));
+    EXPECT_EQ(read_file(bob_file + ".bad"), bob_bytes) << "kept byte for byte";
+    EXPECT_EQ(read_file(ada_file), ada_bytes);
+    EXPECT_EQ(read_file(cy_file), cy_bytes);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Ada", "Cy"}));
+    const lx::UserList on_disk(folder);
+    EXPECT_EQ(on_disk.names().size(), 2u);
+    EXPECT_EQ(on_disk.names().count("Bob"), 0u);
+    EXPECT_EQ(manager().current_user(), nullptr);
+
+    click(notice->ok_button());
+    ASSERT_EQ(top(), select_screen.get());
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Ada", "Cy"}));
+    EXPECT_EQ(read_file(bob_file + ".bad"), bob_bytes);
+    // The others still play.
+    click_line(1);
+    click(select().ok_button());
+    ASSERT_NE(manager().current_user(), nullptr);
+    EXPECT_EQ(manager().current_user()->name, "Cy");
+}
+
+INSTANTIATE_TEST_SUITE_P(ProfileScreens, DamagedProfile,
+                         ::testing::Values(DamageCase{"Truncated", true}, DamageCase{"UnknownGameClass", false}),
+                         [](const ::testing::TestParamInfo<DamageCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(ProfileScreensTest, AGameTheDataCannotRebuildIsToldAndNothingIsRemoved)
+{
+    saved_profile("Ada", std::make_shared<profilestest::SavedGame>());
+    const std::string ada_file = file_of("Ada");
+    const std::string bytes = read_file(ada_file);
+    {
+        profilestest::LevelMissing missing;
+        open(false);
+        click_line(0);
+        click(select().ok_button());
+        auto* notice = shown_child<lx::ProfileUnreadableScreen>();
+        ASSERT_NE(notice, nullptr);
+        EXPECT_NE(notice->notice().text().find("Ada"), std::string::npos);
+        EXPECT_EQ(notice->notice().text().find(".bad"), std::string::npos);
+        save("profiles_data_set.png");
+        EXPECT_EQ(read_file(ada_file), bytes);
+        EXPECT_EQ(lines(), std::vector<std::string>{"Ada"});
+        EXPECT_EQ(lx::UserList(folder).names().count("Ada"), 1u);
+        harness->press_key(27);
+        harness->step(3);
+        ASSERT_EQ(top(), select_screen.get());
+        EXPECT_EQ(manager().current_user(), nullptr);
+    }
+    // With the data back the same profile plays.
+    click_line(0);
+    click(select().ok_button());
+    ASSERT_NE(manager().current_user(), nullptr);
+    EXPECT_EQ(manager().current_user()->name, "Ada");
+}
+
+TEST_F(ProfileScreensTest, AListLongerThanThePanelScrolls)
+{
+    for (const char* name : {"Ada", "Bob", "Cy", "Dora", "Eve", "Finn", "Gus", "Hal", "Ivy", "Jo", "Kit", "Lea",
+                             "Max", "Nia", "Otto", "Pia"})
+        saved_profile(name);
+    open(false);
+    auto* bar = dynamic_cast<lx::ScrollBarControl*>(select().list().scroll_bar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->mUpButton->mHeight, 20);
+    // The lowest arrow moves the list by a line.
+    const Zesty::Point at = bar->mDownButton->ScreenPosition();
+    harness->click(at.mX + bar->mDownButton->mWidth / 2, at.mY + bar->mDownButton->mHeight - 4);
+    harness->step(3);
+    EXPECT_EQ(select().list().mScrollPosition, 1.0);
+    save("profiles_list_scrolled.png");
+}
+
+} // namespace
