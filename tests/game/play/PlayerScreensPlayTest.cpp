@@ -67,7 +67,7 @@ public:
         : Control(parent, ""), label_(std::move(label)), action_(std::move(action))
     {
         set_position(at);
-        set_size({220, 64});
+        set_size({220, 56});
     }
     void on_left_press(int, int) override { action_(); }
     const std::string& label() const { return label_; }
@@ -85,9 +85,9 @@ class HubScreen : public lx::Screen {
 public:
     HubScreen()
         : Screen("root/player_screens_test"),
-          players_(&control(), "Players", {40, 500}, [this] { log_off(); }),
-          options_(&control(), "Options", {290, 500}, [this] { open_options(); }),
-          map_(&control(), "Map", {540, 500}, [this] { open_map(); })
+          players_(&control(), "Players", {40, 536}, [this] { log_off(); }),
+          options_(&control(), "Options", {290, 536}, [this] { open_options(); }),
+          map_(&control(), "Map", {540, 536}, [this] { open_map(); })
     {
         control().set_position({0, 0});
         control().set_size({800, 600});
