@@ -69,7 +69,8 @@ OptionsScreen::OptionsScreen()
       cancel_button_(&control(), options_root + "/cancel", button_style, "root/cancel")
 {
     // A window switched outside the options shows as it is.
-    if (Zesty::gZestyApp)
+    // Written only when it differs, so that opening and cancelling leaves the file as it was.
+    if (Zesty::gZestyApp && full_screen_option() == Zesty::gZestyApp->mIsWindowed)
         set_full_screen_option(!Zesty::gZestyApp->mIsWindowed);
 
     initial_music_volume_ = volume_in_range(music_volume_option());
