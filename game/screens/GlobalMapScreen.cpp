@@ -157,6 +157,28 @@ std::vector<TrailPoint> trail_mark_points(const GlobalMapScreen::Segment& segmen
     return points;
 }
 
+std::vector<GlobalMapScreen::Segment> trail_segments_of(const tinbox::PositionsPath& masks)
+{
+    std::vector<GlobalMapScreen::Segment> segments;
+    // An odd number of points makes the last segment ask for a point the path lacks,
+    // which throws: such a map cannot be built.
+    for (int i = 0; i < masks.size(); i += 2) {
+        const Zesty::Point& p0 = masks.position(i);
+        const Zesty::Point& p1 = masks.position(i + 1);
+        segments.push_back({static_cast<float>(p1.mX - p0.mX), static_cast<float>(p1.mY - p0.mY),
+                            static_cast<float>(p0.mX), static_cast<float>(p0.mY)});
+    }
+    return segments;
+}
+
+Zesty::Point level_place(const tinbox::PositionsPath& places, int level, const Zesty::Point& game_area)
+{
+    if (places.size() == 0)
+        return {game_area.mX / 2, game_area.mY / 2};
+    const unsigned index = static_cast<unsigned>(level - 1) % static_cast<unsigned>(places.size());
+    return places.position(static_cast<int>(index));
+}
+
 GlobalMapScreen::GlobalMapScreen(int level, SkillsManager* skills)
     : Screen(map_root),
       play_button_(std::make_unique<tinbox::StringPushButton>(&control(), map_root + "/play", button_style)),
@@ -170,24 +192,8 @@ GlobalMapScreen::GlobalMapScreen(int level, SkillsManager* skills)
     play_button_->set_on_click([this] { close_top_screen(); });
     menu_button_->set_on_click([this] { on_menu(); });
 
-    // An odd number of points makes the last segment ask for a point the path lacks,
-    // which throws: such a map cannot be built.
-    const tinbox::PositionsPath masks(skin().image(map_root + "/masks_pos"));
-    for (int i = 0; i < masks.size(); i += 2) {
-        const Zesty::Point& p0 = masks.position(i);
-        const Zesty::Point& p1 = masks.position(i + 1);
-        trail_segments_.push_back({static_cast<float>(p1.mX - p0.mX), static_cast<float>(p1.mY - p0.mY),
-                                   static_cast<float>(p0.mX), static_cast<float>(p0.mY)});
-    }
-
-    const tinbox::PositionsPath places(skin().image(map_root + "/levels_pos"));
-    if (places.size() > 0) {
-        const unsigned index = static_cast<unsigned>(level - 1) % static_cast<unsigned>(places.size());
-        current_position_ = places.position(static_cast<int>(index));
-    } else {
-        const Zesty::Point area = game_area();
-        current_position_ = {area.mX / 2, area.mY / 2};
-    }
+    trail_segments_ = trail_segments_of(tinbox::PositionsPath(skin().image(map_root + "/masks_pos")));
+    current_position_ = level_place(tinbox::PositionsPath(skin().image(map_root + "/levels_pos")), level, game_area());
 
     const Zesty::Point size{gold_mark_->GetWidth() + play_margin, gold_mark_->GetHeight() + play_margin};
     play_control_->set_size(size);

@@ -128,6 +128,13 @@ std::vector<TrailPoint> trail_mark_points(const GlobalMapScreen::Segment& segmen
 // first segments take one mark more; the list stops before the first segment without one.
 std::vector<int> trail_mark_counts(int level, int count);
 
+// The trail's segments: points 0 and 1 of the masks path, 2 and 3, and so on. An odd
+// number of points throws the path's runtime error for the missing last point.
+std::vector<GlobalMapScreen::Segment> trail_segments_of(const tinbox::PositionsPath& masks);
+// The place of the level: point (level - 1) modulo the number of places; the centre of
+// the game area when there is no place.
+Zesty::Point level_place(const tinbox::PositionsPath& places, int level, const Zesty::Point& game_area);
+
 std::unique_ptr<Screen> create_global_map_screen(int level, SkillsManager* skills);
 
 } // namespace quarn::lexorb
