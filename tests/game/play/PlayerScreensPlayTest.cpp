@@ -395,6 +395,12 @@ protected:
         EXPECT_EQ(profiles().current_user()->options.show_how_to_screen, how_to);
     }
 
+    // Red, green and blue of the last frame's pixel, added.
+    int brightness(int x, int y) const
+    {
+        const std::uint32_t p = gametest::frame_pixel(harness->frame(), x, y);
+        return gametest::red(p) + gametest::green(p) + gametest::blue(p);
+    }
     void save_first_look(const std::string& name)
     {
         std::filesystem::create_directories(first_look);
@@ -519,6 +525,8 @@ TEST_F(PlayerScreensPlay, PlayersOptionsAndTheMapWithItsMenuPlayedByClicksAndKey
         harness->step(3);
         save_first_look("global_map.png");
     }
+    // A spot of the map beside the menu's panel.
+    const int map_brightness = brightness(60, 300);
 
     // The map's menu button opens the in-game menu over it, without a restart.
     {
@@ -533,6 +541,8 @@ TEST_F(PlayerScreensPlay, PlayersOptionsAndTheMapWithItsMenuPlayedByClicksAndKey
         EXPECT_FALSE(restart->mVisible) << "no restart from the map";
         harness->step(3);
         save_first_look("menu_over_map.png");
+        EXPECT_LT(brightness(60, 300), map_brightness) << "the map stays drawn, darkened, under the menu";
+        EXPECT_GT(brightness(60, 300), 0);
     }
 
     // Options from the menu: the menu gives way to the options over the map; Escape goes
