@@ -13,9 +13,9 @@
 #include "support/GameDoubles.h"
 #include "support/GameHarness.h"
 #include "support/LevelBoardGame.h"
+#include "support/PictureSkin.h"
 #include "support/ScreenPlay.h"
 #include "support/TestSupport.h"
-#include "tinbox/ResourceManager.h"
 #include "tinbox/gui/BasicScreen.h"
 #include "tinbox/gui/ControlsFixture.h"
 #include "tinbox/gui/ScreenControl.h"
@@ -26,7 +26,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,19 +47,14 @@ public:
     levelend::CountedLives life_count;
 };
 
-// Stands for the game screen (or the map) under the menu: a plum night with, for the first
-// look, a board of the first level.
-class GameStandIn : public quarn::tinbox::BasicScreen {
+// Stands for the game screen (or the map) under the menu: the plum host of the level-end
+// tests with, for the first look, a board of the first level.
+class GameStandIn : public levelend::HostScreen {
 public:
-    explicit GameStandIn(quarn::tinbox::ScreenSystem& system) : BasicScreen(system, "root/menu_test")
-    {
-        control().set_position({0, 0});
-        control().set_size({800, 600});
-    }
+    using HostScreen::HostScreen;
     void on_draw(Zesty::Graphics* graphics) override
     {
-        graphics->SetColor(Zesty::Color(levelend::plum));
-        graphics->FillRect(0, 0, 800, 600);
+        HostScreen::on_draw(graphics);
         if (board)
             board->draw_board(*graphics);
     }
@@ -384,7 +378,7 @@ TEST_F(GameMenuPlay, TheNoticeIsDeletedWithTheMenu)
     // The opener drops the menu (the game ends) while the notice is up.
     menu.reset();
     harness->step(2);
-    EXPECT_NE(top(), nullptr);
+    EXPECT_EQ(top(), host.get());
     EXPECT_TRUE(answers.empty());
 }
 
@@ -414,64 +408,48 @@ TEST_F(GameMenuPlay, FirstLookOverTheGameAndOverTheMap)
 }
 
 // A skin of the test's own: plain pictures for the menu's pieces, a system font for the
-// labels and a how-to background of the given width (none for 0), in an application that
-// is not started.
+// labels and a how-to background of the given width (none for 0), in a game application
+// that is not started.
 class SmallMenuSkin {
 public:
     explicit SmallMenuSkin(int how_to_width)
+        : set_instance_(app), skin_(pictures(how_to_width), {"root/button/normal/font"}, layout, texts)
     {
-        lx::App::set_instance(&app);
-        app.mWidth = 800;
-        app.mHeight = 600;
-        std::vector<controls_test::Picture> pictures = {
-            {root + "/back", "back.tga", controls_test::solid(300, 200, controls_test::Grey)},
-            {root + "/down_back", "down.tga", controls_test::solid(300, 20, controls_test::Blue)},
-            {root + "/gag", "gag.tga", controls_test::solid(20, 20, controls_test::Red)},
-        };
-        if (how_to_width > 0)
-            pictures.push_back({"root/how_to/background", "how_to.tga",
-                                controls_test::solid(how_to_width, 10, controls_test::White)});
-        std::string manifest = "<ResourceManifest>\n  <Resources id=\"menu\">\n    <SetDefaults path=\"" +
-                               dir.path() + "\"/>\n";
-        for (const controls_test::Picture& p : pictures) {
-            testsupport::write_file(dir.file(p.file), p.bytes);
-            manifest += "    <Image id=\"" + p.id + "\" path=\"" + p.file + "\"/>\n";
-        }
-        manifest += "    <Font id=\"root/button/normal/font\" path=\"!sys:DejaVu Sans\" size=\"12\"/>\n"
-                    "  </Resources>\n</ResourceManifest>\n";
-        testsupport::write_file(dir.file("resources.xml"), manifest);
-        testsupport::write_file(dir.file("skin.xml"),
-                                "<root><game><menu_screen position=\"0;0\" dimensions=\"800;600\">"
-                                "<back position=\"250;200\"/><down_back position=\"250;400\"/>"
-                                "<gag position=\"390;190\"/><return position=\"400;230\"/>"
-                                "<options position=\"400;260\"/><how_to position=\"400;290\"/>"
-                                "<restart position=\"400;320\"/><exit position=\"400;350\"/>"
-                                "</menu_screen></game></root>\n");
-        testsupport::write_file(dir.file("strings.xml"),
-                                "<root><game><menu_screen><return label=\"Resume\"/><options label=\"Options\"/>"
-                                "<how_to label=\"How to\"/><restart label=\"Restart\"/><exit label=\"Exit\"/>"
-                                "</menu_screen></game></root>\n");
-        quarn::tinbox::set_resources_file(dir.file("resources.xml"));
-        const std::string skin = dir.file("skin.xml"), strings = dir.file("strings.xml");
-        quarn::tinbox::set_skin_file(skin.c_str());
-        quarn::tinbox::set_strings_file(strings.c_str());
-        quarn::tinbox::set_skin_base_size(800, 600);
-        quarn::tinbox::create_skin_and_load(&manager, "menu");
-    }
-    ~SmallMenuSkin()
-    {
-        quarn::tinbox::set_resources_file("properties/resources.xml");
-        quarn::tinbox::set_skin_file("");
-        quarn::tinbox::set_strings_file("");
-        quarn::tinbox::create_skin(nullptr);
-        lx::App::set_instance(nullptr);
     }
     SmallMenuSkin(const SmallMenuSkin&) = delete;
     SmallMenuSkin& operator=(const SmallMenuSkin&) = delete;
 
-    testsupport::TempDir dir;
+private:
+    static std::vector<testsupport::SkinPicture> pictures(int how_to_width)
+    {
+        std::vector<testsupport::SkinPicture> list = {
+            {root + "/back", controls_test::solid(300, 200, controls_test::Grey)},
+            {root + "/down_back", controls_test::solid(300, 20, controls_test::Blue)},
+            {root + "/gag", controls_test::solid(20, 20, controls_test::Red)},
+        };
+        if (how_to_width > 0)
+            list.push_back({"root/how_to/background", controls_test::solid(how_to_width, 10, controls_test::White)});
+        return list;
+    }
+    static constexpr const char* layout = "<game><menu_screen position=\"0;0\" dimensions=\"800;600\">"
+                                          "<back position=\"250;200\"/><down_back position=\"250;400\"/>"
+                                          "<gag position=\"390;190\"/><return position=\"400;230\"/>"
+                                          "<options position=\"400;260\"/><how_to position=\"400;290\"/>"
+                                          "<restart position=\"400;320\"/><exit position=\"400;350\"/>"
+                                          "</menu_screen></game>\n";
+    static constexpr const char* texts = "<game><menu_screen><return label=\"Resume\"/><options label=\"Options\"/>"
+                                         "<how_to label=\"How to\"/><restart label=\"Restart\"/>"
+                                         "<exit label=\"Exit\"/></menu_screen></game>\n";
+
+    // The screens reach the game's application; the skin's own application serves the
+    // pictures and fonts.
+    struct Instance {
+        explicit Instance(lx::App& app) { lx::App::set_instance(&app); }
+        ~Instance() { lx::App::set_instance(nullptr); }
+    };
     lx::App app{lx::GameSeams{}};
-    quarn::tinbox::ResourceManager manager{&app};
+    Instance set_instance_;
+    testsupport::PictureSkin skin_;
 };
 
 struct HowToCase {
