@@ -45,7 +45,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -178,6 +180,18 @@ std::string widget_path(Zesty::Widget* widget)
     if (const auto* slider = dynamic_cast<tb::Slidebar*>(widget))
         return slider->skin_path();
     return {};
+}
+
+// The attributes of a configuration file's text, flags as 1 or 0 however written.
+std::map<std::string, std::string> config_values(const std::string& text)
+{
+    std::map<std::string, std::string> values;
+    const std::regex attribute("(\\w+)=\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), attribute); it != std::sregex_iterator(); ++it) {
+        const std::string value = (*it)[2];
+        values[(*it)[1]] = value == "true" ? "1" : value == "false" ? "0" : value;
+    }
+    return values;
 }
 
 Zesty::Widget* find_widget(const Zesty::WidgetContainer& from, const std::string& path)
@@ -418,6 +432,10 @@ protected:
 TEST_F(PlayerScreensPlay, PlayersOptionsAndTheMapWithItsMenuPlayedByClicksAndKeys)
 {
     const Settings initial = settings();
+    // As the program's start wrote it.
+    const std::string user_config_file = sandbox->file("config/config_user.cfg.xml");
+    const std::string initial_config = testsupport::read_file(user_config_file);
+    ASSERT_EQ(config_values(initial_config).count("music_volume"), 1u) << initial_config;
 
     // A first start without players: the hub opens the selection, which opens the new
     // player's screen at once.
@@ -576,9 +594,8 @@ TEST_F(PlayerScreensPlay, PlayersOptionsAndTheMapWithItsMenuPlayedByClicksAndKey
     EXPECT_EQ(settings(), initial);
     EXPECT_EQ(harness->finish(), 0);
     harness.reset();
-    const std::string config = testsupport::read_file(sandbox->file("config/config_user.cfg.xml"));
-    EXPECT_NE(config.find("music_volume=\"" + std::to_string(initial.music) + "\""), std::string::npos) << config;
-    EXPECT_NE(config.find("sound_volume=\"" + std::to_string(initial.sound) + "\""), std::string::npos) << config;
+    // The end writes the screen mode back from the window: the same value, as a number.
+    EXPECT_EQ(config_values(testsupport::read_file(user_config_file)), config_values(initial_config));
     {
         const lx::UserList list = read_list();
         EXPECT_EQ(list.names(), (lx::UserList::Names{second_player}));
