@@ -51,8 +51,9 @@ add_custom_command(OUTPUT "${list_out}"
   VERBATIM)
 lexorb_game_file(${LEXORB_AUDIO_OUTPUTS} "${list_out}" ON_DISK)
 
-# The options' volume preview: one recipe made as "data/sounds/slider.ogg", played as a
-# sound and, by file name through the music library, as music, so it stays on the disk.
+# The options' volume preview: one recipe made as "data/music/slider.ogg", played as a
+# sound and, by file name through the music library, as music, so it stays on the disk
+# with the songs (it is in no play list).
 set(LEXORB_AUDIO_OUTPUTS "")
-lexorb_audio(sound options/slider.sfx data/sounds/slider.ogg)
+lexorb_audio(sound options/slider.sfx data/music/slider.ogg)
 lexorb_game_file(${LEXORB_AUDIO_OUTPUTS} ON_DISK)

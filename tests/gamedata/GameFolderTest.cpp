@@ -192,6 +192,16 @@ TEST(GameFolder, EveryFileThatADataFileNamesExists)
         const std::size_t dot = file.rfind('.');
         if (!platform::is_file(file) && file.rfind("data/sounds/", 0) == 0 && dot != std::string::npos)
             file = file.substr(0, dot) + "_0" + file.substr(dot);
+        // A sound named without an extension is played in the first format the engine
+        // finds.
+        if (!platform::is_file(file) && file.find('.', file.rfind('/') + 1) == std::string::npos) {
+            for (const char* extension : {".wav", ".ogg", ".mp3", ".au"}) {
+                if (platform::is_file(file + extension)) {
+                    file += extension;
+                    break;
+                }
+            }
+        }
         std::uint64_t size = 0;
         EXPECT_TRUE(platform::is_file(file)) << file;
         EXPECT_TRUE(platform::file_size(file, size) && size > 0) << file;

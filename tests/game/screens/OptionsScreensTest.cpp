@@ -4,6 +4,7 @@
 #include "game/screens/OptionsScreens.h"
 
 #include "engine/ZestyAppBase.h"
+#include "engine/graphics/Image.h"
 #include "engine/widget/SliderListener.h"
 #include "game/app/App.h"
 #include "game/app/AppSeams.h"
@@ -18,6 +19,7 @@
 #include "tinbox/gui/BasicScreen.h"
 #include "tinbox/gui/ScreenControl.h"
 #include "tinbox/gui/ScreenSystem.h"
+#include "tinbox/gui/Skin.h"
 
 #include <gtest/gtest.h>
 
@@ -443,7 +445,7 @@ INSTANTIATE_TEST_SUITE_P(Music, MusicPreview,
 
 TEST_F(OptionsScreens, AMissingPreviewIsLoadedOnce)
 {
-    OptionsStage stage([](GameSandbox& sandbox) { std::remove(sandbox.file("data/sounds/slider.ogg").c_str()); });
+    OptionsStage stage([](GameSandbox& sandbox) { std::remove(sandbox.file("data/music/slider.ogg").c_str()); });
     ASSERT_TRUE(stage.ready());
     lexorb::OptionsScreen& screen = stage.open_options();
     OptionsStage::move(screen.music_slider(), 10);
@@ -515,6 +517,11 @@ TEST_F(OptionsScreens, HowToFirstLook)
     std::string error;
     EXPECT_TRUE(stage.harness->save_frame_png(stage.first_look + "/how_to.png", &error)) << error;
     EXPECT_EQ(screen.control().size(), Zesty::Point(800, 600));
+    // A real page, not a one-pixel stand-in: the game menu offers the page only then.
+    Zesty::Image* page = tinbox::Skin::instance()->find_image("root/how_to/background");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetWidth(), 800);
+    EXPECT_EQ(page->GetHeight(), 600);
     EXPECT_GT(screen.do_not_show_box().size().mX, 0);
 }
 
