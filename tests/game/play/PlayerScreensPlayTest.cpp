@@ -248,7 +248,7 @@ protected:
 
     tb::ScreenSystem& screens() { return harness->app().screens(); }
     quarn::screens::Screen* top() { return screens().top_screen(); }
-    // The skin root of the top screen; empty when it is none of the game's screens.
+    // The skin root of the top screen, "(no screen)" when it has none.
     std::string top_root()
     {
         const auto* screen = dynamic_cast<tb::BasicScreen*>(top());
