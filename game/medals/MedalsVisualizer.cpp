@@ -4,7 +4,7 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
 #include "game/app/GameLog.h"
-#include "game/medals/MedalsControl.h"
+#include "game/medals/MedalsRow.h"
 #include "tinbox/PositionsPath.h"
 #include "tinbox/gui/Skin.h"
 

@@ -17,7 +17,7 @@ class PositionsPathController;
 
 namespace quarn::lexorb {
 
-class MedalsControl;
+class MedalsRow;
 
 // Flies each newly won medal along the show path, rests it there with a tooltip, then
 // flies it along the away path into the next place of the medals row, shrinking to the
@@ -58,7 +58,7 @@ public:
     void clear();
 
     void set_on_medal_started(std::function<void(const Medal&)> callback) { on_medal_started_ = std::move(callback); }
-    void set_medals_control(MedalsControl* control) { medals_control_ = control; }
+    void set_medals_control(MedalsRow* control) { medals_control_ = control; }
 
     const std::list<std::shared_ptr<Data>>& flights() const { return flights_; }
     const std::vector<TrailCopy>& trail() const { return trail_; }
@@ -74,7 +74,7 @@ private:
     void start_away(Data& data);
 
     std::function<void(const Medal&)> on_medal_started_;
-    MedalsControl* medals_control_ = nullptr;
+    MedalsRow* medals_control_ = nullptr;
     std::list<std::shared_ptr<Data>> flights_;
     std::vector<TrailCopy> trail_;
 };

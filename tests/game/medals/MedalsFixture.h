@@ -5,7 +5,7 @@
 #include "game/core/ActiveProfile.h"
 #include "game/core/GameStat.h"
 #include "game/core/LevelTime.h"
-#include "game/medals/MedalsControl.h"
+#include "game/medals/MedalsRow.h"
 #include "game/medals/MedalsVisualizer.h"
 #include "game/medals/Medal.h"
 #include "support/GameDoubles.h"
@@ -73,7 +73,7 @@ struct MedalSkin : testsupport::PictureSkin {
 };
 
 // The medals row, writing down every call.
-class RecordingControl : public lx::MedalsControl {
+class RecordingControl : public lx::MedalsRow {
 public:
     void add_medal(const lx::Medal& medal) override { calls.push_back("add " + medal.phrase); }
     Zesty::Point next_medal_position() override

@@ -15,7 +15,7 @@
 #include "game/core/LevelTime.h"
 #include "game/effects/InterfaceHints.h"
 #include "game/medals/Medal.h"
-#include "game/medals/MedalsControl.h"
+#include "game/medals/MedalsRow.h"
 #include "game/medals/MedalsManager.h"
 #include "game/medals/MedalsVisualizer.h"
 #include "game/play/WordSubmission.h"
@@ -51,7 +51,7 @@ constexpr std::uint32_t plum = 0xFF3D2E5C;
 const char* const player = "Ada";
 
 // The game screen's medals row: keeps every medal that arrives and every call.
-class RecordingRow : public lx::MedalsControl {
+class RecordingRow : public lx::MedalsRow {
 public:
     void add_medal(const lx::Medal& medal) override
     {

@@ -5,10 +5,11 @@ namespace quarn::lexorb {
 
 struct Medal;
 
-// The game screen's row of won medals, as the medals visualizer uses it.
-class MedalsControl {
+// The game screen's row of won medals (the controls' MedalsControl), as the medals
+// visualizer uses it.
+class MedalsRow {
 public:
-    virtual ~MedalsControl() = default;
+    virtual ~MedalsRow() = default;
 
     // The medal has arrived: it joins the row.
     virtual void add_medal(const Medal& medal) = 0;

@@ -1,0 +1,135 @@
+#include "game/controls/RPGLevelControl.h"
+
+#include "engine/graphics/Color.h"
+#include "engine/graphics/Font.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/Image.h"
+#include "game/app/App.h"
+#include "game/core/ActiveProfile.h"
+#include "game/tasks/RPGLevel.h"
+#include "tinbox/gui/Event.h"
+#include "tinbox/gui/Skin.h"
+
+namespace quarn::lexorb {
+
+RPGLevelControl::RPGLevelControl(tinbox::Control* parent, const std::string& skin_path)
+    : Control(parent, skin_path)
+{
+    const tinbox::Skin& skin = tinbox::Skin::required("The task rows");
+    row_offset_ = skin.offset(skin_path);
+    first_line_x_ = skin.int_attribute(skin_path, "first_line_x");
+    font_ = skin.font(skin_path + "/font");
+    not_complete_ = skin.image("root/rpg_tasks/not_complete");
+    complete_ = skin.image("root/rpg_tasks/complete");
+    for (std::size_t i = 1; i < progress_.size(); ++i)
+        progress_[i] = skin.image("root/rpg_tasks/progress/p" + std::to_string(i));
+}
+
+RPGLevelControl::~RPGLevelControl() = default;
+
+void RPGLevelControl::set_level(std::shared_ptr<RPGLevel> level)
+{
+    if (level != level_) {
+        hit_rows_.clear();
+        hovered_ = nullptr;
+    }
+    level_ = std::move(level);
+}
+
+tinbox::EventResult RPGLevelControl::accept_event(events::Event& event)
+{
+    const App* app = App::instance();
+    const bool paused = app && app->is_paused();
+    return tinbox::EventResult(!paused && dynamic_cast<tinbox::PositionEvent*>(&event) != nullptr);
+}
+
+void RPGLevelControl::build_rows()
+{
+    const Zesty::Point origin = absolute_position();
+    for (int i = 0; i < level_->task_count(); ++i) {
+        HitRow row;
+        row.left = origin.mX + first_line_x_ + i * row_offset_.mX;
+        row.top = origin.mY + i * row_offset_.mY;
+        row.right = origin.mX + Control::size().mX;
+        row.bottom = row.top + row_offset_.mY;
+        row.task = level_->entry(i).task.get();
+        hit_rows_.push_back(row);
+    }
+}
+
+tinbox::EventResult RPGLevelControl::handle_event(events::Event& event)
+{
+    tinbox::EventResult result;
+    auto* move = dynamic_cast<tinbox::PositionEvent*>(&event);
+    const ActiveProfile* profile = active_profile();
+    if (!move || event.handler() || (profile && profile->in_tutorial()) || !level_)
+        return result;
+    if (hit_rows_.empty())
+        build_rows();
+    for (std::size_t i = 0; i < hit_rows_.size(); ++i) {
+        const int index = static_cast<int>(i);
+        if (index >= level_->task_count() || level_->entry(index).task.get() != hit_rows_[i].task) {
+            // The tasks changed: the rows are built again at the next move.
+            hit_rows_.clear();
+            return result;
+        }
+    }
+    const Zesty::Point cursor = move->cursor_position();
+    for (const HitRow& row : hit_rows_) {
+        if (cursor.mX < row.left || cursor.mX >= row.right || cursor.mY < row.top || cursor.mY >= row.bottom)
+            continue;
+        if (row.task != hovered_) {
+            hovered_ = row.task;
+            if (task_callback_)
+                task_callback_(hovered_);
+        }
+        return result;
+    }
+    if (hovered_) {
+        hovered_ = nullptr;
+        if (task_callback_)
+            task_callback_(nullptr);
+    }
+    return result;
+}
+
+void RPGLevelControl::draw(Zesty::Graphics* graphics)
+{
+    if (!level_)
+        return;
+    const Zesty::Point origin = absolute_position();
+    const int last_progress = static_cast<int>(progress_.size()) - 1;
+    for (int i = 0; i < level_->task_count(); ++i) {
+        const int x = first_line_x_ + i * row_offset_.mX;
+        const int y = i * row_offset_.mY;
+        Zesty::Image* frame = complete_;
+        if (level_->task_remaining(i) > 0) {
+            frame = not_complete_;
+            graphics->DrawImage(frame, x, y);
+            int index = static_cast<int>(level_->task_progress(i) * 8.0f + 0.5f);
+            if (index > last_progress)
+                index = last_progress;
+            if (index > 0)
+                graphics->DrawImage(progress_[static_cast<std::size_t>(index)], x, y);
+        } else {
+            graphics->DrawImage(frame, x, y);
+        }
+        RPGTask* task = level_->entry(i).task.get();
+        Zesty::Image* icon = task ? task->icon() : nullptr;
+        if (!icon)
+            continue;
+        const int icon_x = x + frame->GetWidth();
+        const int icon_y = y + (complete_->GetHeight() - icon->GetHeight()) / 2;
+        graphics->DrawImage(icon, icon_x, icon_y);
+        task->icon_blocks().x = origin.mX + icon_x;
+        task->icon_blocks().y = origin.mY + icon_y;
+        const int count = level_->task_total(i);
+        if (count > 1) {
+            const int text_y = font_->GetAscent() + (complete_->GetHeight() - font_->GetHeight()) / 2 + y;
+            font_->DrawString(graphics, icon_x + icon->GetWidth(), text_y, "x" + std::to_string(count),
+                              Zesty::Color(255, 255, 255), Zesty::Rect());
+        }
+    }
+}
+
+} // namespace quarn::lexorb
