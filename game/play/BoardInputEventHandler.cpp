@@ -119,7 +119,9 @@ tinbox::EventResult BoardInputEventHandler::handle_event(events::Event& event)
     } else if (is<tinbox::OpenEvent_>(event)) {
         on_open(event_position(event));
     } else if (auto* key = dynamic_cast<tinbox::KeyPressEvent*>(&event)) {
-        if (paused) {
+        // A held key repeats its press: it pauses or resumes once, not on and off.
+        if (key->repeat() != 0) {
+        } else if (paused) {
             if (pause_action_)
                 pause_action_();
         } else {

@@ -74,7 +74,10 @@ public:
         return handler->handle_event(event).handled();
     }
     bool move(Zesty::Point at, bool taken = false) { return send<quarn::tinbox::PositionEvent>(at, taken, 0, 0); }
-    bool key(int code, bool taken = false) { return send<quarn::tinbox::KeyPressEvent>(cursor, taken, code, 0); }
+    bool key(int code, bool taken = false, int repeat = 0)
+    {
+        return send<quarn::tinbox::KeyPressEvent>(cursor, taken, code, repeat);
+    }
 
     // Where the game's controllers put the word: a row below the board's line.
     void lay_out_word()
@@ -102,9 +105,9 @@ public:
 
 // One step of a script: m<i> move over board cell i, w<i> move over word cell i, o move
 // off the board, u the per-step update, p left press, r left release, c right press, d
-// left double click, k<code> key press, ^ hold Ctrl, L lay out the word row, P pause (the
-// application's flag), C cheat switch on. A step prefixed with '!' is an event that
-// another control already handled.
+// left double click, k<code> key press, K<code> its auto-repeat while held, ^ hold Ctrl,
+// L lay out the word row, P pause (the application's flag), C cheat switch on. A step
+// prefixed with '!' is an event that another control already handled.
 struct InputCase {
     const char* name;
     std::vector<std::string> script;
@@ -159,6 +162,7 @@ TEST_P(BoardInputTable, ScriptGivesWordSoundsAndActions)
         case 'c': result(t.send<quarn::tinbox::ContextPressEvent>(t.cursor, taken)); break;
         case 'd': result(t.send<quarn::tinbox::OpenEvent_>(t.cursor, taken)); break;
         case 'k': result(t.key(index, taken)); break;
+        case 'K': result(t.key(index, taken, 1)); break;
         case '^': t.input.set_key_down(BoardInputEventHandler::key_control, true); break;
         case 'L': t.lay_out_word(); break;
         case 'P': t.paused = true; break;
@@ -220,6 +224,10 @@ INSTANTIATE_TEST_SUITE_P(
             {"m0", "u", "P", "!p"}, "", "00", none, 0, {}, 0},
         InputCase{"SpacePausesEvenOffTheBoard",
             {"o", "k32"}, "", "00", none, 1, {}, 0},
+        InputCase{"HoldingSpacePausesOnceAndHoldingAKeyResumesOnce",
+            {"k32", "K32", "K32", "k65", "K65"}, "", "01110", none, 2, {}, 0},
+        InputCase{"AnAutoRepeatedCheatKeyDoesNothing",
+            {"C", "K122"}, "", "0", none, 0, {}, 0},
         InputCase{"OtherKeysDoNothing",
             {"m0", "u", "k65", "k13", "k122"}, "", "0000", none, 0, {}, 0},
         InputCase{"TheCheatKeyDoesNothingWhileTheSwitchIsOff",
