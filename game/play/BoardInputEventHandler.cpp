@@ -118,10 +118,9 @@ tinbox::EventResult BoardInputEventHandler::handle_event(events::Event& event)
             on_context_press(event_position(event));
     } else if (is<tinbox::OpenEvent_>(event)) {
         on_open(event_position(event));
-    } else if (auto* key = dynamic_cast<tinbox::KeyPressEvent*>(&event)) {
-        // A held key repeats its press: it pauses or resumes once, not on and off.
-        if (key->repeat() != 0) {
-        } else if (paused) {
+    } else if (auto* key = dynamic_cast<tinbox::KeyPressEvent*>(&event); key && key->repeat() == 0) {
+        // A held key repeats its press, which must not pause and resume over and over.
+        if (paused) {
             if (pause_action_)
                 pause_action_();
         } else {
