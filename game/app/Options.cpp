@@ -23,6 +23,7 @@ UserConfigValue<bool> custom_cursor("options/@custom_cursor", false);
 ConfigValueReadOnly<bool> show_tutorial("debug/@show_tutorial", true);
 ConfigValueReadOnly<bool> how_to_exist("debug/@how_to_exist", false);
 ConfigValueReadOnly<bool> show_load_progress("debug/@show_load_progress", true);
+ConfigValueReadOnly<bool> cheat_enable("debug/@cheat_enable", false);
 
 template <class T>
 T read(const UserConfigValue<T>& value)
@@ -99,6 +100,11 @@ bool how_to_exist_switch()
 bool show_load_progress_switch()
 {
     return show_load_progress.value();
+}
+
+bool cheat_enable_switch()
+{
+    return cheat_enable.value();
 }
 
 void apply_options()

@@ -18,10 +18,12 @@ void set_acceleration_option(bool on);
 bool custom_cursor_option();
 void set_custom_cursor_option(bool on);
 
-// debug/@show_tutorial, debug/@how_to_exist, debug/@show_load_progress.
+// debug/@show_tutorial, debug/@how_to_exist, debug/@show_load_progress,
+// debug/@cheat_enable.
 bool show_tutorial_switch();
 bool how_to_exist_switch();
 bool show_load_progress_switch();
+bool cheat_enable_switch();
 
 // Volumes, screen mode with 3D acceleration, and the cursors, from the options.
 void apply_options();

@@ -218,6 +218,7 @@ TEST(GameFolder, ConfigurationShipsTheReadOnlyDefaultsOnly)
             {"debug/@show_tutorial", "true"},
             {"debug/@how_to_exist", "false"},
             {"debug/@show_load_progress", "true"},
+            {"debug/@cheat_enable", "false"},
         };
         EXPECT_EQ(config.values(), (FlatXmlDocument::Map(expected.begin(), expected.end()))) << folder;
         // The player's options are written on the first start, never shipped.
