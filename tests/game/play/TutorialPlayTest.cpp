@@ -204,6 +204,18 @@ TEST_F(TutorialPlay, TheHintsComeFromTheShippedSkin)
         EXPECT_TRUE(hint->is_finished());
 }
 
+TEST_F(TutorialPlay, EveryPhraseIsAShippedText)
+{
+    new_game();
+    const quarn::tinbox::Skin& skin = *quarn::tinbox::Skin::instance();
+    for (const char* name : {"hello", "select_first_word", "submit_after_first_word", "select_second_word",
+                             "task_phrase", "submit_after_second_word", "select_third_word",
+                             "submit_after_third_word", "new_row_arrive", "select_manual_1",
+                             "after_select_manual_1", "after_select_manual_3", "cell_price_group"})
+        EXPECT_TRUE(skin.has_text(std::string("root/tutorial/@") + name)) << name;
+    EXPECT_NE(skin.text("root/tutorial/@hello").find("%name%"), std::string::npos);
+}
+
 TEST_F(TutorialPlay, CellsOffTheBoardAndTheReservedOperationThrow)
 {
     start();
