@@ -29,14 +29,15 @@ void expect_first_start_files(const GameSandbox& sandbox)
     EXPECT_FALSE(fs::exists(sandbox.file("profiles")));
 }
 
-// The fixture folder has no pictures of the main menu: the start loads everything, then
-// reports the missing picture instead of showing the menu, and ends with 1.
-TEST(ProgramRun, TheFixtureFolderLoadsEverythingAndReportsTheMenusMissingPicture)
+// The fixture folder has no resources of the main menu: the start loads everything, then
+// reports the missing resource instead of showing the menu, and ends with 1.
+TEST(ProgramRun, TheFixtureFolderLoadsEverythingAndReportsTheMenusMissingResource)
 {
     GameSandbox sandbox(gametest::fixture_game_folder());
     const ProgramRun run = run_program(sandbox);
     EXPECT_EQ(run.exit_code, 1) << run.output;
-    EXPECT_NE(run.output.find("The game cannot start: Image resource not found: root/game/background"),
+    // The menu's buttons are made first: their font is the first resource found missing.
+    EXPECT_NE(run.output.find("The game cannot start: Font resource not found: root/button/main_menu/font"),
               std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find(quarn::lexorb::no_screens_message), std::string::npos) << run.output;

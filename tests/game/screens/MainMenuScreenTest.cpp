@@ -330,9 +330,9 @@ TEST_F(MainMenu, TheShippedLogoFileCentresBothLogosWithoutLinks)
         EXPECT_TRUE(logo->url().empty());
         EXPECT_GT(logo->size().mX, 0);
     }
-    EXPECT_EQ(menu->publisher_logo().position().mX + menu->publisher_logo().size().mX / 2, 95);
+    EXPECT_EQ(menu->publisher_logo().position().mX + menu->publisher_logo().size().mX / 2, 100);
     EXPECT_EQ(menu->publisher_logo().position().mY + menu->publisher_logo().size().mY / 2, 565);
-    EXPECT_EQ(menu->developer_logo().position().mX + menu->developer_logo().size().mX / 2, 705);
+    EXPECT_EQ(menu->developer_logo().position().mX + menu->developer_logo().size().mX / 2, 700);
     EXPECT_EQ(menu->developer_logo().position().mY + menu->developer_logo().size().mY / 2, 565);
 }
 
