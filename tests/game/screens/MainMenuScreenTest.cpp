@@ -50,13 +50,14 @@ protected:
         if (gametest::packed_game_folder().empty())
             GTEST_SKIP() << "this build assembles no packed game folder";
         first_look = testsupport::first_look_folder();
-        sandbox = std::make_unique<GameSandbox>(gametest::packed_game_folder());
+        sandbox = std::make_unique<GameSandbox>(source_folder());
         sandbox->set_switch("show_load_progress", "false");
         lx::set_game_screen_factory([this](const std::shared_ptr<lx::Game>& game) -> std::unique_ptr<lx::Screen> {
             started.push_back(game);
             return std::make_unique<GameScreenStandIn>();
         });
     }
+    virtual std::string source_folder() const { return gametest::packed_game_folder(); }
     void TearDown() override
     {
         harness.reset();
@@ -335,5 +336,64 @@ TEST_F(MainMenu, TheShippedLogoFileCentresBothLogosWithoutLinks)
     EXPECT_EQ(menu->developer_logo().position().mX + menu->developer_logo().size().mX / 2, 700);
     EXPECT_EQ(menu->developer_logo().position().mY + menu->developer_logo().size().mY / 2, 565);
 }
+
+// The logo file as a player could leave it, in the loose game folder (whose files are
+// read from the disk): a centre is taken only when it gives exactly two integers, and
+// without the file the logos have neither picture nor link.
+struct LogoFileCase {
+    const char* name;
+    const char* file; // null: no file
+    bool has_image;
+    int centre_x;
+    int centre_y;
+    const char* url;
+};
+
+void PrintTo(const LogoFileCase& c, std::ostream* os) { *os << c.name; }
+
+class MainMenuLogoFile : public MainMenu, public ::testing::WithParamInterface<LogoFileCase> {
+protected:
+    // The build's loose game folder beside the packed one.
+    std::string source_folder() const override
+    {
+        const std::string packed = gametest::packed_game_folder();
+        const std::string suffix = "_packed";
+        if (packed.size() < suffix.size() || packed.compare(packed.size() - suffix.size(), suffix.size(), suffix) != 0)
+            return packed;
+        return packed.substr(0, packed.size() - suffix.size());
+    }
+};
+
+TEST_P(MainMenuLogoFile, CentresAndLinksComeOnlyFromWhatTheFileGives)
+{
+    const LogoFileCase& c = GetParam();
+    const std::string path = sandbox->file("xml/logo_url.xml");
+    ASSERT_TRUE(std::filesystem::exists(path)) << "the loose folder ships the file";
+    if (c.file)
+        testsupport::write_file(path, c.file);
+    else
+        std::filesystem::remove(path);
+    start("Ann");
+    quarn::tinbox::LogoButton& logo = menu->publisher_logo();
+    EXPECT_EQ(logo.size().mX > 0, c.has_image);
+    EXPECT_EQ(logo.position().mX + logo.size().mX / 2, c.centre_x);
+    EXPECT_EQ(logo.position().mY + logo.size().mY / 2, c.centre_y);
+    EXPECT_EQ(logo.url(), c.url);
+}
+
+#define LOGO_FILE(center, url) \
+    "<logo_url><logo><publisher_small center=\"" center "\"" url "/></logo></logo_url>"
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MainMenuLogoFile,
+    ::testing::Values(LogoFileCase{"no_file", nullptr, false, 0, 0, ""},
+                      LogoFileCase{"two_integers_and_a_link", LOGO_FILE("120;45", " url=\"https://example.org/\""),
+                                   true, 120, 45, "https://example.org/"},
+                      LogoFileCase{"three_integers", LOGO_FILE("1;2;3", ""), true, 0, 0, ""},
+                      LogoFileCase{"one_integer", LOGO_FILE("12;", ""), true, 0, 0, ""},
+                      LogoFileCase{"not_a_number", LOGO_FILE("a;5", ""), true, 0, 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+#undef LOGO_FILE
 
 } // namespace
