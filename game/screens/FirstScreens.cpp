@@ -112,7 +112,17 @@ std::unique_ptr<Zesty::MemoryImage> read_picture(App& app, const char* file)
 void open_main_menu(App& app)
 {
     const auto& make = app.seams().create_main_menu_screen;
-    std::unique_ptr<screens::Screen> menu = make ? make() : nullptr;
+    std::unique_ptr<screens::Screen> menu;
+    try {
+        menu = make ? make() : nullptr;
+    } catch (const std::exception& error) {
+        // A menu that cannot be built (a missing picture) ends the run as a failed start.
+        holders().menu.reset();
+        holders().failed = true;
+        report_start_failure(app, error.what());
+        app.screens().pop_all_screens();
+        return;
+    }
     if (!menu) {
         holders().menu.reset();
         std::puts(no_screens_message);

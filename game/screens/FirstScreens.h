@@ -110,8 +110,8 @@ screens::Screen* main_menu_screen();
 // operations and the loading screen's steps call this, and so may the main menu.
 void delete_released_first_screens();
 
-// True when the loading screen's group failed to load (reported already); cleared by
-// the next logo screen or main menu.
+// True when the loading screen's group failed to load or the main menu could not be built
+// (reported already); cleared by the next logo screen or main menu.
 bool first_screens_failed();
 
 } // namespace quarn::lexorb

@@ -3,6 +3,7 @@
 #include "game/app/AppSeams.h"
 #include "game/screens/ConfirmationScreens.h"
 #include "game/screens/FirstScreens.h"
+#include "game/screens/MainMenuScreen.h"
 
 namespace quarn::lexorb {
 
@@ -27,6 +28,7 @@ public:
     seams.create_on_close_exit_screen = [](std::function<void(bool)> on_answer) -> std::unique_ptr<screens::Screen> {
         return create_on_close_exit_screen(std::move(on_answer));
     };
+    seams.create_main_menu_screen = []() -> std::unique_ptr<screens::Screen> { return create_main_menu_screen(); };
     return true;
 }();
 

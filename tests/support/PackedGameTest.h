@@ -24,7 +24,10 @@ protected:
         sandbox = std::make_unique<GameSandbox>(packed_game_folder());
         // "Common" loaded at start, without the logo and loading screens.
         sandbox->set_switch("show_load_progress", "false");
-        harness = std::make_unique<GameHarness>(*sandbox, quarn::lexorb::installed_game_seams());
+        // The suites push the screens they check; the program's main menu is left out.
+        quarn::lexorb::GameSeams seams = quarn::lexorb::installed_game_seams();
+        seams.create_main_menu_screen = {};
+        harness = std::make_unique<GameHarness>(*sandbox, seams);
         ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
         ASSERT_NE(quarn::tinbox::Skin::instance(), nullptr);
     }

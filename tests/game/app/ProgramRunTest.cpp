@@ -19,29 +19,42 @@ using gametest::ProgramRun;
 using gametest::run_program;
 namespace fs = std::filesystem;
 
-void expect_clean_start(const std::string& folder)
+// The start-up's lasting effects: the defaults of the player's options are written on the
+// first start, and the profiles folder is under the user's data folder, never in the game
+// folder.
+void expect_first_start_files(const GameSandbox& sandbox)
 {
-    GameSandbox sandbox(folder);
-    const ProgramRun run = run_program(sandbox);
-    EXPECT_EQ(run.exit_code, 0) << run.output;
-    EXPECT_NE(run.output.find(quarn::lexorb::no_screens_message), std::string::npos) << run.output;
-    // The defaults of the player's options are written on the first start.
     const std::string written = testsupport::read_file(sandbox.file("config/config_user.cfg.xml"));
     EXPECT_NE(written.find("music_volume=\"50\""), std::string::npos) << written;
-    // The profiles folder is under the user's data folder, never in the game folder.
     EXPECT_FALSE(fs::exists(sandbox.file("profiles")));
 }
 
-TEST(ProgramRun, TheFixtureFolderStartsLoadsEverythingAndEndsWithZero)
+// The fixture folder has no resources of the main menu: the start loads everything, then
+// reports the missing resource instead of showing the menu, and ends with 1.
+TEST(ProgramRun, TheFixtureFolderLoadsEverythingAndReportsTheMenusMissingResource)
 {
-    expect_clean_start(gametest::fixture_game_folder());
+    GameSandbox sandbox(gametest::fixture_game_folder());
+    const ProgramRun run = run_program(sandbox);
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    // The menu's buttons are made first: their font is the first resource found missing.
+    EXPECT_NE(run.output.find("The game cannot start: Font resource not found: root/button/main_menu/font"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find(quarn::lexorb::no_screens_message), std::string::npos) << run.output;
+    expect_first_start_files(sandbox);
 }
 
-TEST(ProgramRun, ThePackedGameFolderOfTheBuildStartsAndEndsWithZero)
+// The packed game shows its main menu and waits for the player: it does not end by itself.
+TEST(ProgramRun, ThePackedGameFolderOfTheBuildShowsTheMenuAndKeepsRunning)
 {
     if (gametest::packed_game_folder().empty())
         GTEST_SKIP() << "this build assembles no packed game folder";
-    expect_clean_start(gametest::packed_game_folder());
+    GameSandbox sandbox(gametest::packed_game_folder());
+    const ProgramRun run = run_program(sandbox, {}, 15);
+    EXPECT_EQ(run.exit_code, -1) << run.output;
+    EXPECT_EQ(run.output.find(quarn::lexorb::no_screens_message), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("The game cannot start"), std::string::npos) << run.output;
+    expect_first_start_files(sandbox);
 }
 
 struct BrokenFolder {

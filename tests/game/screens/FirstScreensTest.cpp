@@ -78,6 +78,8 @@ protected:
                 ++menus_made;
                 return std::make_unique<quarn::tinbox::BasicScreen>(lexorb::App::instance()->screens(), "root/app");
             };
+        } else {
+            seams.create_main_menu_screen = {};
         }
         harness = std::make_unique<GameHarness>(sandbox, seams);
         ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
