@@ -6,6 +6,11 @@
 #include "engine/graphics/Image.h"
 #include "game/app/App.h"
 #include "game/app/AppSeams.h"
+#include "game/board/Cell.h"
+#include "game/board/GameBoard.h"
+#include "game/board/Word.h"
+#include "game/controls/MedalsControl.h"
+#include "game/medals/Medal.h"
 #include "game/play/SimpleGame.h"
 #include "game/profiles/User.h"
 #include "game/screens/GameScreen.h"
@@ -412,6 +417,27 @@ TEST_F(GameScreenLayout, TheScreenBuildsFromShippedDataAndItsLabelsStandOnTheirP
     EXPECT_FALSE(placed(screen->submit_button()).overlaps(placed(screen->cancel_word_button())));
     if (lx::App* app = lx::App::instance())
         app->set_paused(false);
+    // A full medal row overlaps its medals to end at its right edge.
+    for (int level = 1; level <= 3; ++level)
+        for (lx::Medal medal : {lx::make_unique_word_medal(level), lx::make_total_points_medal(level),
+                                lx::make_new_row_medal(level)})
+            screen->medals_control().add_medal(medal);
+    // The last medal (square, as high as the row) ends at the row's right edge, give or take
+    // the rounding of the overlap.
+    const Box medals = control_box("root/medals_control");
+    const int last_right = screen->medals_control().next_medal_position().mX + (medals.bottom - medals.top);
+    EXPECT_LE(last_right, medals.right);
+    EXPECT_GE(last_right, medals.right - 8);
+    // Three letters of the top line spelt into the word row.
+    harness->step(30);
+    // (A click while the window has not had the focus only resumes: then it is clicked again.)
+    for (std::size_t i = 0; i < 3; ++i)
+        for (int attempt = 0; attempt < 2 && game->board()->word()->cells().size() <= i; ++attempt) {
+            const Zesty::Point at = game->board()->lines().front()->cells().at(i)->position();
+            harness->click(at.mX + 34, at.mY + 34);
+            harness->step(8);
+        }
+    EXPECT_EQ(game->board()->word()->cells().size(), 3u);
     harness->step(30);
     save("layout.png");
 
