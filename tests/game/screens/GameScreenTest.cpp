@@ -53,6 +53,8 @@ protected:
     }
     void TearDown() override
     {
+        // The player's game holds pictures of the application's: it goes first.
+        user.reset();
         harness.reset();
         sandbox.reset();
     }
@@ -229,6 +231,7 @@ TEST_F(GameScreenTest, ASavedSnowfallResumesAndNoneStartsFromNothing)
     ASSERT_NO_FATAL_FAILURE(start(false, 3.2f));
     EXPECT_TRUE(screen->snowfall().is_active());
     EXPECT_NEAR(screen->snowfall().remaining(), 3.2f, 0.1f);
+    user.reset();
     harness.reset();
 
     sandbox = std::make_unique<GameSandbox>(gametest::packed_game_folder());
