@@ -222,8 +222,12 @@ TEST_F(GameScreenTest, TheMenusAnswersOpenOptionsHowToAndExitToTheMainMenu)
     screens().pop_screen();
     harness->step(2);
 
+    EXPECT_EQ(user->bonus_desc.chameleon(), &screen->chameleon());
     ASSERT_NO_FATAL_FAILURE(answer_menu(lx::GameMenuExit));
     EXPECT_EQ(top(), menu);
+    // The menu deleted the game screen: the player keeps no mascot of it.
+    EXPECT_EQ(menu->child(), nullptr);
+    EXPECT_EQ(user->bonus_desc.chameleon(), nullptr);
 }
 
 TEST_F(GameScreenTest, ASavedSnowfallResumesAndNoneStartsFromNothing)
