@@ -14,7 +14,7 @@
 #include "game/play/SimpleGame.h"
 #include "game/profiles/User.h"
 #include "game/screens/GameScreen.h"
-#include "support/GameHarness.h"
+#include "support/PackedGameTest.h"
 #include "support/TestSupport.h"
 #include "tinbox/gui/ImagePushButton.h"
 #include "tinbox/gui/ScreenSystem.h"
@@ -64,28 +64,12 @@ const Box board_lines{130, 40, 682, 443};
 const Box word_row{130, 462, 682, 530};
 const Box screen_area{0, 0, 800, 600};
 
-// The program started in a copy of the packed game folder with "Common" loaded and no
-// main menu: the tests push the screens they look at. No global map opens over the game.
-class GameLayoutData : public ::testing::Test {
+// The packed game with no global map over the game: the tests push the screens they look at.
+class GameLayoutData : public gametest::PackedGameTest {
 protected:
-    void SetUp() override
+    void set_switches(gametest::GameSandbox& sandbox) override
     {
-        if (gametest::packed_game_folder().empty())
-            GTEST_SKIP() << "this build assembles no packed game folder";
-        first_look = testsupport::first_look_folder();
-        sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
-        sandbox->set_switch("show_load_progress", "false");
-        sandbox->set_switch("show_global_map_screen", "false");
-        lx::GameSeams seams = lx::installed_game_seams();
-        seams.create_main_menu_screen = {};
-        harness = std::make_unique<gametest::GameHarness>(*sandbox, seams);
-        ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
-        ASSERT_NE(Skin::instance(), nullptr);
-    }
-    void TearDown() override
-    {
-        harness.reset();
-        sandbox.reset();
+        sandbox.set_switch("show_global_map_screen", "false");
     }
 
     Skin& skin() { return *Skin::instance(); }
@@ -104,10 +88,6 @@ protected:
         Zesty::Image* sparkle = skin().image(hint);
         return {path.left, path.top, path.right + sparkle->GetCelWidth(), path.bottom + sparkle->GetCelHeight()};
     }
-
-    std::string first_look;
-    std::unique_ptr<gametest::GameSandbox> sandbox;
-    std::unique_ptr<gametest::GameHarness> harness;
 };
 
 // ---- Every path read

@@ -24,6 +24,7 @@ protected:
         sandbox = std::make_unique<GameSandbox>(packed_game_folder());
         // "Common" loaded at start, without the logo and loading screens.
         sandbox->set_switch("show_load_progress", "false");
+        set_switches(*sandbox);
         // The suites push the screens they check; the program's main menu is left out.
         quarn::lexorb::GameSeams seams = quarn::lexorb::installed_game_seams();
         seams.create_main_menu_screen = {};
@@ -36,6 +37,8 @@ protected:
         harness.reset();
         sandbox.reset();
     }
+    // Further switches of the suite's, set before the program starts.
+    virtual void set_switches(GameSandbox&) {}
 
     std::string first_look;
     std::unique_ptr<GameSandbox> sandbox;
