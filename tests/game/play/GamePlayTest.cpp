@@ -18,6 +18,7 @@
 #include "game/core/Game.h"
 #include "game/core/GameStat.h"
 #include "game/core/LevelProgress.h"
+#include "game/core/LevelTime.h"
 #include "game/core/Lives.h"
 #include "game/decor/SnowfallControl.h"
 #include "game/flow/LevelFailedScreen.h"
@@ -36,6 +37,7 @@
 #include "platform/system/crt_random.h"
 #include "support/GameHarness.h"
 #include "support/ScreenPlay.h"
+#include "support/ScreenStackPlay.h"
 #include "support/TestSupport.h"
 #include "tinbox/gui/BasicScreen.h"
 #include "tinbox/gui/Control.h"
@@ -52,7 +54,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -65,27 +69,6 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t vk_space = 0x20;
 const char* const player_name = "Ada";
-
-// The skin path an engine widget was built from, for the controls and the edit box.
-std::string widget_path(Zesty::Widget* widget)
-{
-    if (const tb::Control* control = tb::Control::of(widget))
-        return control->skin_path();
-    if (const auto* box = dynamic_cast<tb::EditBox*>(widget))
-        return box->skin_path();
-    return {};
-}
-
-Zesty::Widget* find_widget(const Zesty::WidgetContainer& from, const std::string& path)
-{
-    for (Zesty::Widget* child : from.Children()) {
-        if (widget_path(child) == path)
-            return child;
-        if (Zesty::Widget* found = find_widget(*child, path))
-            return found;
-    }
-    return nullptr;
-}
 
 // A word of the dictionary and the board cells, in its order, that spell it.
 struct Spelling {
@@ -144,11 +127,19 @@ lx::CellList cells_for(lx::GameBoard& board, const lx::CellList& free, std::stri
     return chosen;
 }
 
-// The best word of the game's dictionary the board's free cells spell: the longest, then
-// the one with most cells on the top line; with a wanted list, only its words. A word
-// with a dearer letter first when asked.
-Spelling find_word(lx::GameBoard& board, int max_length, bool priced_first = false,
-                   const std::vector<std::string>& wanted = {})
+// What the player looks for on the board.
+struct WordChoice {
+    // Short words away from the top line, as a beginner spells them in the tutorial;
+    // otherwise the longest word, then the one with most cells on the top line.
+    bool gentle = false;
+    // A word with a dearer letter before any other.
+    bool priced = false;
+    // Only these words, when given.
+    std::vector<std::string> among;
+};
+
+// The best word of the game's dictionary that the board's free cells spell.
+Spelling find_word(lx::GameBoard& board, int max_length, const WordChoice& choice = {})
 {
     const lx::CellList free = free_cells(board);
     std::array<int, 256> have{};
@@ -162,7 +153,7 @@ Spelling find_word(lx::GameBoard& board, int max_length, bool priced_first = fal
             continue;
         for (std::size_t i = 0; i < words.size(); ++i) {
             const std::string_view word = words[i];
-            if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), word) == wanted.end())
+            if (!choice.among.empty() && std::find(choice.among.begin(), choice.among.end(), word) == choice.among.end())
                 continue;
             std::array<int, 256> need{};
             int missing = 0;
@@ -180,7 +171,9 @@ Spelling find_word(lx::GameBoard& board, int max_length, bool priced_first = fal
                 top += line_of(board, cell) == 0 ? 1 : 0;
                 priced = priced || cell->price_group() != 0;
             }
-            const int score = (priced_first && priced ? 10000 : 0) + length * 100 + top * 10 - missing;
+            const int size = choice.gentle ? 20 - length : length;
+            const int upper = choice.gentle ? 10 - top : top;
+            const int score = (choice.priced && priced ? 10000 : 0) + size * 100 + upper * 10 - missing;
             if (score > best_score) {
                 best_score = score;
                 best = {std::string(word), cells};
@@ -190,7 +183,7 @@ Spelling find_word(lx::GameBoard& board, int max_length, bool priced_first = fal
     return best;
 }
 
-class GamePlay : public ::testing::Test {
+class GamePlay : public gametest::ScreenStackPlay {
 protected:
     void SetUp() override
     {
@@ -230,39 +223,9 @@ protected:
         harness->inject(focus);
     }
 
-    tb::ScreenSystem& screens() { return harness->app().screens(); }
-    quarn::screens::Screen* top() { return screens().top_screen(); }
-    template <class Kind>
-    Kind* top_as()
-    {
-        return dynamic_cast<Kind*>(top());
-    }
-    std::string top_root()
-    {
-        const auto* screen = dynamic_cast<tb::BasicScreen*>(top());
-        return screen ? screen->root_path() : std::string("(no screen)");
-    }
-    std::vector<std::string> stack_roots()
-    {
-        std::vector<std::string> roots;
-        for (quarn::screens::Screen* screen : screens().stack()) {
-            const auto* basic = dynamic_cast<tb::BasicScreen*>(screen);
-            roots.push_back(basic ? basic->root_path() : std::string("(other)"));
-        }
-        return roots;
-    }
     lx::UserManager& profiles() { return *lx::app_user_manager(); }
     std::shared_ptr<lx::User> player() { return profiles().current_user(); }
 
-    bool step_until(const std::function<bool()>& done, int limit = 300)
-    {
-        for (int i = 0; i < limit && !harness->has_ended(); ++i) {
-            if (done())
-                return true;
-            harness->step();
-        }
-        return done();
-    }
     // Fixed steps of the screens without drawing or input, for the level clock to run out
     // in a bearable time.
     bool run_undrawn_until(const std::function<bool()>& done, int limit)
@@ -274,34 +237,12 @@ protected:
         }
         return done();
     }
-    ::testing::AssertionResult comes_up(const std::string& root, int limit = 300)
-    {
-        if (step_until([&] { return top_root() == root; }, limit))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << root << " did not come up; the top is " << top_root();
-    }
-
-    Zesty::Widget* widget(const std::string& path)
-    {
-        const auto* screen = dynamic_cast<tb::BasicScreen*>(top());
-        return screen ? find_widget(*screen->control().widget(), path) : nullptr;
-    }
     void click_point(Zesty::Point at)
     {
         harness->move_mouse(at.mX, at.mY);
         harness->step();
         harness->click(at.mX, at.mY);
         harness->step();
-    }
-    // A click in the middle of the top screen's widget built from the skin path.
-    void click(const std::string& path)
-    {
-        Zesty::Widget* found = widget(path);
-        ASSERT_NE(found, nullptr) << "no " << path << " on " << top_root();
-        ASSERT_TRUE(found->mVisible) << path << " is hidden";
-        ASSERT_FALSE(found->mDisabled) << path << " is disabled";
-        const Zesty::Point at = found->ScreenPosition();
-        click_point({at.mX + found->mWidth / 2, at.mY + found->mHeight / 2});
     }
     void click_control(const tb::Control& control)
     {
@@ -387,8 +328,11 @@ protected:
     {
         const Zesty::Point at = gametest::cell_centre(cell);
         click_point(at);
-        EXPECT_TRUE(cell->has_flags(lx::cell_selected)) << "the click at " << at.mX << ";" << at.mY << " took "
-                                                        << cell->letter();
+        EXPECT_TRUE(cell->has_flags(lx::cell_selected))
+            << "the click at " << at.mX << ";" << at.mY << " took " << cell->letter() << "; paused "
+            << game_screen()->is_paused() << ", input " << board().input_enabled() << ", word "
+            << board().word()->letters() << ", selectable " << board().is_selectable(cell) << ", top " << top_root()
+            << ", tutorial step " << (game_screen()->tutorial_script() ? game_screen()->tutorial_script()->step() : -1);
     }
     void submit()
     {
@@ -396,22 +340,51 @@ protected:
         ASSERT_NO_FATAL_FAILURE(click_control(game_screen()->submit_button()));
         EXPECT_TRUE(board().word()->cells().empty()) << "the submit button took the word";
     }
-    // Spells a found word cell by cell and submits it; false when the board spells none.
-    bool play_word(bool priced_first = false, const std::vector<std::string>& wanted = {})
+    // Spells a found word cell by cell and submits it. False when the board spells none,
+    // or when the board locked (the level ended) before the word was done.
+    bool play_word(const WordChoice& choice = {})
     {
         settle();
-        const Spelling found = find_word(board(), max_word_length(), priced_first, wanted);
+        const Spelling found = find_word(board(), max_word_length(), choice);
         if (found.word.empty())
             return false;
         for (const lx::CellRef& cell : found.cells) {
+            if (!board().is_selectable(cell) || !game_screen())
+                return false;
             click_cell(cell);
             if (::testing::Test::HasFailure())
                 return false;
         }
         EXPECT_EQ(board().word()->letters().size(), found.word.size());
+        if (save_valid_word) {
+            save_valid_word = false;
+            harness->step(20);
+            save_first_look("valid_word.png");
+        }
         words_played.push_back(found.word);
         submit();
         return !::testing::Test::HasFailure();
+    }
+
+    // The level clock runs out on the game screen without drawing; the level-failed
+    // screen comes up over it and a click closes it.
+    void run_out_the_clock()
+    {
+        ASSERT_NE(game_screen(), nullptr);
+        const float limit = game().level_time()->limit();
+        ASSERT_GT(limit, 0.0f);
+        const int steps = static_cast<int>(3.0f * limit / game_screen()->step_seconds()) + 100;
+        ASSERT_TRUE(run_undrawn_until([&] { return top_as<lx::LevelFailedScreen>() != nullptr; }, steps))
+            << "the clock of " << limit << " s did not run out; the top is " << top_root();
+        harness->step(5);
+        click_point({400, 300});
+    }
+
+    // A won level: its summary, the map and, before level 2, the skill choice.
+    void past_the_level_end()
+    {
+        ASSERT_TRUE(step_until([&] { return !game_screen(); }, 1200)) << "the level did not end";
+        ASSERT_NO_FATAL_FAILURE(to_the_board());
     }
 
     // The tutorial: the hinted cells clicked in turn, each prepared word submitted, then
@@ -446,8 +419,17 @@ protected:
             harness->step(3);
         }
         ASSERT_TRUE(step_until([&] { return script.step() >= 9; }, 800)) << script.step();
-        for (int i = 0; i < 12 && script.step() < lx::TutorialScript::last_step; ++i)
-            ASSERT_TRUE(play_word(script.step() >= 10)) << "no word on the board at step " << script.step();
+        // Level 1 needs one row more than the prepared words bring: the free words may
+        // win it before the script is done, which then goes on over level 2.
+        for (int i = 0; i < 20 && script.step() < lx::TutorialScript::last_step; ++i) {
+            if (!game_screen() || game().level_progress()->is_target_shown()) {
+                ASSERT_NO_FATAL_FAILURE(past_the_level_end());
+                continue;
+            }
+            if (!play_word({.gentle = true, .priced = script.step() >= 10, .among = {}}) && game_screen() &&
+                !game().level_progress()->is_target_shown())
+                FAIL() << "no word on the board at step " << script.step();
+        }
         harness->step(3);
         EXPECT_EQ(script.step(), lx::TutorialScript::last_step);
         EXPECT_TRUE(player()->tutorial_done);
@@ -455,9 +437,9 @@ protected:
 
     std::string first_look;
     std::unique_ptr<gametest::GameSandbox> sandbox;
-    std::unique_ptr<gametest::GameHarness> harness;
     lx::Skill* chosen_skill = nullptr;
     bool saw_level_summary = false;
+    bool save_valid_word = true;
     int maps_seen = 0;
     std::vector<std::string> words_played;
 };
@@ -495,7 +477,7 @@ TEST_F(GamePlay, ANewPlayerPlaysThroughTheTutorialTwoLevelsAndTheHighScores)
         harness->type_text(player_name);
         harness->step(2);
         ASSERT_NO_FATAL_FAILURE(click("root/new_user/ok"));
-        ASSERT_TRUE(comes_up("root/main_menu"));
+        ASSERT_TRUE(comes_up("root/main_menu", 300));
         ASSERT_NE(player(), nullptr);
         EXPECT_EQ(player()->name, player_name);
         EXPECT_FALSE(player()->tutorial_done);
@@ -506,6 +488,170 @@ TEST_F(GamePlay, ANewPlayerPlaysThroughTheTutorialTwoLevelsAndTheHighScores)
         EXPECT_NE(menu->greeting_button().label().find(player_name), std::string::npos)
             << menu->greeting_button().label();
         save_first_look("greeting.png");
+    }
+
+    // 3. Play: the game screen over the menu runs the tutorial for the new player.
+    {
+        SCOPED_TRACE("the tutorial");
+        ASSERT_NO_FATAL_FAILURE(click("root/main_menu/game"));
+        ASSERT_NO_FATAL_FAILURE(to_the_board());
+        ASSERT_NE(player()->game, nullptr);
+        ASSERT_NE(game_screen()->tutorial_script(), nullptr);
+        EXPECT_EQ(game().game_stat()->level_number(), 1);
+        ASSERT_NO_FATAL_FAILURE(play_tutorial());
+    }
+
+    // 4. Level 1 won with words of the dictionary.
+    {
+        SCOPED_TRACE("level 1");
+        for (int words = 0; words < 80 && game_screen() && game().game_stat()->level_number() == 1 &&
+                            !game().level_progress()->is_target_shown();
+             ++words) {
+            if (!play_word() && game_screen() && !game().level_progress()->is_target_shown())
+                FAIL() << "no word on the board of level 1 after " << ::testing::PrintToString(words_played);
+        }
+        EXPECT_GT(game().game_stat()->total(), 0);
+        if (game().game_stat()->level_number() == 1) {
+            ASSERT_NO_FATAL_FAILURE(past_the_level_end());
+        }
+        EXPECT_TRUE(saw_level_summary);
+        EXPECT_GE(maps_seen, 1);
+        ASSERT_NE(chosen_skill, nullptr) << "the map of level 2 offers a skill";
+        EXPECT_TRUE(chosen_skill->is_owned());
+        EXPECT_EQ(game().game_stat()->level_number(), 2);
+        EXPECT_EQ(game().lives()->count(), 3);
+    }
+
+    // Space pauses: the board hides behind the pause picture; any key resumes (on
+    // the fresh board of level 2).
+    {
+        SCOPED_TRACE("pause");
+        settle();
+        harness->press_key(vk_space);
+        harness->step(3);
+        ASSERT_TRUE(game_screen()->is_paused());
+        EXPECT_TRUE(harness->app().is_paused());
+        save_first_look("pause.png");
+        const float clock = game().level_time()->elapsed();
+        harness->step(10);
+        EXPECT_EQ(game().level_time()->elapsed(), clock) << "the clock stands while paused";
+        harness->press_key(vk_space);
+        harness->step(2);
+        EXPECT_FALSE(game_screen()->is_paused());
+    }
+
+    // 5./6. On level 2 a winter word brings the snow; then its clock runs out and the
+    // level restarts with a life less.
+    {
+        SCOPED_TRACE("snow");
+        const std::set<std::string>& winter = game_screen()->snowfall().words();
+        ASSERT_FALSE(winter.empty());
+        const WordChoice snow{.gentle = true, .priced = false, .among = {winter.begin(), winter.end()}};
+        // No winter word on the board: the snow is started through the screen's snowfall
+        // control, for the first look.
+        if (play_word(snow)) {
+            EXPECT_TRUE(game_screen()->snowfall().is_active()) << words_played.back();
+        } else {
+            std::cout << "[ NOTE     ] no winter word on the board; the snowfall is started by its control\n";
+            game_screen()->snowfall().start(10.0f);
+        }
+        harness->step(60);
+        EXPECT_TRUE(game_screen()->snowfall().is_active());
+        EXPECT_FALSE(game_screen()->snowfall().flakes().empty());
+        save_first_look("snow.png");
+    }
+    const int total = game().game_stat()->total();
+    {
+        SCOPED_TRACE("level 2 lost");
+        maps_seen = 0;
+        ASSERT_NO_FATAL_FAILURE(run_out_the_clock());
+        ASSERT_NO_FATAL_FAILURE(to_the_board());
+        EXPECT_EQ(maps_seen, 1) << "the map comes before the restarted level";
+        EXPECT_EQ(game().game_stat()->level_number(), 2);
+        EXPECT_EQ(game().lives()->count(), 2);
+        EXPECT_EQ(game().game_stat()->total(), total);
+        EXPECT_LT(game().level_time()->elapsed(), 1.0f);
+    }
+
+    // 7. The game menu's exit goes back to the main menu; the window's close box asks
+    // first, and yes ends the program, which saves the player with the game.
+    {
+        SCOPED_TRACE("exit and close");
+        ASSERT_NO_FATAL_FAILURE(click_control(game_screen()->menu_button()));
+        ASSERT_TRUE(comes_up("root/game/menu_screen", 300));
+        harness->step(2);
+        ASSERT_NO_FATAL_FAILURE(click("root/game/menu_screen/exit"));
+        ASSERT_TRUE(comes_up("root/main_menu", 300));
+        EXPECT_EQ(stack_roots(), std::vector<std::string>{"root/main_menu"});
+        harness->request_close();
+        ASSERT_TRUE(comes_up("root/on_close_exit_screen", 300));
+        EXPECT_TRUE(harness->app().is_exit_dialog_shown());
+        harness->step(2);
+        ASSERT_NO_FATAL_FAILURE(click("root/on_close_exit_screen/yes"));
+        ASSERT_TRUE(step_until([&] { return harness->has_ended(); }, 60)) << "the top is " << top_root();
+        EXPECT_EQ(harness->finish(), 0);
+        harness.reset();
+
+        lx::UserList list(lx::profiles_dir());
+        EXPECT_EQ(list.names(), (lx::UserList::Names{player_name}));
+        EXPECT_EQ(list.current_name(), player_name);
+        ASSERT_EQ(list.entries().size(), 1u);
+        EXPECT_TRUE(fs::is_regular_file(list.path_of(list.entries()[0].second)));
+    }
+
+    // 8. A second start continues the player's game at the same level, total and lives.
+    {
+        SCOPED_TRACE("the second start");
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_TRUE(step_until([&] { return top_as<lx::MainMenuScreen>() && player(); }, 3000))
+            << "the top is " << top_root();
+        EXPECT_EQ(player()->name, player_name);
+        EXPECT_TRUE(player()->tutorial_done);
+        ASSERT_NE(player()->game, nullptr);
+        harness->step(5);
+        ASSERT_NO_FATAL_FAILURE(click("root/main_menu/game"));
+        ASSERT_TRUE(comes_up("root/continue_game", 300));
+        harness->step(2);
+        ASSERT_NO_FATAL_FAILURE(to_the_board());
+        EXPECT_EQ(game_screen()->tutorial_script(), nullptr);
+        EXPECT_EQ(game().game_stat()->level_number(), 2);
+        EXPECT_EQ(game().game_stat()->total(), total);
+        EXPECT_EQ(game().lives()->count(), 2);
+    }
+
+    // 9. Two more lost levels: the last life goes and the high-score table shows the
+    // player's game; its OK leads back to the main menu.
+    {
+        SCOPED_TRACE("game over");
+        ASSERT_NO_FATAL_FAILURE(run_out_the_clock());
+        ASSERT_NO_FATAL_FAILURE(to_the_board());
+        EXPECT_EQ(game().lives()->count(), 1);
+        ASSERT_NO_FATAL_FAILURE(run_out_the_clock());
+        ASSERT_TRUE(comes_up("root/highscores", 300));
+        harness->step(5);
+        save_first_look("final_table.png");
+        auto* table = top_as<lx::HighScoresScreen>();
+        ASSERT_NE(table, nullptr);
+        const std::vector<lx::HighScoreEntry>& entries = table->table().entries();
+        if (table->highlighted() >= 0) {
+            ASSERT_LT(table->highlighted(), static_cast<int>(entries.size()));
+            EXPECT_EQ(entries[static_cast<std::size_t>(table->highlighted())].name, player_name);
+            EXPECT_EQ(entries[static_cast<std::size_t>(table->highlighted())].points, total);
+        } else {
+            EXPECT_EQ(table->extra_points(), total) << "the points that did not enter the table";
+        }
+        const bool in_table = table->highlighted() >= 0;
+        ASSERT_NO_FATAL_FAILURE(click_control(table->ok_button()));
+        ASSERT_TRUE(comes_up("root/main_menu", 300));
+        EXPECT_EQ(stack_roots(), std::vector<std::string>{"root/main_menu"});
+        EXPECT_EQ(player()->game, nullptr) << "the finished game is gone";
+
+        const std::string scores_file = lx::profiles_dir() + "/highscores.dat";
+        ASSERT_TRUE(fs::is_regular_file(scores_file));
+        const lx::HighScores saved(scores_file, "");
+        const bool listed = std::any_of(saved.entries().begin(), saved.entries().end(),
+                                        [&](const lx::HighScoreEntry& e) { return e.name == player_name; });
+        EXPECT_EQ(listed, in_table);
     }
 }
 
