@@ -1,4 +1,5 @@
 #include "game/screens/MainMenuScreen.h"
+#include "game/screens/GameScreen.h"
 
 #include "core/TextArguments.h"
 #include "engine/graphics/Graphics.h"
@@ -315,7 +316,9 @@ void set_game_screen_factory(GameScreenFactory factory)
 std::unique_ptr<Screen> create_game_screen(const std::shared_ptr<Game>& game)
 {
     const GameScreenFactory& factory = game_screen_factory();
-    return factory ? factory(game) : nullptr;
+    if (factory)
+        return factory(game);
+    return game ? std::make_unique<GameScreen>(game.get(), "root/game") : nullptr;
 }
 
 } // namespace quarn::lexorb

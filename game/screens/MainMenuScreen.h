@@ -91,11 +91,11 @@ private:
 // A new main menu under "root/main_menu".
 std::unique_ptr<Screen> create_main_menu_screen();
 
-// The screen that plays a game; made by the game screen's module once it exists.
+// The screen that plays a game: the game screen unless tests install their own.
 using GameScreenFactory = std::function<std::unique_ptr<Screen>(const std::shared_ptr<Game>& game)>;
 // Installs the factory (an empty one removes it).
 void set_game_screen_factory(GameScreenFactory factory);
-// The game screen for the game, null while no factory is installed.
+// The installed factory's screen, else a game screen under "root/game"; null without a game.
 std::unique_ptr<Screen> create_game_screen(const std::shared_ptr<Game>& game);
 
 } // namespace quarn::lexorb

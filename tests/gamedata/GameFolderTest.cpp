@@ -219,6 +219,7 @@ TEST(GameFolder, ConfigurationShipsTheReadOnlyDefaultsOnly)
             {"debug/@how_to_exist", "false"},
             {"debug/@show_load_progress", "true"},
             {"debug/@cheat_enable", "false"},
+            {"debug/@show_global_map_screen", "true"},
         };
         EXPECT_EQ(config.values(), (FlatXmlDocument::Map(expected.begin(), expected.end()))) << folder;
         // The player's options are written on the first start, never shipped.
