@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,14 +69,18 @@ public:
         // The same letters, bonuses and snow every run.
         platform::crt_srand(20261215);
         std::srand(20261215);
-        user_ = std::make_shared<lx::User>();
-        user_->name = "Bench";
-        user_->tutorial_done = true;
-        game_ = lx::SimpleGame::create();
-        user_->game = game_;
-        profiles->set(user_);
-
-        screen_ = std::make_unique<lx::GameScreen>(game_.get(), "root/game");
+        try {
+            user_ = std::make_shared<lx::User>();
+            user_->name = "Bench";
+            user_->tutorial_done = true;
+            game_ = lx::SimpleGame::create();
+            user_->game = game_;
+            profiles->set(user_);
+            screen_ = std::make_unique<lx::GameScreen>(game_.get(), "root/game");
+        } catch (const std::exception& failure) {
+            error_ = std::string("the game or its screen cannot be built from the packed data: ") + failure.what();
+            return;
+        }
         app_.screens().push_screen(screen_.get());
         // Carries the push out (and runs the screen's first step).
         app_.screens().update();
