@@ -5,8 +5,9 @@
 // screen's root control and every control on it) into the display's screen image, timed
 // against four full-screen SDL_BlitSurface alpha blends of an 800x600 ARGB surface in the
 // same run. The goal is a frame within four blends: the counter game_screen_per_blend
-// stays at 4 or below. The number topping up happens between iterations, outside the
-// timing.
+// stays at 4 or below. Both sides are timed on the thread's CPU clock, so that other
+// work on a busy machine does not land on either side; the wall-clock ratio is reported
+// beside it. The number topping up happens between iterations, outside the timing.
 #include "bench/game/screens/PackedGameRun.h"
 #include "bench/support/FrameBudget.h"
 #include "engine/widget/WidgetManager.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <string>
@@ -40,6 +42,13 @@ namespace {
 
 namespace lx = quarn::lexorb;
 using Clock = std::chrono::steady_clock;
+
+double thread_cpu_seconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 constexpr std::size_t flying_numbers = 10;
 constexpr int word_letters = 3;
@@ -207,28 +216,34 @@ void BM_GameScreenFrame(benchmark::State& state)
 
     double ours = 0;
     double reference = 0;
+    double ours_wall = 0;
+    double reference_wall = 0;
     long allocated = 0;
     long drop_frames = 0;
     std::size_t fewest_flakes = run.screen().snowfall().flakes().size();
     for (auto _ : state) {
         run.top_up();
         const long before = benchsupport::allocation_count();
+        const double cpu_start = thread_cpu_seconds();
         const auto start = Clock::now();
         run.frame();
         const auto end = Clock::now();
+        const double cpu_end = thread_cpu_seconds();
         allocated += benchsupport::allocation_count() - before;
-        reference += blends.run();
-        ours += benchsupport::seconds(start, end);
-        state.SetIterationTime(benchsupport::seconds(start, end));
+        reference_wall += blends.run();
+        reference += thread_cpu_seconds() - cpu_end;
+        ours += cpu_end - cpu_start;
+        ours_wall += benchsupport::seconds(start, end);
+        state.SetIterationTime(cpu_end - cpu_start);
         drop_frames += run.drop_in_motion() ? 1 : 0;
         fewest_flakes = std::min(fewest_flakes, run.screen().snowfall().flakes().size());
     }
     const double frames = static_cast<double>(state.iterations());
     const double one_blend = reference / 4.0;
     state.counters["game_screen_per_blend"] = one_blend > 0 ? ours / one_blend : 0;
-    state.counters["share_of_4_blends"] = reference > 0 ? ours / reference : 0;
-    state.counters["frame_us"] = frames > 0 ? ours / frames * 1e6 : 0;
-    state.counters["blend_us"] = frames > 0 ? one_blend / frames * 1e6 : 0;
+    state.counters["game_screen_per_blend_wall"] = reference_wall > 0 ? ours_wall / (reference_wall / 4.0) : 0;
+    state.counters["frame_cpu_us"] = frames > 0 ? ours / frames * 1e6 : 0;
+    state.counters["blend_cpu_us"] = frames > 0 ? one_blend / frames * 1e6 : 0;
     state.counters["allocations_per_frame"] = frames > 0 ? static_cast<double>(allocated) / frames : 0;
     state.counters["visible_cells"] = static_cast<double>(run.visible_cells());
     state.counters["fewest_flakes"] = static_cast<double>(fewest_flakes);
