@@ -1,0 +1,256 @@
+// The game screen as the main menu pushes it in the packed game folder: the buttons'
+// enabling, pause on and off the top, the menu's answers (a restart costs a life, exit
+// goes back to the menu), the map on level start and restart and its switch, a saved
+// snowfall, and the tutorial started over on a restarted level. Every screen is built
+// from the shipped data, so a missing picture or position fails here by name.
+#include "game/screens/GameScreen.h"
+
+#include "game/app/App.h"
+#include "game/app/AppSeams.h"
+#include "game/board/GameBoard.h"
+#include "game/board/Word.h"
+#include "game/core/Game.h"
+#include "game/core/GameStat.h"
+#include "game/core/LevelTime.h"
+#include "game/core/Lives.h"
+#include "game/board/Cell.h"
+#include "game/decor/SnowfallControl.h"
+#include "game/play/SimpleGame.h"
+#include "game/play/Tutorial.h"
+#include "game/play/TutorialScript.h"
+#include "game/profiles/User.h"
+#include "game/screens/FirstScreens.h"
+#include "game/screens/GameMenuScreen.h"
+#include "game/screens/GlobalMapScreen.h"
+#include "game/screens/MainMenuScreen.h"
+#include "game/screens/OptionsScreens.h"
+#include "game/screens/UserInfoScreen.h"
+#include "support/GameHarness.h"
+#include "support/TestSupport.h"
+#include "tinbox/gui/ImagePushButton.h"
+#include "tinbox/gui/ScreenSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using gametest::GameHarness;
+using gametest::GameSandbox;
+namespace lx = quarn::lexorb;
+
+class GameScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (gametest::packed_game_folder().empty())
+            GTEST_SKIP() << "this build assembles no packed game folder";
+        sandbox = std::make_unique<GameSandbox>(gametest::packed_game_folder());
+        sandbox->set_switch("show_load_progress", "false");
+    }
+    void TearDown() override
+    {
+        harness.reset();
+        sandbox.reset();
+    }
+
+    // The program's start, a player (past the tutorial unless asked), a new game for
+    // them and the menu's start of it.
+    void start(bool tutorial = false, float snowfall_seconds = 0.0f)
+    {
+        harness = std::make_unique<GameHarness>(*sandbox, lx::installed_game_seams());
+        ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
+        menu = dynamic_cast<lx::MainMenuScreen*>(lx::main_menu_screen());
+        ASSERT_NE(menu, nullptr);
+        lx::UserManager* manager = lx::app_user_manager();
+        ASSERT_NE(manager, nullptr);
+        user = manager->user_list()->create("Ivy");
+        ASSERT_NE(user, nullptr);
+        user->tutorial_done = !tutorial;
+        manager->set(user);
+        harness->step(2);
+        user->game = lx::SimpleGame::create();
+        user->game->set_snowfall_seconds(snowfall_seconds);
+        game = user->game.get();
+        menu->start_game();
+        harness->step(2);
+        screen = dynamic_cast<lx::GameScreen*>(screens().top_screen());
+        ASSERT_NE(screen, nullptr);
+    }
+    quarn::tinbox::ScreenSystem& screens() { return harness->app().screens(); }
+    quarn::screens::Screen* top() { return screens().top_screen(); }
+    lx::GameBoard& board() { return *game->board(); }
+    bool select(const lx::CellCoordinate& at)
+    {
+        board().set_hovered(board().lines().at(at.line)->cells().at(at.index));
+        return board().select_hovered();
+    }
+    // Opens the in-game menu and answers it.
+    void answer_menu(lx::GameMenuDialogResult result)
+    {
+        screen->open_menu();
+        harness->step(2);
+        ASSERT_NE(dynamic_cast<lx::GameMenuScreen*>(top()), nullptr);
+        screen->on_menu_result(result);
+        harness->step(3);
+    }
+
+    std::unique_ptr<GameSandbox> sandbox;
+    std::unique_ptr<GameHarness> harness;
+    lx::MainMenuScreen* menu = nullptr;
+    std::shared_ptr<lx::User> user;
+    lx::Game* game = nullptr;
+    lx::GameScreen* screen = nullptr;
+};
+
+TEST_F(GameScreenTest, SubmitNeedsAValidWordAndNoPauseCancelNeedsACellAndTheInput)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    // A word of the dictionary in the top line.
+    const std::vector<lx::CellCoordinate> word = {{0, 0}, {0, 1}, {0, 2}};
+    const std::string letters = "fun";
+    for (std::size_t i = 0; i < word.size(); ++i)
+        board().lines().at(0)->cells().at(word[i].index)->set_letter(letters[i]);
+    harness->step();
+    EXPECT_FALSE(screen->submit_button().is_enabled());
+    EXPECT_FALSE(screen->cancel_word_button().is_enabled());
+
+    ASSERT_TRUE(select(word[0]));
+    harness->step();
+    EXPECT_FALSE(screen->submit_button().is_enabled()) << board().word()->letters();
+    EXPECT_TRUE(screen->cancel_word_button().is_enabled());
+    for (std::size_t i = 1; i < word.size(); ++i)
+        ASSERT_TRUE(select(word[i]));
+    harness->step();
+    ASSERT_TRUE(board().word()->validate()) << board().word()->letters();
+    EXPECT_TRUE(screen->submit_button().is_enabled());
+
+    board().set_input_enabled(false);
+    harness->step();
+    EXPECT_FALSE(screen->cancel_word_button().is_enabled());
+    board().set_input_enabled(true);
+
+    screen->toggle_pause();
+    harness->step();
+    EXPECT_TRUE(screen->is_paused());
+    EXPECT_TRUE(harness->app().is_paused());
+    EXPECT_FALSE(screen->submit_button().is_enabled());
+    EXPECT_FALSE(screen->cancel_word_button().is_enabled());
+    // Submitting is refused while the button is off.
+    const int points = game->game_stat()->level_points();
+    screen->submit_word();
+    EXPECT_EQ(board().word()->cells().size(), word.size());
+    EXPECT_EQ(game->game_stat()->level_points(), points);
+
+    screen->toggle_pause();
+    harness->step();
+    EXPECT_FALSE(harness->app().is_paused());
+    EXPECT_TRUE(screen->submit_button().is_enabled());
+    screen->cancel_word();
+    EXPECT_TRUE(board().word()->cells().empty());
+}
+
+TEST_F(GameScreenTest, APauseAwayFromTheTopOnlyClearsTheApplicationsFlag)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    screen->open_menu();
+    harness->step(2);
+    ASSERT_NE(top(), screen);
+    harness->app().set_paused(true);
+    screen->toggle_pause();
+    EXPECT_FALSE(screen->is_paused());
+    EXPECT_FALSE(harness->app().is_paused());
+}
+
+TEST_F(GameScreenTest, TheWindowLosingTheFocusPausesTheGame)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    harness->app().AppLostFocus();
+    harness->step();
+    EXPECT_TRUE(screen->is_paused());
+    const float left = game->level_time()->elapsed();
+    harness->step(10);
+    EXPECT_EQ(game->level_time()->elapsed(), left);
+}
+
+TEST_F(GameScreenTest, ARestartFromTheMenuCostsALifeAndShowsTheMapWithoutSkills)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const int lives = game->lives()->count();
+    ASSERT_GT(lives, 1);
+    ASSERT_NO_FATAL_FAILURE(answer_menu(lx::GameMenuRestart));
+    EXPECT_EQ(game->lives()->count(), lives - 1);
+    auto* map = dynamic_cast<lx::GlobalMapScreen*>(top());
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(screen->child_screen(), map);
+    EXPECT_EQ(map->skill_choice(), nullptr);
+    EXPECT_EQ(screen->menu_result(), 0);
+}
+
+TEST_F(GameScreenTest, WithoutTheMapSwitchARestartShowsNoMap)
+{
+    sandbox->set_switch("show_global_map_screen", "false");
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(answer_menu(lx::GameMenuRestart));
+    EXPECT_EQ(top(), screen);
+    EXPECT_EQ(screen->child_screen(), nullptr);
+}
+
+TEST_F(GameScreenTest, TheMenusAnswersOpenOptionsHowToAndExitToTheMainMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(answer_menu(lx::GameMenuOptions));
+    EXPECT_NE(dynamic_cast<lx::OptionsScreen*>(top()), nullptr);
+    screens().pop_screen();
+    harness->step(2);
+    EXPECT_EQ(top(), screen);
+    EXPECT_EQ(screen->child_screen(), nullptr);
+
+    ASSERT_NO_FATAL_FAILURE(answer_menu(lx::GameMenuHowTo));
+    EXPECT_NE(dynamic_cast<lx::HowToScreen*>(top()), nullptr);
+    screens().pop_screen();
+    harness->step(2);
+
+    screen->show_user_info();
+    harness->step(2);
+    EXPECT_NE(dynamic_cast<lx::UserInfoScreen*>(top()), nullptr);
+    screens().pop_screen();
+    harness->step(2);
+
+    ASSERT_NO_FATAL_FAILURE(answer_menu(lx::GameMenuExit));
+    EXPECT_EQ(top(), menu);
+}
+
+TEST_F(GameScreenTest, ASavedSnowfallResumesAndNoneStartsFromNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false, 3.2f));
+    EXPECT_TRUE(screen->snowfall().is_active());
+    EXPECT_NEAR(screen->snowfall().remaining(), 3.2f, 0.1f);
+    harness.reset();
+
+    sandbox = std::make_unique<GameSandbox>(gametest::packed_game_folder());
+    sandbox->set_switch("show_load_progress", "false");
+    ASSERT_NO_FATAL_FAILURE(start(false, 0.0f));
+    EXPECT_FALSE(screen->snowfall().is_active());
+}
+
+TEST_F(GameScreenTest, ARestartedLevelStartsTheTutorialOver)
+{
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    lx::TutorialScript* script = screen->tutorial_script();
+    ASSERT_NE(script, nullptr);
+    for (int i = 0; i < 400 && script->step() == 0; ++i)
+        harness->step();
+    ASSERT_GT(script->step(), 0);
+    game->restart_level();
+    harness->step();
+    EXPECT_EQ(script->step(), 0);
+    const auto word = script->first_word();
+    ASSERT_FALSE(word.empty());
+    EXPECT_TRUE(board().input_enabled());
+}
+
+} // namespace
