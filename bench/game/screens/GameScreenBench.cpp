@@ -25,6 +25,7 @@
 #include "game/profiles/User.h"
 #include "game/screens/GameScreen.h"
 #include "platform/system/crt_random.h"
+#include "tinbox/gui/ScreenControl.h"
 #include "tinbox/gui/ScreenSystem.h"
 
 #include <benchmark/benchmark.h>
@@ -95,6 +96,14 @@ public:
         app_.screens().update();
         if (app_.screens().top_screen() != screen_.get() || !app_.mWidgetManager->mScreenImage) {
             error_ = "the game screen is not shown on the display";
+            return;
+        }
+        // Painting clips every control to its rectangle: a smaller root shows only part of
+        // the screen, and a frame that draws less is no measure.
+        const Zesty::Point size = screen_->control().size();
+        if (size.mX < 800 || size.mY < 600) {
+            error_ = "the game screen's root control is " + std::to_string(size.mX) + " x " + std::to_string(size.mY) +
+                     ", not the 800 x 600 screen: the skin's \"root/game\" needs its dimensions";
             return;
         }
 
