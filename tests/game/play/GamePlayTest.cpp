@@ -57,6 +57,7 @@
 #include <iostream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -326,13 +327,19 @@ protected:
     // Clicks the cell's centre.
     void click_cell(const lx::CellRef& cell)
     {
+        click_point(gametest::cell_centre(cell));
+        EXPECT_TRUE(cell->has_flags(lx::cell_selected)) << describe_click(cell);
+    }
+    std::string describe_click(const lx::CellRef& cell)
+    {
         const Zesty::Point at = gametest::cell_centre(cell);
-        click_point(at);
-        EXPECT_TRUE(cell->has_flags(lx::cell_selected))
-            << "the click at " << at.mX << ";" << at.mY << " took " << cell->letter() << "; paused "
-            << game_screen()->is_paused() << ", input " << board().input_enabled() << ", word "
-            << board().word()->letters() << ", selectable " << board().is_selectable(cell) << ", top " << top_root()
-            << ", tutorial step " << (game_screen()->tutorial_script() ? game_screen()->tutorial_script()->step() : -1);
+        std::ostringstream text;
+        text << "the click at " << at.mX << ";" << at.mY << " took " << cell->letter() << "; paused "
+             << game_screen()->is_paused() << ", input " << board().input_enabled() << ", word "
+             << board().word()->letters() << ", selectable " << board().is_selectable(cell) << ", top " << top_root()
+             << ", tutorial step "
+             << (game_screen()->tutorial_script() ? game_screen()->tutorial_script()->step() : -1);
+        return text.str();
     }
     void submit()
     {
@@ -351,7 +358,12 @@ protected:
         for (const lx::CellRef& cell : found.cells) {
             if (!board().is_selectable(cell) || !game_screen())
                 return false;
-            click_cell(cell);
+            click_point(gametest::cell_centre(cell));
+            // The level may end during the click's steps (rows keep arriving): the board
+            // is locked then and the word is left unfinished.
+            if (!cell->has_flags(lx::cell_selected) && !board().is_selectable(cell))
+                return false;
+            EXPECT_TRUE(cell->has_flags(lx::cell_selected)) << describe_click(cell);
             if (::testing::Test::HasFailure())
                 return false;
         }
