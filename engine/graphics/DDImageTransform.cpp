@@ -178,6 +178,8 @@ void DDImage::RotatedSurface(MemoryImage* src, float x, float y, const Rect& src
     const long double A = c * dx0, B = s * dx0;
     const long long swFix = static_cast<long long>(sw) * 65536, shFix = static_cast<long long>(sh) * 65536;
     bool drew = false;
+    const bool straight = du == 65536 && dv == 0 && !additive && !tinted && palette == nullptr && rgbOrder &&
+                          (ld.mBitCount == 32 || (ld.mBitCount == 16 && ld.mGreenMask == 0x07E0u));
 
     for (int i = 0; static_cast<double>(i) < box.mHeight; ++i) {
         const int Y = y0 + i;
@@ -230,6 +232,48 @@ void DDImage::RotatedSurface(MemoryImage* src, float x, float y, const Rect& src
         v += first * dv;
         const int count = static_cast<int>(last - first + 1);
         const int startX = x0 + static_cast<int>(first);
+        if (straight) {
+            // Not turned: every pixel of the row takes the same bilinear weights.
+            const uint32_t fx = (static_cast<uint32_t>(u) & 0xFFFEu) + 1, fy = (static_cast<uint32_t>(v) & 0xFFFEu) + 1;
+            const uint32_t b0 = ((65536 - fx) * (65536 - fy)) >> 16, b1 = (fx * (65536 - fy)) >> 16;
+            const uint32_t b2 = ((65536 - fx) * fy) >> 16, b3 = (fx * fy) >> 16;
+            const uint32_t* top = pixels + base + static_cast<std::size_t>(v >> 16) * stride + static_cast<std::size_t>(u >> 16);
+            const uint32_t* bottom = top + stride;
+            auto sample = [&](int n, uint32_t& R, uint32_t& G, uint32_t& B) {
+                const uint32_t p0 = top[n], p1 = top[n + 1], p2 = bottom[n], p3 = bottom[n + 1];
+                const uint32_t w0 = (b0 * (p0 >> 24)) >> 16, w1 = (b1 * (p1 >> 24)) >> 16;
+                const uint32_t w2 = (b2 * (p2 >> 24)) >> 16, w3 = (b3 * (p3 >> 24)) >> 16;
+                R = (((p0 >> 16) & 0xFFu) * w0 + ((p1 >> 16) & 0xFFu) * w1 + ((p2 >> 16) & 0xFFu) * w2 +
+                     ((p3 >> 16) & 0xFFu) * w3) >> 8;
+                G = (((p0 >> 8) & 0xFFu) * w0 + ((p1 >> 8) & 0xFFu) * w1 + ((p2 >> 8) & 0xFFu) * w2 +
+                     ((p3 >> 8) & 0xFFu) * w3) >> 8;
+                B = ((p0 & 0xFFu) * w0 + (p1 & 0xFFu) * w1 + (p2 & 0xFFu) * w2 + (p3 & 0xFFu) * w3) >> 8;
+                return 256 - (w0 + w1 + w2 + w3);
+            };
+            if (ld.mBitCount == 32) {
+                uint32_t* d = PixelAt<uint32_t>(ld, startX, Y);
+                for (int n = 0; n < count; ++n) {
+                    uint32_t R, G, B;
+                    const uint32_t k = sample(n, R, G, B);
+                    const uint32_t dd = d[n];
+                    d[n] = ((R + ((((dd >> 16) & 0xFFu) * k) >> 8)) << 16) | ((G + ((((dd >> 8) & 0xFFu) * k) >> 8)) << 8) |
+                           (B + (((dd & 0xFFu) * k) >> 8));
+                }
+            } else {
+                uint16_t* d = PixelAt<uint16_t>(ld, startX, Y);
+                for (int n = 0; n < count; ++n) {
+                    uint32_t R, G, B;
+                    const uint32_t k = sample(n, R, G, B);
+                    const uint32_t q = (R << 16) | (G << 8) | B;
+                    uint32_t e = Spread565(d[n]);
+                    e = (((k >> 3) * e) >> 5) & 0x07E0F81Fu;
+                    e += ((q & 0xFC00u) << 11) + ((q >> 3) & 0x1Fu) + ((q >> 8) & 0xF800u);
+                    d[n] = static_cast<uint16_t>(((e >> 16) | e) & 0xFFFFu);
+                }
+            }
+            drew = true;
+            continue;
+        }
         for (int n = 0; n < count; ++n, u += du, v += dv) {
             const int ui = static_cast<int>(u >> 16), vi = static_cast<int>(v >> 16);
             const uint32_t taps[4] = {element(ui, vi), element(ui + 1, vi), element(ui, vi + 1), element(ui + 1, vi + 1)};

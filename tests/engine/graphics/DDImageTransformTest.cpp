@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "DDTestRig.h"
 #include "engine/graphics/Matrix3.h"
@@ -116,6 +119,64 @@ TEST(SurfaceRotate, TransparentTapsAndZeroAlphaAddLeaveDestination) {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) EXPECT_EQ(SurfacePixel(dest->mSurface, x, y), 0x8410u) << x << "," << y;
 }
+
+// An unturned float-position blit of plain pixels takes a row-at-a-time path; the same
+// picture palettised goes through the general sampler. Both must give the same surface,
+// clipped or not, on either display depth.
+struct StraightCase {
+    const char* name;
+    float x;
+    float y;
+};
+
+class SurfaceStraightBlit : public ::testing::TestWithParam<std::tuple<int, StraightCase>> {};
+
+TEST_P(SurfaceStraightBlit, MatchesTheGeneralSampler) {
+    const auto& [bits, where] = GetParam();
+    DisplayRig rig(Bits(bits));
+    // Translucent and opaque colours of every alpha kind, from a small fixed generator.
+    std::vector<uint32_t> pixels;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 9 * 6; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t alphas[4] = {0x00u, 0x40u, 0xC8u, 0xFFu};
+        pixels.push_back(alphas[(seed >> 8) % 4] << 24 | ((seed >> 4) & 0xFFFFFFu));
+    }
+    auto plain = rig.Memory(9, 6, pixels);
+    auto palettised = rig.Memory(9, 6, pixels);
+    ASSERT_TRUE(palettised->Palettize());
+    ASSERT_EQ(plain->mPalette, nullptr);
+
+    std::vector<uint32_t> backdrop;
+    for (int i = 0; i < 16 * 12; ++i) backdrop.push_back(0xFF000000u | static_cast<uint32_t>(i * 0x010305));
+    auto fast = rig.Image(16, 12, backdrop);
+    auto general = rig.Image(16, 12, backdrop);
+    const Rect clip(0, 0, 16, 12);
+    fast->BlitF(plain.get(), where.x, where.y, Rect(0, 0, 9, 6), clip, Color::White, 0);
+    general->BlitF(palettised.get(), where.x, where.y, Rect(0, 0, 9, 6), clip, Color::White, 0);
+
+    auto untouched = rig.Image(16, 12, backdrop);
+    ASSERT_TRUE(untouched->BuildSurface());
+    int changed = 0;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const uint32_t got = SurfacePixel(fast->mSurface, x, y);
+            EXPECT_EQ(got, SurfacePixel(general->mSurface, x, y)) << x << "," << y;
+            changed += got != SurfacePixel(untouched->mSurface, x, y) ? 1 : 0;
+        }
+    EXPECT_GT(changed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, SurfaceStraightBlit,
+    ::testing::Combine(::testing::Values(16, 32),
+                       ::testing::Values(StraightCase{"Inside", 3.25f, 2.5f}, StraightCase{"Whole", 4.0f, 3.0f},
+                                         StraightCase{"NearlyWhole", 2.999f, 1.001f},
+                                         StraightCase{"ClippedLeftTop", -2.6f, -1.3f},
+                                         StraightCase{"ClippedRightBottom", 10.7f, 8.45f})),
+    [](const ::testing::TestParamInfo<std::tuple<int, StraightCase>>& info) {
+        return "Bits" + std::to_string(std::get<0>(info.param)) + std::get<1>(info.param).name;
+    });
 
 TEST(SurfaceRotate, QuarterTurnsStayInsideTheSource) {
     for (int bits : {16, 32}) {
