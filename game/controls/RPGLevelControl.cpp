@@ -10,6 +10,8 @@
 #include "tinbox/gui/Event.h"
 #include "tinbox/gui/Skin.h"
 
+#include <string>
+
 namespace quarn::lexorb {
 
 RPGLevelControl::RPGLevelControl(tinbox::Control* parent, const std::string& skin_path)
@@ -119,15 +121,28 @@ void RPGLevelControl::draw(Zesty::Graphics* graphics)
         if (!icon)
             continue;
         const int icon_x = x + frame->GetWidth();
-        const int icon_y = y + (complete_->GetHeight() - icon->GetHeight()) / 2;
-        graphics->DrawImage(icon, icon_x, icon_y);
+        const int count = level_->task_total(i);
+        const std::string count_text = count > 1 ? "x" + std::to_string(count) : std::string();
+        // An icon that would run past the control's right edge (a long word in a narrow
+        // column) is drawn narrowed to the room left, keeping its proportions.
+        const int room = size().mX - icon_x - font_->GetStringWidth(count_text);
+        int icon_width = icon->GetWidth();
+        int icon_height = icon->GetHeight();
+        if (icon_width > room && room > 0) {
+            icon_height = icon_height * room / icon_width;
+            icon_width = room;
+        }
+        const int icon_y = y + (complete_->GetHeight() - icon_height) / 2;
+        if (icon_width == icon->GetWidth())
+            graphics->DrawImage(icon, icon_x, icon_y);
+        else
+            graphics->DrawImageStretched(icon, icon_x, icon_y, icon_width, icon_height);
         task->icon_blocks().x = origin.mX + icon_x;
         task->icon_blocks().y = origin.mY + icon_y;
-        const int count = level_->task_total(i);
-        if (count > 1) {
+        if (!count_text.empty()) {
             const int text_y = font_->GetAscent() + (complete_->GetHeight() - font_->GetHeight()) / 2 + y;
-            font_->DrawString(graphics, icon_x + icon->GetWidth(), text_y, "x" + std::to_string(count),
-                              Zesty::Color(255, 255, 255), Zesty::Rect());
+            font_->DrawString(graphics, icon_x + icon_width, text_y, count_text, Zesty::Color(255, 255, 255),
+                              Zesty::Rect());
         }
     }
 }

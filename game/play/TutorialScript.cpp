@@ -168,7 +168,7 @@ void TutorialScript::update(float seconds)
         step_ = 1;
         timer_ = 6.0f;
         TextArguments arguments;
-        arguments.add("name", tutorial_player_name().c_str());
+        arguments.add("%name%", tutorial_player_name().c_str());
         const tinbox::Skin* skin = tinbox::Skin::instance();
         const std::string key = text_root + "hello";
         tutorial_.say(skin ? skin->text_with_args(key, arguments) : key, 0.0f);

@@ -18,7 +18,7 @@ constexpr int icon_size = 8;
 
 class IconTask : public lx::RPGTask {
 public:
-    IconTask() : image_(picture(icon_size, icon_size, icon_colour)) {}
+    explicit IconTask(int width = icon_size) : image_(picture(width, icon_size, icon_colour)) {}
     Zesty::Image* icon() override { return image_.get(); }
     int letter_count(char) const override { return 0; }
     std::string description() override { return "task"; }
@@ -166,6 +166,26 @@ TEST_F(RPGLevelControlTest, DrawsFramesProgressIconsAndCountsAboveOne)
 
     EXPECT_EQ(pixel(target, 18, 65), not_complete_colour) << "no progress picture at 0";
     EXPECT_TRUE(has_white(target, 66, 60, 120, 90)) << "x3";
+}
+
+TEST_F(RPGLevelControlTest, AnIconWiderThanTheRoomLeftIsNarrowedToTheControlsEdge)
+{
+    // Row 1 (a count of 1, no text): the icon starts at 54 in a control 200 wide.
+    const auto wide = std::make_shared<IconTask>(292);
+    level->replace_task({wide, 10, 1}, 1, 1);
+    Zesty::MemoryImage target;
+    target.Create(220, 90);
+    Zesty::Graphics graphics(&target);
+    control.draw(&graphics);
+
+    EXPECT_EQ(pixel(target, 54, 40), icon_colour);
+    EXPECT_EQ(pixel(target, 199, 40), icon_colour);
+    EXPECT_EQ(pixel(target, 200, 40), 0u) << "nothing past the control's edge";
+    // Half the width, half the height (4 of 8), centred on the frame's height.
+    EXPECT_EQ(pixel(target, 60, 39), 0u);
+    EXPECT_EQ(tasks[0]->icon_blocks().x, 550);
+    EXPECT_EQ(wide->icon_blocks().x, 554);
+    EXPECT_EQ(wide->icon_blocks().y, 140);
 }
 
 // Progress of a task of 8 with the picture shown (0 none, a run past the last picture

@@ -130,7 +130,8 @@ TEST_F(TutorialPlay, TheScriptPlaysThroughTheRunningGame)
     const std::string third = letters_at(script->third_word());
     step();
     ASSERT_TRUE(chameleon->is_talking());
-    EXPECT_NE(chameleon->current_phrase()->text->text().find("Zoe"), std::string::npos) << "the hello names the player";
+    const std::string hello = chameleon->current_phrase()->text->text();
+    EXPECT_NE(hello.find("Hello, Zoe!"), std::string::npos) << "the hello names the player: " << hello;
     run_to(2);
     EXPECT_EQ(board().hints()->entries().size(), script->first_word().size());
 
