@@ -53,6 +53,9 @@ protected:
     }
     void TearDown() override
     {
+        // The player's game (and the task icons its screen drew) goes with the program,
+        // before the application that made the pictures.
+        user.reset();
         harness.reset();
         sandbox.reset();
     }
@@ -229,6 +232,7 @@ TEST_F(GameScreenTest, ASavedSnowfallResumesAndNoneStartsFromNothing)
     ASSERT_NO_FATAL_FAILURE(start(false, 3.2f));
     EXPECT_TRUE(screen->snowfall().is_active());
     EXPECT_NEAR(screen->snowfall().remaining(), 3.2f, 0.1f);
+    user.reset();
     harness.reset();
 
     sandbox = std::make_unique<GameSandbox>(gametest::packed_game_folder());
