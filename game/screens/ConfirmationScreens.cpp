@@ -156,8 +156,7 @@ RestartWarningScreen::~RestartWarningScreen() = default;
 
 void RestartWarningScreen::close_top_screen()
 {
-    if (tinbox::ScreenSystem* system = screen_system())
-        system->pop_screen();
+    pop_top();
 }
 
 void RestartWarningScreen::on_cancel()

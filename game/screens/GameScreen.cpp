@@ -279,13 +279,7 @@ bool GameScreen::is_top_screen() const
 void GameScreen::open_child(std::unique_ptr<Screen> screen, bool modal)
 {
     child_screen_ = std::move(screen);
-    tinbox::ScreenSystem* system = screen_system();
-    if (!child_screen_ || !system)
-        return;
-    if (modal)
-        system->push_modal_screen(child_screen_.get());
-    else
-        system->push_screen(child_screen_.get());
+    push(child_screen_.get(), modal);
 }
 
 void GameScreen::open_global_map(bool with_skills)
@@ -441,13 +435,10 @@ void GameScreen::open_menu()
 
 void GameScreen::on_menu_result(GameMenuDialogResult result)
 {
-    tinbox::ScreenSystem* system = screen_system();
-    if (system)
-        system->pop_screen();
+    pop_top();
     menu_result_ = result;
     if (result == GameMenuExit) {
-        if (system)
-            system->pop_screen();
+        pop_top();
         menu_result_ = 0;
     }
 }

@@ -358,14 +358,12 @@ void GlobalMapScreen::close_top_screen()
 
 void GlobalMapScreen::pop()
 {
-    if (tinbox::ScreenSystem* system = screen_system())
-        system->pop_screen();
+    pop_top();
 }
 
 void GlobalMapScreen::push_modal(Screen* screen)
 {
-    if (tinbox::ScreenSystem* system = screen_system(); system && screen)
-        system->push_modal_screen(screen);
+    push(screen, true);
 }
 
 std::unique_ptr<Screen> create_global_map_screen(int level, SkillsManager* skills)

@@ -61,8 +61,7 @@ void HighScoresScreen::on_ok()
 
 void HighScoresScreen::close()
 {
-    if (screens::ScreenSystem* screens = system())
-        screens->pop_screen();
+    pop_top();
 }
 
 void HighScoresScreen::on_draw(Zesty::Graphics* graphics)

@@ -200,13 +200,7 @@ void MainMenuScreen::on_draw(Zesty::Graphics* graphics)
 void MainMenuScreen::open_child(std::unique_ptr<screens::Screen> screen, bool modal)
 {
     child_ = std::move(screen);
-    if (!child_)
-        return;
-    tinbox::ScreenSystem& system = application().screens();
-    if (modal)
-        system.push_modal_screen(child_.get());
-    else
-        system.push_screen(child_.get());
+    push(child_.get(), modal);
 }
 
 void MainMenuScreen::on_game()

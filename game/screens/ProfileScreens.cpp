@@ -191,8 +191,7 @@ void SelectUserScreen::open_child(std::unique_ptr<Screen> screen)
 
 void SelectUserScreen::close()
 {
-    if (tinbox::ScreenSystem* system = screen_system())
-        system->pop_screen();
+    pop_top();
 }
 
 NewUserScreen::NewUserScreen()

@@ -1,6 +1,7 @@
 #include "game/screens/Screen.h"
 
 #include "game/app/App.h"
+#include "tinbox/gui/ScreenSystem.h"
 
 #include <stdexcept>
 
@@ -21,5 +22,22 @@ tinbox::ScreenSystem& application_screens()
 Screen::Screen(const std::string& root_path) : tinbox::BasicScreen(application_screens(), root_path) {}
 
 Screen::~Screen() = default;
+
+void Screen::pop_top()
+{
+    if (tinbox::ScreenSystem* system = screen_system())
+        system->pop_screen();
+}
+
+void Screen::push(screens::Screen* screen, bool modal)
+{
+    tinbox::ScreenSystem* system = screen_system();
+    if (!system || !screen)
+        return;
+    if (modal)
+        system->push_modal_screen(screen);
+    else
+        system->push_screen(screen);
+}
 
 } // namespace quarn::lexorb

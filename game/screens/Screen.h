@@ -11,6 +11,12 @@ class Screen : public tinbox::BasicScreen {
 public:
     explicit Screen(const std::string& root_path);
     ~Screen() override;
+
+protected:
+    // Pops the top screen of this screen's system; nothing once the system is gone.
+    void pop_top();
+    // Pushes the screen, modal or not; nothing for a null screen or without a system.
+    void push(screens::Screen* screen, bool modal);
 };
 
 } // namespace quarn::lexorb

@@ -126,8 +126,7 @@ void UserInfoScreen::on_ok()
 
 void UserInfoScreen::close()
 {
-    if (screens::ScreenSystem* screens = system())
-        screens->pop_screen();
+    pop_top();
 }
 
 void UserInfoScreen::on_draw(Zesty::Graphics* graphics)

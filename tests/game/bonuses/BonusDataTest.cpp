@@ -4,6 +4,7 @@
 // (first_look/bonuses.png in the build folder).
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
+#include "support/Canvas.h"
 #include "game/app/App.h"
 #include "game/app/Paths.h"
 #include "game/board/Cell.h"
@@ -182,11 +183,8 @@ TEST_F(BonusData, FirstLookAtEveryIconOnItsCellAndTheLightningFlash)
     const int width = 2 * margin + 9 * pitch + 8;
     const int height = 2 * margin + 2 * 67 + 20;
     Zesty::MemoryImage sheet;
-    sheet.Create(width, height);
-    std::uint32_t* pixels = sheet.GetPixels();
-    for (int i = 0; i < width * height; ++i)
-        pixels[i] = 0xFF3D2E5C;
-    sheet.OnPixelsChanged();
+    testsupport::fill_canvas(sheet, width, height, 0xFF3D2E5C);
+    const std::uint32_t* pixels = sheet.GetPixels();
     Zesty::Graphics graphics(&sheet);
     lx::SimpleCellSkin cell_skin;
 

@@ -4,6 +4,7 @@
 
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
+#include "support/Canvas.h"
 #include "game/app/Paths.h"
 #include "game/decor/DecorAnimations.h"
 #include "game/decor/SnowfallControl.h"
@@ -130,11 +131,8 @@ TEST_F(DecorData, FirstLookOfTheDecorDripsAndSnow)
     constexpr int width = 800;
     constexpr int height = 600;
     Zesty::MemoryImage frame;
-    frame.Create(width, height);
-    std::uint32_t* pixels = frame.GetPixels();
-    for (int i = 0; i < width * height; ++i)
-        pixels[i] = 0xFF3D2E5C;
-    frame.OnPixelsChanged();
+    testsupport::fill_canvas(frame, width, height, 0xFF3D2E5C);
+    const std::uint32_t* pixels = frame.GetPixels();
     Zesty::Graphics graphics(&frame);
 
     std::vector<std::shared_ptr<AnimationSpot>> pieces;

@@ -4,6 +4,7 @@
 
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
+#include "support/Canvas.h"
 #include "engine/resources/PakInterface.h"
 #include "game/app/App.h"
 #include "game/app/Paths.h"
@@ -180,11 +181,8 @@ TEST_F(EffectsData, FirstLookOfFlyingPointsABreakingCellRainAndATooltip)
     constexpr int width = 800;
     constexpr int height = 600;
     Zesty::MemoryImage frame;
-    frame.Create(width, height);
-    std::uint32_t* pixels = frame.GetPixels();
-    for (int i = 0; i < width * height; ++i)
-        pixels[i] = 0xFF3D2E5C;
-    frame.OnPixelsChanged();
+    testsupport::fill_canvas(frame, width, height, 0xFF3D2E5C);
+    const std::uint32_t* pixels = frame.GetPixels();
     Zesty::Graphics graphics(&frame);
 
     lx::SimpleCellSkin cell_skin;

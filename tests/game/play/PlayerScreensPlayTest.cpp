@@ -29,6 +29,7 @@
 #include "platform/system/crt_random.h"
 #include "support/GameHarness.h"
 #include "support/ScreenPlay.h"
+#include "support/ScreenStackPlay.h"
 #include "support/TestSupport.h"
 #include "tinbox/gui/Control.h"
 #include "tinbox/gui/EditBox.h"
@@ -167,21 +168,6 @@ private:
     bool auto_select_ = true;
 };
 
-// The skin path an engine widget was built from: a control's, or that of the engine
-// widgets the skin places directly.
-std::string widget_path(Zesty::Widget* widget)
-{
-    if (const tb::Control* control = tb::Control::of(widget))
-        return control->skin_path();
-    if (const auto* box = dynamic_cast<tb::EditBox*>(widget))
-        return box->skin_path();
-    if (const auto* list = dynamic_cast<tb::ListBox*>(widget))
-        return list->skin_path();
-    if (const auto* slider = dynamic_cast<tb::Slidebar*>(widget))
-        return slider->skin_path();
-    return {};
-}
-
 // The attributes of a configuration file's text, flags as 1 or 0 however written.
 std::map<std::string, std::string> config_values(const std::string& text)
 {
@@ -194,18 +180,7 @@ std::map<std::string, std::string> config_values(const std::string& text)
     return values;
 }
 
-Zesty::Widget* find_widget(const Zesty::WidgetContainer& from, const std::string& path)
-{
-    for (Zesty::Widget* child : from.Children()) {
-        if (widget_path(child) == path)
-            return child;
-        if (Zesty::Widget* found = find_widget(*child, path))
-            return found;
-    }
-    return nullptr;
-}
-
-class PlayerScreensPlay : public ::testing::Test {
+class PlayerScreensPlay : public gametest::ScreenStackPlay {
 protected:
     void SetUp() override
     {
@@ -246,69 +221,6 @@ protected:
         sandbox.reset();
     }
 
-    tb::ScreenSystem& screens() { return harness->app().screens(); }
-    quarn::screens::Screen* top() { return screens().top_screen(); }
-    // The skin root of the top screen, "(no screen)" when it has none.
-    std::string top_root()
-    {
-        const auto* screen = dynamic_cast<tb::BasicScreen*>(top());
-        return screen ? screen->root_path() : std::string("(no screen)");
-    }
-    // The skin roots of the stack, bottom first.
-    std::vector<std::string> stack_roots()
-    {
-        std::vector<std::string> roots;
-        for (quarn::screens::Screen* screen : screens().stack()) {
-            const auto* basic = dynamic_cast<tb::BasicScreen*>(screen);
-            roots.push_back(basic ? basic->root_path() : std::string("(null)"));
-        }
-        return roots;
-    }
-    bool step_until(const std::function<bool()>& done, int limit = 60)
-    {
-        for (int i = 0; i < limit && !harness->has_ended(); ++i) {
-            if (done())
-                return true;
-            harness->step();
-        }
-        return done();
-    }
-    // Waits a few steps for the screen of the root to be on top.
-    ::testing::AssertionResult comes_up(const std::string& root)
-    {
-        if (step_until([&] { return top_root() == root; }))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << root << " did not come up; the top is " << top_root();
-    }
-
-    // The widget of the top screen built from the skin path.
-    Zesty::Widget* widget(const std::string& path)
-    {
-        const auto* screen = dynamic_cast<tb::BasicScreen*>(top());
-        return screen ? find_widget(*screen->control().widget(), path) : nullptr;
-    }
-    bool can_click(const std::string& path)
-    {
-        Zesty::Widget* found = widget(path);
-        return found && found->mVisible && !found->mDisabled;
-    }
-    // A click at a point of the widget, relative to its top left corner, then a step.
-    void click_at(const std::string& path, int x, int y)
-    {
-        Zesty::Widget* found = widget(path);
-        ASSERT_NE(found, nullptr) << "no " << path << " on " << top_root();
-        ASSERT_TRUE(found->mVisible) << path << " is hidden";
-        ASSERT_FALSE(found->mDisabled) << path << " is disabled";
-        const Zesty::Point at = found->ScreenPosition();
-        harness->click(at.mX + x, at.mY + y);
-        harness->step();
-    }
-    void click(const std::string& path)
-    {
-        const Zesty::Widget* found = widget(path);
-        ASSERT_NE(found, nullptr) << "no " << path << " on " << top_root();
-        click_at(path, found->mWidth / 2, found->mHeight / 2);
-    }
     void click_hub(const HubButton& button)
     {
         ASSERT_EQ(top(), hub);
@@ -426,7 +338,6 @@ protected:
     std::unique_ptr<gametest::GameSandbox> sandbox;
     // Owned by the program's main-menu holder.
     HubScreen* hub = nullptr;
-    std::unique_ptr<gametest::GameHarness> harness;
 };
 
 TEST_F(PlayerScreensPlay, PlayersOptionsAndTheMapWithItsMenuPlayedByClicksAndKeys)

@@ -53,8 +53,7 @@ protected:
     }
     void TearDown() override
     {
-        // The player's game (and the task icons its screen drew) goes with the program,
-        // before the application that made the pictures.
+        // The player's game holds pictures of the application's: it goes first.
         user.reset();
         harness.reset();
         sandbox.reset();
@@ -223,8 +222,12 @@ TEST_F(GameScreenTest, TheMenusAnswersOpenOptionsHowToAndExitToTheMainMenu)
     screens().pop_screen();
     harness->step(2);
 
+    EXPECT_EQ(user->bonus_desc.chameleon(), &screen->chameleon());
     ASSERT_NO_FATAL_FAILURE(answer_menu(lx::GameMenuExit));
     EXPECT_EQ(top(), menu);
+    // The menu deleted the game screen: the player keeps no mascot of it.
+    EXPECT_EQ(menu->child(), nullptr);
+    EXPECT_EQ(user->bonus_desc.chameleon(), nullptr);
 }
 
 TEST_F(GameScreenTest, ASavedSnowfallResumesAndNoneStartsFromNothing)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,11 @@ struct RecordCase {
     bool old_line;
     bool now_line;
 };
+
+void PrintTo(const RecordCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RecordLines : public SummaryPlay, public ::testing::WithParamInterface<RecordCase> {};
 

@@ -1,0 +1,125 @@
+#pragma once
+// A fixture base for the runs that play the real program off screen through its screen
+// stack: the harness, the stack read as skin roots, waiting for a screen, and clicks on
+// the top screen's widgets found by the skin path they were built from.
+#include "support/GameHarness.h"
+#include "tinbox/gui/BasicScreen.h"
+#include "tinbox/gui/Control.h"
+#include "tinbox/gui/EditBox.h"
+#include "tinbox/gui/ListBox.h"
+#include "tinbox/gui/ScreenControl.h"
+#include "tinbox/gui/ScreenSystem.h"
+#include "tinbox/gui/Slidebar.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gametest {
+
+// The skin path an engine widget was built from: a control's, or that of the engine
+// widgets the skin places directly.
+inline std::string widget_path(Zesty::Widget* widget)
+{
+    namespace tb = quarn::tinbox;
+    if (const tb::Control* control = tb::Control::of(widget))
+        return control->skin_path();
+    if (const auto* box = dynamic_cast<tb::EditBox*>(widget))
+        return box->skin_path();
+    if (const auto* list = dynamic_cast<tb::ListBox*>(widget))
+        return list->skin_path();
+    if (const auto* slider = dynamic_cast<tb::Slidebar*>(widget))
+        return slider->skin_path();
+    return {};
+}
+
+inline Zesty::Widget* find_widget(const Zesty::WidgetContainer& from, const std::string& path)
+{
+    for (Zesty::Widget* child : from.Children()) {
+        if (widget_path(child) == path)
+            return child;
+        if (Zesty::Widget* found = find_widget(*child, path))
+            return found;
+    }
+    return nullptr;
+}
+
+class ScreenStackPlay : public ::testing::Test {
+protected:
+    quarn::tinbox::ScreenSystem& screens() { return harness->app().screens(); }
+    quarn::screens::Screen* top() { return screens().top_screen(); }
+    template <class Kind>
+    Kind* top_as()
+    {
+        return dynamic_cast<Kind*>(top());
+    }
+    // The skin root of the top screen, "(no screen)" when it has none.
+    std::string top_root()
+    {
+        const auto* screen = dynamic_cast<quarn::tinbox::BasicScreen*>(top());
+        return screen ? screen->root_path() : std::string("(no screen)");
+    }
+    // The skin roots of the stack, bottom first.
+    std::vector<std::string> stack_roots()
+    {
+        std::vector<std::string> roots;
+        for (quarn::screens::Screen* screen : screens().stack()) {
+            const auto* basic = dynamic_cast<quarn::tinbox::BasicScreen*>(screen);
+            roots.push_back(basic ? basic->root_path() : std::string("(null)"));
+        }
+        return roots;
+    }
+    bool step_until(const std::function<bool()>& done, int limit = 60)
+    {
+        for (int i = 0; i < limit && !harness->has_ended(); ++i) {
+            if (done())
+                return true;
+            harness->step();
+        }
+        return done();
+    }
+    // Waits some steps for the screen of the root to be on top.
+    ::testing::AssertionResult comes_up(const std::string& root, int limit = 60)
+    {
+        if (step_until([&] { return top_root() == root; }, limit))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << root << " did not come up; the top is " << top_root();
+    }
+
+    // The widget of the top screen built from the skin path.
+    Zesty::Widget* widget(const std::string& path)
+    {
+        const auto* screen = dynamic_cast<quarn::tinbox::BasicScreen*>(top());
+        return screen ? find_widget(*screen->control().widget(), path) : nullptr;
+    }
+    bool can_click(const std::string& path)
+    {
+        Zesty::Widget* found = widget(path);
+        return found && found->mVisible && !found->mDisabled;
+    }
+    // A click at a point of the widget, relative to its top left corner, then a step.
+    void click_at(const std::string& path, int x, int y)
+    {
+        Zesty::Widget* found = widget(path);
+        ASSERT_NE(found, nullptr) << "no " << path << " on " << top_root();
+        ASSERT_TRUE(found->mVisible) << path << " is hidden";
+        ASSERT_FALSE(found->mDisabled) << path << " is disabled";
+        const Zesty::Point at = found->ScreenPosition();
+        harness->click(at.mX + x, at.mY + y);
+        harness->step();
+    }
+    // A click in the middle of the widget, then a step.
+    void click(const std::string& path)
+    {
+        const Zesty::Widget* found = widget(path);
+        ASSERT_NE(found, nullptr) << "no " << path << " on " << top_root();
+        click_at(path, found->mWidth / 2, found->mHeight / 2);
+    }
+
+    std::unique_ptr<GameHarness> harness;
+};
+
+} // namespace gametest
