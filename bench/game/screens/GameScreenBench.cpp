@@ -129,6 +129,7 @@ public:
             app_.screens().update();
         }
         screen_.reset();
+        numbers_.clear();
         if (lx::UserManager* profiles = lx::app_user_manager())
             profiles->set(nullptr);
         user_.reset();
