@@ -28,6 +28,7 @@
 #include "support/GameHarness.h"
 #include "support/TestSupport.h"
 #include "tinbox/gui/ImagePushButton.h"
+#include "tinbox/gui/ScreenControl.h"
 #include "tinbox/gui/ScreenSystem.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,8 @@ protected:
 TEST_F(GameScreenTest, SubmitNeedsAValidWordAndNoPauseCancelNeedsACellAndTheInput)
 {
     ASSERT_NO_FATAL_FAILURE(start());
+    // The screen takes the whole window: its root clips every drawing and every click.
+    EXPECT_EQ(screen->control().size(), Zesty::Point(800, 600));
     // A word of the dictionary in the top line.
     const std::vector<lx::CellCoordinate> word = {{0, 0}, {0, 1}, {0, 2}};
     const std::string letters = "fun";
