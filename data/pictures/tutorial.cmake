@@ -7,17 +7,7 @@ foreach(entry submit_hint=8 sparkle=6)
   string(REPLACE "=" ";" pair "${entry}")
   list(GET pair 0 name)
   list(GET pair 1 count)
-  math(EXPR last "${count} - 1")
-  set(frames "")
-  foreach(k RANGE ${last})
-    list(APPEND frames "${tutorial_dir}/${name}_${k}.svg")
-  endforeach()
-  add_custom_command(OUTPUT "${tutorial_out}/${name}.png"
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${tutorial_out}"
-    COMMAND svgrender sheet "${tutorial_out}/${name}.png" ${count} ${frames}
-    DEPENDS svgrender ${frames}
-    COMMENT "Animation sheet: data/images/tutorial/${name}.png"
-    VERBATIM)
+  lexorb_animation_sheet("${tutorial_dir}" "${tutorial_out}" ${name} ${count})
   list(APPEND tutorial_outputs "${tutorial_out}/${name}.png")
 endforeach()
 foreach(name bottle_hint_path task_hint_path)
