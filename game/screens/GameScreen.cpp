@@ -76,14 +76,6 @@ std::shared_ptr<User> current_user()
     return manager ? manager->current_user() : nullptr;
 }
 
-// The application layer's step as seconds; the default 33 ms step without an application.
-float step_seconds_of_app()
-{
-    if (App* app = App::instance())
-        return static_cast<float>(app->step_period_ms()) * 0.001f;
-    return 0.033f;
-}
-
 BoardRect board_rect_of(Game& game)
 {
     const LevelData* level = game.level_data();
@@ -123,7 +115,7 @@ GameScreen::GameScreen(Game* game, const std::string& root_path)
     : Screen(root_path),
       game_(game),
       chameleon_(std::make_unique<Chameleon>()),
-      step_seconds_(step_seconds_of_app()),
+      step_seconds_(app_step_seconds()),
       event_listener_(this)
 {
     tinbox::Skin& s = skin();

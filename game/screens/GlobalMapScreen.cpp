@@ -48,15 +48,6 @@ Zesty::Point game_area()
     return tinbox::Skin::base_size();
 }
 
-float step_seconds()
-{
-    static const float seconds = [] {
-        App* app = App::instance();
-        return app ? static_cast<float>(app->step_period_ms()) * 0.001f : 0.033f;
-    }();
-    return seconds;
-}
-
 // The mark image stretched into a software picture of the given size.
 std::unique_ptr<Zesty::MemoryImage> stretched(Zesty::Image* image, int width, int height)
 {
@@ -243,7 +234,7 @@ void GlobalMapScreen::on_activate()
 
 void GlobalMapScreen::on_calculate()
 {
-    update_pulse(step_seconds());
+    update_pulse(app_step_seconds());
 }
 
 void GlobalMapScreen::update_pulse(float seconds)

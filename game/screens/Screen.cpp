@@ -23,6 +23,12 @@ Screen::Screen(const std::string& root_path) : tinbox::BasicScreen(application_s
 
 Screen::~Screen() = default;
 
+float Screen::app_step_seconds()
+{
+    App* app = App::instance();
+    return app ? static_cast<float>(app->step_period_ms()) * 0.001f : 0.033f;
+}
+
 void Screen::pop_top()
 {
     if (tinbox::ScreenSystem* system = screen_system())

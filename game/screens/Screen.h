@@ -12,6 +12,10 @@ public:
     explicit Screen(const std::string& root_path);
     ~Screen() override;
 
+    // The application layer's fixed step in seconds; the default 33 ms step without an
+    // application.
+    static float app_step_seconds();
+
 protected:
     // Pops the top screen of this screen's system; nothing once the system is gone.
     void pop_top();
