@@ -395,13 +395,18 @@ void Device::draw_triangle(Target& t, const TLVertex& a0, const TLVertex& b0, co
     }
 
     const double inv_area = 1.0 / static_cast<double>(area);
+    // The edge values step exactly from one pixel centre to the next.
+    const std::int64_t step0 = (by - cy) * one, step1 = (cy - ay) * one, step2 = (ay - by) * one;
     for (int y = y_min; y <= y_max; ++y) {
         std::int64_t py = static_cast<std::int64_t>(y) << kSubBits;
+        std::int64_t px0 = static_cast<std::int64_t>(x_min) << kSubBits;
+        std::int64_t w0 = orient(bx, by, cx, cy, px0, py) - step0;
+        std::int64_t w1 = orient(cx, cy, ax, ay, px0, py) - step1;
+        std::int64_t w2 = orient(ax, ay, bx, by, px0, py) - step2;
         for (int x = x_min; x <= x_max; ++x) {
-            std::int64_t px = static_cast<std::int64_t>(x) << kSubBits;
-            std::int64_t w0 = orient(bx, by, cx, cy, px, py);
-            std::int64_t w1 = orient(cx, cy, ax, ay, px, py);
-            std::int64_t w2 = orient(ax, ay, bx, by, px, py);
+            w0 += step0;
+            w1 += step1;
+            w2 += step2;
             if (w0 + bias0 < 0 || w1 + bias1 < 0 || w2 + bias2 < 0) continue;
             double l0 = w0 * inv_area, l1 = w1 * inv_area, l2 = w2 * inv_area;
             std::uint32_t diffuse = lerp_color(a->color, b->color, c->color, l0, l1, l2);
