@@ -1,5 +1,7 @@
 #include "platform/d3d/device.h"
 
+#include "support/SurfacePixels.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,17 +20,20 @@ std::shared_ptr<Surface> make_target(int w, int h, const PixelFormat& format)
     return std::make_shared<Surface>(w, h, format, SurfaceMemory::System);
 }
 
-std::uint32_t pixel(const Surface& s, int x, int y)
+// Stored pixels: the device leaves the unused top byte of 32-bit pixels zero.
+std::uint32_t pixel(const Surface& s, int x, int y) { return testsupport::surface_pixel(s, x, y); }
+
+// An A8R8G8B8 texture of one row.
+std::shared_ptr<Texture> row_texture(const Device& device, const std::vector<std::uint32_t>& texels)
 {
-    const std::uint8_t* p = s.bits() + static_cast<std::size_t>(y) * s.pitch() + x * s.format().bytes_per_pixel();
-    if (s.format().bits == 16) {
-        std::uint16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-    }
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v & 0x00FFFFFFu;
+    std::shared_ptr<Texture> texture;
+    EXPECT_EQ(device.create_texture(static_cast<int>(texels.size()), 1, TextureFormat::A8R8G8B8, texture),
+              DeviceResult::Ok);
+    TextureLock lock;
+    texture->lock(lock);
+    std::memcpy(lock.pixels, texels.data(), texels.size() * 4);
+    texture->unlock();
+    return texture;
 }
 
 TLVertex vtx(float x, float y, std::uint32_t color = 0xFFFFFFFF, float tu = 0, float tv = 0)
@@ -208,14 +213,7 @@ TEST_P(SampleTest, FiltersAndAddressing)
     const SampleCase& c = GetParam();
     auto target = make_target(4, 4, PixelFormat::xrgb8888());
     Device device(target);
-    std::shared_ptr<Texture> texture;
-    ASSERT_EQ(device.create_texture(2, 1, TextureFormat::A8R8G8B8, texture), DeviceResult::Ok);
-    TextureLock lock;
-    texture->lock(lock);
-    std::uint32_t texels[2] = {0xFF000000, 0xFFFFFFFF};
-    std::memcpy(lock.pixels, texels, 8);
-    texture->unlock();
-    device.set_texture(texture);
+    device.set_texture(row_texture(device, {0xFF000000, 0xFFFFFFFF}));
     device.states().min_filter = device.states().mag_filter = c.filter;
     device.states().address_u = device.states().address_v = c.address;
 
@@ -288,14 +286,7 @@ TEST(DeviceShading, DiffuseModulatesTexture)
 {
     auto target = make_target(3, 3, PixelFormat::xrgb8888());
     Device device(target);
-    std::shared_ptr<Texture> texture;
-    ASSERT_EQ(device.create_texture(1, 1, TextureFormat::A8R8G8B8, texture), DeviceResult::Ok);
-    TextureLock lock;
-    texture->lock(lock);
-    std::uint32_t texel = 0xFF80FF40;
-    std::memcpy(lock.pixels, &texel, 4);
-    texture->unlock();
-    device.set_texture(texture);
+    device.set_texture(row_texture(device, {0xFF80FF40}));
     const std::uint32_t d = 0xFF808080;
     draw(device, PrimitiveType::TriangleList, {vtx(0.5f, 0.5f, d), vtx(2.5f, 0.5f, d), vtx(0.5f, 2.5f, d)});
     // 128·128/255 = 64.3, 255·128/255 = 128, 64·128/255 = 32.1
