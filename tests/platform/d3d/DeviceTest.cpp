@@ -38,13 +38,7 @@ std::shared_ptr<Texture> row_texture(const Device& device, const std::vector<std
 
 TLVertex vtx(float x, float y, std::uint32_t color = 0xFFFFFFFF, float tu = 0, float tv = 0)
 {
-    TLVertex v;
-    v.sx = x;
-    v.sy = y;
-    v.color = color;
-    v.tu = tu;
-    v.tv = tv;
-    return v;
+    return TLVertex{x, y, 0, 1, color, 0, tu, tv};
 }
 
 void use_alpha_blend(Device& device, Blend src = Blend::SrcAlpha, Blend dest = Blend::InvSrcAlpha)
