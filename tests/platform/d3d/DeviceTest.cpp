@@ -186,7 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"Screen565Texture8888", PixelFormat::rgb565(), TextureFormat::A8R8G8B8, false},
                       CopyCase{"Screen32Texture8888", PixelFormat::xrgb8888(), TextureFormat::A8R8G8B8, false},
                       CopyCase{"Screen32Texture8888Blended", PixelFormat::xrgb8888(), TextureFormat::A8R8G8B8, true},
-                      CopyCase{"Screen32Texture565", PixelFormat::xrgb8888(), TextureFormat::R5G6B5, false}),
+                      CopyCase{"Screen32Texture565", PixelFormat::xrgb8888(), TextureFormat::R5G6B5, false},
+                      CopyCase{"Screen32Texture4444", PixelFormat::xrgb8888(), TextureFormat::A4R4G4B4, false},
+                      CopyCase{"Screen565Texture4444", PixelFormat::rgb565(), TextureFormat::A4R4G4B4, false}),
     [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------------------
