@@ -30,8 +30,7 @@ std::unique_ptr<screens::Screen> make_trophy_room()
 {
     if (trophy_room_factory)
         return trophy_room_factory();
-    UserManager* profiles = app_user_manager();
-    const std::shared_ptr<User> player = profiles ? profiles->current_user() : nullptr;
+    const std::shared_ptr<User> player = app_current_user();
     if (!player)
         return nullptr;
     return create_trophy_room_screen(player->medals);

@@ -69,12 +69,6 @@ std::string profile_name()
     return profile ? profile->name() : std::string();
 }
 
-User* current_user()
-{
-    UserManager* manager = app_user_manager();
-    return manager ? manager->current_user().get() : nullptr;
-}
-
 // Medals read a game total's place from the process-wide high scores once a real game
 // is assembled; the medals' own suites never reach the scores file.
 void install_high_score_place_source()
@@ -307,7 +301,7 @@ void SimpleGame::submit_word()
     if (!generator || !points_calculator_ || !bonus_applier_)
         return;
     const SubmissionParts parts{*this,           *points_calculator_, *bonus_applier_, *generator, *bonus_probability_,
-                                bottle_bonus_factors_, current_user()};
+                                bottle_bonus_factors_, app_current_user().get()};
     lexorb::submit_word(parts);
 }
 
@@ -403,7 +397,7 @@ void SimpleGame::level_complete()
         limit > 0.0f ? static_cast<int>(static_cast<float>(level_points) * ((limit - elapsed) / limit) + 0.5f) : 0;
     game_stat_->add_time_bonus(time_bonus);
 
-    User* user = current_user();
+    User* user = app_current_user().get();
     if (user && game_stat_->total() > user->records.game_record)
         user->records.game_record = game_stat_->total();
 
@@ -435,7 +429,7 @@ void SimpleGame::restart_level()
     }
     game_over_ = true;
     // The screen that plays the game keeps it alive; the profile lets go of it.
-    if (User* user = current_user()) {
+    if (User* user = app_current_user().get()) {
         const std::shared_ptr<Game> dropped = std::move(user->game);
         user->game.reset();
     }

@@ -25,17 +25,14 @@ std::string skin_text(const std::string& key)
 
 void set_tutorial_done()
 {
-    if (UserManager* profiles = app_user_manager())
-        if (const std::shared_ptr<User> user = profiles->current_user())
-            user->tutorial_done = true;
+    if (const std::shared_ptr<User> user = app_current_user())
+        user->tutorial_done = true;
 }
 
 std::string tutorial_player_name()
 {
-    if (UserManager* profiles = app_user_manager())
-        if (const std::shared_ptr<User> user = profiles->current_user())
-            return user->name;
-    return std::string();
+    const std::shared_ptr<User> user = app_current_user();
+    return user ? user->name : std::string();
 }
 
 TutorialScript::TutorialScript(Tutorial& tutorial) : TutorialScript(tutorial, tutorial_file_path()) {}

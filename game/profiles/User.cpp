@@ -157,4 +157,10 @@ UserManager* app_user_manager()
     return app ? dynamic_cast<UserManager*>(app->user_manager()) : nullptr;
 }
 
+std::shared_ptr<User> app_current_user()
+{
+    UserManager* manager = app_user_manager();
+    return manager ? manager->current_user() : nullptr;
+}
+
 } // namespace quarn::lexorb

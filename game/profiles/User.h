@@ -102,5 +102,7 @@ private:
 
 // The application's profile manager; null without an application or before profiles exist.
 UserManager* app_user_manager();
+// That manager's current profile; null without one.
+std::shared_ptr<User> app_current_user();
 
 } // namespace quarn::lexorb

@@ -30,12 +30,6 @@ tinbox::Skin& skin()
     return tinbox::Skin::required("The game menu");
 }
 
-User* current_user()
-{
-    UserManager* manager = app_user_manager();
-    return manager ? manager->current_user().get() : nullptr;
-}
-
 void place_spot(tinbox::ImageSpot& spot, const std::string& path)
 {
     tinbox::Skin& s = skin();
@@ -63,7 +57,7 @@ bool restart_allowed(Game* game)
     const Lives* lives = game ? game->lives() : nullptr;
     if (lives && lives->count() <= 1)
         return false;
-    const User* user = current_user();
+    const User* user = app_current_user().get();
     return !(user && user->in_tutorial());
 }
 
@@ -137,7 +131,7 @@ void GameMenuScreen::on_cancel()
 
 void GameMenuScreen::on_restart()
 {
-    User* user = current_user();
+    User* user = app_current_user().get();
     if (user && user->restart_warning_seen) {
         give(GameMenuRestart);
         return;

@@ -70,23 +70,12 @@ tinbox::Skin& skin()
     return tinbox::Skin::required("The game screen");
 }
 
-std::shared_ptr<User> current_user()
-{
-    UserManager* manager = app_user_manager();
-    return manager ? manager->current_user() : nullptr;
-}
-
 BoardRect board_rect_of(Game& game)
 {
     const LevelData* level = game.level_data();
     const Zesty::Point at = level ? level->position() : Zesty::Point(0, 0);
     const int width = level ? level->width() : 0;
     return BoardRect{at.mX, at.mY, at.mX + width, game_area_height};
-}
-
-bool in_tutorial(const User* user)
-{
-    return user && !user->tutorial_done && show_tutorial_switch();
 }
 
 } // namespace
@@ -203,7 +192,7 @@ GameScreen::GameScreen(Game* game, const std::string& root_path)
         visualizer->set_medals_control(medals_control_.get());
     }
 
-    const std::shared_ptr<User> user = current_user();
+    const std::shared_ptr<User> user = app_current_user();
     if (user)
         user->medals.set_game(game_);
     listeners_.push_back(phrase_manager_.get());
@@ -220,7 +209,7 @@ GameScreen::GameScreen(Game* game, const std::string& root_path)
     if (App* app = App::instance())
         app->set_paused(false);
 
-    if (in_tutorial(user.get())) {
+    if (user && user->in_tutorial()) {
         tutorial_ = std::make_unique<SimpleTutorial>(*chameleon_, *game_, game_->symbol_stat());
         tutorial_script_ = std::make_unique<TutorialScript>(*tutorial_);
     }
@@ -240,7 +229,7 @@ GameScreen::~GameScreen()
 {
     remove_listeners();
     // The player outlives the screen: nothing of theirs may point into it afterwards.
-    if (const std::shared_ptr<User> user = current_user()) {
+    if (const std::shared_ptr<User> user = app_current_user()) {
         user->bonus_desc.set_chameleon(nullptr);
     }
     if (MedalsVisualizer* visualizer = game_->medals_visualizer()) {
@@ -254,7 +243,7 @@ GameScreen::~GameScreen()
 
 void GameScreen::remove_listeners()
 {
-    const std::shared_ptr<User> user = current_user();
+    const std::shared_ptr<User> user = app_current_user();
     if (!user || !user->game || user->game.get() != game_)
         return;
     for (GameEventListener* listener : listeners_)
@@ -470,7 +459,7 @@ void GameScreen::on_deactivate()
 
 void GameScreen::show_user_info()
 {
-    const std::shared_ptr<User> user = current_user();
+    const std::shared_ptr<User> user = app_current_user();
     if (!user || !game_->skills())
         return;
     open_child(create_user_info_screen(*user, *game_->skills()), true);

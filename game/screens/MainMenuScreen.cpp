@@ -52,12 +52,6 @@ UserManager& users()
     return *manager;
 }
 
-std::shared_ptr<User> current_user()
-{
-    UserManager* manager = app_user_manager();
-    return manager ? manager->current_user() : nullptr;
-}
-
 int game_total(const Game& game)
 {
     const GameStat* stat = game.game_stat();
@@ -143,7 +137,7 @@ void MainMenuScreen::on_activate()
     trophy_room_.set_visible(true);
     child_.reset();
 
-    if (!current_user()) {
+    if (!app_current_user()) {
         // A game start asked for by a player who has left is dropped with them.
         start_pending_ = false;
         how_to_pending_ = false;
@@ -166,7 +160,7 @@ void MainMenuScreen::on_activate()
 
 void MainMenuScreen::show_greeting()
 {
-    const std::shared_ptr<User> user = current_user();
+    const std::shared_ptr<User> user = app_current_user();
     if (!user) {
         greeting_.hide();
         return;
@@ -205,7 +199,7 @@ void MainMenuScreen::open_child(std::unique_ptr<screens::Screen> screen, bool mo
 
 void MainMenuScreen::on_game()
 {
-    const std::shared_ptr<User> user = current_user();
+    const std::shared_ptr<User> user = app_current_user();
     if (!user)
         return;
     App& app = application();
@@ -232,7 +226,7 @@ void MainMenuScreen::on_game()
 void MainMenuScreen::on_continue_answer(const ContinueGameDialogResult& result)
 {
     if (result == start_new_game) {
-        if (const std::shared_ptr<User> user = current_user()) {
+        if (const std::shared_ptr<User> user = app_current_user()) {
             if (user->game)
                 HighScores::instance().insert({user->name, game_total(*user->game), false});
             user->game = SimpleGame::create();
@@ -246,7 +240,7 @@ void MainMenuScreen::start_game()
 {
     App& app = application();
     app.music_player().start();
-    const std::shared_ptr<User> user = current_user();
+    const std::shared_ptr<User> user = app_current_user();
     game_in_play_ = user ? user->game : nullptr;
     if (!game_in_play_)
         return;
@@ -259,7 +253,7 @@ void MainMenuScreen::on_highscores()
     // The running game's line goes into a copy for display only: the copy has no file, so
     // viewing the table never writes it or pushes another player's score out of it.
     HighScores shown(HighScores::instance());
-    const std::shared_ptr<User> user = current_user();
+    const std::shared_ptr<User> user = app_current_user();
     if (user && user->game)
         shown.insert({user->name, game_total(*user->game), true});
     open_child(create_high_scores_screen(shown, -1, -1), true);
@@ -277,7 +271,7 @@ void MainMenuScreen::on_exit()
 
 void MainMenuScreen::on_trophy_room()
 {
-    const std::shared_ptr<User> user = current_user();
+    const std::shared_ptr<User> user = app_current_user();
     if (!user)
         return;
     open_child(create_trophy_room_screen(user->medals), false);

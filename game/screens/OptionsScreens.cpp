@@ -34,8 +34,7 @@ tinbox::Skin& skin()
 // The active profile's options, null without an active profile.
 UserOptions* profile_options()
 {
-    UserManager* manager = app_user_manager();
-    const std::shared_ptr<User> user = manager ? manager->current_user() : nullptr;
+    const std::shared_ptr<User> user = app_current_user();
     return user ? &user->options : nullptr;
 }
 
