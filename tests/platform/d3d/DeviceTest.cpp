@@ -325,7 +325,9 @@ TEST_P(PaletteTest, Palette8EntriesCarryAlpha)
     std::array<std::uint32_t, 256> palette{};
     palette[1] = 0x80FF0000; // half red
     palette[2] = 0x00FFFFFF; // clear white
-    texture->set_palette(palette);
+    std::shared_ptr<Palette> shared;
+    ASSERT_EQ(create_palette(palette, shared), DeviceResult::Ok);
+    ASSERT_EQ(texture->set_palette(shared), DeviceResult::Ok);
     TextureLock lock;
     texture->lock(lock);
     lock.pixels[0] = 1;
