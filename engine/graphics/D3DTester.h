@@ -19,6 +19,7 @@ namespace d3d {
 class Device;
 class Texture;
 enum class TextureFormat : unsigned;
+enum class DeviceResult : int;
 } // namespace d3d
 } // namespace platform
 
@@ -73,6 +74,9 @@ public:
     bool Fail(const std::string& text);
     // Throws TestException "DXError - <call>: <error name>" for a failure.
     static void CheckResult(DDResult result, const char* call);
+    static void CheckResult(platform::d3d::DeviceResult result, const char* call);
+    // A device result as a display result code.
+    static DDResult DeviceCode(platform::d3d::DeviceResult result);
     // Reads the test surface into the read-back image.
     void CopyPrimary();
     // Drops the device, surfaces, textures and the adapter, and closes the registry key.
