@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 namespace platform::d3d {
 
@@ -93,7 +96,207 @@ std::uint32_t factor(Blend blend, std::uint32_t src, std::uint32_t dest, int shi
     return 0;
 }
 
+// Moves each of three channels (given by shift and width) one step up or down, clamped.
+std::uint32_t add_noise(std::uint32_t pixel, bool up, int s0, int w0, int s1, int w1, int s2, int w2)
+{
+    std::uint32_t out = 0;
+    for (auto [shift, bits] : {std::pair{s0, w0}, std::pair{s1, w1}, std::pair{s2, w2}}) {
+        int max = (1 << bits) - 1;
+        int c = static_cast<int>(pixel >> shift) & max;
+        c = std::clamp(c + (up ? 1 : -1), 0, max);
+        out |= static_cast<std::uint32_t>(c) << shift;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// The call log and the fault hook
+
+struct Fault {
+    Call call;
+    DeviceResult result;
+    int pass;
+};
+
+struct Hooks {
+    bool logging = false;
+    std::vector<CallRecord> log;
+    std::vector<Fault> faults;
+};
+
+Hooks& hooks()
+{
+    static Hooks h;
+    return h;
+}
+
+// The fault due for this call, if any; calls of the kind that go through count down the
+// passes of the faults still waiting.
+std::optional<DeviceResult> take_fault(Call call)
+{
+    auto& faults = hooks().faults;
+    if (faults.empty()) return std::nullopt;
+    std::optional<DeviceResult> fired;
+    for (auto it = faults.begin(); it != faults.end();) {
+        if (it->call != call) {
+            ++it;
+        } else if (!fired && it->pass == 0) {
+            fired = it->result;
+            it = faults.erase(it);
+        } else {
+            if (it->pass > 0) --it->pass;
+            ++it;
+        }
+    }
+    return fired;
+}
+
+// Runs body unless a fault is due, and logs the call with its result.
+template <class Body> DeviceResult gate(CallRecord record, Body&& body)
+{
+    std::optional<DeviceResult> fault = take_fault(record.call);
+    record.result = fault ? *fault : body();
+    if (hooks().logging) hooks().log.push_back(record);
+    return record.result;
+}
+
+AdapterSettings default_adapter()
+{
+    AdapterSettings settings;
+    // A fixed id, so a cached capability verdict stays valid from run to run.
+    settings.identity.id = {0x4C, 0x65, 0x78, 0x6F, 0x72, 0x62, 0x2D, 0x53, 0x57, 0x33, 0x44, 0x00, 0x00, 0x00, 0x00, 0x01};
+    settings.identity.description = "Lexorb software rasteriser";
+    return settings;
+}
+
 } // namespace
+
+void set_call_logging(bool on) { hooks().logging = on; }
+const std::vector<CallRecord>& call_log() { return hooks().log; }
+void clear_call_log() { hooks().log.clear(); }
+
+void fail_next(Call call, DeviceResult result, int pass)
+{
+    hooks().faults.push_back(Fault{call, result, std::max(0, pass)});
+}
+
+void clear_faults() { hooks().faults.clear(); }
+
+const char* call_name(Call call)
+{
+    switch (call) {
+    case Call::CreateDevice: return "CreateDevice";
+    case Call::GetCaps: return "GetCaps";
+    case Call::EnumTextureFormats: return "EnumTextureFormats";
+    case Call::GetAvailableVidMem: return "GetAvailableVidMem";
+    case Call::GetDeviceIdentifier: return "GetDeviceIdentifier";
+    case Call::CreateSurface: return "CreateSurface";
+    case Call::LockSurface: return "LockSurface";
+    case Call::UnlockSurface: return "UnlockSurface";
+    case Call::CreateTexture: return "CreateTexture";
+    case Call::LockTexture: return "LockTexture";
+    case Call::UnlockTexture: return "UnlockTexture";
+    case Call::CreatePalette: return "CreatePalette";
+    case Call::SetPalette: return "SetPalette";
+    case Call::GetEntries: return "GetEntries";
+    case Call::SetRenderTarget: return "SetRenderTarget";
+    case Call::SetViewport: return "SetViewport";
+    case Call::Clear: return "Clear";
+    case Call::BeginScene: return "BeginScene";
+    case Call::EndScene: return "EndScene";
+    case Call::SetRenderState: return "SetRenderState";
+    case Call::SetTextureStageState: return "SetTextureStageState";
+    case Call::SetTexture: return "SetTexture";
+    case Call::DrawPrimitive: return "DrawPrimitive";
+    }
+    return "Unknown";
+}
+
+AdapterSettings& adapter()
+{
+    static AdapterSettings settings = default_adapter();
+    return settings;
+}
+
+void reset_adapter() { adapter() = default_adapter(); }
+
+DeviceResult get_device_identifier(AdapterIdentity& out)
+{
+    return gate({Call::GetDeviceIdentifier}, [&] {
+        out = adapter().identity;
+        if (out.driver.empty()) {
+            std::error_code error;
+            auto exe = std::filesystem::canonical("/proc/self/exe", error);
+            if (!error) out.driver = exe.string();
+        }
+        return DeviceResult::Ok;
+    });
+}
+
+DeviceResult get_available_video_memory(std::uint64_t& total)
+{
+    return gate({Call::GetAvailableVidMem}, [&] {
+        total = adapter().caps.video_memory;
+        return DeviceResult::Ok;
+    });
+}
+
+DeviceResult create_surface(int width, int height, const PixelFormat& format, std::shared_ptr<Surface>& out)
+{
+    out.reset();
+    return gate({Call::CreateSurface}, [&] {
+        if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return DeviceResult::InvalidSize;
+        if (format.bits != 16 && format.bits != 32) return DeviceResult::InvalidFormat;
+        std::uint64_t bytes = static_cast<std::uint64_t>(width) * height * format.bytes_per_pixel();
+        if (bytes > adapter().caps.video_memory) return DeviceResult::OutOfVideoMemory;
+        out = std::make_shared<Surface>(width, height, format, SurfaceMemory::Video);
+        return DeviceResult::Ok;
+    });
+}
+
+namespace {
+DeviceResult from_surface(SurfaceResult result)
+{
+    switch (result) {
+    case SurfaceResult::Ok: return DeviceResult::Ok;
+    case SurfaceResult::SurfaceLost: return DeviceResult::SurfaceLost;
+    case SurfaceResult::NotLocked: return DeviceResult::NotLocked;
+    default: return DeviceResult::InvalidCall;
+    }
+}
+} // namespace
+
+DeviceResult lock_surface(Surface& surface, SurfaceLock& out)
+{
+    return gate({Call::LockSurface}, [&] {
+        DeviceResult result = from_surface(surface.lock(out));
+        if (result == DeviceResult::Ok && adapter().surface_bits != 0 && !surface.is_primary())
+            out.format.bits = adapter().surface_bits;
+        return result;
+    });
+}
+
+DeviceResult unlock_surface(Surface& surface)
+{
+    return gate({Call::UnlockSurface}, [&] { return from_surface(surface.unlock()); });
+}
+
+DeviceResult Palette::get_entries(std::array<std::uint32_t, 256>& out) const
+{
+    return gate({Call::GetEntries}, [&] {
+        out = entries_;
+        return DeviceResult::Ok;
+    });
+}
+
+DeviceResult create_palette(const std::array<std::uint32_t, 256>& argb, std::shared_ptr<Palette>& out)
+{
+    out.reset();
+    return gate({Call::CreatePalette}, [&] {
+        out = std::make_shared<Palette>(argb);
+        return DeviceResult::Ok;
+    });
+}
 
 const char* result_name(DeviceResult result)
 {
@@ -104,6 +307,8 @@ const char* result_name(DeviceResult result)
     case DeviceResult::InvalidSize: return "InvalidSize";
     case DeviceResult::NotLocked: return "NotLocked";
     case DeviceResult::SurfaceLost: return "SurfaceLost";
+    case DeviceResult::OutOfVideoMemory: return "OutOfVideoMemory";
+    case DeviceResult::Unsupported: return "Unsupported";
     }
     return "Unknown";
 }
@@ -132,16 +337,29 @@ Texture::Texture(int width, int height, TextureFormat format)
 
 DeviceResult Texture::lock(TextureLock& out)
 {
-    ++locks_;
-    out = TextureLock{pixels_.data(), pitch_, width_, height_, format_};
-    return DeviceResult::Ok;
+    return gate({Call::LockTexture}, [&] {
+        ++locks_;
+        out = TextureLock{pixels_.data(), pitch_, width_, height_, format_};
+        return DeviceResult::Ok;
+    });
 }
 
 DeviceResult Texture::unlock()
 {
-    if (locks_ == 0) return DeviceResult::NotLocked;
-    --locks_;
-    return DeviceResult::Ok;
+    return gate({Call::UnlockTexture}, [&] {
+        if (locks_ == 0) return DeviceResult::NotLocked;
+        --locks_;
+        return DeviceResult::Ok;
+    });
+}
+
+DeviceResult Texture::set_palette(std::shared_ptr<Palette> palette)
+{
+    return gate({Call::SetPalette}, [&] {
+        if (format_ != TextureFormat::Palette8) return DeviceResult::InvalidCall;
+        palette_ = std::move(palette);
+        return DeviceResult::Ok;
+    });
 }
 
 std::uint32_t Texture::texel(int x, int y, bool alpha_palette) const
@@ -164,7 +382,8 @@ std::uint32_t Texture::texel(int x, int y, bool alpha_palette) const
         return expand565(p);
     }
     case TextureFormat::Palette8: {
-        std::uint32_t c = palette_[row[x]];
+        if (!palette_) return 0;
+        std::uint32_t c = palette_->entries()[row[x]];
         return alpha_palette ? c : (c | 0xFF000000u);
     }
     }
@@ -183,23 +402,56 @@ struct Device::Target {
 
 Device::Device(std::shared_ptr<Surface> target, DeviceCaps caps) : caps_(caps)
 {
-    set_render_target(std::move(target));
+    attach(std::move(target));
+}
+
+DeviceResult Device::create(std::shared_ptr<Surface> target, std::unique_ptr<Device>& out)
+{
+    out.reset();
+    return gate({Call::CreateDevice}, [&] {
+        auto device = std::make_unique<Device>(nullptr, adapter().caps);
+        DeviceResult result = device->attach(std::move(target));
+        if (result != DeviceResult::Ok) return result;
+        device->faults_ = adapter().faults;
+        out = std::move(device);
+        return DeviceResult::Ok;
+    });
+}
+
+DeviceResult Device::get_caps(DeviceCaps& out) const
+{
+    return gate({Call::GetCaps}, [&] {
+        out = caps_;
+        return DeviceResult::Ok;
+    });
+}
+
+DeviceResult Device::enum_texture_formats(unsigned& formats) const
+{
+    return gate({Call::EnumTextureFormats}, [&] {
+        formats = caps_.texture_formats;
+        return DeviceResult::Ok;
+    });
 }
 
 DeviceResult Device::create_texture(int width, int height, TextureFormat format, std::shared_ptr<Texture>& out) const
 {
     out.reset();
-    if ((caps_.texture_formats & static_cast<unsigned>(format)) == 0) return DeviceResult::InvalidFormat;
-    if (width < caps_.min_texture_width || height < caps_.min_texture_height || width > caps_.max_texture_width
-        || height > caps_.max_texture_height)
-        return DeviceResult::InvalidSize;
-    if (width > height * caps_.max_texture_aspect || height > width * caps_.max_texture_aspect)
-        return DeviceResult::InvalidSize;
-    out = std::make_shared<Texture>(width, height, format);
-    return DeviceResult::Ok;
+    return gate({Call::CreateTexture}, [&] {
+        if ((caps_.texture_formats & static_cast<unsigned>(format)) == 0 || bytes_per_texel(format) == 0)
+            return DeviceResult::InvalidFormat;
+        if (width < caps_.min_texture_width || height < caps_.min_texture_height || width > caps_.max_texture_width
+            || height > caps_.max_texture_height || width <= 0 || height <= 0)
+            return DeviceResult::InvalidSize;
+        if (static_cast<std::int64_t>(width) > static_cast<std::int64_t>(height) * caps_.max_texture_aspect
+            || static_cast<std::int64_t>(height) > static_cast<std::int64_t>(width) * caps_.max_texture_aspect)
+            return DeviceResult::InvalidSize;
+        out = std::make_shared<Texture>(width, height, format);
+        return DeviceResult::Ok;
+    });
 }
 
-DeviceResult Device::set_render_target(std::shared_ptr<Surface> target)
+DeviceResult Device::attach(std::shared_ptr<Surface> target)
 {
     if (!target) return DeviceResult::InvalidCall;
     const PixelFormat& f = target->format();
@@ -209,30 +461,119 @@ DeviceResult Device::set_render_target(std::shared_ptr<Surface> target)
     return DeviceResult::Ok;
 }
 
+DeviceResult Device::set_render_target(std::shared_ptr<Surface> target)
+{
+    return gate({Call::SetRenderTarget}, [&] { return attach(std::move(target)); });
+}
+
 DeviceResult Device::set_viewport(const Viewport& viewport)
 {
-    if (!target_ || viewport.x < 0 || viewport.y < 0 || viewport.width < 0 || viewport.height < 0
-        || viewport.x + viewport.width > target_->width() || viewport.y + viewport.height > target_->height())
-        return DeviceResult::InvalidCall;
-    viewport_ = viewport;
-    return DeviceResult::Ok;
+    return gate({Call::SetViewport}, [&] {
+        if (!target_ || viewport.x < 0 || viewport.y < 0 || viewport.width < 0 || viewport.height < 0
+            || viewport.x + viewport.width > target_->width() || viewport.y + viewport.height > target_->height())
+            return DeviceResult::InvalidCall;
+        viewport_ = viewport;
+        return DeviceResult::Ok;
+    });
 }
 
 DeviceResult Device::begin_scene()
 {
-    if (in_scene_) return DeviceResult::InvalidCall;
-    in_scene_ = true;
-    return DeviceResult::Ok;
+    return gate({Call::BeginScene}, [&] {
+        if (in_scene_) return DeviceResult::InvalidCall;
+        in_scene_ = true;
+        return DeviceResult::Ok;
+    });
 }
 
 DeviceResult Device::end_scene()
 {
-    if (!in_scene_) return DeviceResult::InvalidCall;
-    in_scene_ = false;
-    return DeviceResult::Ok;
+    return gate({Call::EndScene}, [&] {
+        if (!in_scene_) return DeviceResult::InvalidCall;
+        in_scene_ = false;
+        return DeviceResult::Ok;
+    });
+}
+
+DeviceResult Device::set_texture(std::shared_ptr<Texture> texture)
+{
+    return gate({Call::SetTexture}, [&] {
+        texture_ = std::move(texture);
+        return DeviceResult::Ok;
+    });
+}
+
+namespace {
+bool known_blend(std::uint32_t value)
+{
+    return (value >= 1 && value <= 6) || value == 9 || value == 10;
+}
+} // namespace
+
+DeviceResult Device::set_render_state(RenderState state, std::uint32_t value)
+{
+    CallRecord record{Call::SetRenderState};
+    record.state = static_cast<int>(state);
+    record.value = value;
+    return gate(record, [&] {
+        switch (state) {
+        case RenderState::AlphaBlendEnable:
+            if (value > 1) return DeviceResult::Unsupported;
+            states_.alpha_blend = value == 1;
+            return DeviceResult::Ok;
+        case RenderState::SrcBlend:
+        case RenderState::DestBlend:
+            if (!known_blend(value)) return DeviceResult::Unsupported;
+            (state == RenderState::SrcBlend ? states_.src_blend : states_.dest_blend) = static_cast<Blend>(value);
+            return DeviceResult::Ok;
+        case RenderState::CullMode: return value == 1 ? DeviceResult::Ok : DeviceResult::Unsupported;
+        case RenderState::ZEnable:
+        case RenderState::ZWriteEnable:
+        case RenderState::DitherEnable:
+        case RenderState::SpecularEnable:
+        case RenderState::Lighting: return value == 0 ? DeviceResult::Ok : DeviceResult::Unsupported;
+        }
+        return DeviceResult::Unsupported;
+    });
+}
+
+DeviceResult Device::set_stage_state(StageState state, std::uint32_t value)
+{
+    CallRecord record{Call::SetTextureStageState};
+    record.state = static_cast<int>(state);
+    record.value = value;
+    return gate(record, [&] {
+        switch (state) {
+        case StageState::AlphaOp:
+            if (value != 2 && value != 4) return DeviceResult::Unsupported;
+            states_.alpha_op = value == 2 ? AlphaOp::SelectTexture : AlphaOp::Modulate;
+            return DeviceResult::Ok;
+        case StageState::AddressU:
+        case StageState::AddressV: {
+            if (value != 1 && value != 3) return DeviceResult::Unsupported;
+            TextureAddress mode = value == 1 ? TextureAddress::Wrap : TextureAddress::Clamp;
+            (state == StageState::AddressU ? states_.address_u : states_.address_v) = mode;
+            return DeviceResult::Ok;
+        }
+        case StageState::MagFilter:
+        case StageState::MinFilter: {
+            if (value != 1 && value != 2) return DeviceResult::Unsupported;
+            TextureFilter filter = value == 1 ? TextureFilter::Point : TextureFilter::Linear;
+            (state == StageState::MagFilter ? states_.mag_filter : states_.min_filter) = filter;
+            return DeviceResult::Ok;
+        }
+        case StageState::MipFilter: return value == 1 || value == 2 ? DeviceResult::Ok : DeviceResult::Unsupported;
+        }
+        return DeviceResult::Unsupported;
+    });
 }
 
 DeviceResult Device::clear(std::uint32_t argb)
+{
+    return gate({Call::Clear}, [&] { return clear_now(argb); });
+}
+
+DeviceResult Device::clear_now(std::uint32_t argb)
 {
     if (!target_) return DeviceResult::InvalidCall;
     SurfaceLock lock;
@@ -255,6 +596,14 @@ DeviceResult Device::clear(std::uint32_t argb)
 }
 
 DeviceResult Device::draw_primitive(PrimitiveType type, const TLVertex* vertices, int count)
+{
+    CallRecord record{Call::DrawPrimitive};
+    record.primitive = type;
+    record.vertex_count = count;
+    return gate(record, [&] { return draw_now(type, vertices, count); });
+}
+
+DeviceResult Device::draw_now(PrimitiveType type, const TLVertex* vertices, int count)
 {
     if (!in_scene_ || !target_ || count < 0 || (count > 0 && vertices == nullptr)) return DeviceResult::InvalidCall;
     Target t;
@@ -292,6 +641,10 @@ std::uint32_t Device::shade(std::uint32_t diffuse, float tu, float tv) const
     std::uint32_t tex = 0xFFFFFFFFu;
     if (const Texture* texture = texture_.get()) {
         int w = texture->width(), h = texture->height();
+        if (faults_.texel_shift != 0.0f) {
+            tu += faults_.texel_shift / static_cast<float>(w);
+            tv += faults_.texel_shift / static_cast<float>(h);
+        }
         if (current_filter_ == TextureFilter::Point) {
             int x = address(static_cast<int>(std::floor(texel_space(tu, w))), w, states_.address_u);
             int y = address(static_cast<int>(std::floor(texel_space(tv, h))), h, states_.address_v);
@@ -337,18 +690,25 @@ void Device::put(Target& t, int x, int y, std::uint32_t argb) const
             dest |= 0xFF000000u; // the target keeps no alpha
         }
         std::uint32_t out = 0;
+        bool src_one = (faults_.ignored_blends >> static_cast<int>(states_.src_blend) & 1) != 0;
+        bool dest_zero = (faults_.ignored_blends >> static_cast<int>(states_.dest_blend) & 1) != 0;
         for (int shift = 0; shift < 24; shift += 8) {
-            std::uint32_t s = channel(argb, shift) * factor(states_.src_blend, argb, dest, shift);
-            std::uint32_t d = channel(dest, shift) * factor(states_.dest_blend, argb, dest, shift);
+            std::uint32_t fs = src_one ? 255 : factor(states_.src_blend, argb, dest, shift);
+            std::uint32_t fd = dest_zero ? 0 : factor(states_.dest_blend, argb, dest, shift);
+            std::uint32_t s = channel(argb, shift) * fs;
+            std::uint32_t d = channel(dest, shift) * fd;
             out |= std::min<std::uint32_t>(255, (s + d + 127) / 255) << shift;
         }
         argb = out;
     }
     if (t.is565) {
-        auto v = static_cast<std::uint16_t>(pack565(argb));
-        std::memcpy(p, &v, 2);
+        std::uint32_t v = pack565(argb);
+        if (faults_.noise) v = add_noise(v, (x + y) & 1, 11, 5, 5, 6, 0, 5);
+        auto v16 = static_cast<std::uint16_t>(v);
+        std::memcpy(p, &v16, 2);
     } else {
         std::uint32_t v = argb & 0x00FFFFFFu;
+        if (faults_.noise) v = add_noise(v, (x + y) & 1, 16, 8, 8, 8, 0, 8);
         std::memcpy(p, &v, 4);
     }
 }

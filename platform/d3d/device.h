@@ -299,6 +299,9 @@ private:
     void draw_line(Target& t, const TLVertex& a, const TLVertex& b);
     std::uint32_t shade(std::uint32_t diffuse, float tu, float tv) const;
     void put(Target& t, int x, int y, std::uint32_t argb) const;
+    DeviceResult attach(std::shared_ptr<Surface> target);
+    DeviceResult clear_now(std::uint32_t argb);
+    DeviceResult draw_now(PrimitiveType type, const TLVertex* vertices, int count);
 
     std::shared_ptr<Surface> target_;
     DeviceCaps caps_;
@@ -307,6 +310,7 @@ private:
     std::shared_ptr<Texture> texture_;
     RenderStates states_;
     TextureFilter current_filter_ = TextureFilter::Point; // chosen per primitive
+    DrawFaults faults_;
 };
 
 } // namespace platform::d3d
