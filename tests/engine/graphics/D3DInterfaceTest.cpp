@@ -12,14 +12,6 @@ using namespace d3dtest;
 
 namespace {
 
-d3d::DeviceCaps WideCaps() {
-    d3d::DeviceCaps caps;
-    caps.min_texture_width = caps.min_texture_height = 1;
-    caps.max_texture_width = caps.max_texture_height = 1024;
-    caps.max_texture_aspect = 8;
-    return caps;
-}
-
 int CountDraws(d3d::PrimitiveType type) {
     int n = 0;
     for (const auto& record : RenderRig::Calls(d3d::Call::DrawPrimitive))
@@ -312,6 +304,58 @@ INSTANTIATE_TEST_SUITE_P(Screens, OneToOneBlit,
                          ::testing::Values(OneToOneCase{"R5G6B5On565", 16, 0},
                                            OneToOneCase{"A8R8G8B8On32Bit", 32, MemoryImage::kTextureNo565}),
                          [](const ::testing::TestParamInfo<OneToOneCase>& info) { return info.param.name; });
+
+// Point-sampled matrix blits on a 32-bit screen with exact textures: each screen pixel
+// takes the texel its centre maps to.
+class MatrixBlits : public ::testing::Test {
+protected:
+    MatrixBlits() : rig(Caps(WideCaps(), 32)) {
+        image = MakeImage(rig, W, H, pixels);
+        image->mTextureFlags = MemoryImage::kTextureNo565;
+    }
+    uint32_t Texel(int x, int y) const { return pixels[static_cast<std::size_t>(y) * W + x]; }
+
+    static constexpr int W = 6, H = 4;
+    const std::vector<uint32_t> pixels = OpaquePattern(W, H);
+    RenderRig rig;
+    std::unique_ptr<MemoryImage> image;
+};
+
+TEST_F(MatrixBlits, MirroredRunsTheColumnsBackwards) {
+    rig.renderer->BlitMirrored(image.get(), 10, 5, Rect(0, 0, W, H), Color::White, DRAWMODE_NORMAL, false);
+    rig.renderer->Flush();
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) EXPECT_EQ(rig.Pixel(10 + x, 5 + y), Texel(W - 1 - x, y)) << x << ", " << y;
+    EXPECT_EQ(rig.Pixel(9, 5), 0xFF000000u);
+    EXPECT_EQ(rig.Pixel(10 + W, 5), 0xFF000000u);
+}
+
+TEST_F(MatrixBlits, FastStretchedDoublesEveryTexelAndMirroredFlipsIt) {
+    const Rect screen(0, 0, 64, 48);
+    rig.renderer->BlitStretched(image.get(), Rect(4, 4, 2 * W, 2 * H), Rect(0, 0, W, H), screen, Color::White,
+                                DRAWMODE_NORMAL, true, false);
+    rig.renderer->BlitStretched(image.get(), Rect(30, 4, 2 * W, 2 * H), Rect(0, 0, W, H), screen, Color::White,
+                                DRAWMODE_NORMAL, true, true);
+    rig.renderer->Flush();
+    EXPECT_FALSE(D3DInterface::LinearFilterOn);
+    for (int y = 0; y < 2 * H; ++y)
+        for (int x = 0; x < 2 * W; ++x) {
+            EXPECT_EQ(rig.Pixel(4 + x, 4 + y), Texel(x / 2, y / 2)) << x << ", " << y;
+            EXPECT_EQ(rig.Pixel(30 + x, 4 + y), Texel(W - 1 - x / 2, y / 2)) << x << ", " << y;
+        }
+}
+
+TEST_F(MatrixBlits, ClippedBlitKeepsInsideTheClipRectangle) {
+    const Rect clip(12, 6, 3, 2);
+    rig.renderer->BlitClipped(image.get(), 10, 5, Rect(0, 0, W, H), clip, Color::White, DRAWMODE_NORMAL);
+    rig.renderer->Flush();
+    EXPECT_TRUE(D3DInterface::LastErrorText.empty());
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const bool inside = 10 + x >= 12 && 10 + x < 15 && 5 + y >= 6 && 5 + y < 8;
+            EXPECT_EQ(rig.Pixel(10 + x, 5 + y), inside ? Texel(x, y) : 0xFF000000u) << x << ", " << y;
+        }
+}
 
 TriVertex Tri(float x, float y, float u, float v, uint32_t color = 0) { return TriVertex{x, y, u, v, color}; }
 

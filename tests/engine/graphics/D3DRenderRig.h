@@ -41,6 +41,15 @@ struct RigOptions {
     d3d::DeviceCaps caps;
 };
 
+// Caps with room for any piece size: sides 1 to 1024, aspect 8.
+inline d3d::DeviceCaps WideCaps() {
+    d3d::DeviceCaps caps;
+    caps.min_texture_width = caps.min_texture_height = 1;
+    caps.max_texture_width = caps.max_texture_height = 1024;
+    caps.max_texture_aspect = 8;
+    return caps;
+}
+
 inline RigOptions Caps(const d3d::DeviceCaps& caps, int bits = 16) {
     RigOptions o;
     o.caps = caps;

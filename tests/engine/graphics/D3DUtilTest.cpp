@@ -231,16 +231,13 @@ TEST_F(Converters, PalettisedImagesGiveTheirColoursOrTheirIndices) {
 // ---------------------------------------------------------------------------------------
 // Vertices
 
+// A vertex whose depth, rhw and specular differ from MakeVertex's, so the tests see
+// where they come from.
 D3DVertex Vertex(float x, float y, std::uint32_t color, float u = 0, float v = 0) {
-    D3DVertex vertex;
-    vertex.sx = x;
-    vertex.sy = y;
+    D3DVertex vertex = MakeVertex(x, y, color, u, v);
     vertex.sz = 0.25f;
     vertex.rhw = 0.5f;
-    vertex.color = color;
     vertex.specular = 0x01020304;
-    vertex.tu = u;
-    vertex.tv = v;
     return vertex;
 }
 
@@ -268,6 +265,18 @@ TEST(TLVertexArrayTest, Keeps100InPlaceThenDoublesAndCopiesKeepTheirOwnRoom) {
     EXPECT_EQ(copy[0].sx, 7.0f);
     list.Reserve(50);
     EXPECT_EQ(list.Capacity(), 200);
+}
+
+TEST(VertexFunctions, MadeVerticesAreFlatAndLit) {
+    const D3DVertex v = MakeVertex(1.5f, 2.5f, 0x11223344, 0.25f, 0.75f);
+    EXPECT_EQ(v.sx, 1.5f);
+    EXPECT_EQ(v.sy, 2.5f);
+    EXPECT_EQ(v.sz, 0.0f);
+    EXPECT_EQ(v.rhw, 1.0f);
+    EXPECT_EQ(v.color, 0x11223344u);
+    EXPECT_EQ(v.specular, 0u);
+    EXPECT_EQ(v.tu, 0.25f);
+    EXPECT_EQ(v.tv, 0.75f);
 }
 
 TEST(VertexFunctions, CoordinatesByAxis) {

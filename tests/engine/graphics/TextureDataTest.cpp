@@ -10,14 +10,6 @@ using namespace d3dtest;
 
 namespace {
 
-d3d::DeviceCaps WideCaps() {
-    d3d::DeviceCaps caps;
-    caps.min_texture_width = caps.min_texture_height = 1;
-    caps.max_texture_width = caps.max_texture_height = 1024;
-    caps.max_texture_aspect = 8;
-    return caps;
-}
-
 // ---------------------------------------------------------------------------------------
 // The grid
 
