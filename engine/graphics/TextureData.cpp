@@ -32,7 +32,9 @@ void WalkPieces(TextureData& data, const Rect& srcRect, Draw draw) {
             if (piece == nullptr || w <= 0 || h <= 0) return;
             draw(*piece, sx - srcRect.mX, sy - srcRect.mY, w, h, u0, v0, u1, v1);
             sx += w;
-            rowHeight = h;
+            // A row advances by its shortest piece: a piece made taller for the aspect
+            // limit must not skip the rows of its neighbours.
+            rowHeight = rowHeight == 0 ? h : std::min(rowHeight, h);
         }
         if (rowHeight <= 0) return;
         sy += rowHeight;
