@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace platform::d3d::raster {
 
 namespace {
@@ -319,6 +323,32 @@ inline std::uint32_t alpha_over(std::uint32_t s, std::uint32_t d, std::uint32_t 
     return rb | g << 8;
 }
 
+#ifdef __SSE2__
+// Source over destination by source alpha for four 32-bit pixels at once: the arithmetic
+// of alpha_over in 16-bit lanes, exact for every alpha, 0 and 255 included.
+inline void alpha_over4(const std::uint32_t* src, std::uint32_t* dest)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest));
+    const __m128i c255 = _mm_set1_epi16(255), c127 = _mm_set1_epi16(127), c1 = _mm_set1_epi16(1);
+    auto half = [&](__m128i s16, __m128i d16) {
+        __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+        __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, _mm_sub_epi16(c255, a))), c127);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, c1), _mm_srli_epi16(x, 8)), 8);
+    };
+    __m128i lo = half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+    __m128i hi = half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+    __m128i out = _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF)); // the target keeps no alpha
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), out);
+}
+#else
+inline void alpha_over4(const std::uint32_t* src, std::uint32_t* dest)
+{
+    for (int k = 0; k < 4; ++k) dest[k] = alpha_over(src[k], dest[k], src[k] >> 24) & 0x00FFFFFFu;
+}
+#endif
+
 template <bool Is565>
 void blend_span(const Context& c, BlendKind kind, std::uint8_t* p, const std::uint32_t* src, int n, int x, int y)
 {
@@ -328,6 +358,26 @@ void blend_span(const Context& c, BlendKind kind, std::uint8_t* p, const std::ui
         for (int i = 0; i < n; ++i) store<Is565>(p + i * bpp, src[i]);
         return;
     case BlendKind::AlphaOver:
+        if constexpr (!Is565) {
+            int i = 0;
+            for (; i + 4 <= n; i += 4) {
+                std::uint32_t a4 = (src[i] & src[i + 1] & src[i + 2] & src[i + 3]) >> 24;
+                std::uint32_t o4 = (src[i] | src[i + 1] | src[i + 2] | src[i + 3]) >> 24;
+                if (o4 == 0) continue; // all clear
+                if (a4 == 255) {
+                    for (int k = 0; k < 4; ++k) store<false>(p + (i + k) * 4, src[i + k]);
+                    continue;
+                }
+                alpha_over4(src + i, reinterpret_cast<std::uint32_t*>(p) + i);
+            }
+            for (; i < n; ++i) {
+                std::uint32_t s = src[i], a = s >> 24;
+                if (a == 0) continue;
+                if (a == 255) store<false>(p + i * 4, s);
+                else store<false>(p + i * 4, alpha_over(s, load<false>(p + i * 4), a));
+            }
+            return;
+        }
         for (int i = 0; i < n; ++i) {
             std::uint32_t s = src[i], a = s >> 24;
             if (a == 0) continue; // leaves the pixel as it is
