@@ -234,17 +234,76 @@ void sample_span(const TextureView& t, const Address& au, const Address& av, Dda
     }
 }
 
+// The same as sample_span for a span along which v stays: one or two texture rows. For
+// bilinear filtering each texel column touched is first blended vertically (exact: the
+// weights factor), then pixels blend two columns.
+template <TextureFormat F, bool Linear>
+void sample_row(const TextureView& t, const Address& au, const Address& av, Dda& u, Dda& v, std::uint32_t* out, int n)
+{
+    if constexpr (!Linear) {
+        const std::uint8_t* row = t.pixels + av(v.q >> kFrac) * t.pitch;
+        for (int i = 0; i < n; ++i) {
+            out[i] = convert<F>(row, au(u.q >> kFrac), t.palette);
+            u.step();
+        }
+    } else {
+        const std::int64_t fy = v.q - kHalfTexel, y0 = fy >> kFrac;
+        const auto wy = static_cast<std::uint64_t>((fy & 0xFFFF) >> 8), iy = 256 - wy;
+        const std::uint8_t* ra = t.pixels + av(y0) * t.pitch;
+        const std::uint8_t* rb = t.pixels + av(y0 + 1) * t.pitch;
+        // The columns between the first pixel's and the last's (u runs one way).
+        Wide last = Wide(u.q) + Wide(n - 1) * u.dq + (Wide(u.r) + Wide(n - 1) * u.dr) / u.den;
+        std::int64_t xa = (u.q - kHalfTexel) >> kFrac;
+        std::int64_t xb = static_cast<std::int64_t>((last - kHalfTexel) >> kFrac);
+        const std::int64_t first = std::min(xa, xb), count = std::max(xa, xb) - first + 2;
+        constexpr int kMaxColumns = 2 * kChunk + 2;
+        if (count > kMaxColumns) {
+            sample_span<F, true>(t, au, av, u, v, out, n);
+            return;
+        }
+        auto lanes = [](std::uint32_t c, int shift) { // two channels, 32 bits apart
+            return std::uint64_t{c >> shift & 0xFF} | std::uint64_t{c >> (shift + 16) & 0xFF} << 32;
+        };
+        std::uint64_t col_rb[kMaxColumns], col_ag[kMaxColumns];
+        for (std::int64_t k = 0; k < count; ++k) {
+            const std::int64_t x = au(first + k);
+            const std::uint32_t top = convert<F>(ra, x, t.palette), bottom = convert<F>(rb, x, t.palette);
+            col_rb[k] = lanes(top, 0) * iy + lanes(bottom, 0) * wy;
+            col_ag[k] = lanes(top, 8) * iy + lanes(bottom, 8) * wy;
+        }
+        constexpr std::uint64_t round = 0x0000800000008000u;
+        for (int i = 0; i < n; ++i) {
+            const std::int64_t fx = u.q - kHalfTexel, k = (fx >> kFrac) - first;
+            const auto wx = static_cast<std::uint64_t>((fx & 0xFFFF) >> 8), ix = 256 - wx;
+            const std::uint64_t rb64 = (col_rb[k] * ix + col_rb[k + 1] * wx + round) >> 16;
+            const std::uint64_t ag64 = (col_ag[k] * ix + col_ag[k + 1] * wx + round) >> 16;
+            out[i] = static_cast<std::uint32_t>((rb64 & 0xFF) | (rb64 >> 32 & 0xFF) << 16 | (ag64 & 0xFF) << 8 | (ag64 >> 32 & 0xFF) << 24);
+            u.step();
+        }
+    }
+}
+
 using Sampler = void (*)(const TextureView&, const Address&, const Address&, Dda&, Dda&, std::uint32_t*, int);
 
-template <bool Linear> Sampler sampler_for(TextureFormat format)
+template <bool Linear, bool Row> Sampler sampler_for(TextureFormat format)
 {
+    constexpr auto pick = []<TextureFormat F>() -> Sampler {
+        if constexpr (Row) return sample_row<F, Linear>;
+        else return sample_span<F, Linear>;
+    };
     switch (format) {
-    case TextureFormat::A8R8G8B8: return sample_span<TextureFormat::A8R8G8B8, Linear>;
-    case TextureFormat::A4R4G4B4: return sample_span<TextureFormat::A4R4G4B4, Linear>;
-    case TextureFormat::R5G6B5: return sample_span<TextureFormat::R5G6B5, Linear>;
-    case TextureFormat::Palette8: return sample_span<TextureFormat::Palette8, Linear>;
+    case TextureFormat::A8R8G8B8: return pick.template operator()<TextureFormat::A8R8G8B8>();
+    case TextureFormat::A4R4G4B4: return pick.template operator()<TextureFormat::A4R4G4B4>();
+    case TextureFormat::R5G6B5: return pick.template operator()<TextureFormat::R5G6B5>();
+    case TextureFormat::Palette8: return pick.template operator()<TextureFormat::Palette8>();
     }
-    return sample_span<TextureFormat::A8R8G8B8, Linear>;
+    return pick.template operator()<TextureFormat::A8R8G8B8>();
+}
+
+Sampler sampler_for(TextureFilter filter, bool row, TextureFormat format)
+{
+    if (filter == TextureFilter::Linear) return row ? sampler_for<true, true>(format) : sampler_for<true, false>(format);
+    return row ? sampler_for<false, true>(format) : sampler_for<false, false>(format);
 }
 
 // A row of texels at one texel per pixel, converted.
@@ -599,7 +658,7 @@ void draw_triangle(Context& c, const TLVertex& a0, const TLVertex& b0, const TLV
         t.du.slope(t.u.at(t.step));
         t.dv.slope(t.v.at(t.step));
         t.one_to_one = t.du.dq == (std::int64_t{1} << kFrac) && t.du.dr == 0 && t.dv.dq == 0 && t.dv.dr == 0;
-        t.sampler = c.filter == TextureFilter::Linear ? sampler_for<true>(c.texture.format) : sampler_for<false>(c.texture.format);
+        t.sampler = sampler_for(c.filter, t.dv.dq == 0 && t.dv.dr == 0, c.texture.format);
     }
     t.modulate_alpha = c.states.alpha_op == AlphaOp::Modulate;
     t.flat = va->color == vb->color && vb->color == vc->color;
@@ -658,7 +717,7 @@ void draw_line(Context& c, const TLVertex& a, const TLVertex& b)
     const bool modulate_alpha = c.states.alpha_op == AlphaOp::Modulate;
     const TextureView& tex = c.texture;
     Sampler sampler = nullptr;
-    if (c.textured) sampler = c.filter == TextureFilter::Linear ? sampler_for<true>(tex.format) : sampler_for<false>(tex.format);
+    if (c.textured) sampler = sampler_for(c.filter, false, tex.format);
     const int bpp = c.is565 ? 2 : 4;
     for (std::int64_t i = 0; i < steps; ++i) {
         double f = static_cast<double>(i) / static_cast<double>(steps);
