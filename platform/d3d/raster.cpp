@@ -131,13 +131,18 @@ struct Dda {
     }
     void start(Wide n)
     {
-        Wide quot = n / den, rem = n % den;
-        if (rem < 0) {
-            --quot;
-            rem += den;
+        if (n == static_cast<std::int64_t>(n)) { // the common case: a plain division
+            const auto n64 = static_cast<std::int64_t>(n);
+            q = n64 / den;
+            r = n64 - q * den;
+        } else {
+            q = static_cast<std::int64_t>(n / den);
+            r = static_cast<std::int64_t>(n - Wide(q) * den);
         }
-        q = static_cast<std::int64_t>(quot);
-        r = static_cast<std::int64_t>(rem);
+        if (r < 0) {
+            --q;
+            r += den;
+        }
     }
     // Steps beyond this bound only happen on spans of one pixel, where they are not used.
     void slope(Wide dn)
@@ -416,34 +421,33 @@ void blend_span(const Context& c, BlendKind kind, std::uint8_t* p, const std::ui
     case BlendKind::Replace:
         for (int i = 0; i < n; ++i) store<Is565>(p + i * bpp, src[i]);
         return;
-    case BlendKind::AlphaOver:
-        if constexpr (!Is565) {
-            int i = 0;
-            for (; i + 4 <= n; i += 4) {
-                std::uint32_t a4 = (src[i] & src[i + 1] & src[i + 2] & src[i + 3]) >> 24;
-                std::uint32_t o4 = (src[i] | src[i + 1] | src[i + 2] | src[i + 3]) >> 24;
-                if (o4 == 0) continue; // all clear
-                if (a4 == 255) {
-                    for (int k = 0; k < 4; ++k) store<false>(p + (i + k) * 4, src[i + k]);
-                    continue;
-                }
+    case BlendKind::AlphaOver: {
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const std::uint32_t all = (src[i] & src[i + 1] & src[i + 2] & src[i + 3]) >> 24;
+            const std::uint32_t any = (src[i] | src[i + 1] | src[i + 2] | src[i + 3]) >> 24;
+            if (any == 0) continue; // all clear: the pixels stay
+            if (all == 255) {
+                for (int k = 0; k < 4; ++k) store<Is565>(p + (i + k) * bpp, src[i + k]);
+                continue;
+            }
+            if constexpr (Is565) {
+                std::uint32_t wide[4];
+                for (int k = 0; k < 4; ++k) wide[k] = load<true>(p + (i + k) * 2);
+                alpha_over4(src + i, wide);
+                for (int k = 0; k < 4; ++k) store<true>(p + (i + k) * 2, wide[k]);
+            } else {
                 alpha_over4(src + i, reinterpret_cast<std::uint32_t*>(p) + i);
             }
-            for (; i < n; ++i) {
-                std::uint32_t s = src[i], a = s >> 24;
-                if (a == 0) continue;
-                if (a == 255) store<false>(p + i * 4, s);
-                else store<false>(p + i * 4, alpha_over(s, load<false>(p + i * 4), a));
-            }
-            return;
         }
-        for (int i = 0; i < n; ++i) {
+        for (; i < n; ++i) {
             std::uint32_t s = src[i], a = s >> 24;
             if (a == 0) continue; // leaves the pixel as it is
             if (a == 255) store<Is565>(p + i * bpp, s);
             else store<Is565>(p + i * bpp, alpha_over(s, load<Is565>(p + i * bpp), a));
         }
         return;
+    }
     case BlendKind::AlphaAdd:
         for (int i = 0; i < n; ++i) {
             std::uint32_t s = src[i], a = s >> 24;
