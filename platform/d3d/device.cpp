@@ -416,14 +416,19 @@ bool known_blend(std::uint32_t value)
 {
     return (value >= 1 && value <= 6) || value == 9 || value == 10;
 }
+
+CallRecord state_record(Call call, int state, std::uint32_t value)
+{
+    CallRecord record{call};
+    record.state = state;
+    record.value = value;
+    return record;
+}
 } // namespace
 
 DeviceResult Device::set_render_state(RenderState state, std::uint32_t value)
 {
-    CallRecord record{Call::SetRenderState};
-    record.state = static_cast<int>(state);
-    record.value = value;
-    return gate(record, [&] {
+    return gate(state_record(Call::SetRenderState, static_cast<int>(state), value), [&] {
         switch (state) {
         case RenderState::AlphaBlendEnable:
             if (value > 1) return DeviceResult::Unsupported;
@@ -447,10 +452,7 @@ DeviceResult Device::set_render_state(RenderState state, std::uint32_t value)
 
 DeviceResult Device::set_stage_state(StageState state, std::uint32_t value)
 {
-    CallRecord record{Call::SetTextureStageState};
-    record.state = static_cast<int>(state);
-    record.value = value;
-    return gate(record, [&] {
+    return gate(state_record(Call::SetTextureStageState, static_cast<int>(state), value), [&] {
         switch (state) {
         case StageState::AlphaOp:
             if (value != 2 && value != 4) return DeviceResult::Unsupported;
