@@ -12,7 +12,9 @@
 #include <utime.h>
 
 #include "support/TestSupport.h"
+#include "engine/graphics/D3DInterface.h"
 #include "engine/graphics/D3DTester.h"
+#include "engine/misc/DirectXErrorName.h"
 #include "platform/d3d/device.h"
 #include "platform/registry/registry.h"
 #include "platform/system/folders.h"
@@ -27,7 +29,7 @@ const char* const kAppKey = "Quarnworks\\LexorbTest\\";
 const char* const kTestKey = "SOFTWARE\\Quarnworks\\LexorbTest\\Test3D";
 
 // The name a failed device call carries in the tester's texts.
-std::string ErrorName(d3d::DeviceResult result) { return DDResultName(D3DTester::DeviceCode(result)); }
+std::string ErrorName(d3d::DeviceResult result) { return DirectXErrorName(ToDDResult(result)); }
 
 std::time_t TimeIn(int year)
 {
