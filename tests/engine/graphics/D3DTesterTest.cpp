@@ -419,6 +419,22 @@ TEST_F(TesterTest, AFailedSceneIsEndedAndAnUnreadableSurfaceUnlocked)
     }
 }
 
+TEST(D3DTesterFormats, EnumerationCollectsTheKnownFormatsOnly)
+{
+    unsigned set = 0;
+    for (int bit : {TEXFMT_A4R4G4B4, TEXFMT_PALETTE8}) {
+        TexturePixelFormat format;
+        MakeTextureFormat(bit, format);
+        EXPECT_EQ(D3DTester::OnTextureFormat(format, &set), D3DENUMRET_OK);
+    }
+    TexturePixelFormat rgb555;
+    MakeTextureFormat(TEXFMT_R5G6B5, rgb555);
+    rgb555.mRedMask = 0x7C00;
+    rgb555.mGreenMask = 0x03E0;
+    EXPECT_EQ(D3DTester::OnTextureFormat(rgb555, &set), D3DENUMRET_OK);
+    EXPECT_EQ(set, static_cast<unsigned>(TEXFMT_A4R4G4B4 | TEXFMT_PALETTE8));
+}
+
 // ---------------------------------------------------------------------------------------
 // Card lists and the driver's age.
 
