@@ -1,5 +1,6 @@
 #include "engine/graphics/D3DTester.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -155,9 +156,10 @@ bool D3DTester::MainTest(platform::Window* window, platform::Display* display)
                                          static_cast<std::uint64_t>(desktop.height) *
                                          static_cast<std::uint64_t>(desktop.width);
             const std::uint64_t megabytes = (total + screen) >> 20;
-            if (megabytes < static_cast<std::uint64_t>(static_cast<unsigned>(mMinVidMemory)))
+            // A negative amount asks for nothing.
+            if (megabytes < static_cast<std::uint64_t>(std::max(mMinVidMemory, 0)))
                 return Fail("Not enough video memory.");
-            if (megabytes < static_cast<std::uint64_t>(static_cast<unsigned>(mRecVidMemory)))
+            if (megabytes < static_cast<std::uint64_t>(std::max(mRecVidMemory, 0)))
                 mWarning = "Low video memory.";
         }
         const std::string memoryWarning = mWarning;
@@ -212,8 +214,9 @@ void D3DTester::ReadDriverYear()
         return;
     if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos)
         path = AddTrailingSeparator(kSystemLibraryFolder, false) + path;
+    path = platform::native_path(path);
     std::int64_t seconds = 0;
-    if (!platform::file_write_time(platform::native_path(path), seconds))
+    if (!platform::is_file(path) || !platform::file_write_time(path, seconds))
         return;
     const std::time_t when = static_cast<std::time_t>(seconds);
     std::tm parts{};

@@ -343,6 +343,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Not enough video memory.", ""},
         FaultCase{"MemoryAtTheMinimum", [] { d3d::adapter().caps.video_memory = 2u << 20; }, nullptr, 5, 5, "", ""},
         FaultCase{"LowMemory", nullptr, nullptr, 0, 68, "", "Low video memory."},
+        FaultCase{"MemoryAtTheRecommendation", nullptr, nullptr, 67, 67, "", ""},
+        FaultCase{"NegativeAmounts", [] { d3d::adapter().caps.video_memory = 1u << 20; }, nullptr, -1, -1, "", ""},
         FaultCase{"MemoryQueryFails", Fault(d3d::Call::GetAvailableVidMem), nullptr, 1000, 1000, "",
                   "GetAvailableVidMem failed: " + ErrorName(d3d::DeviceResult::InvalidCall)},
         FaultCase{"No8888", [] { d3d::adapter().caps.texture_formats = 2 | 4 | 8; }, nullptr, 0, 0, "",
@@ -443,7 +445,7 @@ struct CardCase {
     const char* refused;  // "vhwb.dat", or null for none
     const char* accepted; // "vhw.dat", or null for none
     const char* description;
-    int driverYear;       // 0: a driver file that is not there
+    int driverYear;       // 0: a driver file that is not there; -1: a folder
     bool accepted_;
 };
 
@@ -457,9 +459,11 @@ TEST_P(TesterCards, DecideTheWarning)
     if (c.accepted)
         testsupport::write_file(mDir.file("vhw.dat"), c.accepted);
     d3d::adapter().identity.description = c.description;
-    d3d::adapter().identity.driver = c.driverYear ? DatedFile("driver.dll", c.driverYear) : mDir.file("missing.dll");
+    d3d::adapter().identity.driver = c.driverYear > 0    ? DatedFile("driver.dll", c.driverYear)
+                                     : c.driverYear == 0 ? mDir.file("missing.dll")
+                                                         : mDir.path();
     auto tester = Run();
-    EXPECT_EQ(tester->mDriverYear, c.driverYear);
+    EXPECT_EQ(tester->mDriverYear, std::max(c.driverYear, 0));
     EXPECT_EQ(tester->mFailureReason, "");
     EXPECT_EQ(tester->mWarning, c.accepted_ ? std::string() : std::string("Unsupported video card: ") + c.description);
 }
@@ -477,6 +481,7 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"NoListsNewDriver", nullptr, nullptr, "Some Card", 2002, true},
         CardCase{"NoListsOldDriver", nullptr, nullptr, "Some Card", 2001, false},
         CardCase{"NoListsNoDriverDate", nullptr, nullptr, "Some Card", 0, false},
+        CardCase{"DriverIsAFolder", nullptr, nullptr, "Some Card", -1, false},
         CardCase{"OldNvidia", nullptr, nullptr, "NVIDIA GeForce2 MX", 2001, true},
         CardCase{"OldRadeon", nullptr, nullptr, "radeon 7000", 2001, true},
         CardCase{"OldAtiWord", nullptr, nullptr, "ATI Rage 128", 2001, true},
