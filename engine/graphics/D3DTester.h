@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "engine/graphics/D3DTestImage.h"
@@ -14,13 +13,7 @@
 namespace platform {
 class Display;
 class RegistryStore;
-class Surface;
 class Window;
-namespace d3d {
-class Device;
-class Texture;
-enum class DeviceResult : int;
-} // namespace d3d
 } // namespace platform
 
 namespace Zesty {
