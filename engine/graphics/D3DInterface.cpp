@@ -18,19 +18,6 @@ D3DInterface::RegistryWriter& RegistryWriterSlot() {
     return writer;
 }
 
-D3DVertex MakeVertex(float x, float y, std::uint32_t diffuse, float u = 0.0f, float v = 0.0f) {
-    D3DVertex vertex;
-    vertex.sx = x;
-    vertex.sy = y;
-    vertex.sz = 0.0f;
-    vertex.rhw = 1.0f;
-    vertex.color = diffuse;
-    vertex.specular = 0;
-    vertex.tu = u;
-    vertex.tv = v;
-    return vertex;
-}
-
 // One Sutherland-Hodgman pass over one coordinate: keeps values >= bound, or < bound.
 void ClipPass(const TLVertexArray& in, TLVertexArray& out, int axis, float bound, bool keepAtLeast) {
     out.Clear();

@@ -47,12 +47,12 @@ void CopySurface(D3DTestImage& image, const platform::SurfaceLock& lock)
         return;
     const platform::PixelFormat& format = lock.format;
     for (int y = 0; y < height; ++y) {
-        Pixel row[1];
         const std::uint8_t* src = lock.pixels + static_cast<std::ptrdiff_t>(y) * lock.pitch;
         std::uint32_t* dest = image.GetPixels() + static_cast<std::ptrdiff_t>(y) * image.GetWidth();
         for (int x = 0; x < width; ++x) {
-            std::memcpy(row, src + x * sizeof(Pixel), sizeof(Pixel));
-            const std::uint32_t p = row[0];
+            Pixel value;
+            std::memcpy(&value, src + x * sizeof(Pixel), sizeof(Pixel));
+            const std::uint32_t p = value;
             dest[x] = 0xFF000000u | (Widen(p, format.red_mask, 23) & 0x00FF0000u) |
                       (Widen(p, format.green_mask, 15) & 0x0000FF00u) | (Widen(p, format.blue_mask, 7) & 0x000000FFu);
         }

@@ -2,8 +2,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/graphics/DDInterface.h"
-
 namespace platform {
 struct SurfaceLock;
 namespace d3d {

@@ -1,9 +1,12 @@
 #include "engine/graphics/D3DTester.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
 #include "engine/ZestyAppBase.h"
+#include "engine/graphics/D3DInterface.h"
+#include "engine/misc/DirectXErrorName.h"
 #include "engine/misc/PathUtils.h"
 #include "engine/misc/StringUtils.h"
 #include "platform/d3d/device.h"
@@ -27,7 +30,6 @@ constexpr int kAreaSize = 10;  // the blend tests look at the top-left 10 x 10 p
 constexpr int kClipArea = 62;  // the clip test draws at (-2, -2), so 62 x 62 pixels are covered
 constexpr std::uint32_t kBlack = 0xFF000000u;
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
-constexpr int kEnumContinue = 1;
 // Where driver names without a folder are looked for.
 constexpr const char* kSystemLibraryFolder = "/usr/lib";
 
@@ -63,33 +65,18 @@ std::string D3DTester::RegistryKeyFor(const std::string& appKey)
     return name.empty() ? std::string("SOFTWARE\\Test3D") : "SOFTWARE\\" + name + "\\Test3D";
 }
 
-DDResult D3DTester::DeviceCode(d3d::DeviceResult result)
-{
-    switch (result) {
-    case d3d::DeviceResult::Ok: return DD_OK;
-    case d3d::DeviceResult::InvalidFormat: return DDERR_INVALIDPIXELFORMAT;
-    case d3d::DeviceResult::InvalidSize: return DDERR_INVALIDRECT;
-    case d3d::DeviceResult::NotLocked: return DDERR_NOTLOCKED;
-    case d3d::DeviceResult::SurfaceLost: return DDERR_SURFACELOST;
-    case d3d::DeviceResult::OutOfVideoMemory: return DDERR_OUTOFMEMORY;
-    case d3d::DeviceResult::Unsupported: return DDERR_NOTAVAILABLE;
-    case d3d::DeviceResult::InvalidCall: break;
-    }
-    return DDERR_GENERIC;
-}
-
 void D3DTester::CheckResult(DDResult result, const char* call)
 {
     if (result < 0)
-        throw TestException(std::string("DXError - ") + call + ": " + DDResultName(result));
+        throw TestException(std::string("DXError - ") + call + ": " + DirectXErrorName(result));
 }
 
-void D3DTester::CheckResult(d3d::DeviceResult result, const char* call) { CheckResult(DeviceCode(result), call); }
+void D3DTester::CheckResult(d3d::DeviceResult result, const char* call) { CheckResult(ToDDResult(result), call); }
 
-int D3DTester::OnTextureFormat(d3d::TextureFormat format, void* context)
+int D3DTester::OnTextureFormat(const TexturePixelFormat& format, void* context)
 {
-    *static_cast<unsigned*>(context) |= static_cast<unsigned>(format);
-    return kEnumContinue;
+    *static_cast<unsigned*>(context) |= static_cast<unsigned>(IdentifyTextureFormat(format));
+    return D3DENUMRET_OK;
 }
 
 bool D3DTester::Fail(const std::string& text)
@@ -161,17 +148,18 @@ bool D3DTester::MainTest(platform::Window* window, platform::Display* display)
         platform::Desktop desktop;
         platform::query_desktop(desktop);
         std::uint64_t total = 0;
-        const DDResult memoryResult = DeviceCode(d3d::get_available_video_memory(total));
+        const DDResult memoryResult = ToDDResult(d3d::get_available_video_memory(total));
         if (memoryResult < 0) {
-            mWarning = FormatString("GetAvailableVidMem failed: %s", DDResultName(memoryResult).c_str());
+            mWarning = FormatString("GetAvailableVidMem failed: %s", DirectXErrorName(memoryResult).c_str());
         } else {
             const std::uint64_t screen = static_cast<std::uint64_t>(desktop.bits_per_pixel / 8) *
                                          static_cast<std::uint64_t>(desktop.height) *
                                          static_cast<std::uint64_t>(desktop.width);
             const std::uint64_t megabytes = (total + screen) >> 20;
-            if (megabytes < static_cast<std::uint64_t>(static_cast<unsigned>(mMinVidMemory)))
+            // A negative amount asks for nothing.
+            if (megabytes < static_cast<std::uint64_t>(std::max(mMinVidMemory, 0)))
                 return Fail("Not enough video memory.");
-            if (megabytes < static_cast<std::uint64_t>(static_cast<unsigned>(mRecVidMemory)))
+            if (megabytes < static_cast<std::uint64_t>(std::max(mRecVidMemory, 0)))
                 mWarning = "Low video memory.";
         }
         const std::string memoryWarning = mWarning;
@@ -193,11 +181,15 @@ bool D3DTester::MainTest(platform::Window* window, platform::Display* display)
         unsigned listed = 0;
         CheckResult(mDevice->enum_texture_formats(listed), "EnumTextureFormats");
         mTextureFormats = 0;
-        for (unsigned bit = 1; bit <= static_cast<unsigned>(d3d::TextureFormat::Palette8); bit <<= 1)
-            if (listed & bit)
-                OnTextureFormat(static_cast<d3d::TextureFormat>(bit), &mTextureFormats);
-        const bool has8888 = (mTextureFormats & static_cast<unsigned>(d3d::TextureFormat::A8R8G8B8)) != 0;
-        const bool has4444 = (mTextureFormats & static_cast<unsigned>(d3d::TextureFormat::A4R4G4B4)) != 0;
+        for (int bit = TEXFMT_A8R8G8B8; bit <= TEXFMT_PALETTE8; bit <<= 1) {
+            if ((listed & static_cast<unsigned>(bit)) == 0)
+                continue;
+            TexturePixelFormat listedFormat;
+            MakeTextureFormat(bit, listedFormat);
+            OnTextureFormat(listedFormat, &mTextureFormats);
+        }
+        const bool has8888 = (mTextureFormats & TEXFMT_A8R8G8B8) != 0;
+        const bool has4444 = (mTextureFormats & TEXFMT_A4R4G4B4) != 0;
         if (!has8888) {
             mWarning = "A8R8G8B8 texture format not supported.";
             if (!has4444)
@@ -222,8 +214,9 @@ void D3DTester::ReadDriverYear()
         return;
     if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos)
         path = AddTrailingSeparator(kSystemLibraryFolder, false) + path;
+    path = platform::native_path(path);
     std::int64_t seconds = 0;
-    if (!platform::file_write_time(platform::native_path(path), seconds))
+    if (!platform::is_file(path) || !platform::file_write_time(path, seconds))
         return;
     const std::time_t when = static_cast<std::time_t>(seconds);
     std::tm parts{};

@@ -4,23 +4,16 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "engine/graphics/D3DTestImage.h"
+#include "engine/graphics/D3DUtil.h"
 #include "engine/graphics/DDInterface.h"
 
 namespace platform {
 class Display;
 class RegistryStore;
-class Surface;
 class Window;
-namespace d3d {
-class Device;
-class Texture;
-enum class TextureFormat : unsigned;
-enum class DeviceResult : int;
-} // namespace d3d
 } // namespace platform
 
 namespace Zesty {
@@ -75,14 +68,12 @@ public:
     // Throws TestException "DXError - <call>: <error name>" for a failure.
     static void CheckResult(DDResult result, const char* call);
     static void CheckResult(platform::d3d::DeviceResult result, const char* call);
-    // A device result as a display result code.
-    static DDResult DeviceCode(platform::d3d::DeviceResult result);
     // Reads the test surface into the read-back image.
     void CopyPrimary();
     // Drops the device, surfaces, textures and the adapter, and closes the registry key.
     void ReleaseObjects();
-    // Enumeration callback: adds the format's bit to the set context points to.
-    static int OnTextureFormat(platform::d3d::TextureFormat format, void* context);
+    // Format enumeration: adds the format's bit to the unsigned set context points to.
+    static int OnTextureFormat(const TexturePixelFormat& format, void* context);
 
     // The registry key of the cached result for an application key name.
     static std::string RegistryKeyFor(const std::string& appKey);

@@ -290,6 +290,19 @@ void TLVertexArray::Reserve(int n) {
     mCapacity = n;
 }
 
+D3DVertex MakeVertex(float x, float y, std::uint32_t diffuse, float u, float v) {
+    D3DVertex vertex;
+    vertex.sx = x;
+    vertex.sy = y;
+    vertex.sz = 0.0f;
+    vertex.rhw = 1.0f;
+    vertex.color = diffuse;
+    vertex.specular = 0;
+    vertex.tu = u;
+    vertex.tv = v;
+    return vertex;
+}
+
 float GetVertexCoord(const D3DVertex& vertex, int axis) {
     switch (axis) {
     case 0: return vertex.sx;

@@ -135,6 +135,8 @@ private:
     std::int32_t mCapacity = kInnerRoom;
 };
 
+// A screen-space vertex: z 0, rhw 1, no specular.
+D3DVertex MakeVertex(float x, float y, std::uint32_t diffuse, float u = 0.0f, float v = 0.0f);
 // A vertex coordinate by axis: 0 x, 1 y, 2 z, 3 u, 4 v; other axes 0.
 float GetVertexCoord(const D3DVertex& vertex, int axis);
 // The point at t between a and b: x, y, u, v linear; z, rhw and specular from a; the

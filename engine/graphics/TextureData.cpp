@@ -15,19 +15,6 @@ namespace {
 
 constexpr int kTrianglesPerBatch = 100;
 
-D3DVertex TexturedVertex(float x, float y, std::uint32_t diffuse, float u, float v) {
-    D3DVertex vertex;
-    vertex.sx = x;
-    vertex.sy = y;
-    vertex.sz = 0.0f;
-    vertex.rhw = 1.0f;
-    vertex.color = diffuse;
-    vertex.specular = 0;
-    vertex.tu = u;
-    vertex.tv = v;
-    return vertex;
-}
-
 bool HasPaletteIndices(const MemoryImage& image) { return image.mPalette && image.mIndices; }
 
 // Walks a source rectangle piece by piece, row by row: calls draw(piece, sx, sy, w, h,
@@ -45,7 +32,9 @@ void WalkPieces(TextureData& data, const Rect& srcRect, Draw draw) {
             if (piece == nullptr || w <= 0 || h <= 0) return;
             draw(*piece, sx - srcRect.mX, sy - srcRect.mY, w, h, u0, v0, u1, v1);
             sx += w;
-            rowHeight = h;
+            // A row advances by its shortest piece: a piece made taller for the aspect
+            // limit must not skip the rows of its neighbours.
+            rowHeight = rowHeight == 0 ? h : std::min(rowHeight, h);
         }
         if (rowHeight <= 0) return;
         sy += rowHeight;
@@ -233,8 +222,8 @@ void TextureData::Blit(D3DInterface& renderer, float x, float y, const Rect& src
         const float y0 = y + static_cast<float>(oy) - 0.5f;
         const float x1 = x0 + static_cast<float>(w);
         const float y1 = y0 + static_cast<float>(h);
-        const D3DVertex quad[4] = {TexturedVertex(x0, y0, diffuse, u0, v0), TexturedVertex(x0, y1, diffuse, u0, v1),
-                                   TexturedVertex(x1, y0, diffuse, u1, v0), TexturedVertex(x1, y1, diffuse, u1, v1)};
+        const D3DVertex quad[4] = {MakeVertex(x0, y0, diffuse, u0, v0), MakeVertex(x0, y1, diffuse, u0, v1),
+                                   MakeVertex(x1, y0, diffuse, u1, v0), MakeVertex(x1, y1, diffuse, u1, v1)};
         renderer.CheckError(device.set_texture(piece.mTexture), "SetTexture gTexture");
         renderer.CheckError(device.draw_primitive(d3d::PrimitiveType::TriangleStrip, quad, 4),
                             "DrawPrimitive (Tri) 1");
@@ -254,7 +243,7 @@ void TextureData::BlitMatrix(D3DInterface& renderer, const Matrix3& matrix, cons
         auto corner = [&](float px, float py, float u, float v) {
             float sx, sy;
             matrix.TransformPoint(px, py, sx, sy);
-            return TexturedVertex(sx + tx - offset, sy + ty - offset, diffuse, u, v);
+            return MakeVertex(sx + tx - offset, sy + ty - offset, diffuse, u, v);
         };
         // Strip order: top-left, bottom-left, top-right, bottom-right.
         const D3DVertex quad[4] = {corner(qx, qy, u0, v0), corner(qx, qy + static_cast<float>(h), u0, v1),
@@ -288,7 +277,7 @@ void TextureData::BlitTriangles(D3DInterface& renderer, const TriVertex (*triang
     if (mPieces.empty()) return;
     d3d::Device& device = *renderer.GetDevice();
     auto vertexOf = [&](const TriVertex& t) {
-        return TexturedVertex(t.x + tx, t.y + ty, t.color != 0 ? t.color : diffuse, t.u * mUExtent, t.v * mVExtent);
+        return MakeVertex(t.x + tx, t.y + ty, t.color != 0 ? t.color : diffuse, t.u * mUExtent, t.v * mVExtent);
     };
 
     if (mUExtent <= 1.0f && mVExtent <= 1.0f) {
