@@ -155,7 +155,7 @@ ProgramRun run_program(const GameSandbox& sandbox, const std::vector<std::string
     return result;
 }
 
-GameHarness::GameHarness(const GameSandbox& sandbox, quarn::lexorb::GameSeams seams)
+GameHarness::GameHarness(const GameSandbox& sandbox, quarn::lexorb::GameSeams seams, DisplayMode mode)
 {
     saved_folder_ = platform::current_folder();
     for (const char* variable : sandbox_variables) {
@@ -185,6 +185,14 @@ GameHarness::GameHarness(const GameSandbox& sandbox, quarn::lexorb::GameSeams se
     app_->mLastDrawTick = clock_;
     app_->mNextDrawTick = clock_;
     app_->set_step_clock([this] { return static_cast<std::uint64_t>(clock_); });
+    if (mode == DisplayMode::Surfaces) {
+        // The program switches the automatic test on before it makes the display; the
+        // display is made with it off, so the start never tests or picks 3D.
+        app_->mMakeDisplay = [make = app_->mMakeDisplay](Zesty::ZestyAppBase* app) {
+            app->mAutoEnable3D = false;
+            return make(app);
+        };
+    }
 
     start_ = std::make_unique<quarn::lexorb::GameStart>(quarn::lexorb::start_game(*app_));
     if (start_->exit_code == 0 && app_->mWindow) {
@@ -285,6 +293,11 @@ void GameHarness::request_close()
     platform::InputEvent e;
     e.kind = platform::InputEvent::Kind::CloseRequested;
     inject(e);
+}
+
+bool GameHarness::is_3d() const
+{
+    return app_->IsDisplay3D();
 }
 
 std::string GameHarness::window_title() const
