@@ -703,7 +703,7 @@ void Device::put(Target& t, int x, int y, std::uint32_t argb) const
     }
     if (t.is565) {
         std::uint32_t v = pack565(argb);
-        if (faults_.noise) v = add_noise(v, (x + y) & 1, 11, 5, 6, 5, 0, 5);
+        if (faults_.noise) v = add_noise(v, (x + y) & 1, 11, 5, 5, 6, 0, 5);
         auto v16 = static_cast<std::uint16_t>(v);
         std::memcpy(p, &v16, 2);
     } else {

@@ -273,7 +273,15 @@ INSTANTIATE_TEST_SUITE_P(
         BlendCase{"Additive", true, Blend::SrcAlpha, Blend::One, 0x804020, 0xE47239},
         BlendCase{"AdditiveSaturates", true, Blend::SrcAlpha, Blend::One, 0xF0F0F0, 0xFFFFFF},
         // 128·200/255 = 100.4; 64·100/255 = 25.1; 32·50/255 = 6.3
-        BlendCase{"Multiply", true, Blend::Zero, Blend::SrcColor, 0x804020, 0x641906}),
+        BlendCase{"Multiply", true, Blend::Zero, Blend::SrcColor, 0x804020, 0x641906},
+        // 200 + 128 saturates; 100 + 64; 50 + 32
+        BlendCase{"OneOne", true, Blend::One, Blend::One, 0x804020, 0xFFA452},
+        // the same product as Multiply, taken from the other side
+        BlendCase{"DestColorZero", true, Blend::DestColor, Blend::Zero, 0x804020, 0x641906},
+        // 200·127/255 = 99.6; 100·191/255 = 74.9; 50·223/255 = 43.7
+        BlendCase{"InvDestColorZero", true, Blend::InvDestColor, Blend::Zero, 0x804020, 0x644B2C},
+        // 128·55/255 = 27.6; 64·155/255 = 38.9; 32·205/255 = 25.7
+        BlendCase{"ZeroInvSrcColor", true, Blend::Zero, Blend::InvSrcColor, 0x804020, 0x1C271A}),
     [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------------------
@@ -391,6 +399,12 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"ThreeVertexLine",
                                {vtx(1, 1), vtx(4, 1), vtx(4.5f, 1.5f)},
                                {{1, 1}, {2, 1}, {3, 1}, {4, 1}}},
+                      LineCase{"ThreeVertexLineVertical",
+                               {vtx(2, 1), vtx(2, 5), vtx(2.5f, 5.5f)},
+                               {{2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}}},
+                      LineCase{"ThreeVertexLineSlanted",
+                               {vtx(1, 1), vtx(5, 3), vtx(5.5f, 3.5f)},
+                               {{1, 1}, {2, 2}, {3, 2}, {4, 3}, {5, 3}}},
                       LineCase{"StripSharesCorner",
                                {vtx(1, 1), vtx(3, 1), vtx(3, 3)},
                                {{1, 1}, {2, 1}, {3, 1}, {3, 2}}}),
