@@ -1,5 +1,7 @@
 #include "platform/d3d/device.h"
 
+#include "platform/d3d/raster.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,27 +13,6 @@ namespace platform::d3d {
 
 namespace {
 
-// Vertex positions snap to 1/256 pixel, so edge tests are exact integer arithmetic and
-// two triangles sharing an edge agree on every pixel. Coordinates beyond this bound
-// would overflow that arithmetic; such primitives draw nothing.
-constexpr int kSubBits = 8;
-constexpr double kMaxCoord = 1 << 20;
-
-bool finite_vertex(const TLVertex& v)
-{
-    return std::isfinite(v.sx) && std::isfinite(v.sy) && std::isfinite(v.sz) && std::isfinite(v.rhw)
-        && std::isfinite(v.tu) && std::isfinite(v.tv) && std::fabs(v.sx) < kMaxCoord && std::fabs(v.sy) < kMaxCoord;
-}
-
-std::uint32_t channel(std::uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
-
-// a × b / 255, rounded to nearest, for a and b in 0..255.
-std::uint32_t mul255(std::uint32_t a, std::uint32_t b)
-{
-    std::uint32_t x = a * b + 128;
-    return (x + (x >> 8)) >> 8;
-}
-
 std::uint32_t widen(std::uint32_t value, int bits) // top bits repeated into the low ones
 {
     std::uint32_t v = value << (8 - bits);
@@ -41,72 +22,6 @@ std::uint32_t widen(std::uint32_t value, int bits) // top bits repeated into the
 std::uint32_t expand565(std::uint32_t p)
 {
     return 0xFF000000u | widen((p >> 11) & 0x1F, 5) << 16 | widen((p >> 5) & 0x3F, 6) << 8 | widen(p & 0x1F, 5);
-}
-
-std::uint32_t pack565(std::uint32_t argb)
-{
-    return (argb >> 8 & 0xF800) | (argb >> 5 & 0x07E0) | (argb >> 3 & 0x001F);
-}
-
-int address(int i, int size, TextureAddress mode)
-{
-    if (mode == TextureAddress::Clamp) return std::clamp(i, 0, size - 1);
-    int m = i % size;
-    return m < 0 ? m + size : m;
-}
-
-// Texture coordinate to texel space, bounded so that the integer conversion cannot overflow.
-double texel_space(float t, int size)
-{
-    return std::clamp(static_cast<double>(t) * size, -1073741824.0, 1073741824.0);
-}
-
-std::int64_t snap(float v) { return static_cast<std::int64_t>(std::nearbyint(static_cast<double>(v) * (1 << kSubBits))); }
-
-std::int64_t orient(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t px, std::int64_t py)
-{
-    return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
-}
-
-std::uint32_t lerp_color(std::uint32_t c0, std::uint32_t c1, std::uint32_t c2, double l0, double l1, double l2)
-{
-    if (c0 == c1 && c1 == c2) return c0;
-    std::uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        double v = l0 * channel(c0, shift) + l1 * channel(c1, shift) + l2 * channel(c2, shift);
-        auto c = static_cast<std::uint32_t>(std::clamp(std::floor(v + 0.5), 0.0, 255.0));
-        out |= c << shift;
-    }
-    return out;
-}
-
-std::uint32_t factor(Blend blend, std::uint32_t src, std::uint32_t dest, int shift)
-{
-    std::uint32_t sa = channel(src, 24);
-    switch (blend) {
-    case Blend::Zero: return 0;
-    case Blend::One: return 255;
-    case Blend::SrcColor: return shift == 24 ? sa : channel(src, shift);
-    case Blend::InvSrcColor: return 255 - (shift == 24 ? sa : channel(src, shift));
-    case Blend::SrcAlpha: return sa;
-    case Blend::InvSrcAlpha: return 255 - sa;
-    case Blend::DestColor: return channel(dest, shift);
-    case Blend::InvDestColor: return 255 - channel(dest, shift);
-    }
-    return 0;
-}
-
-// Moves each of three channels (given by shift and width) one step up or down, clamped.
-std::uint32_t add_noise(std::uint32_t pixel, bool up, int s0, int w0, int s1, int w1, int s2, int w2)
-{
-    std::uint32_t out = 0;
-    for (auto [shift, bits] : {std::pair{s0, w0}, std::pair{s1, w1}, std::pair{s2, w2}}) {
-        int max = (1 << bits) - 1;
-        int c = static_cast<int>(pixel >> shift) & max;
-        c = std::clamp(c + (up ? 1 : -1), 0, max);
-        out |= static_cast<std::uint32_t>(c) << shift;
-    }
-    return out;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -393,13 +308,6 @@ std::uint32_t Texture::texel(int x, int y, bool alpha_palette) const
 // ---------------------------------------------------------------------------------------
 // Device
 
-struct Device::Target {
-    SurfaceLock lock;
-    bool is565 = false;
-    int left = 0, top = 0, right = 0, bottom = 0; // the viewport, right and bottom exclusive
-    TextureFilter filter = TextureFilter::Point;
-};
-
 Device::Device(std::shared_ptr<Surface> target, DeviceCaps caps) : caps_(caps)
 {
     attach(std::move(target));
@@ -508,14 +416,19 @@ bool known_blend(std::uint32_t value)
 {
     return (value >= 1 && value <= 6) || value == 9 || value == 10;
 }
+
+CallRecord state_record(Call call, int state, std::uint32_t value)
+{
+    CallRecord record{call};
+    record.state = state;
+    record.value = value;
+    return record;
+}
 } // namespace
 
 DeviceResult Device::set_render_state(RenderState state, std::uint32_t value)
 {
-    CallRecord record{Call::SetRenderState};
-    record.state = static_cast<int>(state);
-    record.value = value;
-    return gate(record, [&] {
+    return gate(state_record(Call::SetRenderState, static_cast<int>(state), value), [&] {
         switch (state) {
         case RenderState::AlphaBlendEnable:
             if (value > 1) return DeviceResult::Unsupported;
@@ -539,10 +452,7 @@ DeviceResult Device::set_render_state(RenderState state, std::uint32_t value)
 
 DeviceResult Device::set_stage_state(StageState state, std::uint32_t value)
 {
-    CallRecord record{Call::SetTextureStageState};
-    record.state = static_cast<int>(state);
-    record.value = value;
-    return gate(record, [&] {
+    return gate(state_record(Call::SetTextureStageState, static_cast<int>(state), value), [&] {
         switch (state) {
         case StageState::AlphaOp:
             if (value != 2 && value != 4) return DeviceResult::Unsupported;
@@ -578,19 +488,8 @@ DeviceResult Device::clear_now(std::uint32_t argb)
     if (!target_) return DeviceResult::InvalidCall;
     SurfaceLock lock;
     if (target_->lock(lock) != SurfaceResult::Ok) return DeviceResult::SurfaceLost;
-    bool is565 = lock.format.bits == 16;
-    for (int y = viewport_.y; y < viewport_.y + viewport_.height; ++y) {
-        std::uint8_t* row = lock.pixels + static_cast<std::size_t>(y) * lock.pitch;
-        for (int x = viewport_.x; x < viewport_.x + viewport_.width; ++x) {
-            if (is565) {
-                auto p = static_cast<std::uint16_t>(pack565(argb));
-                std::memcpy(row + x * 2, &p, 2);
-            } else {
-                std::uint32_t p = argb & 0x00FFFFFFu;
-                std::memcpy(row + x * 4, &p, 4);
-            }
-        }
-    }
+    raster::fill(lock.pixels, lock.pitch, lock.format.bits == 16, viewport_.x, viewport_.y, viewport_.x + viewport_.width,
+                 viewport_.y + viewport_.height, argb);
     target_->unlock();
     return DeviceResult::Ok;
 }
@@ -606,198 +505,56 @@ DeviceResult Device::draw_primitive(PrimitiveType type, const TLVertex* vertices
 DeviceResult Device::draw_now(PrimitiveType type, const TLVertex* vertices, int count)
 {
     if (!in_scene_ || !target_ || count < 0 || (count > 0 && vertices == nullptr)) return DeviceResult::InvalidCall;
-    Target t;
-    if (target_->lock(t.lock) != SurfaceResult::Ok) return DeviceResult::SurfaceLost;
-    t.is565 = t.lock.format.bits == 16;
+    SurfaceLock lock;
+    if (target_->lock(lock) != SurfaceResult::Ok) return DeviceResult::SurfaceLost;
+    raster::Context t;
+    t.pixels = lock.pixels;
+    t.pitch = lock.pitch;
+    t.is565 = lock.format.bits == 16;
     t.left = viewport_.x;
     t.top = viewport_.y;
     t.right = viewport_.x + viewport_.width;
     t.bottom = viewport_.y + viewport_.height;
+    t.states = states_;
+    t.faults = faults_;
+
+    // Palette8 entries as they are read: opaque without alpha palettes, transparent black
+    // without a palette.
+    static const std::array<std::uint32_t, 256> no_palette{};
+    std::array<std::uint32_t, 256> opaque;
+    if (const Texture* texture = texture_.get()) {
+        t.textured = true;
+        t.texture = raster::TextureView{texture->data(), texture->pitch(), texture->width(), texture->height(),
+                                        texture->format(), no_palette.data()};
+        if (texture->format() == TextureFormat::Palette8 && texture->palette()) {
+            t.texture.palette = texture->palette()->entries().data();
+            if (!caps_.alpha_palette) {
+                for (int i = 0; i < 256; ++i) opaque[i] = t.texture.palette[i] | 0xFF000000u;
+                t.texture.palette = opaque.data();
+            }
+        }
+    }
 
     const TLVertex* v = vertices;
     switch (type) {
     case PrimitiveType::TriangleList:
-        for (int i = 0; i + 2 < count; i += 3) draw_triangle(t, v[i], v[i + 1], v[i + 2]);
+        for (int i = 0; i + 2 < count; i += 3) raster::draw_triangle(t, v[i], v[i + 1], v[i + 2]);
         break;
     case PrimitiveType::TriangleStrip:
         for (int i = 0; i + 2 < count; ++i) {
-            if (i % 2 == 0) draw_triangle(t, v[i], v[i + 1], v[i + 2]);
-            else draw_triangle(t, v[i + 1], v[i], v[i + 2]);
+            if (i % 2 == 0) raster::draw_triangle(t, v[i], v[i + 1], v[i + 2]);
+            else raster::draw_triangle(t, v[i + 1], v[i], v[i + 2]);
         }
         break;
     case PrimitiveType::TriangleFan:
-        for (int i = 1; i + 1 < count; ++i) draw_triangle(t, v[0], v[i], v[i + 1]);
+        for (int i = 1; i + 1 < count; ++i) raster::draw_triangle(t, v[0], v[i], v[i + 1]);
         break;
     case PrimitiveType::LineStrip:
-        for (int i = 0; i + 1 < count; ++i) draw_line(t, v[i], v[i + 1]);
+        for (int i = 0; i + 1 < count; ++i) raster::draw_line(t, v[i], v[i + 1]);
         break;
     }
     target_->unlock();
     return DeviceResult::Ok;
-}
-
-std::uint32_t Device::shade(std::uint32_t diffuse, float tu, float tv) const
-{
-    std::uint32_t tex = 0xFFFFFFFFu;
-    if (const Texture* texture = texture_.get()) {
-        int w = texture->width(), h = texture->height();
-        if (faults_.texel_shift != 0.0f) {
-            tu += faults_.texel_shift / static_cast<float>(w);
-            tv += faults_.texel_shift / static_cast<float>(h);
-        }
-        if (current_filter_ == TextureFilter::Point) {
-            int x = address(static_cast<int>(std::floor(texel_space(tu, w))), w, states_.address_u);
-            int y = address(static_cast<int>(std::floor(texel_space(tv, h))), h, states_.address_v);
-            tex = texture->texel(x, y, caps_.alpha_palette);
-        } else {
-            // Texel centres lie at +0.5; weights are whole 1/256 steps.
-            double fx = texel_space(tu, w) - 0.5, fy = texel_space(tv, h) - 0.5;
-            double x0 = std::floor(fx), y0 = std::floor(fy);
-            auto wx = static_cast<std::uint32_t>(std::floor((fx - x0) * 256));
-            auto wy = static_cast<std::uint32_t>(std::floor((fy - y0) * 256));
-            int xa = address(static_cast<int>(x0), w, states_.address_u);
-            int xb = address(static_cast<int>(x0) + 1, w, states_.address_u);
-            int ya = address(static_cast<int>(y0), h, states_.address_v);
-            int yb = address(static_cast<int>(y0) + 1, h, states_.address_v);
-            std::uint32_t c00 = texture->texel(xa, ya, caps_.alpha_palette), c10 = texture->texel(xb, ya, caps_.alpha_palette);
-            std::uint32_t c01 = texture->texel(xa, yb, caps_.alpha_palette), c11 = texture->texel(xb, yb, caps_.alpha_palette);
-            tex = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                std::uint32_t top = channel(c00, shift) * (256 - wx) + channel(c10, shift) * wx;
-                std::uint32_t bottom = channel(c01, shift) * (256 - wx) + channel(c11, shift) * wx;
-                std::uint32_t c = (top * (256 - wy) + bottom * wy + 32768) >> 16;
-                tex |= c << shift;
-            }
-        }
-    }
-    std::uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8) out |= mul255(channel(tex, shift), channel(diffuse, shift)) << shift;
-    std::uint32_t alpha = states_.alpha_op == AlphaOp::Modulate ? mul255(channel(tex, 24), channel(diffuse, 24)) : channel(tex, 24);
-    return out | alpha << 24;
-}
-
-void Device::put(Target& t, int x, int y, std::uint32_t argb) const
-{
-    std::uint8_t* p = t.lock.pixels + static_cast<std::size_t>(y) * t.lock.pitch + x * (t.is565 ? 2 : 4);
-    if (states_.alpha_blend) {
-        std::uint32_t dest;
-        if (t.is565) {
-            std::uint16_t d;
-            std::memcpy(&d, p, 2);
-            dest = expand565(d);
-        } else {
-            std::memcpy(&dest, p, 4);
-            dest |= 0xFF000000u; // the target keeps no alpha
-        }
-        std::uint32_t out = 0;
-        bool src_one = (faults_.ignored_blends >> static_cast<int>(states_.src_blend) & 1) != 0;
-        bool dest_zero = (faults_.ignored_blends >> static_cast<int>(states_.dest_blend) & 1) != 0;
-        for (int shift = 0; shift < 24; shift += 8) {
-            std::uint32_t fs = src_one ? 255 : factor(states_.src_blend, argb, dest, shift);
-            std::uint32_t fd = dest_zero ? 0 : factor(states_.dest_blend, argb, dest, shift);
-            std::uint32_t s = channel(argb, shift) * fs;
-            std::uint32_t d = channel(dest, shift) * fd;
-            out |= std::min<std::uint32_t>(255, (s + d + 127) / 255) << shift;
-        }
-        argb = out;
-    }
-    if (t.is565) {
-        std::uint32_t v = pack565(argb);
-        if (faults_.noise) v = add_noise(v, (x + y) & 1, 11, 5, 5, 6, 0, 5);
-        auto v16 = static_cast<std::uint16_t>(v);
-        std::memcpy(p, &v16, 2);
-    } else {
-        std::uint32_t v = argb & 0x00FFFFFFu;
-        if (faults_.noise) v = add_noise(v, (x + y) & 1, 16, 8, 8, 8, 0, 8);
-        std::memcpy(p, &v, 4);
-    }
-}
-
-void Device::draw_triangle(Target& t, const TLVertex& a0, const TLVertex& b0, const TLVertex& c0)
-{
-    if (!finite_vertex(a0) || !finite_vertex(b0) || !finite_vertex(c0)) return;
-    const TLVertex* a = &a0;
-    const TLVertex* b = &b0;
-    const TLVertex* c = &c0;
-    std::int64_t ax = snap(a->sx), ay = snap(a->sy), bx = snap(b->sx), by = snap(b->sy), cx = snap(c->sx), cy = snap(c->sy);
-    std::int64_t area = orient(ax, ay, bx, by, cx, cy);
-    if (area == 0) return;
-    if (area < 0) { // one winding for the fill rule; both windings draw
-        std::swap(b, c);
-        std::swap(bx, cx);
-        std::swap(by, cy);
-        area = -area;
-    }
-    // Top-left rule, screen y downward: a top edge runs right along a row, a left edge
-    // runs upward. Pixels exactly on other edges belong to the neighbour.
-    auto bias = [](std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) -> std::int64_t {
-        std::int64_t dx = x1 - x0, dy = y1 - y0;
-        return (dy < 0 || (dy == 0 && dx > 0)) ? 0 : -1;
-    };
-    std::int64_t bias0 = bias(bx, by, cx, cy), bias1 = bias(cx, cy, ax, ay), bias2 = bias(ax, ay, bx, by);
-
-    constexpr std::int64_t one = 1 << kSubBits;
-    auto ceil_px = [](std::int64_t v) { return static_cast<int>((v + one - 1) >> kSubBits); };
-    auto floor_px = [](std::int64_t v) { return static_cast<int>(v >> kSubBits); };
-    int x_min = std::max(t.left, ceil_px(std::min({ax, bx, cx})));
-    int x_max = std::min(t.right - 1, floor_px(std::max({ax, bx, cx})));
-    int y_min = std::max(t.top, ceil_px(std::min({ay, by, cy})));
-    int y_max = std::min(t.bottom - 1, floor_px(std::max({ay, by, cy})));
-    if (x_min > x_max || y_min > y_max) return;
-
-    // Shrinking picks the minification filter: more texels than pixels under the triangle.
-    current_filter_ = states_.mag_filter;
-    if (texture_) {
-        double tw = texture_->width(), th = texture_->height();
-        double tex_area = std::fabs(((b->tu - a->tu) * (c->tv - a->tv) - (b->tv - a->tv) * (c->tu - a->tu)) * tw * th);
-        double px_area = static_cast<double>(area) / (one * one);
-        if (tex_area > px_area) current_filter_ = states_.min_filter;
-    }
-
-    const double inv_area = 1.0 / static_cast<double>(area);
-    // The edge values step exactly from one pixel centre to the next.
-    const std::int64_t step0 = (by - cy) * one, step1 = (cy - ay) * one, step2 = (ay - by) * one;
-    for (int y = y_min; y <= y_max; ++y) {
-        std::int64_t py = static_cast<std::int64_t>(y) << kSubBits;
-        std::int64_t px0 = static_cast<std::int64_t>(x_min) << kSubBits;
-        std::int64_t w0 = orient(bx, by, cx, cy, px0, py) - step0;
-        std::int64_t w1 = orient(cx, cy, ax, ay, px0, py) - step1;
-        std::int64_t w2 = orient(ax, ay, bx, by, px0, py) - step2;
-        for (int x = x_min; x <= x_max; ++x) {
-            w0 += step0;
-            w1 += step1;
-            w2 += step2;
-            if (w0 + bias0 < 0 || w1 + bias1 < 0 || w2 + bias2 < 0) continue;
-            double l0 = w0 * inv_area, l1 = w1 * inv_area, l2 = w2 * inv_area;
-            std::uint32_t diffuse = lerp_color(a->color, b->color, c->color, l0, l1, l2);
-            auto tu = static_cast<float>(l0 * a->tu + l1 * b->tu + l2 * c->tu);
-            auto tv = static_cast<float>(l0 * a->tv + l1 * b->tv + l2 * c->tv);
-            put(t, x, y, shade(diffuse, tu, tv));
-        }
-    }
-}
-
-void Device::draw_line(Target& t, const TLVertex& a, const TLVertex& b)
-{
-    if (!finite_vertex(a) || !finite_vertex(b)) return;
-    // Both ends go to the nearest pixel centre; the last pixel is left to the next segment.
-    auto x0 = static_cast<std::int64_t>(std::floor(static_cast<double>(a.sx) + 0.5));
-    auto y0 = static_cast<std::int64_t>(std::floor(static_cast<double>(a.sy) + 0.5));
-    auto x1 = static_cast<std::int64_t>(std::floor(static_cast<double>(b.sx) + 0.5));
-    auto y1 = static_cast<std::int64_t>(std::floor(static_cast<double>(b.sy) + 0.5));
-    std::int64_t dx = x1 - x0, dy = y1 - y0;
-    std::int64_t steps = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
-    current_filter_ = states_.mag_filter;
-    for (std::int64_t i = 0; i < steps; ++i) {
-        double f = static_cast<double>(i) / static_cast<double>(steps);
-        auto x = static_cast<int>(x0 + static_cast<std::int64_t>(std::floor(f * dx + 0.5)));
-        auto y = static_cast<int>(y0 + static_cast<std::int64_t>(std::floor(f * dy + 0.5)));
-        if (x < t.left || x >= t.right || y < t.top || y >= t.bottom) continue;
-        std::uint32_t diffuse = lerp_color(a.color, b.color, b.color, 1.0 - f, f, 0.0);
-        auto tu = static_cast<float>(a.tu + (b.tu - a.tu) * f);
-        auto tv = static_cast<float>(a.tv + (b.tv - a.tv) * f);
-        put(t, x, y, shade(diffuse, tu, tv));
-    }
 }
 
 } // namespace platform::d3d

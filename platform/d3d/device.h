@@ -175,6 +175,8 @@ public:
     // One texel as ARGB, each channel widened to eight bits by repeating its top bits.
     // alpha_palette false reads Palette8 entries as opaque.
     std::uint32_t texel(int x, int y, bool alpha_palette = true) const;
+    // The texels without a lock, for drawing.
+    const std::uint8_t* data() const { return pixels_.data(); }
 
 private:
     int width_, height_;
@@ -294,11 +296,6 @@ public:
     DeviceResult draw_primitive(PrimitiveType type, const TLVertex* vertices, int count);
 
 private:
-    struct Target;
-    void draw_triangle(Target& t, const TLVertex& a, const TLVertex& b, const TLVertex& c);
-    void draw_line(Target& t, const TLVertex& a, const TLVertex& b);
-    std::uint32_t shade(std::uint32_t diffuse, float tu, float tv) const;
-    void put(Target& t, int x, int y, std::uint32_t argb) const;
     DeviceResult attach(std::shared_ptr<Surface> target);
     DeviceResult clear_now(std::uint32_t argb);
     DeviceResult draw_now(PrimitiveType type, const TLVertex* vertices, int count);
@@ -309,7 +306,6 @@ private:
     bool in_scene_ = false;
     std::shared_ptr<Texture> texture_;
     RenderStates states_;
-    TextureFilter current_filter_ = TextureFilter::Point; // chosen per primitive
     DrawFaults faults_;
 };
 
