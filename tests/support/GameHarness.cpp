@@ -41,6 +41,15 @@ std::string sandbox_value(const GameSandbox& sandbox, const std::string& name)
     return sandbox.runtime_dir();
 }
 
+// The display of a test that asks for 3D: it recommends 3D whenever the capability test
+// passed, however much a 3D frame costs on this machine, so the acceleration option
+// alone decides, as it does for a player whose display recommends 3D.
+class Recommending3DDisplay : public Zesty::DDAppDisplay {
+public:
+    using DDAppDisplay::DDAppDisplay;
+    bool Is3DRecommended() const override { return Has3DTester() && Get3DFailureReason().empty(); }
+};
+
 } // namespace
 
 std::string fixture_game_folder()
@@ -191,6 +200,10 @@ GameHarness::GameHarness(const GameSandbox& sandbox, quarn::lexorb::GameSeams se
         app_->mMakeDisplay = [make = app_->mMakeDisplay](Zesty::ZestyAppBase* app) {
             app->mAutoEnable3D = false;
             return make(app);
+        };
+    } else {
+        app_->mMakeDisplay = [](Zesty::ZestyAppBase* app) -> std::unique_ptr<Zesty::AppDisplay> {
+            return std::make_unique<Recommending3DDisplay>(app);
         };
     }
 

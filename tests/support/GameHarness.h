@@ -69,8 +69,10 @@ ProgramRun run_program(const GameSandbox& sandbox, const std::vector<std::string
 // automatic 3D test is switched off, so nothing recommends 3D whatever the acceleration
 // option says, and every picture is drawn as the 2D display draws it. Direct3D leaves
 // the choice to the program as a player's first start does: the automatic test runs on
-// the platform's 3D device and the game draws in 3D when the display recommends it and
-// the acceleration option is on (the options screen can switch it later).
+// the platform's 3D device, and the game draws in 3D when the test passed and the
+// acceleration option is on (the options screen can switch it later). The display then
+// recommends 3D on the test's verdict alone: what a 3D frame costs on this machine,
+// which may keep a player's display from recommending it, is left out.
 enum class DisplayMode { Surfaces, Direct3D };
 
 // The game's application in this process, started as the program starts it, in the
