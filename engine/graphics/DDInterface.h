@@ -140,8 +140,11 @@ public:
     bool Is3DRecommended() const;
 
     // What a frame costs in 3D on the software device, relative to the same frame in 2D,
-    // and the most that 3D may cost for the display to recommend it.
-    static constexpr double kSoftware3DFrameCost = 0.0;
+    // and the most that 3D may cost for the display to recommend it. Measured on the game
+    // screen (bench_game_screens, BM_GameScreenFrame3D: frame_3d_per_2d 1.67 and 1.75 in
+    // two runs; the mixed frame of bench_engine_graphics gave 2.02 in 16 bits and 1.35 in
+    // 32), so the software device is not recommended.
+    static constexpr double kSoftware3DFrameCost = 1.67;
     static constexpr double kMax3DFrameCost = 1.5;
 
     // Surface utilities.
