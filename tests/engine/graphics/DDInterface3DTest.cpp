@@ -81,6 +81,13 @@ std::vector<uint32_t> OpaquePicture(int w, int h) {
     return pixels;
 }
 
+// The draw calls the device has logged.
+int DrawCalls() {
+    int draws = 0;
+    for (const d3d::CallRecord& call : d3d::call_log()) draws += call.call == d3d::Call::DrawPrimitive;
+    return draws;
+}
+
 std::vector<uint32_t> Presented(DisplayRig& rig) { return rig.display->GetPlatformDisplay()->last_frame().argb; }
 
 TEST_F(Display3D, StartsIn3DWhenTheTestPassesOnTheSoftwareAdapter) {
@@ -200,9 +207,7 @@ TEST_F(Display3D, OpaqueOneToOneBlitEqualsThe2DFrame) {
     ASSERT_TRUE(rig3D.display->Is3D());
     d3d::clear_call_log();
     const std::vector<uint32_t> frame3D = drawFrame(rig3D);
-    int draws = 0;
-    for (const d3d::CallRecord& call : d3d::call_log()) draws += call.call == d3d::Call::DrawPrimitive;
-    EXPECT_GE(draws, 2) << "the pictures went through the renderer";
+    EXPECT_GE(DrawCalls(), 2) << "the pictures went through the renderer";
     EXPECT_FALSE(rig3D.display->GetD3D()->IsSceneOpen()) << "the present ends the scene";
     ASSERT_EQ(frame3D.size(), frame2D.size());
     int differing = 0;
@@ -255,9 +260,7 @@ TEST_F(Display3D, DrawingOperationsOnThe3DScreenGoToTheRenderer) {
     for (const Case& c : cases) {
         d3d::clear_call_log();
         c.draw();
-        int draws = 0;
-        for (const d3d::CallRecord& call : d3d::call_log()) draws += call.call == d3d::Call::DrawPrimitive;
-        EXPECT_GE(draws, 1) << c.name;
+        EXPECT_GE(DrawCalls(), 1) << c.name;
     }
     // A clip that leaves nothing of a float blit draws nothing.
     d3d::clear_call_log();
@@ -280,9 +283,7 @@ TEST_F(Display3D, CoverageSpansAreMovedOnACopy) {
         EXPECT_EQ(callers[i].x, spans[i].x);
         EXPECT_EQ(callers[i].width, spans[i].width);
     }
-    int draws = 0;
-    for (const d3d::CallRecord& call : d3d::call_log()) draws += call.call == d3d::Call::DrawPrimitive;
-    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(DrawCalls(), 1);
     ASSERT_TRUE(rig.display->Redraw(nullptr));
     const std::vector<uint32_t> frame = Presented(rig);
     EXPECT_NE(frame[10 * 64 + 21] & 0xFF0000u, 0u);
