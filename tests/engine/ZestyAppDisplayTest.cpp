@@ -5,6 +5,8 @@
 #include "engine/DDAppDisplay.h"
 #include "engine/graphics/D3DInterface.h"
 #include "engine/graphics/Graphics.h"
+#include "engine/misc/PathUtils.h"
+#include "engine/resources/ImageLib.h"
 #include "platform/d3d/device.h"
 #include "platform/display/display.h"
 #include "platform/window/cursor.h"
@@ -403,6 +405,21 @@ TEST_F(App3DTest, StoredChoiceStartsIn3DAndAFailedDrawFallsBackTo2D)
     EXPECT_FALSE(app->IsDisplay3D());
     EXPECT_EQ(app->manager->mScreenImage, app->mDisplay->GetScreenImage());
     EXPECT_EQ(at(150, 100), 0xFE0000u);
+}
+
+TEST_F(App3DTest, ScreenshotIn3DShowsTheFrame)
+{
+    auto app = Start3D();
+    ASSERT_TRUE(app->IsDisplay3D());
+    DrawBands(*app);
+    const std::string folder = Zesty::GetDataFolder() + "_screenshots";
+    app->TakeScreenshot();
+    auto picture = Zesty::ImageLib::LoadImage(folder + "/image1.png", false);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->GetWidth(), 800);
+    EXPECT_EQ(picture->GetBits()[100 * 800 + 150], 0xFFFF0000u);
+    EXPECT_EQ(picture->GetBits()[0], 0xFF123456u);
+    EXPECT_TRUE(app->IsDisplay3D());
 }
 
 TEST_F(App3DTest, RenderTargetFailureIsAskedAboutAtExit)
