@@ -135,10 +135,12 @@ bool DDInterface::Is3DRecommended() const {
     return mTester && mTester->mFailureReason.empty() && kSoftware3DFrameCost <= kMax3DFrameCost;
 }
 
-void DDInterface::RemoveTextureData(MemoryImage* image) { mD3D->RemoveTextureData(image); }
+void DDInterface::RemoveTextureData(MemoryImage* image) {
+    if (mD3D) mD3D->RemoveTextureData(image);
+}
 
 bool DDInterface::ReadTextureData(MemoryImage* image, uint32_t* pixels) {
-    return mD3D->ReadBackTexture(image, pixels);
+    return mD3D && mD3D->ReadBackTexture(image, pixels);
 }
 
 void DDInterface::FlipToGDISurface() {
