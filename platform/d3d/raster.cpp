@@ -335,6 +335,27 @@ inline std::uint32_t shade(std::uint32_t tex, std::uint32_t diffuse, bool modula
         | mul255(channel(tex, 8), channel(diffuse, 8)) << 8 | mul255(tex & 0xFF, diffuse & 0xFF);
 }
 
+// shade() with one diffuse colour; its alpha 255 selects the texture's alpha. Four pixels
+// at a time in 16-bit lanes: the products stay below 65536, so the rounding is the same.
+void shade_flat(const std::uint32_t* src, std::uint32_t* out, int n, std::uint32_t diffuse)
+{
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128);
+    const __m128i d = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(diffuse)), zero);
+    auto half = [&](__m128i t) {
+        __m128i x = _mm_add_epi16(_mm_mullo_epi16(t, d), c128);
+        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i r = _mm_packus_epi16(half(_mm_unpacklo_epi8(t, zero)), half(_mm_unpackhi_epi8(t, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), r);
+    }
+#endif
+    for (; i < n; ++i) out[i] = shade(src[i], diffuse, true);
+}
+
 // ---------------------------------------------------------------------------------------
 // Writing: the blend pairs that the engine uses have loops of their own; every other pair,
 // and the drawing faults, take the general one.
@@ -578,7 +599,7 @@ void draw_span(const Context& c, Triangle& t, int y, int xl, int n, const std::i
             if (!done) t.sampler(tex, au, av, t.du, t.dv, buf, m);
             if (!t.plain) {
                 if (t.flat) {
-                    for (int i = 0; i < m; ++i) buf[i] = shade(src[i], t.color, t.modulate_alpha);
+                    shade_flat(src, buf, m, t.modulate_alpha ? t.color : t.color | 0xFF000000u);
                 } else {
                     for (int i = 0; i < m; ++i) {
                         std::uint32_t d = static_cast<std::uint32_t>(t.dc[3].q) << 24 | static_cast<std::uint32_t>(t.dc[2].q) << 16
