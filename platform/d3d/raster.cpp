@@ -427,6 +427,36 @@ inline void alpha_over4(const std::uint32_t* src, std::uint32_t* dest)
     __m128i out = _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF)); // the target keeps no alpha
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), out);
 }
+
+// The same for eight pixels of a 5-6-5 target, channel by channel: each widened to eight
+// bits by repeating its top bits, blended, and cut back to its top bits.
+inline void alpha_over8_565(const std::uint32_t* src, std::uint8_t* dest)
+{
+    const __m128i c255 = _mm_set1_epi16(255), c127 = _mm_set1_epi16(127), c1 = _mm_set1_epi16(1);
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest));
+    const __m128i r5 = _mm_srli_epi16(d, 11);
+    const __m128i g6 = _mm_and_si128(_mm_srli_epi16(d, 5), _mm_set1_epi16(0x3F));
+    const __m128i b5 = _mm_and_si128(d, _mm_set1_epi16(0x1F));
+    const __m128i dr = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+    const __m128i dg = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+    const __m128i db = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+    const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4));
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    auto plane = [&](int shift) {
+        return _mm_packs_epi32(_mm_and_si128(_mm_srl_epi32(s0, _mm_cvtsi32_si128(shift)), byte),
+                               _mm_and_si128(_mm_srl_epi32(s1, _mm_cvtsi32_si128(shift)), byte));
+    };
+    const __m128i a = plane(24), ia = _mm_sub_epi16(c255, a);
+    auto mix = [&](__m128i sc, __m128i dc) {
+        __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(sc, a), _mm_mullo_epi16(dc, ia)), c127);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, c1), _mm_srli_epi16(x, 8)), 8);
+    };
+    const __m128i r = mix(plane(16), dr), g = mix(plane(8), dg), b = mix(plane(0), db);
+    const __m128i out = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11), _mm_slli_epi16(_mm_srli_epi16(g, 2), 5)),
+                                     _mm_srli_epi16(b, 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), out);
+}
 #else
 inline void alpha_over4(const std::uint32_t* src, std::uint32_t* dest)
 {
@@ -444,6 +474,23 @@ void blend_span(const Context& c, BlendKind kind, std::uint8_t* p, const std::ui
         return;
     case BlendKind::AlphaOver: {
         int i = 0;
+#ifdef __SSE2__
+        if constexpr (Is565) {
+            for (; i + 8 <= n; i += 8) {
+                std::uint32_t all = 0xFF, any = 0;
+                for (int k = 0; k < 8; ++k) {
+                    all &= src[i + k] >> 24;
+                    any |= src[i + k] >> 24;
+                }
+                if (any == 0) continue; // all clear: the pixels stay
+                if (all == 255) {
+                    for (int k = 0; k < 8; ++k) store<true>(p + (i + k) * 2, src[i + k]);
+                    continue;
+                }
+                alpha_over8_565(src + i, p + i * 2);
+            }
+        }
+#endif
         for (; i + 4 <= n; i += 4) {
             const std::uint32_t all = (src[i] & src[i + 1] & src[i + 2] & src[i + 3]) >> 24;
             const std::uint32_t any = (src[i] | src[i + 1] | src[i + 2] | src[i + 3]) >> 24;
