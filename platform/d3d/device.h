@@ -109,7 +109,7 @@ struct AdapterIdentity {
 // or texel addressing wrong, or leaves noise in the low bits.
 struct DrawFaults {
     unsigned ignored_blends = 0; // bits 1 << Blend value: such a factor acts as One (source) or Zero (destination)
-    bool noise = false;          // each written pixel's channels move by ±1 in a checker pattern
+    bool noise = false;          // each written pixel's stored channels move one step up or down in a checker pattern
     float texel_shift = 0.0f;    // added to every texture coordinate, in texels
 };
 

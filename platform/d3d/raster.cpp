@@ -335,6 +335,27 @@ inline std::uint32_t shade(std::uint32_t tex, std::uint32_t diffuse, bool modula
         | mul255(channel(tex, 8), channel(diffuse, 8)) << 8 | mul255(tex & 0xFF, diffuse & 0xFF);
 }
 
+// shade() with one diffuse colour; its alpha 255 selects the texture's alpha. Four pixels
+// at a time in 16-bit lanes: the products stay below 65536, so the rounding is the same.
+void shade_flat(const std::uint32_t* src, std::uint32_t* out, int n, std::uint32_t diffuse)
+{
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128);
+    const __m128i d = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(diffuse)), zero);
+    auto half = [&](__m128i t) {
+        __m128i x = _mm_add_epi16(_mm_mullo_epi16(t, d), c128);
+        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i r = _mm_packus_epi16(half(_mm_unpacklo_epi8(t, zero)), half(_mm_unpackhi_epi8(t, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), r);
+    }
+#endif
+    for (; i < n; ++i) out[i] = shade(src[i], diffuse, true);
+}
+
 // ---------------------------------------------------------------------------------------
 // Writing: the blend pairs that the engine uses have loops of their own; every other pair,
 // and the drawing faults, take the general one.
@@ -406,6 +427,36 @@ inline void alpha_over4(const std::uint32_t* src, std::uint32_t* dest)
     __m128i out = _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF)); // the target keeps no alpha
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), out);
 }
+
+// The same for eight pixels of a 5-6-5 target, channel by channel: each widened to eight
+// bits by repeating its top bits, blended, and cut back to its top bits.
+inline void alpha_over8_565(const std::uint32_t* src, std::uint8_t* dest)
+{
+    const __m128i c255 = _mm_set1_epi16(255), c127 = _mm_set1_epi16(127), c1 = _mm_set1_epi16(1);
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest));
+    const __m128i r5 = _mm_srli_epi16(d, 11);
+    const __m128i g6 = _mm_and_si128(_mm_srli_epi16(d, 5), _mm_set1_epi16(0x3F));
+    const __m128i b5 = _mm_and_si128(d, _mm_set1_epi16(0x1F));
+    const __m128i dr = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+    const __m128i dg = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+    const __m128i db = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+    const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4));
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    auto plane = [&](int shift) {
+        return _mm_packs_epi32(_mm_and_si128(_mm_srl_epi32(s0, _mm_cvtsi32_si128(shift)), byte),
+                               _mm_and_si128(_mm_srl_epi32(s1, _mm_cvtsi32_si128(shift)), byte));
+    };
+    const __m128i a = plane(24), ia = _mm_sub_epi16(c255, a);
+    auto mix = [&](__m128i sc, __m128i dc) {
+        __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(sc, a), _mm_mullo_epi16(dc, ia)), c127);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, c1), _mm_srli_epi16(x, 8)), 8);
+    };
+    const __m128i r = mix(plane(16), dr), g = mix(plane(8), dg), b = mix(plane(0), db);
+    const __m128i out = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11), _mm_slli_epi16(_mm_srli_epi16(g, 2), 5)),
+                                     _mm_srli_epi16(b, 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), out);
+}
 #else
 inline void alpha_over4(const std::uint32_t* src, std::uint32_t* dest)
 {
@@ -423,6 +474,23 @@ void blend_span(const Context& c, BlendKind kind, std::uint8_t* p, const std::ui
         return;
     case BlendKind::AlphaOver: {
         int i = 0;
+#ifdef __SSE2__
+        if constexpr (Is565) {
+            for (; i + 8 <= n; i += 8) {
+                std::uint32_t all = 0xFF, any = 0;
+                for (int k = 0; k < 8; ++k) {
+                    all &= src[i + k] >> 24;
+                    any |= src[i + k] >> 24;
+                }
+                if (any == 0) continue; // all clear: the pixels stay
+                if (all == 255) {
+                    for (int k = 0; k < 8; ++k) store<true>(p + (i + k) * 2, src[i + k]);
+                    continue;
+                }
+                alpha_over8_565(src + i, p + i * 2);
+            }
+        }
+#endif
         for (; i + 4 <= n; i += 4) {
             const std::uint32_t all = (src[i] & src[i + 1] & src[i + 2] & src[i + 3]) >> 24;
             const std::uint32_t any = (src[i] | src[i + 1] | src[i + 2] | src[i + 3]) >> 24;
@@ -578,7 +646,7 @@ void draw_span(const Context& c, Triangle& t, int y, int xl, int n, const std::i
             if (!done) t.sampler(tex, au, av, t.du, t.dv, buf, m);
             if (!t.plain) {
                 if (t.flat) {
-                    for (int i = 0; i < m; ++i) buf[i] = shade(src[i], t.color, t.modulate_alpha);
+                    shade_flat(src, buf, m, t.modulate_alpha ? t.color : t.color | 0xFF000000u);
                 } else {
                     for (int i = 0; i < m; ++i) {
                         std::uint32_t d = static_cast<std::uint32_t>(t.dc[3].q) << 24 | static_cast<std::uint32_t>(t.dc[2].q) << 16

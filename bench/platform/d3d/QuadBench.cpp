@@ -10,6 +10,8 @@
 //                   and no blending (SDL: SDL_BlitScaled, nearest pixel)
 //   Tiles:          the blended picture cut into 64 x 64 textures, one quad each, as the
 //                   renderer draws large images (SDL: one blit per tile)
+//   Faded:          the sprite-like picture at half opacity and tinted through the diffuse
+//                   colour (SDL: the same blit with alpha and colour modulation)
 // Each on a 32-bit and a 16-bit 5-6-5 screen.
 #include "platform/d3d/device.h"
 
@@ -32,7 +34,7 @@ constexpr int height = 600;
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 enum class Picture { Noise, Sprite, Opaque };
-enum class Mode { Blended, Opaque, ScaledLinear, Tiles };
+enum class Mode { Blended, Opaque, ScaledLinear, Tiles, Faded };
 
 std::uint32_t texel(Picture picture, int x, int y)
 {
@@ -52,7 +54,8 @@ std::uint32_t texel(Picture picture, int x, int y)
 void run(benchmark::State& state, Mode mode, Picture picture, bool screen565)
 {
     const bool linear = mode == Mode::ScaledLinear;
-    const bool blend = mode == Mode::Blended || mode == Mode::Tiles;
+    const bool blend = mode == Mode::Blended || mode == Mode::Tiles || mode == Mode::Faded;
+    const std::uint32_t diffuse = mode == Mode::Faded ? 0x80FFC080u : 0xFFFFFFFFu;
     const int tex_w = linear ? width / 2 : width, tex_h = linear ? height / 2 : height;
     const int tile = mode == Mode::Tiles ? 64 : 0;
 
@@ -70,6 +73,10 @@ void run(benchmark::State& state, Mode mode, Picture picture, bool screen565)
         }
     SDL_UnlockSurface(source);
     SDL_SetSurfaceBlendMode(source, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    if (mode == Mode::Faded) {
+        SDL_SetSurfaceAlphaMod(source, diffuse >> 24);
+        SDL_SetSurfaceColorMod(source, diffuse >> 16 & 0xFF, diffuse >> 8 & 0xFF, diffuse & 0xFF);
+    }
 
     // One texture for the whole picture, or one per tile.
     struct Piece {
@@ -101,15 +108,16 @@ void run(benchmark::State& state, Mode mode, Picture picture, bool screen565)
     device.states().dest_blend = Blend::InvSrcAlpha;
     device.states().min_filter = device.states().mag_filter = linear ? TextureFilter::Linear : TextureFilter::Point;
     device.states().address_u = device.states().address_v = TextureAddress::Clamp;
+    device.states().alpha_op = AlphaOp::Modulate;
 
     const float scale = linear ? 2.0f : 1.0f;
     auto quad_of = [&](const Piece& piece, TLVertex* quad) {
         const float x0 = piece.rect.x * scale - 0.5f, y0 = piece.rect.y * scale - 0.5f;
         const float x1 = x0 + piece_w * scale, y1 = y0 + piece_h * scale;
-        quad[0] = {x0, y0, 0, 1, 0xFFFFFFFF, 0, 0, 0};
-        quad[1] = {x0, y1, 0, 1, 0xFFFFFFFF, 0, 0, 1};
-        quad[2] = {x1, y0, 0, 1, 0xFFFFFFFF, 0, 1, 0};
-        quad[3] = {x1, y1, 0, 1, 0xFFFFFFFF, 0, 1, 1};
+        quad[0] = {x0, y0, 0, 1, diffuse, 0, 0, 0};
+        quad[1] = {x0, y1, 0, 1, diffuse, 0, 0, 1};
+        quad[2] = {x1, y0, 0, 1, diffuse, 0, 1, 0};
+        quad[3] = {x1, y1, 0, 1, diffuse, 0, 1, 1};
     };
     std::vector<TLVertex> quads(pieces.size() * 4);
     for (std::size_t i = 0; i < pieces.size(); ++i) quad_of(pieces[i], &quads[i * 4]);
@@ -149,11 +157,13 @@ void BM_QuadBlendedSprite(benchmark::State& state) { run(state, Mode::Blended, P
 void BM_QuadOpaque(benchmark::State& state) { run(state, Mode::Opaque, Picture::Opaque, state.range(0) == 16); }
 void BM_QuadScaledLinear(benchmark::State& state) { run(state, Mode::ScaledLinear, Picture::Opaque, state.range(0) == 16); }
 void BM_QuadTiles(benchmark::State& state) { run(state, Mode::Tiles, Picture::Sprite, state.range(0) == 16); }
+void BM_QuadFaded(benchmark::State& state) { run(state, Mode::Faded, Picture::Sprite, state.range(0) == 16); }
 
 BENCHMARK(BM_QuadBlended)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuadBlendedSprite)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuadOpaque)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuadScaledLinear)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuadTiles)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuadFaded)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -104,6 +104,51 @@ INSTANTIATE_TEST_SUITE_P(Spans, AlphaOverRowTest, ::testing::Values(PixelFormat:
                          [](const auto& info) { return info.param.bits == 16 ? "Screen565" : "Screen32"; });
 
 // ---------------------------------------------------------------------------------------
+// A tinted, faded picture: texture × diffuse per channel (rounded to nearest), alpha the
+// texture's or texture × diffuse, then source over a grey background.
+
+struct TintCase {
+    std::string name;
+    AlphaOp alpha_op;
+    std::uint32_t diffuse;
+};
+
+class TintRowTest : public ::testing::TestWithParam<TintCase> {};
+
+TEST_P(TintRowTest, EachPixelFollowsTheRule)
+{
+    const TintCase& c = GetParam();
+    const int w = 300;
+    auto target = std::make_shared<Surface>(w, 1, PixelFormat::xrgb8888(), SurfaceMemory::System);
+    Device device(target);
+    ASSERT_EQ(device.clear(0xFF606060), DeviceResult::Ok);
+    std::vector<std::uint32_t> texels(w);
+    for (int i = 0; i < w; ++i) texels[i] = static_cast<std::uint32_t>(i) * 2654435761u;
+    device.set_texture(texture_of(device, w, 1, texels));
+    device.states().alpha_blend = true;
+    device.states().src_blend = Blend::SrcAlpha;
+    device.states().dest_blend = Blend::InvSrcAlpha;
+    device.states().alpha_op = c.alpha_op;
+    draw_quad(device, -0.5f, -0.5f, w - 0.5f, 0.5f, 0, 0, 1, 1, c.diffuse, c.diffuse);
+
+    auto product = [](std::uint32_t t, std::uint32_t d) { return (2 * t * d + 255) / 510; };
+    for (int i = 0; i < w; ++i) {
+        const std::uint32_t t = texels[i];
+        const std::uint32_t a = c.alpha_op == AlphaOp::Modulate ? product(t >> 24, c.diffuse >> 24) : t >> 24;
+        std::uint32_t expected = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            expected |= (product(ch(t, shift), ch(c.diffuse, shift)) * a + 0x60 * (255 - a) + 127) / 255 << shift;
+        ASSERT_EQ(pixel(*target, i, 0), expected) << "pixel " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Spans, TintRowTest,
+                         ::testing::Values(TintCase{"ModulatedHalf", AlphaOp::Modulate, 0x80FFC080},
+                                           TintCase{"ModulatedOpaqueTint", AlphaOp::Modulate, 0xFF10E0A0},
+                                           TintCase{"TextureAlphaTint", AlphaOp::SelectTexture, 0x20C0FF40}),
+                         [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------
 // A 5 × 3 texture stretched over 300 × 7 pixels with bilinear filtering. Pixel x samples
 // at u = (x + 0.5) · 5 / 300 texels, held in 1/65536 texel and rounded down; weights are
 // whole 1/256 steps.
