@@ -631,9 +631,13 @@ void draw_span(const Context& c, Triangle& t, int y, int xl, int n, const std::i
             }
         } else {
             bool done = false;
-            if (t.one_to_one && c.filter == TextureFilter::Point) {
-                std::int64_t tx = t.du.q >> kFrac, ty = t.dv.q >> kFrac;
-                if (tx >= 0 && tx + m <= tex.width && ty >= 0 && ty < tex.height) {
+            if (t.one_to_one) {
+                // Bilinear filtering on texel centres weighs one texel alone: a copy too.
+                const bool linear = c.filter == TextureFilter::Linear;
+                const std::int64_t uq = linear ? t.du.q - kHalfTexel : t.du.q, vq = linear ? t.dv.q - kHalfTexel : t.dv.q;
+                const bool centred = !linear || ((uq & 0xFF00) == 0 && (vq & 0xFF00) == 0);
+                const std::int64_t tx = uq >> kFrac, ty = vq >> kFrac;
+                if (centred && tx >= 0 && tx + m <= tex.width && ty >= 0 && ty < tex.height) {
                     const std::uint8_t* row = tex.pixels + ty * tex.pitch;
                     if (tex.format == TextureFormat::A8R8G8B8 && t.plain)
                         src = reinterpret_cast<const std::uint32_t*>(row) + tx; // rows are four-byte aligned

@@ -132,6 +132,7 @@ struct CopyCase {
     PixelFormat target;
     TextureFormat texture;
     bool blend; // opaque texels through the usual alpha blend change nothing
+    bool linear = false; // bilinear filtering on texel centres copies too
 };
 
 class CopyTest : public ::testing::TestWithParam<CopyCase> {};
@@ -165,6 +166,7 @@ TEST_P(CopyTest, QuadCopiesTexture)
     ASSERT_EQ(texture->unlock(), DeviceResult::Ok);
     device.set_texture(texture);
     if (c.blend) use_alpha_blend(device);
+    if (c.linear) device.states().min_filter = device.states().mag_filter = TextureFilter::Linear;
 
     float x0 = ox - 0.5f, y0 = oy - 0.5f, x1 = x0 + w, y1 = y0 + h;
     draw(device, PrimitiveType::TriangleStrip,
@@ -188,7 +190,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"Screen32Texture8888Blended", PixelFormat::xrgb8888(), TextureFormat::A8R8G8B8, true},
                       CopyCase{"Screen32Texture565", PixelFormat::xrgb8888(), TextureFormat::R5G6B5, false},
                       CopyCase{"Screen32Texture4444", PixelFormat::xrgb8888(), TextureFormat::A4R4G4B4, false},
-                      CopyCase{"Screen565Texture4444", PixelFormat::rgb565(), TextureFormat::A4R4G4B4, false}),
+                      CopyCase{"Screen565Texture4444", PixelFormat::rgb565(), TextureFormat::A4R4G4B4, false},
+                      CopyCase{"Screen565Texture8888Linear", PixelFormat::rgb565(), TextureFormat::A8R8G8B8, false, true},
+                      CopyCase{"Screen32Texture8888BlendedLinear", PixelFormat::xrgb8888(), TextureFormat::A8R8G8B8, true, true},
+                      CopyCase{"Screen32Texture4444Linear", PixelFormat::xrgb8888(), TextureFormat::A4R4G4B4, false, true}),
     [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------------------
