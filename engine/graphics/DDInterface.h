@@ -141,10 +141,10 @@ public:
 
     // What a frame costs in 3D on the software device, relative to the same frame in 2D,
     // and the most that 3D may cost for the display to recommend it. Measured on the game
-    // screen (bench_game_screens, BM_GameScreenFrame3D, frame_3d_per_2d: 1.52, 1.47 and
-    // 1.53 in three runs, 1.51 on average; the mixed frame of bench_engine_graphics gives
-    // 1.77 in 16 bits and 1.10 in 32), so the software device is not recommended yet.
-    static constexpr double kSoftware3DFrameCost = 1.51;
+    // screen (bench_game_screens, BM_GameScreenFrame3D, frame_3d_per_2d: 1.46, 1.47 and
+    // 1.50 in three runs, 1.47 on average; the mixed frame of bench_engine_graphics gives
+    // 1.77 in 16 bits and 1.10 in 32), so the software device is recommended, narrowly.
+    static constexpr double kSoftware3DFrameCost = 1.47;
     static constexpr double kMax3DFrameCost = 1.5;
 
     // Surface utilities.
