@@ -52,12 +52,17 @@ public:
     virtual bool Has3DTester() const = 0;
     virtual bool Is3DTestResultNew() const = 0;
     virtual std::string Get3DFailureReason() const = 0;
+    // The test passed and 3D is fast enough on this device to be the default.
+    virtual bool Is3DRecommended() const = 0;
+    // A 3D scene could not set its render target during this session.
     virtual bool RenderTargetFailed() const = 0;
     virtual void ClearRenderTargetFailed() = 0;
 
     virtual void FlipToGDISurface() = 0;
     virtual void RestoreDisplayMode() = 0;
     virtual void RemoveTextureData(MemoryImage* image) = 0;
+    // Reads an image's textures back into its width x height ARGB pixels.
+    virtual bool ReadTextureData(MemoryImage* image, uint32_t* pixels) = 0;
 
     // The software cursor. SetCursorImage answers false when the image is set already.
     virtual bool SetCursorImage(MemoryImage* image) = 0;
@@ -94,15 +99,18 @@ public:
 
     bool Is3D() const override { return false; }
     void SetIs3D(bool) override {}
+    // A memory display never draws in 3D and runs no 3D test.
     bool Has3DTester() const override { return false; }
     bool Is3DTestResultNew() const override { return false; }
-    std::string Get3DFailureReason() const override { return "3D is not available."; }
+    std::string Get3DFailureReason() const override { return std::string(); }
+    bool Is3DRecommended() const override { return false; }
     bool RenderTargetFailed() const override { return false; }
     void ClearRenderTargetFailed() override {}
 
     void FlipToGDISurface() override {}
     void RestoreDisplayMode() override {}
     void RemoveTextureData(MemoryImage*) override {}
+    bool ReadTextureData(MemoryImage*, uint32_t*) override { return false; }
 
     bool SetCursorImage(MemoryImage* image) override;
     MemoryImage* GetCursorImage() const override;

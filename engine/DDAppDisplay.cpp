@@ -1,13 +1,23 @@
 #include "engine/DDAppDisplay.h"
 
 #include "engine/ZestyAppBase.h"
+#include "engine/graphics/D3DInterface.h"
 #include "engine/graphics/DDImage.h"
 
 namespace Zesty {
 
-DDAppDisplay::DDAppDisplay(ZestyAppBase* app) : mApp(app), mDD(app, DDDisplaySettings{}) {}
+DDAppDisplay::DDAppDisplay(ZestyAppBase* app) : mApp(app), mDD(app, DDDisplaySettings{})
+{
+    // A 3D call that fails while drawing is kept in the application's registry.
+    D3DInterface::SetRegistryWriter(
+        [app](const std::string& name, const std::string& text) { app->WriteRegistryString(name, text); });
+}
 
-DDAppDisplay::~DDAppDisplay() = default;
+DDAppDisplay::~DDAppDisplay() { D3DInterface::SetRegistryWriter(nullptr); }
+
+bool DDAppDisplay::RenderTargetFailed() const { return D3DInterface::RenderTargetFailed; }
+
+void DDAppDisplay::ClearRenderTargetFailed() { D3DInterface::RenderTargetFailed = false; }
 
 int DDAppDisplay::Init(platform::Window* window, bool windowed)
 {
@@ -21,6 +31,8 @@ int DDAppDisplay::Init(platform::Window* window, bool windowed)
     settings.mAuto3D = mApp->mAutoEnable3D;
     settings.mMinVideoMemory3D = mApp->mMinVidMemory3D;
     settings.mRecVideoMemory3D = mApp->mRecommendedVidMemory3D;
+    settings.mRegistryKey = mApp->mRegKey;
+    settings.mOnNew3DTest = [app = mApp] { app->Hardware3DTestPassed(); };
     const int result = mDD.Init(window, windowed);
     if (mDD.IsRefreshTimingBroken())
         mApp->mVSyncBroken = true;

@@ -28,16 +28,17 @@ public:
 
     bool Is3D() const override { return mDD.Is3D(); }
     void SetIs3D(bool on) override { mDD.SetIs3D(on); }
-    // The 3D test never runs here: there is no 3D.
-    bool Has3DTester() const override { return false; }
-    bool Is3DTestResultNew() const override { return false; }
-    std::string Get3DFailureReason() const override { return "3D is not available."; }
-    bool RenderTargetFailed() const override { return false; }
-    void ClearRenderTargetFailed() override {}
+    bool Has3DTester() const override { return mDD.Has3DTester(); }
+    bool Is3DTestResultNew() const override { return mDD.Is3DTestResultNew(); }
+    std::string Get3DFailureReason() const override { return mDD.Get3DFailureReason(); }
+    bool Is3DRecommended() const override { return mDD.Is3DRecommended(); }
+    bool RenderTargetFailed() const override;
+    void ClearRenderTargetFailed() override;
 
     void FlipToGDISurface() override { mDD.FlipToGDISurface(); }
     void RestoreDisplayMode() override { mDD.RestoreDisplayMode(); }
     void RemoveTextureData(MemoryImage* image) override { mDD.RemoveTextureData(image); }
+    bool ReadTextureData(MemoryImage* image, uint32_t* pixels) override { return mDD.ReadTextureData(image, pixels); }
 
     bool SetCursorImage(MemoryImage* image) override { return mDD.ChangeCursorImage(image); }
     MemoryImage* GetCursorImage() const override { return mDD.GetCursorImage(); }

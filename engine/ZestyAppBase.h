@@ -207,6 +207,7 @@ public:
     bool IsDisplay3D() const override;
     bool Is3DRecommended() const;
     void DropTextureData(MemoryImage* image) override;
+    bool ReadTextureData(MemoryImage* image, uint32_t* pixels) override;
     void SetDisplay3D(bool on, bool reinitialise);
     void RegisterImage(MemoryImage* image) override;
     void UnregisterImage(MemoryImage* image) override;

@@ -361,15 +361,17 @@ void ZestyAppBase::SetDisplay3D(bool on, bool reinitialise)
 
 bool ZestyAppBase::IsDisplay3D() const { return mDisplay && mDisplay->Is3D(); }
 
-bool ZestyAppBase::Is3DRecommended() const
-{
-    return mDisplay && mDisplay->Has3DTester() && mDisplay->Get3DFailureReason().empty();
-}
+bool ZestyAppBase::Is3DRecommended() const { return mDisplay && mDisplay->Is3DRecommended(); }
 
 void ZestyAppBase::DropTextureData(MemoryImage* image)
 {
     if (mDisplay)
         mDisplay->RemoveTextureData(image);
+}
+
+bool ZestyAppBase::ReadTextureData(MemoryImage* image, uint32_t* pixels)
+{
+    return mDisplay && mDisplay->ReadTextureData(image, pixels);
 }
 
 NativeDisplay* ZestyAppBase::GetNativeDisplay()

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "engine/ZestyAppBase.h"
+#include "engine/graphics/DDImage.h"
 #include "engine/misc/PathUtils.h"
 #include "engine/misc/StringUtils.h"
 #include "engine/resources/ImageLib.h"
@@ -284,6 +286,20 @@ void ZestyAppBase::TakeScreenshot()
 
     // The screen is opaque: its pixels are copied as they are, with full alpha.
     AppImage* screen = mDisplay->GetScreenImage();
+    // The 3D screen's surface belongs to the renderer and is never locked: its picture is
+    // read from a copy of the surface.
+    std::unique_ptr<DDImage> aside;
+    if (auto* surfaceScreen = dynamic_cast<DDImage*>(screen); surfaceScreen && surfaceScreen->IsScreen3D()) {
+        DDInterface* display = surfaceScreen->mDisplay;
+        const Rect all(0, 0, surfaceScreen->GetWidth(), surfaceScreen->GetHeight());
+        DDSurface copy;
+        if (display->MakeSurface(DDSurfaceDesc{all.mWidth, all.mHeight, false}, copy) == DD_OK &&
+            DDBlt(*copy, all, *surfaceScreen->mSurface, all, false) == DD_OK) {
+            aside = std::make_unique<DDImage>(display);
+            aside->AdoptSurface(copy);
+        }
+        screen = aside.get();
+    }
     const std::uint32_t* pixels = screen ? screen->GetPixels() : nullptr;
     if (pixels && screen->GetWidth() > 0 && screen->GetHeight() > 0) {
         std::vector<std::uint32_t> copy(pixels, pixels + static_cast<std::size_t>(screen->GetWidth()) *

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/graphics/D3DInterface.h"
 #include "engine/graphics/DDSurfacePixels.h"
 
 namespace Zesty {
@@ -323,14 +324,21 @@ void DDImage::Create(int width, int height) {
 // ---------------------------------------------------------------------------------------
 // Choice of back end.
 
-bool DDImage::FillPolygon3D(const Point*, int, const Rect*, const Color&, DrawMode, int, int, bool) {
-    // Polygons are filled only by the Direct3D renderer, which this display lacks: the
-    // caller rasterises them itself.
-    return false;
+bool DDImage::FillPolygon3D(const Point* vertices, int count, const Rect* clip, const Color& color, DrawMode mode,
+                            int tx, int ty, bool) {
+    // Only the renderer fills polygons; elsewhere the caller rasterises them itself.
+    if (!IsScreen3D()) return false;
+    Renderer().FillPolygon(vertices, count, clip, color, mode, tx, ty);
+    return true;
 }
 
+D3DInterface& DDImage::Renderer() const { return *mDisplay->GetD3D(); }
+
 void DDImage::FillRect(const Rect& rect, const Color& color, DrawMode mode) {
-    if (IsScreen3D()) return; // the Direct3D renderer's fill
+    if (IsScreen3D()) {
+        Renderer().FillRect(rect, color, mode);
+        return;
+    }
     UpdateAlphaFlags();
     if (NeedsMemoryDrawing(false)) {
         MemoryImage::FillRect(rect, color, mode);
@@ -381,7 +389,10 @@ void DDImage::DrawLineAA(double x1, double y1, double x2, double y2, const Color
 void DDImage::DrawAnyLine(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode,
                           bool antiAliased) {
     if (!CoordinatesUsable(x1, y1, x2, y2)) return;
-    if (IsScreen3D()) return; // the Direct3D renderer's line
+    if (IsScreen3D()) {
+        Renderer().DrawLine(x1, y1, x2, y2, color, mode);
+        return;
+    }
     if (NeedsMemoryDrawing(true)) {
         if (antiAliased)
             MemoryImage::DrawLineAA(x1, y1, x2, y2, color, mode);
@@ -414,7 +425,8 @@ void DDImage::FillSpansWithCoverage(const Span* spans, int count, const Color& c
                                     int coverageHeight) {
     if (count <= 0 || spans == nullptr) return;
     if (IsScreen3D()) {
-        // Drawn in memory and blitted, as the Direct3D renderer takes only images.
+        // Drawn in memory and blitted, as the renderer takes only images. The spans are
+        // moved on a copy: the caller's array stays as it was.
         int minY = spans[0].y, maxY = spans[0].y, minX = spans[0].x, maxX = spans[0].x + spans[0].width - 1;
         for (int i = 1; i < count; ++i) {
             minY = std::min(minY, spans[i].y);
@@ -469,7 +481,8 @@ void DDImage::Blit(Image* source, int x, int y, const Rect& srcRect, const Color
         auto* dd = dynamic_cast<DDImage*>(source);
         if (dd != nullptr && dd->mSurface && mode == DRAWMODE_NORMAL && IsUntinted(color) && !dd->mHasTranslucent)
             BlitSurfaceCopy(dd, Rect(x, y, srcRect.mWidth, srcRect.mHeight), srcRect);
-        // Every other case is the Direct3D renderer's blit.
+        else if (src != nullptr)
+            Renderer().Blit(src, static_cast<float>(x), static_cast<float>(y), srcRect, color, mode, false);
         return;
     }
     const bool memory = mDrawToBits || mHasTranslucent || (mHasTransparent && !mFirstPixelKey) ||
@@ -491,7 +504,9 @@ void DDImage::BlitMirrored(Image* source, int x, int y, const Rect& srcRect, con
     if (source == nullptr) return;
     if (IsScreen3D()) {
         source->mDrawn = true;
-        return; // the Direct3D renderer's mirrored blit
+        if (auto* src = dynamic_cast<MemoryImage*>(source))
+            Renderer().BlitMirrored(src, static_cast<float>(x), static_cast<float>(y), srcRect, color, mode, false);
+        return;
     }
     UpdateAlphaFlags();
     if (mode == DRAWMODE_NORMAL)
@@ -507,7 +522,22 @@ void DDImage::BlitF(Image* source, float x, float y, const Rect& srcRect, const 
                     DrawMode mode) {
     if (source == nullptr) return;
     source->mDrawn = true;
-    if (IsScreen3D()) return; // the Direct3D renderer's blit
+    if (IsScreen3D()) {
+        auto* src = dynamic_cast<MemoryImage*>(source);
+        if (src == nullptr) return;
+        const double left = std::max<double>(x, clip.mX), top = std::max<double>(y, clip.mY);
+        const double right = std::min<double>(static_cast<double>(x) + srcRect.mWidth,
+                                              static_cast<double>(clip.mX) + clip.mWidth);
+        const double bottom = std::min<double>(static_cast<double>(y) + srcRect.mHeight,
+                                               static_cast<double>(clip.mY) + clip.mHeight);
+        const bool whole = left == x && top == y && right == static_cast<double>(x) + srcRect.mWidth &&
+                           bottom == static_cast<double>(y) + srcRect.mHeight;
+        if (whole)
+            Renderer().Blit(src, x, y, srcRect, color, mode, true);
+        else if (right - left > 0.0 && bottom - top > 0.0)
+            Renderer().BlitClipped(src, x, y, srcRect, clip, color, mode);
+        return;
+    }
     BlitRotated(source, x, y, srcRect, clip, color, mode, 0.0, 0.0f, 0.0f);
 }
 
@@ -515,7 +545,11 @@ void DDImage::BlitRotated(Image* source, float x, float y, const Rect& srcRect, 
                           DrawMode mode, double angle, float centerX, float centerY) {
     if (source == nullptr || mNoLock) return;
     source->mDrawn = true;
-    if (IsScreen3D()) return; // the Direct3D renderer's rotated blit
+    if (IsScreen3D()) {
+        if (auto* src = dynamic_cast<MemoryImage*>(source))
+            Renderer().BlitRotated(src, x, y, clip, color, mode, angle, centerX, centerY, srcRect);
+        return;
+    }
     UpdateAlphaFlags();
     if (NeedsMemoryDrawing(false)) {
         MemoryImage::BlitRotated(source, x, y, srcRect, clip, color, mode, angle, centerX, centerY);
@@ -531,7 +565,11 @@ void DDImage::BlitStretched(Image* source, const Rect& destRect, const Rect& src
     if (source == nullptr) return;
     source->mDrawn = true;
     UpdateAlphaFlags();
-    if (IsScreen3D()) return; // the Direct3D renderer's stretched blit
+    if (IsScreen3D()) {
+        if (auto* src = dynamic_cast<MemoryImage*>(source))
+            Renderer().BlitStretched(src, destRect, srcRect, clip, color, mode, fastStretch, false);
+        return;
+    }
     FRect fsrc;
     Rect vis;
     if (!MemoryImage::ClipStretch(srcRect, clip, destRect, fsrc, vis)) return;
@@ -565,11 +603,15 @@ void DDImage::BlitStretched(Image* source, const Rect& destRect, const Rect& src
 }
 
 void DDImage::BlitStretchedMirrored(Image* source, const Rect& destRect, const Rect& srcRect, const Rect& clip,
-                                    const Color& color, DrawMode mode, bool) {
+                                    const Color& color, DrawMode mode, bool fastStretch) {
     if (source == nullptr) return;
     source->mDrawn = true;
     UpdateAlphaFlags();
-    if (IsScreen3D()) return; // the Direct3D renderer's stretched blit, mirrored
+    if (IsScreen3D()) {
+        if (auto* src = dynamic_cast<MemoryImage*>(source))
+            Renderer().BlitStretched(src, destRect, srcRect, clip, color, mode, fastStretch, true);
+        return;
+    }
     auto* src = dynamic_cast<MemoryImage*>(source);
     if (src == nullptr) return;
     FRect fsrc;
@@ -594,7 +636,11 @@ void DDImage::BlitMatrix(Image* source, float x, float y, const Matrix3& matrix,
                          const Color& color, DrawMode mode, const Rect& srcRect, bool linearFilter) {
     if (source == nullptr) return;
     source->mDrawn = true;
-    if (IsScreen3D()) return; // the Direct3D renderer's matrix blit
+    if (IsScreen3D()) {
+        if (auto* src = dynamic_cast<MemoryImage*>(source))
+            Renderer().BlitMatrix(src, &clip, color, mode, srcRect, matrix, linearFilter, x, y, true);
+        return;
+    }
     auto* src = dynamic_cast<MemoryImage*>(source);
     if (src == nullptr || mNoLock) return;
     if (!OpenSurfaceLock()) return;
@@ -612,7 +658,11 @@ void DDImage::BlitTriangles(Image* source, const TriVertex (*triangles)[3], int 
                             const Color& color, DrawMode mode, float tx, float ty, bool linearFilter) {
     if (source == nullptr) return;
     source->mDrawn = true;
-    if (IsScreen3D()) return; // the Direct3D renderer's triangle blit
+    if (IsScreen3D()) {
+        if (auto* src = dynamic_cast<MemoryImage*>(source))
+            Renderer().BlitTriangles(triangles, count, color, mode, src, tx, ty, linearFilter);
+        return;
+    }
     auto* src = dynamic_cast<MemoryImage*>(source);
     if (src == nullptr || mNoLock) return;
     if (!OpenSurfaceLock()) return;

@@ -6,6 +6,8 @@
 
 namespace Zesty {
 
+class D3DInterface;
+
 // The state of a locked surface that the surface loops read.
 struct DDLockDesc {
     std::uint8_t* mBits = nullptr; // top-left pixel
@@ -118,6 +120,8 @@ private:
     // The locked surface's layout as the buffer blitters name it (0x888, 0x565, 0x555),
     // or 0 for a layout they do not draw.
     int LockedLayoutCode() const;
+    // The display's renderer, which draws on the 3D screen.
+    D3DInterface& Renderer() const;
     // DrawLine and DrawLineAA: the checks, the memory and straight-line paths, then the
     // surface loop of the mode.
     void DrawAnyLine(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode,

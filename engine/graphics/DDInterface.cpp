@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/graphics/D3DInterface.h"
+#include "engine/graphics/D3DTester.h"
 #include "engine/graphics/DDImage.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/ImageHost.h"
@@ -63,9 +65,14 @@ DDResult DDBlt(platform::Surface& dest, const Rect& destRect, platform::Surface&
 }
 
 DDInterface::DDInterface(ImageHost* host, const DDDisplaySettings& settings)
-    : mHost(host != nullptr ? host : ImageHost::GetGlobal()), mSettings(settings) {}
+    : mHost(host != nullptr ? host : ImageHost::GetGlobal()), mSettings(settings),
+      mD3D(std::make_unique<D3DInterface>()) {}
 
-DDInterface::~DDInterface() { Cleanup(); }
+DDInterface::~DDInterface() {
+    Cleanup();
+    mD3D.reset();
+    mTester.reset();
+}
 
 platform::RecursiveLock& DDInterface::GetLock() { return mHost->GetDisplayLock(); }
 
@@ -99,13 +106,41 @@ void DDInterface::BuildSaturationTables() {
     mBlueTable = make(mBlueBits);
 }
 
-bool DDInterface::RunD3DTest(platform::Window*) {
-    // No Direct3D here: the test has nothing to run and the display keeps its surfaces.
-    return false;
+bool DDInterface::RunD3DTest(platform::Window* window) {
+    if (mTester || (!mSettings.mRun3DTest && !mSettings.mAuto3D)) return false;
+    mTester = std::make_unique<D3DTester>();
+    mTester->mAppRegKey = mSettings.mRegistryKey;
+    mTester->mMinVidMemory = mSettings.mMinVideoMemory3D;
+    mTester->mRecVidMemory = mSettings.mRecVideoMemory3D;
+    mTester->Run(window, mDisplay.get());
+    const bool clean = mTester->mFailureReason.empty() && mTester->mWarning.empty();
+    // Automatic 3D also waits for the device to be fast enough, so that a player's
+    // default stays the faster path.
+    if (mSettings.mAuto3D && clean && Is3DRecommended())
+        mIs3D.store(true);
+    else if (!mTester->mFailureReason.empty())
+        mIs3D.store(false);
+    else if (mTester->mNoMatchingCache && !clean)
+        mIs3D.store(false);
+    return true;
 }
 
-void DDInterface::RemoveTextureData(MemoryImage*) {
-    // Images have no Direct3D copies on this display.
+bool DDInterface::Is3DTestResultNew() const { return mTester && mTester->mNoMatchingCache; }
+
+std::string DDInterface::Get3DFailureReason() const { return mTester ? mTester->mFailureReason : std::string(); }
+
+std::string DDInterface::Get3DWarning() const { return mTester ? mTester->mWarning : std::string(); }
+
+bool DDInterface::Is3DRecommended() const {
+    return mTester && mTester->mFailureReason.empty() && kSoftware3DFrameCost <= kMax3DFrameCost;
+}
+
+void DDInterface::RemoveTextureData(MemoryImage* image) {
+    if (mD3D) mD3D->RemoveTextureData(image);
+}
+
+bool DDInterface::ReadTextureData(MemoryImage* image, uint32_t* pixels) {
+    return mD3D && mD3D->ReadBackTexture(image, pixels);
 }
 
 void DDInterface::FlipToGDISurface() {
@@ -178,9 +213,7 @@ int DDInterface::InitLocked(platform::Window* window, bool windowed) {
         return RESULT_DD_CREATE_FAIL;
     }
 
-    if (RunD3DTest(window)) {
-        // The test never runs here, so there is no fresh verdict to report.
-    }
+    if (RunD3DTest(window) && mTester->mNoMatchingCache && mSettings.mOnNew3DTest) mSettings.mOnNew3DTest();
 
     mWindow = window;
     mDrawWidth = mSettings.mWidth;
@@ -248,7 +281,7 @@ int DDInterface::InitLocked(platform::Window* window, bool windowed) {
             return RESULT_DD_CREATE_FAIL;
         }
         mPrimarySurface = mDisplay->primary();
-        DDSurfaceDesc desc{mDrawWidth, mDrawHeight, false};
+        DDSurfaceDesc desc{mDrawWidth, mDrawHeight, mIs3D.load()};
         if (CheckError(MakeSurface(desc, mDrawSurface), "CreateSurface Windowed DrawSurface")) return RESULT_SURFACE_FAIL;
     } else {
         DebugPrint("Desktop is           %4d x %4d [%2d:%2d]\n", mDesktopWidth, mDesktopHeight,
@@ -294,7 +327,7 @@ int DDInterface::InitLocked(platform::Window* window, bool windowed) {
             ZeroSurface(mPrimarySurface);
             ZeroSurface(mBackSurface);
         }
-        DDSurfaceDesc desc{mDrawWidth, mDrawHeight, false};
+        DDSurfaceDesc desc{mDrawWidth, mDrawHeight, mIs3D.load()};
         if (CheckError(MakeSurface(desc, mDrawSurface), "CreateSurface FullScreen DrawSurface"))
             return RESULT_SURFACE_FAIL;
         if (!mSettings.mAllowPageFlip) FlipToGDISurface();
@@ -334,8 +367,8 @@ int DDInterface::InitLocked(platform::Window* window, bool windowed) {
 
     CreateScreenImage(mUseExtraSurface);
 
-    if (mIs3D.load()) {
-        mLastError = "3D init error: Direct3D is not available";
+    if (mIs3D.load() && !mD3D->InitFromDisplay(*this, window)) {
+        mLastError = "3D init error: " + D3DInterface::LastErrorText;
         return RESULT_3D_FAIL;
     }
     mInitialised.store(true);
@@ -345,6 +378,7 @@ int DDInterface::InitLocked(platform::Window* window, bool windowed) {
 void DDInterface::Cleanup() {
     platform::LockGuard guard(GetLock());
     mInitialised.store(false);
+    if (mD3D) mD3D->Cleanup();
     mOldAreaImage.reset();
     mNewAreaImage.reset();
     mOldAreaSurface.reset();
@@ -392,6 +426,16 @@ bool DDInterface::Redraw(const Rect* dirty) {
     platform::LockGuard guard(GetLock());
     if (!mInitialised.load() || !mDisplay || !mPrimarySurface || !mDrawSurface) return false;
     mInRedraw.store(true);
+    if (mIs3D.load()) {
+        if (!D3DInterface::LastErrorText.empty()) {
+            // A 3D call failed while drawing: 2D from now on; the application rebuilds
+            // the display.
+            mInRedraw.store(false);
+            mIs3D.store(false);
+            return false;
+        }
+        mD3D->Flush();
+    }
 
     Rect src(0, 0, mDrawWidth, mDrawHeight);
     Rect dest = mPresentationRect;

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ class Window;
 
 namespace Zesty {
 
+class D3DInterface;
+class D3DTester;
 class DDImage;
 class Image;
 class ImageHost;
@@ -71,13 +74,15 @@ struct DDDisplaySettings {
     bool mAuto3D = false;
     int mMinVideoMemory3D = 0;
     int mRecVideoMemory3D = 0;
+    std::string mRegistryKey;           // the application's key; the 3D test caches its verdict below it
+    std::function<void()> mOnNew3DTest; // a 3D test result was produced afresh in this Init
 };
 
 // The application's display: the presented surfaces, the draw surface every frame is
 // drawn into (wrapped by the screen image), the software cursor and the screen's pixel
-// format. Direct3D is not available here: the 3D test answers "no 3D" and an
-// initialisation asked to draw through Direct3D fails with RESULT_3D_FAIL, so the
-// application switches back to surfaces.
+// format. In 3D the draw surface is the render target of the platform's software 3D
+// device: the renderer (D3DInterface) draws every frame's operations on the screen image
+// there, and a 3D failure recorded while drawing turns 3D off at the next present.
 //
 // The display's lock is the image host's: it guards the set of live images, shared
 // images, the software cursor, presentation, display set-up and surface creation.
@@ -115,10 +120,32 @@ public:
     void MoveSoftwareCursor(int x, int y);
     void PaintCursor(const DDSurface& surface, bool screenCoordinates);
     void ShiftCursor(const DDSurface& surface, bool screenCoordinates, int x, int y);
-    // The 3D capability test: not available here, so it never runs (false).
+    // Runs the 3D capability test once (when the application asks for it or for automatic
+    // 3D) and adjusts is 3D from its verdict; false when it did not run.
     bool RunD3DTest(platform::Window* window);
-    // Drops the Direct3D copy of an image (there is none here).
+    // Drops the renderer's textures of an image.
     void RemoveTextureData(MemoryImage* image);
+    // Reads an image's textures back into width x height ARGB pixels.
+    bool ReadTextureData(MemoryImage* image, uint32_t* pixels);
+
+    // The renderer (always there) and the capability tester (after the first test).
+    D3DInterface* GetD3D() const { return mD3D.get(); }
+    D3DTester* GetTester() const { return mTester.get(); }
+    bool Has3DTester() const { return mTester != nullptr; }
+    // The test's verdict was not in its cache: it was produced in this run.
+    bool Is3DTestResultNew() const;
+    std::string Get3DFailureReason() const;
+    std::string Get3DWarning() const;
+    // The test passed and 3D frames on this device cost little enough more than 2D ones.
+    bool Is3DRecommended() const;
+
+    // What a frame costs in 3D on the software device, relative to the same frame in 2D,
+    // and the most that 3D may cost for the display to recommend it. Measured on the game
+    // screen (bench_game_screens, BM_GameScreenFrame3D, frame_3d_per_2d: 1.46, 1.47 and
+    // 1.50 in three runs, 1.47 on average; the mixed frame of bench_engine_graphics gives
+    // 1.77 in 16 bits and 1.10 in 32), so the software device is recommended, narrowly.
+    static constexpr double kSoftware3DFrameCost = 1.47;
+    static constexpr double kMax3DFrameCost = 1.5;
 
     // Surface utilities.
     DDResult MakeSurface(const DDSurfaceDesc& desc, DDSurface& out);
@@ -228,6 +255,9 @@ private:
     std::unique_ptr<DDImage> mNewAreaImage;
 
     std::string mLastError;
+
+    std::unique_ptr<D3DInterface> mD3D;
+    std::unique_ptr<D3DTester> mTester;
 };
 
 } // namespace Zesty

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "engine/graphics/DDImage.h"
+
 namespace Zesty {
 
 namespace {
@@ -54,7 +56,10 @@ NativeDisplay* ImageHost::GetNativeDisplay() { return &mSoftwareDisplay; }
 
 bool ImageHost::IsDisplay3D() const { return false; }
 
-bool ImageHost::IsScreen3D(const Image*) const { return false; }
+bool ImageHost::IsScreen3D(const Image* image) const {
+    const auto* surfaceImage = dynamic_cast<const DDImage*>(image);
+    return surfaceImage != nullptr && surfaceImage->IsScreen3D();
+}
 
 void ImageHost::DropTextureData(MemoryImage*) {}
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/ZestyAppBase.h"
+#include "engine/graphics/D3DInterface.h"
 #include "engine/graphics/DDImage.h"
 #include "engine/graphics/DDInterface.h"
 #include "engine/graphics/DDSurfacePixels.h"
@@ -127,13 +128,35 @@ void SysFont::DrawOnSurface(Graphics* graphics, DDImage* image, int x, int y, co
         return;
     // The text goes into the locked surface; a lock the image holds already is used as
     // it stands, since the surface is the same either way.
-    const bool lockedBefore = image->mLockCount > 0;
-    if (!lockedBefore && !image->OpenSurfaceLock())
-        return;
-    const DDLockDesc ld = image->mLockDesc;
-    if (ld.mBits == nullptr || (ld.mBitCount != 16 && ld.mBitCount != 32)) {
-        if (!lockedBefore)
+    const bool screen3D = image->IsScreen3D();
+    const bool lockedBefore = !screen3D && image->mLockCount > 0;
+    DDLockDesc ld = image->mLockDesc;
+    if (screen3D) {
+        // The renderer's pending drawing goes onto the surface first. A failure recorded
+        // in this frame stays recorded, so the present still falls back to 2D.
+        if (D3DInterface* renderer = image->mDisplay->GetD3D()) {
+            const std::string pendingError = D3DInterface::LastErrorText;
+            renderer->Flush();
+            D3DInterface::LastErrorText = pendingError;
+        }
+        platform::SurfaceLock lock;
+        if (image->mSurface->lock(lock) != platform::SurfaceResult::Ok)
+            return;
+        ld = DDLockDesc{lock.pixels, lock.pitch, lock.width, lock.height, lock.format.bits,
+                        lock.format.red_mask, lock.format.green_mask, lock.format.blue_mask};
+    } else {
+        if (!lockedBefore && !image->OpenSurfaceLock())
+            return;
+        ld = image->mLockDesc;
+    }
+    auto unlock = [&] {
+        if (screen3D)
+            image->mSurface->unlock();
+        else if (!lockedBefore)
             image->CloseSurfaceLock();
+    };
+    if (ld.mBits == nullptr || (ld.mBitCount != 16 && ld.mBitCount != 32)) {
+        unlock();
         return;
     }
     // The surface is in the display's layout, as for every surface loop of the image.
@@ -193,8 +216,7 @@ void SysFont::DrawOnSurface(Graphics* graphics, DDImage* image, int x, int y, co
             }
         }
     }
-    if (!lockedBefore)
-        image->CloseSurfaceLock();
+    unlock();
     // The surface now holds the only up-to-date picture.
     image->DropMemoryData();
 }

@@ -3,7 +3,11 @@
 
 #include "AppTestSupport.h"
 #include "engine/DDAppDisplay.h"
+#include "engine/graphics/D3DInterface.h"
 #include "engine/graphics/Graphics.h"
+#include "engine/misc/PathUtils.h"
+#include "engine/resources/ImageLib.h"
+#include "platform/d3d/device.h"
 #include "platform/display/display.h"
 #include "platform/window/cursor.h"
 
@@ -324,6 +328,124 @@ TEST_F(AppTest, MissingWindowSystemIsReportedAndEndsWithAFailureCode)
             app->Init();
         },
         ::testing::ExitedWithCode(1), "BOX\\[Failed to create the main window: ");
+}
+
+} // namespace
+} // namespace apptest
+
+// The 3D path of the application: the stored choice starts the display in 3D; a failed
+// draw call is kept in "Test3D\RuntimeError" and the next present falls back to 2D; a
+// render target that could not be set is asked about at exit.
+namespace apptest {
+namespace {
+
+class App3DTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        platform::d3d::reset_adapter();
+        platform::d3d::clear_faults();
+        Zesty::D3DInterface::LastErrorText.clear();
+        Zesty::D3DInterface::RenderTargetFailed = false;
+    }
+    void TearDown() override
+    {
+        platform::d3d::clear_faults();
+        Zesty::D3DInterface::LastErrorText.clear();
+        Zesty::D3DInterface::RenderTargetFailed = false;
+        AppTest::TearDown();
+    }
+
+    // An application on the surface display that chose 3D in an earlier run.
+    std::unique_ptr<TestApp> Start3D()
+    {
+        auto app = WithSurfaceDisplay(MakeApp());
+        EXPECT_TRUE(app->WriteRegistryInt("Is3D", 1));
+        app->Init();
+        return app;
+    }
+
+    static bool PresentBands(TestApp& app)
+    {
+        DrawBands(app);
+        app.manager->MarkAllDirty();
+        app.clock += 2000;
+        return app.DrawFrame();
+    }
+};
+
+TEST_F(App3DTest, StoredChoiceStartsIn3DAndAFailedDrawFallsBackTo2D)
+{
+    auto app = Start3D();
+    ASSERT_TRUE(app->IsDisplay3D());
+    EXPECT_TRUE(app->mDisplay->Has3DTester());
+    EXPECT_EQ(app->mDisplay->Get3DFailureReason(), "");
+    ASSERT_TRUE(PresentBands(*app));
+    auto at = [&](int x, int y) {
+        return LastFrame(*app).argb[static_cast<std::size_t>(y * 800 + x)] & 0xFFFFFFu;
+    };
+    // The renderer stores a fill's colour as it is; the surface loop one step lower.
+    EXPECT_EQ(at(150, 100), 0xFF0000u);
+    EXPECT_EQ(at(0, 0), 0x123456u);
+
+    // The frame is lost; the present turns 3D off and the display is rebuilt in 2D.
+    platform::d3d::fail_next(platform::d3d::Call::DrawPrimitive);
+    PresentBands(*app);
+    EXPECT_TRUE(app->mDisplayLost);
+    EXPECT_FALSE(app->IsDisplay3D());
+    std::uint32_t type = 0;
+    std::vector<std::uint8_t> data;
+    ASSERT_TRUE(app->ReadRegistryValue("Test3D\\RuntimeError", type, data));
+    const std::string stored(data.begin(), data.end());
+    EXPECT_EQ(stored.rfind("DrawPrimitive (Rect): ", 0), 0u) << stored;
+
+    PresentBands(*app);
+    EXPECT_FALSE(app->mDisplayLost);
+    EXPECT_FALSE(app->IsDisplay3D());
+    EXPECT_EQ(app->manager->mScreenImage, app->mDisplay->GetScreenImage());
+    EXPECT_EQ(at(150, 100), 0xFE0000u);
+}
+
+TEST_F(App3DTest, ScreenshotIn3DShowsTheFrame)
+{
+    auto app = Start3D();
+    ASSERT_TRUE(app->IsDisplay3D());
+    DrawBands(*app);
+    const std::string folder = Zesty::GetDataFolder() + "_screenshots";
+    app->TakeScreenshot();
+    auto picture = Zesty::ImageLib::LoadImage(folder + "/image1.png", false);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->GetWidth(), 800);
+    EXPECT_EQ(picture->GetBits()[100 * 800 + 150], 0xFFFF0000u);
+    EXPECT_EQ(picture->GetBits()[0], 0xFF123456u);
+    EXPECT_TRUE(app->IsDisplay3D());
+}
+
+TEST_F(App3DTest, RenderTargetFailureIsAskedAboutAtExit)
+{
+    auto app = Start3D();
+    ASSERT_TRUE(app->IsDisplay3D());
+    ASSERT_TRUE(PresentBands(*app));
+    EXPECT_FALSE(app->mDisplay->RenderTargetFailed());
+    // The flag tells of the last attempt to open a scene: one drawing, whose scene could
+    // not be opened, is the last of the session.
+    platform::d3d::fail_next(platform::d3d::Call::SetRenderTarget);
+    Zesty::Graphics g(app->manager->mScreenImage);
+    g.SetColor(Zesty::Color(0xFF, 0x00, 0x00));
+    g.FillRect(100, 50, 200, 100);
+    EXPECT_TRUE(app->mDisplay->RenderTargetFailed());
+    answer = platform::message_no;
+    // The question comes from the base's destructor, after the test app's clock is gone.
+    app->mGetTime = [] { return std::uint32_t{0}; };
+    app->mSleep = [](std::uint32_t) {};
+    app.reset();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Hardware Acceleration may not have been working correctly"), std::string::npos);
+    auto next = MakeApp();
+    bool is3D = true;
+    ASSERT_TRUE(next->ReadRegistryBool("Is3D", is3D));
+    EXPECT_FALSE(is3D);
 }
 
 } // namespace

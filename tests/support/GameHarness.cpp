@@ -41,6 +41,15 @@ std::string sandbox_value(const GameSandbox& sandbox, const std::string& name)
     return sandbox.runtime_dir();
 }
 
+// The display of a test that asks for 3D: it recommends 3D whenever the capability test
+// passed, however much a 3D frame costs on this machine, so the acceleration option
+// alone decides, as it does for a player whose display recommends 3D.
+class Recommending3DDisplay : public Zesty::DDAppDisplay {
+public:
+    using DDAppDisplay::DDAppDisplay;
+    bool Is3DRecommended() const override { return Has3DTester() && Get3DFailureReason().empty(); }
+};
+
 } // namespace
 
 std::string fixture_game_folder()
@@ -155,7 +164,7 @@ ProgramRun run_program(const GameSandbox& sandbox, const std::vector<std::string
     return result;
 }
 
-GameHarness::GameHarness(const GameSandbox& sandbox, quarn::lexorb::GameSeams seams)
+GameHarness::GameHarness(const GameSandbox& sandbox, quarn::lexorb::GameSeams seams, DisplayMode mode)
 {
     saved_folder_ = platform::current_folder();
     for (const char* variable : sandbox_variables) {
@@ -185,6 +194,18 @@ GameHarness::GameHarness(const GameSandbox& sandbox, quarn::lexorb::GameSeams se
     app_->mLastDrawTick = clock_;
     app_->mNextDrawTick = clock_;
     app_->set_step_clock([this] { return static_cast<std::uint64_t>(clock_); });
+    if (mode == DisplayMode::Surfaces) {
+        // The program switches the automatic test on before it makes the display; the
+        // display is made with it off, so the start never tests or picks 3D.
+        app_->mMakeDisplay = [make = app_->mMakeDisplay](Zesty::ZestyAppBase* app) {
+            app->mAutoEnable3D = false;
+            return make(app);
+        };
+    } else {
+        app_->mMakeDisplay = [](Zesty::ZestyAppBase* app) -> std::unique_ptr<Zesty::AppDisplay> {
+            return std::make_unique<Recommending3DDisplay>(app);
+        };
+    }
 
     start_ = std::make_unique<quarn::lexorb::GameStart>(quarn::lexorb::start_game(*app_));
     if (start_->exit_code == 0 && app_->mWindow) {
@@ -285,6 +306,11 @@ void GameHarness::request_close()
     platform::InputEvent e;
     e.kind = platform::InputEvent::Kind::CloseRequested;
     inject(e);
+}
+
+bool GameHarness::is_3d() const
+{
+    return app_->IsDisplay3D();
 }
 
 std::string GameHarness::window_title() const

@@ -65,6 +65,16 @@ bool save_pixels_png(const std::string& path, const std::uint32_t* pixels, int w
 ProgramRun run_program(const GameSandbox& sandbox, const std::vector<std::string>& arguments = {},
                        int timeout_seconds = 120);
 
+// The display the harness lets the program draw on. Surfaces pins the 2D surfaces: the
+// automatic 3D test is switched off, so nothing recommends 3D whatever the acceleration
+// option says, and every picture is drawn as the 2D display draws it. Direct3D leaves
+// the choice to the program as a player's first start does: the automatic test runs on
+// the platform's 3D device, and the game draws in 3D when the test passed and the
+// acceleration option is on (the options screen can switch it later). The display then
+// recommends 3D on the test's verdict alone: what a 3D frame costs on this machine,
+// which may keep a player's display from recommending it, is left out.
+enum class DisplayMode { Surfaces, Direct3D };
+
 // The game's application in this process, started as the program starts it, in the
 // sandbox's game folder with the off-screen window system and a clock of its own. The
 // process's working folder, pak interface, message boxes and environment are restored
@@ -75,7 +85,8 @@ ProgramRun run_program(const GameSandbox& sandbox, const std::vector<std::string
 // every test so).
 class GameHarness {
 public:
-    explicit GameHarness(const GameSandbox& sandbox, quarn::lexorb::GameSeams seams = {});
+    explicit GameHarness(const GameSandbox& sandbox, quarn::lexorb::GameSeams seams = {},
+                         DisplayMode mode = DisplayMode::Surfaces);
     ~GameHarness();
     GameHarness(const GameHarness&) = delete;
     GameHarness& operator=(const GameHarness&) = delete;
@@ -83,6 +94,8 @@ public:
     // 0 when the start-up succeeded, 1 when it failed.
     int start_code() const;
     quarn::lexorb::App& app() { return *app_; }
+    // Whether the display draws through the 3D device now.
+    bool is_3d() const;
     // Message boxes shown so far, as "caption|text".
     const std::vector<std::string>& messages() const { return messages_; }
 

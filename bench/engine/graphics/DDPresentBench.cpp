@@ -2,9 +2,11 @@
 // (a background fill, opaque surface copies, colour-keyed and translucent sprites,
 // additive and tinted blits, lines) through the display to an off-screen primary, in
 // 16-bit 5-6-5 and 32-bit layouts, against a plain memcpy of the frame's bytes measured
-// in the same run. The ratio is what to read.
+// in the same run. The ratio is what to read. The same frame drawn through the 3D
+// renderer on the software device is measured against the 2D frame of the same run.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -26,6 +28,13 @@ class Host : public ImageHost {
 public:
     DDInterface* display = nullptr;
     NativeDisplay* GetNativeDisplay() override { return display != nullptr ? display : ImageHost::GetNativeDisplay(); }
+    bool IsDisplay3D() const override { return display != nullptr && display->Is3D(); }
+    void DropTextureData(MemoryImage* image) override {
+        if (display != nullptr) display->RemoveTextureData(image);
+    }
+    bool ReadTextureData(MemoryImage* image, uint32_t* pixels) override {
+        return display != nullptr && display->ReadTextureData(image, pixels);
+    }
 };
 
 std::vector<uint32_t> Sprite(int size, bool keyed, bool translucent) {
@@ -49,7 +58,7 @@ struct Scene {
     std::unique_ptr<DDInterface> display;
     std::unique_ptr<DDImage> tile, keyed, glow, translucent;
 
-    explicit Scene(int bits) {
+    explicit Scene(int bits, bool is3D = false) {
         platform::Desktop desktop;
         desktop.bits_per_pixel = bits;
         platform::set_offscreen(true, desktop);
@@ -62,6 +71,7 @@ struct Scene {
         s.mHeight = kHeight;
         display = std::make_unique<DDInterface>(&host, s);
         host.display = display.get();
+        display->SetIs3D(is3D);
         display->Init(window.get(), true);
         auto make = [&](const std::vector<uint32_t>& pixels, int size) {
             auto image = std::make_unique<DDImage>(display.get());
@@ -117,6 +127,35 @@ void BM_PresentMixedFrame(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PresentMixedFrame)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// The same frame through the 3D renderer, each iteration timed against the 2D frame;
+// "vs2D" is the 3D frame's cost over the 2D frame's.
+void BM_PresentMixedFrame3D(benchmark::State& state) {
+    const int bits = static_cast<int>(state.range(0));
+    Scene flat(bits);
+    Scene scene(bits, true);
+    if (!scene.display->Is3D() || !scene.display->IsInitialised()) {
+        state.SkipWithError("the display did not start in 3D");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    double seconds2D = 0.0, seconds3D = 0.0;
+    int frame = 0;
+    for (auto _ : state) {
+        const Clock::time_point a = Clock::now();
+        flat.DrawFrame(frame);
+        benchmark::DoNotOptimize(flat.display->Redraw(nullptr));
+        const Clock::time_point b = Clock::now();
+        scene.DrawFrame(frame++);
+        benchmark::DoNotOptimize(scene.display->Redraw(nullptr));
+        const Clock::time_point c = Clock::now();
+        seconds2D += std::chrono::duration<double>(b - a).count();
+        seconds3D += std::chrono::duration<double>(c - b).count();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["vs2D"] = seconds2D > 0.0 ? seconds3D / seconds2D : 0.0;
+}
+BENCHMARK(BM_PresentMixedFrame3D)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 
 // The reference: copying the frame's bytes once.
 void BM_MemcpyFrame(benchmark::State& state) {

@@ -8,8 +8,16 @@
 // stays at 4 or below. Both sides are timed on the thread's CPU clock, so that other
 // work on a busy machine does not land on either side; the wall-clock ratio is reported
 // beside it. The number topping up happens between iterations, outside the timing.
+//
+// The 3D run draws the same frames on the display's 3D path (the platform's software 3D
+// device) and on its surfaces in the same run: blocks of frames alternate between the two,
+// the switch and a few frames after it untimed, and each timed frame is the step, the
+// paint and the present (where the 3D scene ends). The counter frame_3d_per_2d is the
+// ratio of the mean frame times; the display recommends 3D only while it stays at 1.5 or
+// below.
 #include "bench/game/screens/PackedGameRun.h"
 #include "bench/support/FrameBudget.h"
+#include "engine/ZestyAppBase.h"
 #include "engine/widget/WidgetManager.h"
 #include "game/app/App.h"
 #include "game/app/AppSeams.h"
@@ -65,12 +73,16 @@ constexpr float clock_reserve = 30.0f;
 // screen, which is the only screen shown.
 class GameScreenRun {
 public:
-    GameScreenRun() : app_(seams()), start_(benchsupport::begin_game_run(app_))
+    // three_d: the game drawn on the display's 3D path from the start; else on its
+    // surfaces, with the automatic 3D test off as in the tests' harness.
+    explicit GameScreenRun(bool three_d = false) : app_(seams()), start_(begin(app_, three_d))
     {
         if (!app_.mRunning) {
             error_ = "the program did not start over the packed game folder; build the game_folder target";
             return;
         }
+        if (!set_3d(three_d))
+            return;
         lx::UserManager* profiles = lx::app_user_manager();
         if (!profiles) {
             error_ = "the program made no profile manager";
@@ -164,6 +176,21 @@ public:
         widgets.PaintScreen();
     }
 
+    // The drawn frame shown; false when the display did not show it.
+    bool present() { return app_.Present(false); }
+
+    // Switches the display to 3D or back; false (with the error set) when it did not take.
+    bool set_3d(bool on)
+    {
+        app_.SetDisplay3D(on, true);
+        if (app_.IsDisplay3D() != on) {
+            error_ = on ? "the display did not switch to 3D: " + app_.mDisplay->GetLastError()
+                        : "the display did not leave 3D";
+            return false;
+        }
+        return true;
+    }
+
     long visible_cells() const
     {
         long visible = 0;
@@ -181,6 +208,18 @@ public:
     }
 
 private:
+    static lx::GameStart begin(lx::App& app, bool three_d)
+    {
+        if (!three_d) {
+            // The program switches the automatic 3D test on; the display is made with it off.
+            app.mMakeDisplay = [make = app.mMakeDisplay](Zesty::ZestyAppBase* a) {
+                a->mAutoEnable3D = false;
+                return make(a);
+            };
+        }
+        return benchsupport::begin_game_run(app);
+    }
+
     static lx::GameSeams seams()
     {
         lx::GameSeams seams = lx::installed_game_seams();
@@ -265,5 +304,74 @@ void BM_GameScreenFrame(benchmark::State& state)
 }
 
 BENCHMARK(BM_GameScreenFrame)->UseManualTime()->Iterations(600);
+
+constexpr int block_frames = 40;
+constexpr int frames_after_switch = 5;
+
+void BM_GameScreenFrame3D(benchmark::State& state)
+{
+    benchsupport::PackedGameSandbox sandbox;
+    if (!sandbox.ok()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    GameScreenRun run(true);
+    if (!run.error().empty()) {
+        state.SkipWithError(run.error().c_str());
+        return;
+    }
+
+    double cpu[2] = {0, 0};
+    double wall[2] = {0, 0};
+    long frames[2] = {0, 0};
+    bool three_d = true;
+    int in_block = 0;
+    bool shown = true;
+    for (auto _ : state) {
+        if (in_block == block_frames) {
+            state.PauseTiming();
+            three_d = !three_d;
+            in_block = 0;
+            const bool switched = run.set_3d(three_d);
+            for (int i = 0; switched && i < frames_after_switch; ++i) {
+                run.top_up();
+                run.frame();
+                run.present();
+            }
+            state.ResumeTiming();
+            if (!switched)
+                break;
+        }
+        run.top_up();
+        const double cpu_start = thread_cpu_seconds();
+        const auto start = Clock::now();
+        run.frame();
+        shown = run.present() && shown;
+        const auto end = Clock::now();
+        const double cpu_end = thread_cpu_seconds();
+        state.SetIterationTime(cpu_end - cpu_start);
+        cpu[three_d] += cpu_end - cpu_start;
+        wall[three_d] += benchsupport::seconds(start, end);
+        ++frames[three_d];
+        ++in_block;
+    }
+    if (!run.error().empty()) {
+        state.SkipWithError(run.error().c_str());
+        return;
+    }
+    const auto mean = [&](const double* sums, int mode) { return frames[mode] > 0 ? sums[mode] / frames[mode] : 0; };
+    state.counters["frame_3d_per_2d"] = mean(cpu, 0) > 0 ? mean(cpu, 1) / mean(cpu, 0) : 0;
+    state.counters["frame_3d_per_2d_wall"] = mean(wall, 0) > 0 ? mean(wall, 1) / mean(wall, 0) : 0;
+    state.counters["frame_3d_cpu_us"] = mean(cpu, 1) * 1e6;
+    state.counters["frame_2d_cpu_us"] = mean(cpu, 0) * 1e6;
+    state.counters["frames_3d"] = static_cast<double>(frames[1]);
+    state.counters["frames_2d"] = static_cast<double>(frames[0]);
+    if (!shown)
+        state.SkipWithError("a frame was not presented");
+    else if (run.screen().child_screen() || run.screen().is_paused())
+        state.SkipWithError("the game screen was covered or paused during the run");
+}
+
+BENCHMARK(BM_GameScreenFrame3D)->UseManualTime()->Iterations(640);
 
 } // namespace

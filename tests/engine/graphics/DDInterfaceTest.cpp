@@ -94,16 +94,6 @@ TEST(DDInterfaceInit, RedrawBeforeInitTouchesNothing) {
     EXPECT_EQ(DDInterface::ResultName(display.Init(nullptr, true)), "RESULT_DD_CREATE_FAIL");
 }
 
-TEST(DDInterfaceInit, AskedToDrawThrough3DFailsSoTheApplicationFallsBack) {
-    DisplayRig rig(Bits(32));
-    rig.display->SetIs3D(true);
-    EXPECT_EQ(rig.display->Init(rig.window.get(), true), DDInterface::RESULT_3D_FAIL);
-    EXPECT_EQ(rig.display->GetLastError().rfind("3D init error: ", 0), 0u);
-    rig.display->SetIs3D(false);
-    EXPECT_EQ(rig.display->Init(rig.window.get(), true), 0);
-    EXPECT_FALSE(rig.display->RunD3DTest(rig.window.get()));
-}
-
 TEST(DDInterfaceInit, RequestedWiderAspectPillarBoxesTheGameArea) {
     RigOptions o = Bits(32);
     o.width = 80;

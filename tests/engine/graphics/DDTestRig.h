@@ -15,7 +15,8 @@
 
 namespace ddtest {
 
-// The host images register with: its pixel format and 3D answers are the display's.
+// The host images register with: its pixel format, 3D answers and textures are the
+// display's.
 class DisplayHost : public Zesty::ImageHost {
 public:
     Zesty::DDInterface* display = nullptr;
@@ -26,6 +27,12 @@ public:
     bool IsScreen3D(const Zesty::Image* image) const override {
         return display != nullptr && display->IsScreen3D(image);
     }
+    void DropTextureData(Zesty::MemoryImage* image) override {
+        if (display != nullptr) display->RemoveTextureData(image);
+    }
+    bool ReadTextureData(Zesty::MemoryImage* image, uint32_t* pixels) override {
+        return display != nullptr && display->ReadTextureData(image, pixels);
+    }
 };
 
 struct RigOptions {
@@ -34,6 +41,7 @@ struct RigOptions {
     int height = 48;
     bool windowed = true;
     int refreshRate = 60;
+    bool is3D = false; // draw through the renderer from the start
     Zesty::DDDisplaySettings settings;
 };
 
@@ -72,6 +80,7 @@ public:
         s.mFullScreenDepth = o.bits;
         display = std::make_unique<Zesty::DDInterface>(&host, s);
         host.display = display.get();
+        display->SetIs3D(o.is3D);
         result = display->Init(window.get(), o.windowed);
     }
     ~DisplayRig() {

@@ -1,6 +1,7 @@
 #include "platform/display/display.h"
 #include "platform/window/window.h"
 
+#include "support/SurfacePixels.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,19 +16,7 @@ using namespace platform;
 
 namespace {
 
-std::uint32_t get(const Surface& s, int x, int y)
-{
-    const std::uint8_t* p = s.bits() + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.pitch())
-        + static_cast<std::size_t>(x) * static_cast<std::size_t>(s.format().bytes_per_pixel());
-    if (s.format().bits == 16) {
-        std::uint16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-    }
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
+std::uint32_t get(const Surface& s, int x, int y) { return testsupport::surface_pixel(s, x, y); }
 
 void put(Surface& s, int x, int y, std::uint32_t v)
 {
