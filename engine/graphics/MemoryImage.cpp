@@ -1,5 +1,6 @@
 // Pixel storage, alpha flags and the caches derived from the pixels.
 #include "engine/graphics/MemoryImage.h"
+#include "engine/graphics/TextureData.h"
 
 #include <algorithm>
 #include <cstring>
@@ -216,7 +217,8 @@ uint8_t* MemoryImage::GetColorRuns(const NativeDisplay* display) {
 void MemoryImage::FreePixels() {
     mPurgePixels = true;
     if (mHost->IsDisplay3D()) {
-        if (mTextureData != nullptr) {
+        // Only textures that were made and hold the current picture may replace the pixels.
+        if (mTextureData != nullptr && mTextureData->mFormat != 0 && mTextureData->mChangeCount == mChangeCount) {
             mPixels.reset();
             FreePalette();
         }

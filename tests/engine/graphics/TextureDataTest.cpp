@@ -303,6 +303,30 @@ TEST(TextureUpload, APurgePixelsImageKeepsItsPixelsUntilItsTexturesHoldThePictur
     for (std::size_t i = 0; i < pixels.size(); ++i) EXPECT_EQ(back[i], 0xFF000000u | (pixels[i] & 0x00F8FCF8u)) << i;
 }
 
+// FreePixels on the 3D display itself: the pixels go only when textures hold the current
+// picture, never after a failed upload or a change the textures have not taken yet.
+TEST(TextureUpload, FreePixelsKeepsThePixelsWhileTheTexturesDoNotHoldThePicture) {
+    RenderRig rig(Caps(WideCaps()));
+    const auto pixels = OpaquePattern(8, 8);
+    auto failed = MakeImage(rig, 8, 8, pixels);
+    d3d::fail_next(d3d::Call::CreateTexture, d3d::DeviceResult::OutOfVideoMemory);
+    EXPECT_FALSE(rig.renderer->PrepareTexture(failed.get()));
+    failed->FreePixels();
+    EXPECT_TRUE(failed->mPixels) << "no textures were made";
+
+    auto changed = MakeImage(rig, 8, 8, pixels);
+    ASSERT_TRUE(rig.renderer->PrepareTexture(changed.get()));
+    changed->GetPixels()[0] = 0xFF123456u;
+    changed->OnPixelsChanged();
+    changed->FreePixels();
+    ASSERT_TRUE(changed->mPixels) << "the textures hold the old picture";
+    EXPECT_EQ(changed->mPixels[0], 0xFF123456u);
+
+    ASSERT_TRUE(rig.renderer->PrepareTexture(changed.get()));
+    changed->FreePixels();
+    EXPECT_FALSE(changed->mPixels) << "uploaded: the textures hold the picture now";
+}
+
 TEST(TextureUpload, AnImageWithoutPixelsGetsNoTexture) {
     RenderRig rig(Caps(WideCaps()));
     MemoryImage sized(&rig.host);
