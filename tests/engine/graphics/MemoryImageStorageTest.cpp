@@ -4,6 +4,7 @@
 
 #include "MemoryImageFixtures.h"
 #include "engine/graphics/MemoryImage.h"
+#include "engine/graphics/TextureData.h"
 
 using namespace Zesty;
 using namespace memimage_test;
@@ -299,9 +300,11 @@ public:
     bool mReadable = true;
 };
 
+// Stands for textures that were made; the host below answers for their pixels.
 TextureData* FakeTexture() {
-    static int token;
-    return reinterpret_cast<TextureData*>(&token);
+    static TextureData texture;
+    texture.mFormat = 1;
+    return &texture;
 }
 
 } // namespace
@@ -315,6 +318,7 @@ TEST(MemoryImageStorage, WithDirect3DPixelsGoOnlyOnceATextureHoldsThem) {
 
     ASSERT_TRUE(image->Palettize());
     image->mTextureData = FakeTexture();
+    image->mTextureData->mChangeCount = image->mChangeCount; // they hold the current picture
     image->FreePixels();
     EXPECT_EQ(image->mPixels, nullptr);
     EXPECT_EQ(image->mPalette, nullptr);
