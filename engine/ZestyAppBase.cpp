@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/CrashCatcher.h"
 #include "engine/DDAppDisplay.h"
 #include "engine/misc/MersenneTwister.h"
 #include "engine/misc/PathUtils.h"
@@ -40,6 +41,7 @@ ZestyAppBase::ZestyAppBase()
 {
     // 1. The process-wide pointer, and the host every image registers with.
     gZestyApp = this;
+    CrashCatcher::SetApp(this);
     SetApplicationExistsCheck(&ApplicationExists);
     ImageHost::SetGlobal(this);
 
@@ -176,6 +178,7 @@ ZestyAppBase::~ZestyAppBase()
     mHandCursor.reset();
     mDraggingCursor.reset();
     gZestyApp = nullptr;
+    CrashCatcher::SetApp(nullptr);
     ImageHost::SetGlobal(nullptr);
 
     // 7.
@@ -243,6 +246,7 @@ void ZestyAppBase::Init()
         }
         mDemoFileName = MakeDemoPath(mDemoFileName);
     }
+    CrashCatcher::PrepareReport(this);
 
     // 5. and 6.
     if (!mCmdLineParsed)

@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "engine/ZestyAppBase.h"
+
+#include "engine/CrashCatcher.h"
 #include "engine/misc/PathUtils.h"
 #include "engine/misc/StringUtils.h"
 #include "platform/registry/registry.h"
@@ -259,7 +261,7 @@ void ZestyAppBase::HandleCommandLineParam(const std::string& name, const std::st
     } else if (name == "-demofile") {
         mDemoFileName = MakeDemoPath(value);
     } else if (name == "-crash") {
-        // The crash catcher comes later; until then a crash request is ignored.
+        CrashCatcher::RaiseSyntheticFault();
     } else if (name == "-screensaver") {
         mIsScreenSaver = true;
     } else if (name == "-changedir") {
