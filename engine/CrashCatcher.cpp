@@ -146,7 +146,6 @@ void CrashCatcher::PrepareReport(ZestyAppBase* app)
     handover.version = app->mProductVersion;
     app->GetCrashReportFields(handover.fields);
     app->GetCrashAttachmentPath(handover.attachmentPath);
-    handover.reportPath = platform::current_folder() + "/" + kCrashFile;
     platform::crash::set_handover_lines(HandoverLines(handover));
     platform::crash::set_info_text(app->GetRunInfoText());
     platform::crash::set_application_present(true);
@@ -311,7 +310,6 @@ std::string CrashCatcher::HandoverLines(const CrashHandover& handover)
     lines += "product=" + escape_value(handover.product) + "\n";
     lines += "version=" + escape_value(handover.version) + "\n";
     lines += "attachment=" + escape_value(handover.attachmentPath) + "\n";
-    lines += "crashfile=" + escape_value(handover.reportPath) + "\n";
     for (const auto& [name, value] : handover.fields)
         lines += "field." + escape_value(name) + "=" + escape_value(value) + "\n";
     return lines;

@@ -349,7 +349,9 @@ void on_signal(int signal, siginfo_t* info, void* context)
         head.hex(offset, 8);
         head.put("\ndemo=");
         put_escaped(head, g.demo_path);
-        head.put(g.application.load() ? "\napp=1\n" : "\napp=0\n");
+        head.put(g.application.load() ? "\napp=1\ncrashfile=" : "\napp=0\ncrashfile=");
+        put_escaped(head, g.report_path);
+        head.put("\n");
         const int slot = g.handover_active.load();
         head.put(g.handover[slot], g.handover_length[slot]);
         head.put("report\n");

@@ -208,9 +208,9 @@ TEST(CrashHandoverFile, RoundTripsEveryValue)
     testsupport::TempDir dir;
     CrashHandover out = SampleHandover();
     out.attachmentPath = "/tmp/extra\nfile\\name";
-    out.reportPath = dir.file("crash.txt");
     const std::string path = dir.file("handover");
-    testsupport::write_file(path, "lexorb-crash-handover 1\ntitle=" + out.title + "\ndemo=/d/x.dmo\napp=1\n" +
+    testsupport::write_file(path, "lexorb-crash-handover 1\ntitle=" + out.title + "\ndemo=/d/x.dmo\napp=1\ncrashfile=" +
+                                      dir.file("crash.txt") + "\n" +
                                       CrashCatcher::HandoverLines(out) + "report\n" + out.report);
     CrashHandover in;
     ASSERT_TRUE(CrashCatcher::ReadHandover(path, in));
@@ -221,7 +221,7 @@ TEST(CrashHandoverFile, RoundTripsEveryValue)
     EXPECT_EQ(in.product, out.product);
     EXPECT_EQ(in.version, out.version);
     EXPECT_EQ(in.attachmentPath, out.attachmentPath);
-    EXPECT_EQ(in.reportPath, out.reportPath);
+    EXPECT_EQ(in.reportPath, dir.file("crash.txt"));
     EXPECT_EQ(in.fields, out.fields);
     EXPECT_EQ(in.report, out.report);
     // The application's attachment wins over the recording.
