@@ -14,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "engine/CrashReportDialogs.h"
 #include "engine/ZestyAppBase.h"
 #include "engine/misc/StringUtils.h"
 #include "platform/crash/crash_handler.h"
@@ -565,6 +566,14 @@ int CrashCatcher::RunReporter(const std::string& handoverPath)
     }
     HTTPTransfer transfer;
     CrashReportFlow flow(std::move(handover), transfer);
+    // Dialogs where there is a window system, else text; one flow drives either.
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((x11 && *x11) || (wayland && *wayland)) {
+        CrashReportDialogs dialogs(flow);
+        if (dialogs.RunChain())
+            return 0;
+    }
     RunTextView(flow, std::cin, std::cout, ::isatty(STDIN_FILENO) != 0);
     return 0;
 }
