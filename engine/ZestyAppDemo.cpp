@@ -11,6 +11,7 @@
 
 #include "engine/ZestyAppBase.h"
 #include "engine/misc/MersenneTwister.h"
+#include "engine/misc/PathUtils.h"
 #include "engine/misc/StringUtils.h"
 #include "engine/widget/EditWidget.h"
 #include "engine/widget/WidgetManager.h"
@@ -294,6 +295,10 @@ void ZestyAppBase::PrepareDemoSave()
         return;
     mDemoFileHead = MakeDemoFileHead();
     mDemoTempName = mDemoFileName + ".tmp";
+    // The data folder may not exist yet; a signal handler could not make it.
+    const std::filesystem::path folder = std::filesystem::path(mDemoFileName).parent_path();
+    if (!folder.empty())
+        MakeDirectories(folder.string());
     mDemoSaveReady = true;
 }
 
