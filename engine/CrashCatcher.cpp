@@ -121,9 +121,27 @@ void CrashCatcher::Uninstall()
     platform::crash::uninstall();
 }
 
+namespace {
+
+// Saves the running application's recording from the crash handler.
+bool SaveRunningDemo(char* path, std::size_t size)
+{
+    ZestyAppBase* app = gZestyApp;
+    if (!app || !app->SaveDemoFileFromSignal())
+        return false;
+    const std::string& name = app->mDemoFileName;
+    if (name.size() >= size)
+        return false;
+    std::memcpy(path, name.c_str(), name.size() + 1);
+    return true;
+}
+
+} // namespace
+
 void CrashCatcher::SetApp(ZestyAppBase* app)
 {
     platform::crash::set_application_present(app != nullptr);
+    platform::crash::set_recording_saver(app ? SaveRunningDemo : nullptr);
     if (!app) {
         platform::crash::set_info_text("");
         platform::crash::set_handover_lines("");

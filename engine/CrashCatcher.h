@@ -55,7 +55,8 @@ public:
     // destructor. PrepareReport takes its texts and settings once they are known.
     static void SetApp(ZestyAppBase* app);
     static void PrepareReport(ZestyAppBase* app);
-    // The running recording's saver, registered by the demo code while it records.
+    // What saves the running recording at a crash: the application's own recording while
+    // an application is set; replaceable.
     static void SetDemoSaver(CrashDemoSaver saver);
     // Hands a fault to the handler, as the "-crash" option asks.
     [[noreturn]] static void RaiseSyntheticFault();

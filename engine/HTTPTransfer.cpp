@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "engine/ZestyAppBase.h"
 #include "platform/net/http.h"
 #include "platform/net/tcp.h"
 
@@ -13,6 +14,24 @@ namespace {
 
 std::atomic<std::int32_t> gNextTransferId{1};
 std::atomic<TransferDemoLink*> gDemoLink{nullptr};
+
+// The running application's demo.
+class AppDemoLink : public TransferDemoLink {
+public:
+    bool IsPlaying() override { return gZestyApp && gZestyApp->mPlayingDemo; }
+    bool IsRecording() override { return gZestyApp && gZestyApp->mRecordingDemo; }
+    bool ReadRecord(std::int32_t& transferId, std::uint8_t& result, std::string& content) override
+    {
+        return gZestyApp && gZestyApp->ReadDemoHttpRecord(transferId, result, content);
+    }
+    void WriteRecord(std::int32_t transferId, std::uint8_t result, const std::string& content) override
+    {
+        if (gZestyApp)
+            gZestyApp->WriteDemoHttpRecord(transferId, result, content);
+    }
+};
+
+AppDemoLink gAppDemoLink;
 
 void SleepMs(int ms)
 {
@@ -37,7 +56,8 @@ void HTTPTransfer::SetDemoLink(TransferDemoLink* link)
 
 TransferDemoLink* HTTPTransfer::GetDemoLink()
 {
-    return gDemoLink;
+    TransferDemoLink* link = gDemoLink;
+    return link ? link : gZestyApp ? &gAppDemoLink : nullptr;
 }
 
 HTTPTransfer::HTTPTransfer() : id(TakeTransferId()), socket_(std::make_unique<Socket>()) {}
@@ -118,37 +138,28 @@ void HTTPTransfer::StartRaw(const std::string& target, const std::string& reques
     worker_ = std::make_unique<platform::Thread>([this] { WorkerMain(); });
 }
 
-void HTTPTransfer::WriteRecord(Buffer& out) const
-{
-    const std::int32_t now = result;
-    out.PutInt32(id);
-    out.PutByte(static_cast<std::uint8_t>(now));
-    out.PutString(now == TransferRunning ? std::string() : content);
-}
-
 void HTTPTransfer::PollStatus()
 {
     TransferDemoLink* link = GetDemoLink();
     if (!link)
         return;
     if (link->IsPlaying()) {
-        while (Buffer* in = link->DueRecord(kHttpTransferRecord)) {
-            if (in->GetInt32() != id) {
-                link->RewindRecord();
-                break;
-            }
-            const std::int32_t played = in->GetByte();
-            content = in->GetString();
+        std::int32_t recordId = 0;
+        std::uint8_t played = 0;
+        std::string playedContent;
+        while (link->ReadRecord(recordId, played, playedContent)) {
+            // A record of another transfer is passed over.
+            if (recordId != id)
+                continue;
+            content = playedContent;
             result = played;
             lastRecorded = played;
             if (played != TransferRunning)
                 inProgress = false;
-            link->RecordConsumed();
         }
     } else if (link->IsRecording() && result != lastRecorded) {
         const std::int32_t now = result;
-        WriteRecord(link->BeginRecord(kHttpTransferRecord));
-        link->EndRecord();
+        link->WriteRecord(id, static_cast<std::uint8_t>(now), content);
         lastRecorded = now;
     }
 }

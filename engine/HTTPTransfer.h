@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "engine/misc/Buffer.h"
 #include "platform/system/thread.h"
 
 namespace Zesty {
@@ -23,22 +22,15 @@ enum HTTPResult : std::int32_t {
     TransferSendFailed = 9,
 };
 
-// What a transfer needs of a running demo: whether it plays or records, the next due
-// record of a type (positioned after its type), and a record to write.
+// What a transfer needs of a running demo: whether it plays or records, the next record
+// 17 due now (false when the next record due is not one), and writing one.
 class TransferDemoLink {
 public:
     virtual ~TransferDemoLink() = default;
     virtual bool IsPlaying() = 0;
     virtual bool IsRecording() = 0;
-    // The demo stream at the payload of the next record when that record is due now,
-    // not consumed yet and of this type; null otherwise.
-    virtual Buffer* DueRecord(int type) = 0;
-    virtual void RecordConsumed() = 0;
-    // Puts the read position back to the start of the due record.
-    virtual void RewindRecord() = 0;
-    // The stream with a record header and type already written; EndRecord closes it.
-    virtual Buffer& BeginRecord(int type) = 0;
-    virtual void EndRecord() = 0;
+    virtual bool ReadRecord(std::int32_t& transferId, std::uint8_t& result, std::string& content) = 0;
+    virtual void WriteRecord(std::int32_t transferId, std::uint8_t result, const std::string& content) = 0;
 };
 
 // The demo record type of a transfer's progress.
@@ -61,10 +53,7 @@ public:
     bool WaitSocket(bool forRead, bool forWrite);
     void WorkerMain();
 
-    // Record 17's payload after its type: the transfer number, the result and the content.
-    void WriteRecord(Buffer& out) const;
-
-    // The demo the transfers follow; none outside a demo-aware application.
+    // The demo the transfers follow: the running application's unless one is set here.
     static void SetDemoLink(TransferDemoLink* link);
     static TransferDemoLink* GetDemoLink();
 

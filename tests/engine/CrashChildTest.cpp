@@ -99,6 +99,13 @@ TEST(CrashChild, DISABLED_Fault)
         apptest::SandboxDesktop(folder);
         apptest::TestApp app(folder);
         app.WriteRegistryString(CrashCatcher::kHostSetting, "127.0.0.1:1");
+        // A recording under way, which the crash saves.
+        app.mRecordingDemo = true;
+        app.mProductVersion = "9.1";
+        app.mDemoFileName = folder + "/zestyapp.dmo";
+        app.PrepareDemoSave();
+        app.RecordDemoInput({ZestyAppBase::kMainWindow, {platform::msg::KeyDown, 'Q', 0}});
+        app.mUpdateCount = 20;
         CrashCatcher::PrepareReport(&app);
         app.HandleCommandLineParam("-crash", "");
     }
@@ -185,7 +192,9 @@ TEST_P(CrashingChild, WritesTheReportSavesTheDemoAndStartsTheReporter)
     EXPECT_NE(run.report.find(" Flags:"), std::string::npos);
     EXPECT_NE(run.report.find("\r\nSystem: Linux "), std::string::npos);
 
-    EXPECT_EQ(testsupport::read_file(dir.file("zestyapp.dmo")), "DEMO");
+    if (std::string(c.kind) != "option") {
+        EXPECT_EQ(testsupport::read_file(dir.file("zestyapp.dmo")), "DEMO");
+    }
 
     // The reporter ran: it showed the error window as text and closed it.
     EXPECT_NE(run.output.find("== Fatal Error! ==\nAn unexpected error has occured!\n"), std::string::npos)
@@ -205,12 +214,22 @@ const CrashCase kCrashes[] = {
 INSTANTIATE_TEST_SUITE_P(Kinds, CrashingChild, testing::ValuesIn(kCrashes),
                          [](const testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.kind); });
 
-TEST(CrashingChildReport, CarriesTheApplicationAndOffersSendingWhenAServerIsSet)
+class CrashingApplication : public apptest::AppTest {};
+
+TEST_F(CrashingApplication, CarriesItsTextSavesItsDemoAndOffersSendingWhenAServerIsSet)
 {
-    testsupport::TempDir dir;
-    const ChildRun run = RunChild(dir, "option");
+    testsupport::TempDir folder;
+    const ChildRun run = RunChild(folder, "option");
     EXPECT_NE(run.report.find("\r\n\r\nProduct: LexorbTest\r\n"), std::string::npos) << run.report;
     EXPECT_NE(run.output.find("  [1] Send Report\n  [2] Close Now\n"), std::string::npos) << run.output;
+
+    // The recording saved by the crash plays back.
+    auto player = MakeApp();
+    player->mPlayingDemo = true;
+    player->mProductVersion = "9.1";
+    player->mDemoFileName = folder.file("zestyapp.dmo");
+    std::string error;
+    EXPECT_TRUE(player->LoadDemoFile(error)) << error;
 }
 
 TEST(CrashingChildReport, TheReporterNamesAddressesFromAMapFile)

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "LoopbackServer.h"
 
@@ -156,33 +157,32 @@ TEST(HTTPTransfer, TargetsAreSplitIntoHostPortAndPath)
 // A demo that hands out and collects record-17 payloads.
 class FakeDemo : public TransferDemoLink {
 public:
+    struct Record {
+        std::int32_t id;
+        std::uint8_t result;
+        std::string content;
+    };
     bool playing = false;
     bool recording = false;
-    Buffer stream;
-    bool due = false;
-    int written = 0;
-    int consumed = 0;
-    int rewound = 0;
+    std::vector<Record> due;
+    std::vector<Record> written;
 
     bool IsPlaying() override { return playing; }
     bool IsRecording() override { return recording; }
-    Buffer* DueRecord(int type) override { return due && type == kHttpTransferRecord ? &stream : nullptr; }
-    void RecordConsumed() override
+    bool ReadRecord(std::int32_t& transferId, std::uint8_t& result, std::string& content) override
     {
-        ++consumed;
-        due = false;
+        if (due.empty())
+            return false;
+        transferId = due.front().id;
+        result = due.front().result;
+        content = due.front().content;
+        due.erase(due.begin());
+        return true;
     }
-    void RewindRecord() override
+    void WriteRecord(std::int32_t transferId, std::uint8_t result, const std::string& content) override
     {
-        ++rewound;
-        stream.RewindRead();
+        written.push_back({transferId, result, content});
     }
-    Buffer& BeginRecord(int type) override
-    {
-        EXPECT_EQ(type, kHttpTransferRecord);
-        return stream;
-    }
-    void EndRecord() override { ++written; }
 };
 
 class DemoLinkScope {
@@ -201,19 +201,13 @@ TEST(HTTPTransferDemo, PlaybackTakesTheResultFromTheDemoWithoutAThread)
     EXPECT_FALSE(transfer.threadRunning);
     EXPECT_TRUE(transfer.inProgress);
 
-    // A record of another transfer is put back.
-    demo.stream.PutInt32(transfer.id + 100);
-    demo.due = true;
     transfer.PollStatus();
-    EXPECT_EQ(demo.rewound, 1);
     EXPECT_EQ(transfer.result, TransferRunning);
 
-    demo.stream.Reset();
-    demo.stream.PutInt32(transfer.id);
-    demo.stream.PutByte(TransferDone);
-    demo.stream.PutString("answer");
+    // Another transfer's record changes nothing; this one's gives the result.
+    demo.due = {{transfer.id + 100, TransferNotFound, "other"}, {transfer.id, TransferDone, "answer"}};
     transfer.PollStatus();
-    EXPECT_EQ(demo.consumed, 1);
+    EXPECT_TRUE(demo.due.empty());
     EXPECT_EQ(transfer.result, TransferDone);
     EXPECT_EQ(transfer.content, "answer");
     EXPECT_FALSE(transfer.inProgress);
@@ -228,19 +222,15 @@ TEST(HTTPTransferDemo, RecordingWritesEachNewResultOnce)
     transfer.SetTarget("host");
     transfer.PollStatus();
     transfer.PollStatus();
-    EXPECT_EQ(demo.written, 1);
+    ASSERT_EQ(demo.written.size(), 1u);
     transfer.content = "body";
     transfer.result = TransferDone;
     transfer.PollStatus();
-    EXPECT_EQ(demo.written, 2);
-
-    // The records read back: running with no content, then done with its content.
-    EXPECT_EQ(demo.stream.GetInt32(), transfer.id);
-    EXPECT_EQ(demo.stream.GetByte(), TransferRunning);
-    EXPECT_EQ(demo.stream.GetString(), "");
-    EXPECT_EQ(demo.stream.GetInt32(), transfer.id);
-    EXPECT_EQ(demo.stream.GetByte(), TransferDone);
-    EXPECT_EQ(demo.stream.GetString(), "body");
+    ASSERT_EQ(demo.written.size(), 2u);
+    EXPECT_EQ(demo.written[0].id, transfer.id);
+    EXPECT_EQ(demo.written[0].result, TransferRunning);
+    EXPECT_EQ(demo.written[1].result, TransferDone);
+    EXPECT_EQ(demo.written[1].content, "body");
 }
 
 } // namespace
