@@ -355,7 +355,9 @@ void on_signal(int signal, siginfo_t* info, void* context)
         const int slot = g.handover_active.load();
         head.put(g.handover[slot], g.handover_length[slot]);
         head.put("report\n");
-        const int fd = ::open(g.handover_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        // A fresh file of our own: a name planted in a shared folder is not followed.
+        ::unlink(g.handover_path);
+        const int fd = ::open(g.handover_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             const bool ok = write_all(fd, g.scratch, head.n) && write_all(fd, g.report, report_length);
             if (::close(fd) == 0 && ok)

@@ -246,6 +246,21 @@ std::vector<std::string> Labels(const CrashReportFlow& flow)
     return labels;
 }
 
+// The sample report addressed to the test's server.
+CrashHandover HandoverTo(const testsupport::LoopbackServer& server)
+{
+    CrashHandover handover = SampleHandover();
+    handover.host = "127.0.0.1:" + std::to_string(server.port());
+    return handover;
+}
+
+// From the error window through the submit window to the progress window.
+void StartSending(CrashReportFlow& flow)
+{
+    flow.Press("Send Report");
+    flow.Press("Continue");
+}
+
 // Runs the progress timers until the screen changes (at most ten seconds).
 void RunProgress(CrashReportFlow& flow)
 {
@@ -286,8 +301,7 @@ TEST(CrashReportFlow, SendingNeedsTheApplication)
 TEST(CrashReportFlow, SendsTheReportAndTheUsersText)
 {
     testsupport::LoopbackServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
-    CrashHandover handover = SampleHandover();
-    handover.host = "127.0.0.1:" + std::to_string(server.port());
+    const CrashHandover handover = HandoverTo(server);
     HTTPTransfer transfer;
     CrashReportFlow flow(handover, transfer);
     flow.Press("Send Report");
@@ -311,8 +325,7 @@ TEST(CrashReportFlow, AFailedSendAsksToRetry)
     handover.host = "no..such..host";
     HTTPTransfer transfer;
     CrashReportFlow flow(handover, transfer);
-    flow.Press("Send Report");
-    flow.Press("Continue");
+    StartSending(flow);
     RunProgress(flow);
     ASSERT_EQ(flow.GetScreen(), Screen::RetryQuestion);
     EXPECT_EQ(flow.HeaderText(), L"Failed to connect to server.");
@@ -329,12 +342,9 @@ TEST(CrashReportFlow, AFailedSendAsksToRetry)
 TEST(CrashReportFlow, AbortClosesWithoutARetryQuestion)
 {
     testsupport::LoopbackServer server("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhal", true);
-    CrashHandover handover = SampleHandover();
-    handover.host = "127.0.0.1:" + std::to_string(server.port());
     HTTPTransfer transfer;
-    CrashReportFlow flow(handover, transfer);
-    flow.Press("Send Report");
-    flow.Press("Continue");
+    CrashReportFlow flow(HandoverTo(server), transfer);
+    StartSending(flow);
     server.request();
     flow.Tick();
     EXPECT_EQ(flow.GetScreen(), Screen::Progress);
@@ -347,12 +357,9 @@ TEST(CrashReportFlow, AbortClosesWithoutARetryQuestion)
 TEST(CrashReportFlow, TheProgressLineCountsSeconds)
 {
     testsupport::LoopbackServer server("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n", true);
-    CrashHandover handover = SampleHandover();
-    handover.host = "127.0.0.1:" + std::to_string(server.port());
     HTTPTransfer transfer;
-    CrashReportFlow flow(handover, transfer);
-    flow.Press("Send Report");
-    flow.Press("Continue");
+    CrashReportFlow flow(HandoverTo(server), transfer);
+    StartSending(flow);
     EXPECT_EQ(flow.ProgressLine(), "Please Wait");
     for (int i = 0; i < 3; ++i)
         flow.Second();
@@ -370,13 +377,11 @@ TEST(CrashReportFlow, TheAttachmentTravelsWithTheReport)
     testsupport::TempDir dir;
     testsupport::write_file(dir.file("game.dmo"), std::string("DEMO\0bytes", 10));
     testsupport::LoopbackServer server("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
-    CrashHandover handover = SampleHandover();
-    handover.host = "127.0.0.1:" + std::to_string(server.port());
+    CrashHandover handover = HandoverTo(server);
     handover.demoPath = dir.file("game.dmo");
     HTTPTransfer transfer;
     CrashReportFlow flow(handover, transfer);
-    flow.Press("Send Report");
-    flow.Press("Continue");
+    StartSending(flow);
     RunProgress(flow);
     EXPECT_EQ(flow.GetScreen(), Screen::Done);
     EXPECT_NE(server.request().find(std::string("\r\n\r\nDEMO\0bytes\r\n", 16)), std::string::npos);

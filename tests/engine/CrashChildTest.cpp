@@ -88,6 +88,13 @@ TEST(CrashChild, DISABLED_Fault)
     CrashCatcher::SetDemoSaver(SaveFakeDemo);
     if (what == "null")
         WriteToNull();
+    else if (what == "planted") {
+        // A link where the hand-over file goes must not lead the handler elsewhere.
+        const std::string handover =
+            platform::temp_folder() + "/lexorb-crash-" + std::to_string(static_cast<long>(::getpid())) + ".txt";
+        ASSERT_EQ(::symlink((platform::current_folder() + "/victim.txt").c_str(), handover.c_str()), 0);
+        WriteToNull();
+    }
     else if (what == "divide")
         std::printf("%d\n", Divide(1, 0));
     else if (what == "abort")
@@ -132,9 +139,11 @@ ChildRun RunChild(const testsupport::TempDir& dir, const std::string& kind)
             "allow_user_segv_handler=1:detect_stack_use_after_return=0:detect_leaks=0";
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0 && std::strncmp(*e, "LEXORB_CRASH_KIND=", 18) != 0)
+        if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0 && std::strncmp(*e, "LEXORB_CRASH_KIND=", 18) != 0 &&
+            std::strncmp(*e, "TMPDIR=", 7) != 0)
             env.emplace_back(*e);
     env.push_back(asan);
+    env.push_back("TMPDIR=" + folder);
     env.push_back("LEXORB_CRASH_KIND=" + kind);
     std::vector<char*> envp;
     for (std::string& e : env)
@@ -200,7 +209,7 @@ TEST_P(CrashingChild, WritesTheReportSavesTheDemoAndStartsTheReporter)
     EXPECT_NE(run.output.find("== Fatal Error! ==\nAn unexpected error has occured!\n"), std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find(c.firstLine), std::string::npos);
-    EXPECT_FALSE(platform::is_file(platform::temp_folder() + "/lexorb-crash-" + std::to_string(run.pid) + ".txt"));
+    EXPECT_FALSE(platform::is_file(dir.file("lexorb-crash-" + std::to_string(run.pid) + ".txt")));
 }
 
 const CrashCase kCrashes[] = {
@@ -213,6 +222,16 @@ const CrashCase kCrashes[] = {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CrashingChild, testing::ValuesIn(kCrashes),
                          [](const testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.kind); });
+
+TEST(CrashingChildReport, AFilePlantedAtTheHandOverNameIsNotFollowed)
+{
+    testsupport::TempDir dir;
+    testsupport::write_file(dir.file("victim.txt"), "keep me");
+    const ChildRun run = RunChild(dir, "planted");
+    EXPECT_TRUE(WIFSIGNALED(run.status));
+    EXPECT_EQ(testsupport::read_file(dir.file("victim.txt")), "keep me");
+    EXPECT_NE(run.output.find("== Fatal Error! =="), std::string::npos) << run.output;
+}
 
 class CrashingApplication : public apptest::AppTest {};
 

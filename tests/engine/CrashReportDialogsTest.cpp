@@ -7,6 +7,9 @@
 #include "engine/widget/Dialog.h"
 #include "engine/widget/DialogButton.h"
 #include "engine/widget/EditWidget.h"
+#include "engine/resources/ImageLib.h"
+#include "platform/system/files.h"
+#include "platform/system/folders.h"
 
 namespace Zesty {
 namespace {
@@ -30,7 +33,32 @@ Dialog* Shown(CrashReportDialogs& dialogs)
     return dialogs.FindDialog(CrashReportDialogs::kDialogId);
 }
 
-TEST_F(AppTest, CrashDialogsWithoutAServerOfferOnlyCloseNow)
+// The window as drawn now, for a first look at the dialogs.
+void SaveFirstLook(CrashReportDialogs& dialogs, const std::string& folder, const std::string& name)
+{
+    dialogs.DrawFrame();
+    AppImage* screen = dialogs.mDisplay ? dialogs.mDisplay->GetScreenImage() : nullptr;
+    ASSERT_NE(screen, nullptr);
+    std::uint32_t* pixels = screen->GetPixels();
+    ASSERT_NE(pixels, nullptr);
+    platform::make_folder(folder);
+    ImageLib::Image picture(screen->GetWidth(), screen->GetHeight(), pixels);
+    EXPECT_TRUE(ImageLib::WritePNG(folder + "/" + name + ".png", picture));
+}
+
+// First looks go beside the tests' data home, found from the test program's folder:
+// the sandboxes of earlier tests have moved the data home itself.
+class CrashDialogsTest : public AppTest {
+protected:
+    CrashDialogsTest() : firstLook(platform::program_folder() + "/../first_look/crash")
+    {
+        platform::make_folder(platform::program_folder() + "/../first_look");
+    }
+
+    std::string firstLook;
+};
+
+TEST_F(CrashDialogsTest, WithoutAServerOfferOnlyCloseNow)
 {
     HTTPTransfer transfer;
     CrashReportFlow flow(Handover(""), transfer);
@@ -50,7 +78,7 @@ TEST_F(AppTest, CrashDialogsWithoutAServerOfferOnlyCloseNow)
     EXPECT_EQ(Shown(dialogs), nullptr);
 }
 
-TEST_F(AppTest, CrashDialogsFollowTheChainToTheUpload)
+TEST_F(CrashDialogsTest, FollowTheChainToTheUpload)
 {
     testsupport::LoopbackServer server("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
     HTTPTransfer transfer;
@@ -62,6 +90,7 @@ TEST_F(AppTest, CrashDialogsFollowTheChainToTheUpload)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->mYesButton->mLabel, "Send Report");
     EXPECT_EQ(dialog->mNoButton->mLabel, "Close Now");
+    SaveFirstLook(dialogs, firstLook, "error_window");
 
     dialogs.ButtonReleased(CrashReportDialogs::kDialogId + 2000);
     dialog = Shown(dialogs);
@@ -71,6 +100,7 @@ TEST_F(AppTest, CrashDialogsFollowTheChainToTheUpload)
     EXPECT_EQ(dialog->mNoButton->mLabel, "Abort");
     ASSERT_NE(dialogs.mDetails, nullptr);
     dialogs.mDetails->SetText("clicked a tile", true);
+    SaveFirstLook(dialogs, firstLook, "submit_window");
 
     dialogs.ButtonReleased(CrashReportDialogs::kDialogId + 2000);
     dialog = Shown(dialogs);
@@ -79,6 +109,7 @@ TEST_F(AppTest, CrashDialogsFollowTheChainToTheUpload)
     EXPECT_EQ(dialog->mYesButton->mLabel, "Abort");
     EXPECT_EQ(dialogs.mDetails, nullptr);
     EXPECT_EQ(flow.UserText(), "clicked a tile");
+    SaveFirstLook(dialogs, firstLook, "progress_window");
 
     dialogs.mLoaded = true;
     dialogs.mRunning = true;
