@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/CrashCatcher.h"
 #include "engine/DDAppDisplay.h"
 #include "engine/misc/MersenneTwister.h"
 #include "engine/misc/PathUtils.h"
@@ -40,6 +41,7 @@ ZestyAppBase::ZestyAppBase()
 {
     // 1. The process-wide pointer, and the host every image registers with.
     gZestyApp = this;
+    CrashCatcher::SetApp(this);
     SetApplicationExistsCheck(&ApplicationExists);
     ImageHost::SetGlobal(this);
 
@@ -176,14 +178,17 @@ ZestyAppBase::~ZestyAppBase()
     mHandCursor.reset();
     mDraggingCursor.reset();
     gZestyApp = nullptr;
+    CrashCatcher::SetApp(nullptr);
     ImageHost::SetGlobal(nullptr);
 
     // 7.
     mMutex.reset();
+    RemoveShutdownSignals();
 }
 
 void ZestyAppBase::Terminate(int code)
 {
+    SaveDemoFile();
     std::fflush(nullptr);
     std::_Exit(code);
 }
@@ -212,14 +217,6 @@ std::string ZestyAppBase::MakeDemoPath(const std::string& name) const
     return absolute ? name : GetDataFolder() + name;
 }
 
-void ZestyAppBase::LoadDemoFileOrFail()
-{
-    // Demo playback is not part of this build: a demo that cannot be played ends the run.
-    mPlayingDemo = false;
-    ShowErrorPopup("Demo playback is not available: " + mDemoFileName);
-    Terminate(1);
-}
-
 void ZestyAppBase::Init()
 {
     // 1.
@@ -243,6 +240,7 @@ void ZestyAppBase::Init()
         }
         mDemoFileName = MakeDemoPath(mDemoFileName);
     }
+    CrashCatcher::PrepareReport(this);
 
     // 5. and 6.
     if (!mCmdLineParsed)
@@ -269,7 +267,10 @@ void ZestyAppBase::Init()
     SeedGlobalRandom(mRunSeed);
     if (mPlayingDemo)
         LoadDemoFileOrFail();
-    platform::crt_srand(platform::tick_count());
+    // The run seed, so that a replay deals the same boards.
+    platform::crt_srand(mRunSeed);
+    PrepareDemoSave();
+    InstallShutdownSignals();
 
     // 14. Hidden window and cursors.
     mHiddenWindowMade = true;
@@ -345,6 +346,7 @@ void ZestyAppBase::Shutdown()
     if (mReadFromRegistry)
         SaveSettings();
     ImageLib::FreeJ2KCodec();
+    SaveDemoFile();
 }
 
 // Music and sound volumes, muting.
@@ -464,7 +466,7 @@ void ZestyAppBase::FinishLoading()
     LoadingCompleted();
 }
 
-bool ZestyAppBase::ReadFileWithDemo(const std::string& path, Buffer& out)
+bool ZestyAppBase::ReadWholeFile(const std::string& path, Buffer& out)
 {
     PFILE* file = PakFOpen(path, "rb");
     if (!file)

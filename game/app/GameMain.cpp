@@ -1,6 +1,7 @@
 #include "game/app/GameMain.h"
 
 #include "core/Log.h"
+#include "engine/CrashCatcher.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/misc/PathUtils.h"
 #include "engine/resources/PakInterface.h"
@@ -202,7 +203,10 @@ int game_main(int argc, const char* const* argv)
     restrict_log_levels(log_all, INT_MIN + 1);
     Zesty::SetCommonDataSubfolder(data_subfolder);
 
+    // Started again as the crash reporter, the program shows the report and ends.
     int exit_code = 0;
+    if (Zesty::CrashCatcher::Install(argc, argv, exit_code))
+        return exit_code;
     {
         App app;
         App::set_instance(&app);

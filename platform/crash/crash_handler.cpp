@@ -1,0 +1,694 @@
+#include "platform/crash/crash_handler.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform::crash {
+
+namespace {
+
+constexpr std::size_t kPathSize = 4096;
+constexpr std::size_t kReportSize = 64 * 1024;
+constexpr std::size_t kMapsSize = 512 * 1024;
+constexpr std::size_t kTextSize = 16 * 1024;
+constexpr std::size_t kAltStackSize = 256 * 1024;
+constexpr int kMaxFrames = 64;
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGABRT};
+constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
+
+struct NamedCode {
+    std::uint32_t code;
+    const char* name;
+};
+
+constexpr NamedCode kNames[] = {
+    {0x40000005, "Segment Notification"},
+    {0x80000003, "Breakpoint"},
+    {0x80000004, "Single step"},
+    {0x00000000, "Wait 0"},
+    {0x00000080, "Abandoned Wait 0"},
+    {0x000000C0, "User APC"},
+    {0x00000102, "Timeout"},
+    {0x00000103, "Pending"},
+    {0x80000001, "Guard Page Violation"},
+    {0x80000002, "Data Type Misalignment"},
+    {0xC0000005, "Access Violation"},
+    {0xC0000006, "In Page Error"},
+    {0xC0000017, "No Memory"},
+    {0xC000001D, "Illegal Instruction"},
+    {0xC0000025, "Noncontinuable Exception"},
+    {0xC0000026, "Invalid Disposition"},
+    {0xC000008C, "Array Bounds Exceeded"},
+    {0xC000008D, "Float Denormal Operand"},
+    {0xC000008E, "Divide by Zero"},
+    {0xC000008F, "Float Inexact Result"},
+    {0xC0000090, "Float Invalid Operation"},
+    {0xC0000091, "Float Overflow"},
+    {0xC0000092, "Float Stack Check"},
+    {0xC0000093, "Float Underflow"},
+    {0xC0000094, "Integer Divide by Zero"},
+    {0xC0000095, "Integer Overflow"},
+    {0xC0000096, "Privileged Instruction"},
+    {0xC00000FD, "Stack Overflow"},
+    {0xC000013A, "Ctrl+C Exit"},
+};
+
+// Everything the handler touches, made before any signal can arrive.
+struct Prepared {
+    char report_path[kPathSize];
+    char handover_path[kPathSize];
+    char program[kPathSize];
+    char argument[2 * kPathSize];
+    char* argv[3];
+    char system_line[1024];
+    char info[2][kTextSize];
+    std::size_t info_length[2];
+    std::atomic<int> info_active{0};
+    char handover[2][kTextSize];
+    std::size_t handover_length[2];
+    std::atomic<int> handover_active{0};
+    std::atomic<bool> application{false};
+    std::atomic<RecordingSaver> saver{nullptr};
+    char report[kReportSize];
+    char maps[kMapsSize];
+    char scratch[kTextSize];
+    char demo_path[kPathSize];
+    void* frames[kMaxFrames];
+    struct sigaction previous[kSignalCount];
+    alignas(16) char alt_stack[kAltStackSize];
+};
+
+Prepared g;
+std::atomic<bool> g_installed{false};
+std::atomic<bool> g_handling{false};
+
+// A bounded text writer over a fixed buffer; it never allocates.
+struct Out {
+    char* p;
+    std::size_t cap;
+    std::size_t n = 0;
+
+    void put(const char* s, std::size_t len)
+    {
+        for (std::size_t i = 0; i < len && n + 1 < cap; ++i)
+            p[n++] = s[i];
+        p[n] = '\0';
+    }
+    void put(const char* s) { put(s, std::strlen(s)); }
+    void hex(std::uint64_t v, int width, bool upper = true)
+    {
+        const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+        char tmp[16];
+        int count = 0;
+        do {
+            tmp[count++] = digits[v & 15];
+            v >>= 4;
+        } while (v != 0 && count < 16);
+        char line[17];
+        int k = 0;
+        for (int pad = count; pad < width && k < 16; ++pad)
+            line[k++] = '0';
+        while (count > 0)
+            line[k++] = tmp[--count];
+        put(line, static_cast<std::size_t>(k));
+    }
+};
+
+bool copy_text(char* to, std::size_t size, const std::string& from)
+{
+    if (from.size() + 1 > size)
+        return false;
+    std::memcpy(to, from.c_str(), from.size() + 1);
+    return true;
+}
+
+bool write_all(int fd, const char* bytes, std::size_t count)
+{
+    while (count > 0) {
+        const ssize_t n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool write_file(const char* path, const char* bytes, std::size_t count)
+{
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = write_all(fd, bytes, count);
+    return ::close(fd) == 0 && ok;
+}
+
+std::size_t read_maps()
+{
+    const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    std::size_t total = 0;
+    while (total + 1 < kMapsSize) {
+        const ssize_t n = ::read(fd, g.maps + total, kMapsSize - 1 - total);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        total += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    // A line cut by a full buffer is dropped.
+    while (total > 0 && total + 1 >= kMapsSize && g.maps[total - 1] != '\n')
+        --total;
+    g.maps[total] = '\0';
+    return total;
+}
+
+const char* file_name_part(const char* path, std::size_t length, std::size_t& part_length)
+{
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < length; ++i)
+        if (path[i] == '/' || path[i] == '\\')
+            start = i + 1;
+    part_length = length - start;
+    return path + start;
+}
+
+void put_location(Out& out, std::size_t maps_size, std::uintptr_t address, bool module_line)
+{
+    unsigned module = 0;
+    std::uintptr_t offset = 0;
+    const char* path = "";
+    std::size_t path_length = 0;
+    if (!logical_address(g.maps, maps_size, address, module, offset, path, path_length)) {
+        module = 0;
+        offset = 0;
+        path_length = 0;
+    }
+    std::size_t name_length = 0;
+    const char* name = file_name_part(path, path_length, name_length);
+    if (module_line) {
+        out.put("Module: ");
+        out.put(name, name_length);
+        out.put("\r\nLogical Address: ");
+        out.hex(module, 4);
+        out.put(":");
+        out.hex(offset, 8);
+        out.put("\r\n");
+    } else {
+        out.hex(module, 4);
+        out.put(":");
+        out.hex(offset, 8);
+        out.put(" ");
+        out.put(name, name_length);
+        out.put("\r\n");
+    }
+}
+
+void put_escaped(Out& out, const char* text)
+{
+    for (; *text; ++text) {
+        if (*text == '\\')
+            out.put("\\\\");
+        else if (*text == '\n')
+            out.put("\\n");
+        else if (*text == '\r')
+            out.put("\\r");
+        else
+            out.put(text, 1);
+    }
+}
+
+void run_reporter()
+{
+    if (g.handover_path[0] == '\0' || g.program[0] == '\0')
+        return;
+    const pid_t child = ::_Fork();
+    if (child == 0) {
+        ::execve(g.program, g.argv, environ);
+        ::_exit(127);
+    }
+    if (child < 0)
+        return;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+void on_signal(int signal, siginfo_t* info, void* context)
+{
+    if (g_handling.exchange(true)) {
+        // A fault while reporting: end at once.
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
+    const auto* uc = static_cast<const ucontext_t*>(context);
+    const greg_t* r = uc->uc_mcontext.gregs;
+    const auto rip = static_cast<std::uintptr_t>(r[REG_RIP]);
+    const auto rsp = static_cast<std::uintptr_t>(r[REG_RSP]);
+    const auto fault = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    // A fault within 64 KiB of the stack pointer is a run into the stack's guard area.
+    constexpr std::uintptr_t kGuardReach = 64 * 1024;
+    const bool guard = signal == SIGSEGV && fault + kGuardReach >= rsp && fault <= rsp + kGuardReach;
+    const std::uint32_t code = exception_code(signal, info->si_code, guard);
+    const std::size_t maps_size = read_maps();
+
+    Out out{g.report, kReportSize};
+    if (const char* name = exception_name(code)) {
+        out.put("Exception: ");
+        out.put(name);
+        out.put(" (code 0x");
+    } else {
+        out.put("Unknown exception: (code 0x");
+    }
+    out.hex(code, 1, false);
+    out.put(") at address ");
+    out.hex(rip, 16);
+    out.put(" in thread ");
+    out.hex(static_cast<std::uint64_t>(::syscall(SYS_gettid)), 1);
+    out.put("\r\n");
+    put_location(out, maps_size, rip, true);
+    out.put("\r\n");
+
+    const int count = ::backtrace(g.frames, kMaxFrames);
+    int first = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto pc = reinterpret_cast<std::uintptr_t>(g.frames[i]);
+        if (pc == rip || pc == rip + 1) {
+            first = i;
+            break;
+        }
+    }
+    for (int i = first; i < count; ++i) {
+        const auto pc = reinterpret_cast<std::uintptr_t>(g.frames[i]);
+        out.hex(pc, 16);
+        out.put("  ");
+        put_location(out, maps_size, pc, false);
+    }
+    out.put("\r\n");
+
+    static constexpr struct {
+        const char* name;
+        int reg;
+    } kRegisters[] = {
+        {"RAX:", REG_RAX}, {" RBX:", REG_RBX}, {" RCX:", REG_RCX}, {" RDX:", REG_RDX}, {"\r\nRSI:", REG_RSI},
+        {" RDI:", REG_RDI}, {" RBP:", REG_RBP}, {" RSP:", REG_RSP}, {"\r\nR8:", REG_R8},   {" R9:", REG_R9},
+        {" R10:", REG_R10}, {" R11:", REG_R11}, {"\r\nR12:", REG_R12}, {" R13:", REG_R13}, {" R14:", REG_R14},
+        {" R15:", REG_R15}, {"\r\nRIP:", REG_RIP},
+    };
+    for (const auto& reg : kRegisters) {
+        out.put(reg.name);
+        out.hex(static_cast<std::uint64_t>(r[reg.reg]), 16);
+    }
+    out.put(" Flags:");
+    out.hex(static_cast<std::uint64_t>(r[REG_EFL]) & 0xFFFFFFFFu, 8);
+    out.put("\r\n\r\n");
+    out.put(g.system_line);
+    const int info_slot = g.info_active.load();
+    if (g.info_length[info_slot] > 0) {
+        out.put("\r\n");
+        out.put(g.info[info_slot], g.info_length[info_slot]);
+    }
+    const std::size_t report_length = out.n;
+
+    write_file(g.report_path, g.report, report_length);
+
+    g.demo_path[0] = '\0';
+    if (RecordingSaver saver = g.saver.load()) {
+        if (!saver(g.demo_path, kPathSize))
+            g.demo_path[0] = '\0';
+        g.demo_path[kPathSize - 1] = '\0';
+    }
+
+    if (g.handover_path[0] != '\0') {
+        Out head{g.scratch, kTextSize};
+        head.put("lexorb-crash-handover 1\ntitle=Exception at ");
+        unsigned module = 0;
+        std::uintptr_t offset = 0;
+        const char* path = "";
+        std::size_t path_length = 0;
+        if (!logical_address(g.maps, maps_size, rip, module, offset, path, path_length))
+            module = 0, offset = 0;
+        head.hex(module, 4);
+        head.put(":");
+        head.hex(offset, 8);
+        head.put("\ndemo=");
+        put_escaped(head, g.demo_path);
+        head.put(g.application.load() ? "\napp=1\ncrashfile=" : "\napp=0\ncrashfile=");
+        put_escaped(head, g.report_path);
+        head.put("\n");
+        const int slot = g.handover_active.load();
+        head.put(g.handover[slot], g.handover_length[slot]);
+        head.put("report\n");
+        // A fresh file of our own: a name planted in a shared folder is not followed.
+        ::unlink(g.handover_path);
+        const int fd = ::open(g.handover_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            const bool ok = write_all(fd, g.scratch, head.n) && write_all(fd, g.report, report_length);
+            if (::close(fd) == 0 && ok)
+                run_reporter();
+        }
+    }
+
+    ::signal(signal, SIG_DFL);
+    // Blocked while the handler runs, so it takes effect as the handler returns.
+    ::raise(signal);
+}
+
+} // namespace
+
+std::uint32_t exception_code(int signal, int si_code, bool in_stack_guard)
+{
+    switch (signal) {
+    case SIGSEGV:
+        return in_stack_guard ? 0xC00000FD : 0xC0000005;
+    case SIGBUS:
+        return si_code == BUS_ADRALN ? 0x80000002 : 0xC0000006;
+    case SIGILL:
+        return 0xC000001D;
+    case SIGTRAP:
+        return 0x80000003;
+    case SIGFPE:
+        switch (si_code) {
+        case FPE_INTDIV: return 0xC0000094;
+        case FPE_INTOVF: return 0xC0000095;
+        case FPE_FLTDIV: return 0xC000008E;
+        case FPE_FLTOVF: return 0xC0000091;
+        case FPE_FLTUND: return 0xC0000093;
+        case FPE_FLTRES: return 0xC000008F;
+        case FPE_FLTINV: return 0xC0000090;
+        case FPE_FLTSUB: return 0xC000008C;
+        default: break;
+        }
+        break;
+    default:
+        break;
+    }
+    return 0xE0000000u + static_cast<std::uint32_t>(signal);
+}
+
+const char* exception_name(std::uint32_t code)
+{
+    for (const NamedCode& entry : kNames)
+        if (entry.code == code)
+            return entry.name;
+    return nullptr;
+}
+
+namespace {
+
+bool parse_hex_field(const char*& s, const char* end, std::uintptr_t& value)
+{
+    value = 0;
+    const char* start = s;
+    while (s < end) {
+        const char c = *s;
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            break;
+        value = (value << 4) | static_cast<std::uintptr_t>(digit);
+        ++s;
+    }
+    return s > start && s - start <= 16;
+}
+
+struct MapLine {
+    std::uintptr_t start = 0;
+    std::uintptr_t end = 0;
+    const char* path = nullptr;
+    std::size_t path_length = 0;
+};
+
+// Reads the line at s (up to end); false for a line that is not a mapping.
+bool parse_map_line(const char* s, const char* end, MapLine& line)
+{
+    if (!parse_hex_field(s, end, line.start) || s >= end || *s != '-')
+        return false;
+    ++s;
+    if (!parse_hex_field(s, end, line.end))
+        return false;
+    // Four fields follow (permissions, offset, device, inode), then the path.
+    for (int field = 0; field < 4; ++field) {
+        while (s < end && *s == ' ')
+            ++s;
+        if (s >= end)
+            return false;
+        while (s < end && *s != ' ')
+            ++s;
+    }
+    while (s < end && *s == ' ')
+        ++s;
+    line.path = s;
+    line.path_length = static_cast<std::size_t>(end - s);
+    return true;
+}
+
+bool same_path(const MapLine& a, const MapLine& b)
+{
+    return a.path_length == b.path_length && std::memcmp(a.path, b.path, a.path_length) == 0;
+}
+
+bool is_file_mapping(const MapLine& line)
+{
+    return line.path_length > 0 && line.path[0] == '/';
+}
+
+} // namespace
+
+bool logical_address(const char* maps, std::size_t size, std::uintptr_t address, unsigned& module,
+                     std::uintptr_t& offset, const char*& path, std::size_t& path_length)
+{
+    const char* end = maps + size;
+    // First find the mapping that holds the address.
+    MapLine hit;
+    bool found = false;
+    for (const char* s = maps; s < end;) {
+        const char* eol = static_cast<const char*>(std::memchr(s, '\n', static_cast<std::size_t>(end - s)));
+        const char* line_end = eol ? eol : end;
+        MapLine line;
+        if (parse_map_line(s, line_end, line) && address >= line.start && address < line.end) {
+            hit = line;
+            found = is_file_mapping(line);
+            break;
+        }
+        s = eol ? eol + 1 : end;
+    }
+    if (!found)
+        return false;
+    // Then number the modules in the order they first appear, and take the load base of
+    // the hit's module from its first mapping.
+    unsigned number = 0;
+    for (const char* s = maps; s < end;) {
+        const char* eol = static_cast<const char*>(std::memchr(s, '\n', static_cast<std::size_t>(end - s)));
+        const char* line_end = eol ? eol : end;
+        MapLine line;
+        if (parse_map_line(s, line_end, line) && is_file_mapping(line)) {
+            bool seen = false;
+            for (const char* t = maps; t < s && !seen;) {
+                const char* teol = static_cast<const char*>(std::memchr(t, '\n', static_cast<std::size_t>(s - t)));
+                const char* tend = teol ? teol : s;
+                MapLine earlier;
+                seen = parse_map_line(t, tend, earlier) && is_file_mapping(earlier) && same_path(earlier, line);
+                t = teol ? teol + 1 : s;
+            }
+            if (!seen) {
+                ++number;
+                if (same_path(line, hit)) {
+                    module = number;
+                    offset = address - line.start;
+                    path = hit.path;
+                    path_length = hit.path_length;
+                    return true;
+                }
+            }
+        }
+        s = eol ? eol + 1 : end;
+    }
+    return false;
+}
+
+bool install(const Config& config)
+{
+    if (g_installed)
+        uninstall();
+    g.argument[0] = '\0';
+    if (!copy_text(g.report_path, kPathSize, config.report_path) ||
+        !copy_text(g.handover_path, kPathSize, config.handover_path) ||
+        !copy_text(g.program, kPathSize, config.reporter_program) ||
+        !copy_text(g.argument, sizeof g.argument, config.reporter_argument + config.handover_path))
+        return false;
+    g.argv[0] = g.program;
+    g.argv[1] = g.argument;
+    g.argv[2] = nullptr;
+
+    utsname names{};
+    Out system{g.system_line, sizeof g.system_line};
+    system.put("System: ");
+    if (::uname(&names) == 0) {
+        system.put(names.sysname);
+        system.put(" ");
+        system.put(names.release);
+        system.put(" ");
+        system.put(names.version);
+        system.put(" ");
+        system.put(names.machine);
+    }
+    system.put("\r\n");
+
+    // The first backtrace loads the unwinder; the handler must not be the one to do it.
+    void* warm[2];
+    ::backtrace(warm, 2);
+
+    stack_t stack{};
+    stack.ss_sp = g.alt_stack;
+    stack.ss_size = kAltStackSize;
+    if (::sigaltstack(&stack, nullptr) != 0)
+        return false;
+    struct sigaction action {};
+    action.sa_sigaction = on_signal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < kSignalCount; ++i)
+        ::sigaction(kSignals[i], &action, &g.previous[i]);
+    g_handling = false;
+    g_installed = true;
+    return true;
+}
+
+void uninstall()
+{
+    if (!g_installed.exchange(false))
+        return;
+    for (int i = 0; i < kSignalCount; ++i)
+        ::sigaction(kSignals[i], &g.previous[i], nullptr);
+}
+
+bool installed()
+{
+    return g_installed;
+}
+
+namespace {
+
+// Writes into the slot not in use, then makes it the one in use.
+void set_slot(char (&slots)[2][kTextSize], std::size_t (&lengths)[2], std::atomic<int>& active,
+              const std::string& text)
+{
+    const int next = 1 - active.load();
+    const std::size_t length = text.size() < kTextSize ? text.size() : kTextSize - 1;
+    std::memcpy(slots[next], text.data(), length);
+    slots[next][length] = '\0';
+    lengths[next] = length;
+    active = next;
+}
+
+} // namespace
+
+void set_info_text(const std::string& text)
+{
+    set_slot(g.info, g.info_length, g.info_active, text);
+}
+
+void set_handover_lines(const std::string& lines)
+{
+    set_slot(g.handover, g.handover_length, g.handover_active, lines);
+}
+
+void set_application_present(bool present)
+{
+    g.application = present;
+}
+
+void set_recording_saver(RecordingSaver saver)
+{
+    g.saver = saver;
+}
+
+std::string self_program()
+{
+    char path[kPathSize];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return {};
+    return std::string(path, static_cast<std::size_t>(n));
+}
+
+std::vector<std::string> process_arguments()
+{
+    std::vector<std::string> arguments;
+    const int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return arguments;
+    std::string all;
+    char bytes[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, bytes, sizeof bytes);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        all.append(bytes, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    std::size_t start = 0;
+    while (start < all.size()) {
+        const auto zero = all.find('\0', start);
+        const auto stop = zero == std::string::npos ? all.size() : zero;
+        arguments.push_back(all.substr(start, stop - start));
+        start = stop + 1;
+    }
+    return arguments;
+}
+
+std::string escape_value(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string unescape_value(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[++i];
+        out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+    }
+    return out;
+}
+
+} // namespace platform::crash

@@ -1,0 +1,62 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform::crash {
+
+// The fatal-signal catcher. install() prepares everything the handler needs (an
+// alternate stack, the text buffers, the paths and the reporter's arguments, a warmed
+// backtrace), so the handler itself allocates nothing and takes no lock: it writes the
+// report file, lets a registered saver store a running recording, writes the hand-over
+// file, runs the reporter program and waits for it, then lets the signal kill the
+// process with its default action.
+
+// Saves a running recording; fills path (NUL-terminated, at most size bytes) and
+// returns true when one was saved. Called inside the signal handler: it must be
+// async-signal-safe.
+using RecordingSaver = bool (*)(char* path, std::size_t size);
+
+struct Config {
+    std::string report_path;       // the report ("crash.txt" in the working folder)
+    std::string handover_path;     // what the reporter reads; empty: no reporter
+    std::string reporter_program;  // run with reporter_argument + handover_path
+    std::string reporter_argument; // e.g. "--crash-reporter="
+};
+
+// The code a signal is reported with, from its number, si_code and whether the fault
+// lies in a stack's guard area.
+std::uint32_t exception_code(int signal, int si_code, bool in_stack_guard);
+// The name of an exception code; null for a code not in the table.
+const char* exception_name(std::uint32_t code);
+
+// Where an address lies: the module's 1-based number in the order of the mappings, the
+// offset from the module's load base, and the module's path. Reads a maps text in the
+// layout of /proc/<pid>/maps; false for an address outside every file mapping.
+bool logical_address(const char* maps, std::size_t size, std::uintptr_t address, unsigned& module,
+                     std::uintptr_t& offset, const char*& path, std::size_t& path_length);
+
+bool install(const Config& config);
+// Restores the previous handlers; the prepared buffers stay.
+void uninstall();
+bool installed();
+
+// Text appended to every report (the application's information); replaced whole.
+void set_info_text(const std::string& text);
+// Lines copied into the hand-over file ahead of the report ("key=value\n" each).
+void set_handover_lines(const std::string& lines);
+// Whether an application was running; the hand-over file says so.
+void set_application_present(bool present);
+void set_recording_saver(RecordingSaver saver);
+
+// The program's own path (/proc/self/exe resolved).
+std::string self_program();
+// The argument list of the running process, read from /proc/self/cmdline.
+std::vector<std::string> process_arguments();
+
+// A hand-over value with '\\', newline and carriage return escaped, and its reverse.
+std::string escape_value(const std::string& text);
+std::string unescape_value(const std::string& text);
+
+} // namespace platform::crash

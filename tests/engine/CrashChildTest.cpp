@@ -1,0 +1,266 @@
+// Child processes that crash for real: each runs this program again with one disabled
+// test selected, which installs the crash catcher and faults. The catcher runs this
+// program once more as the reporter, caught before main by the initialiser below.
+#include "engine/CrashCatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "platform/crash/crash_handler.h"
+#include "platform/system/files.h"
+#include "support/TestSupport.h"
+
+extern char** environ;
+
+namespace Zesty {
+namespace {
+
+const bool gRanAsReporter = [] {
+    const std::string prefix = CrashCatcher::kReporterArgument;
+    for (const std::string& arg : platform::crash::process_arguments()) {
+        if (arg.rfind(prefix, 0) == 0) {
+            const int code = CrashCatcher::RunReporter(arg.substr(prefix.size()));
+            std::cout.flush();
+            std::_Exit(code);
+        }
+    }
+    return false;
+}();
+
+// Stands in for the demo's saver: async-signal-safe, like the real one must be.
+bool SaveFakeDemo(char* path, std::size_t size)
+{
+    const int fd = ::open("zestyapp.dmo", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, "DEMO", 4) == 4;
+    ::close(fd);
+    const char name[] = "zestyapp.dmo";
+    if (size < sizeof name)
+        return false;
+    std::memcpy(path, name, sizeof name);
+    return ok;
+}
+
+__attribute__((no_sanitize("undefined"))) void WriteToNull()
+{
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+}
+
+__attribute__((no_sanitize("undefined"))) int Divide(int a, int b)
+{
+    volatile int top = a;
+    volatile int bottom = b;
+    return top / bottom;
+}
+
+// Deeper than any stack: the limit only stops the compiler calling it endless.
+int Recurse(long depth)
+{
+    volatile char pad[1024];
+    pad[0] = static_cast<char>(depth);
+    if (depth > (1L << 40))
+        return pad[0];
+    return Recurse(depth + 1) + pad[0];
+}
+
+TEST(CrashChild, DISABLED_Fault)
+{
+    const char* kind = std::getenv("LEXORB_CRASH_KIND");
+    if (!kind)
+        GTEST_SKIP() << "run by the crash tests only";
+    const std::string what = kind;
+    int code = 0;
+    const char* args[] = {"program"};
+    ASSERT_FALSE(CrashCatcher::Install(1, args, code));
+    CrashCatcher::SetDemoSaver(SaveFakeDemo);
+    if (what == "null")
+        WriteToNull();
+    else if (what == "planted") {
+        // A link where the hand-over file goes must not lead the handler elsewhere.
+        const std::string handover =
+            platform::temp_folder() + "/lexorb-crash-" + std::to_string(static_cast<long>(::getpid())) + ".txt";
+        ASSERT_EQ(::symlink((platform::current_folder() + "/victim.txt").c_str(), handover.c_str()), 0);
+        WriteToNull();
+    }
+    else if (what == "divide")
+        std::printf("%d\n", Divide(1, 0));
+    else if (what == "abort")
+        std::abort();
+    else if (what == "stack")
+        std::printf("%d\n", Recurse(0));
+    else if (what == "option") {
+        const std::string folder = platform::current_folder();
+        apptest::SandboxDesktop(folder);
+        apptest::TestApp app(folder);
+        app.WriteRegistryString(CrashCatcher::kHostSetting, "127.0.0.1:1");
+        // A recording under way, which the crash saves.
+        app.mRecordingDemo = true;
+        app.mProductVersion = "9.1";
+        app.mDemoFileName = folder + "/zestyapp.dmo";
+        app.PrepareDemoSave();
+        app.RecordDemoInput({ZestyAppBase::kMainWindow, {platform::msg::KeyDown, 'Q', 0}});
+        app.mUpdateCount = 20;
+        CrashCatcher::PrepareReport(&app);
+        app.HandleCommandLineParam("-crash", "");
+    }
+    FAIL() << "no fault for " << what;
+}
+
+struct ChildRun {
+    int status = 0;
+    int pid = 0;
+    std::string output;
+    std::string report;
+};
+
+ChildRun RunChild(const testsupport::TempDir& dir, const std::string& kind)
+{
+    const std::string program = platform::crash::self_program();
+    const std::string folder = dir.path();
+    const std::string outPath = dir.file("output.txt");
+    // The sanitizer must leave the fatal signals to the catcher.
+    std::string asan = "ASAN_OPTIONS=";
+    if (const char* old = std::getenv("ASAN_OPTIONS"))
+        asan += std::string(old) + ":";
+    asan += "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
+            "allow_user_segv_handler=1:detect_stack_use_after_return=0:detect_leaks=0";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0 && std::strncmp(*e, "LEXORB_CRASH_KIND=", 18) != 0 &&
+            std::strncmp(*e, "TMPDIR=", 7) != 0)
+            env.emplace_back(*e);
+    env.push_back(asan);
+    env.push_back("TMPDIR=" + folder);
+    env.push_back("LEXORB_CRASH_KIND=" + kind);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string filter = "--gtest_filter=CrashChild.DISABLED_Fault";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    std::string name = program;
+    char* argv[] = {name.data(), filter.data(), disabled.data(), nullptr};
+
+    ChildRun run;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::chdir(folder.c_str()) != 0)
+            ::_exit(126);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = ::open("/dev/null", O_RDONLY);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::dup2(in, 0);
+        ::execve(program.c_str(), argv, envp.data());
+        ::_exit(127);
+    }
+    run.pid = child;
+    ::waitpid(child, &run.status, 0);
+    run.output = testsupport::read_file(outPath);
+    run.report = testsupport::read_file(dir.file("crash.txt"));
+    return run;
+}
+
+struct CrashCase {
+    const char* kind;
+    int signal;
+    const char* firstLine;
+    const char* module;
+};
+
+class CrashingChild : public testing::TestWithParam<CrashCase> {};
+
+TEST_P(CrashingChild, WritesTheReportSavesTheDemoAndStartsTheReporter)
+{
+    const CrashCase& c = GetParam();
+    testsupport::TempDir dir;
+    const ChildRun run = RunChild(dir, c.kind);
+
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status << "\n" << run.output;
+    EXPECT_EQ(WTERMSIG(run.status), c.signal);
+
+    EXPECT_EQ(run.report.rfind(c.firstLine, 0), 0u) << run.report;
+    EXPECT_NE(run.report.find(" in thread "), std::string::npos);
+    EXPECT_NE(run.report.find(std::string("\r\nModule: ") + c.module + "\r\nLogical Address: "), std::string::npos)
+        << run.report;
+    EXPECT_NE(run.report.find("\r\nRAX:"), std::string::npos);
+    EXPECT_NE(run.report.find("\r\nRIP:"), std::string::npos);
+    EXPECT_NE(run.report.find(" Flags:"), std::string::npos);
+    EXPECT_NE(run.report.find("\r\nSystem: Linux "), std::string::npos);
+
+    if (std::string(c.kind) != "option") {
+        EXPECT_EQ(testsupport::read_file(dir.file("zestyapp.dmo")), "DEMO");
+    }
+
+    // The reporter ran: it showed the error window as text and closed it.
+    EXPECT_NE(run.output.find("== Fatal Error! ==\nAn unexpected error has occured!\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(c.firstLine), std::string::npos);
+    EXPECT_FALSE(platform::is_file(dir.file("lexorb-crash-" + std::to_string(run.pid) + ".txt")));
+}
+
+const CrashCase kCrashes[] = {
+    {"null", SIGSEGV, "Exception: Access Violation (code 0xc0000005) at address ", "test_engine_app"},
+    {"divide", SIGFPE, "Exception: Integer Divide by Zero (code 0xc0000094) at address ", "test_engine_app"},
+    {"abort", SIGABRT, "Unknown exception: (code 0xe0000006) at address ", "libc.so.6"},
+    {"stack", SIGSEGV, "Exception: Stack Overflow (code 0xc00000fd) at address ", "test_engine_app"},
+    {"option", SIGSEGV, "Exception: Access Violation (code 0xc0000005) at address ", "test_engine_app"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CrashingChild, testing::ValuesIn(kCrashes),
+                         [](const testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.kind); });
+
+TEST(CrashingChildReport, AFilePlantedAtTheHandOverNameIsNotFollowed)
+{
+    testsupport::TempDir dir;
+    testsupport::write_file(dir.file("victim.txt"), "keep me");
+    const ChildRun run = RunChild(dir, "planted");
+    EXPECT_TRUE(WIFSIGNALED(run.status));
+    EXPECT_EQ(testsupport::read_file(dir.file("victim.txt")), "keep me");
+    EXPECT_NE(run.output.find("== Fatal Error! =="), std::string::npos) << run.output;
+}
+
+class CrashingApplication : public apptest::AppTest {};
+
+TEST_F(CrashingApplication, CarriesItsTextSavesItsDemoAndOffersSendingWhenAServerIsSet)
+{
+    testsupport::TempDir folder;
+    const ChildRun run = RunChild(folder, "option");
+    EXPECT_NE(run.report.find("\r\n\r\nProduct: LexorbTest\r\n"), std::string::npos) << run.report;
+    EXPECT_NE(run.output.find("  [1] Send Report\n  [2] Close Now\n"), std::string::npos) << run.output;
+
+    // The recording saved by the crash plays back.
+    auto player = MakeApp();
+    player->mPlayingDemo = true;
+    player->mProductVersion = "9.1";
+    player->mDemoFileName = folder.file("zestyapp.dmo");
+    std::string error;
+    EXPECT_TRUE(player->LoadDemoFile(error)) << error;
+}
+
+TEST(CrashingChildReport, TheReporterNamesAddressesFromAMapFile)
+{
+    testsupport::TempDir dir;
+    testsupport::write_file(dir.file("program.map"),
+                            " 0001:00000000       whole_program              00000000 f   all.o\r\n"
+                            " 0001:7FFFFFFF       program_end                7FFFFFFF f   all.o\r\n");
+    const ChildRun run = RunChild(dir, "null");
+    EXPECT_NE(run.report.find("\r\nLogical Address: whole_program+0x"), std::string::npos) << run.report;
+    EXPECT_NE(run.output.find("Logical Address: whole_program+0x"), std::string::npos);
+}
+
+} // namespace
+} // namespace Zesty
