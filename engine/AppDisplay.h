@@ -58,6 +58,8 @@ public:
     virtual void FlipToGDISurface() = 0;
     virtual void RestoreDisplayMode() = 0;
     virtual void RemoveTextureData(MemoryImage* image) = 0;
+    // Video memory for video-memory surfaces in bytes; none without such memory.
+    virtual void GetVideoMemory(std::uint64_t& total, std::uint64_t& free) const { total = free = 0; }
 
     // The software cursor. SetCursorImage answers false when the image is set already.
     virtual bool SetCursorImage(MemoryImage* image) = 0;

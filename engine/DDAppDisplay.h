@@ -38,6 +38,10 @@ public:
     void FlipToGDISurface() override { mDD.FlipToGDISurface(); }
     void RestoreDisplayMode() override { mDD.RestoreDisplayMode(); }
     void RemoveTextureData(MemoryImage* image) override { mDD.RemoveTextureData(image); }
+    void GetVideoMemory(std::uint64_t& total, std::uint64_t& free) const override
+    {
+        mDD.GetAvailableVideoMemory(total, free);
+    }
 
     bool SetCursorImage(MemoryImage* image) override { return mDD.ChangeCursorImage(image); }
     MemoryImage* GetCursorImage() const override { return mDD.GetCursorImage(); }

@@ -13,6 +13,7 @@
 #include "engine/AppDisplay.h"
 #include "engine/AppMusic.h"
 #include "engine/SharedImage.h"
+#include "engine/graphics/Font.h"
 #include "engine/graphics/ImageHost.h"
 #include "engine/graphics/Rect.h"
 #include "engine/misc/Buffer.h"
@@ -171,7 +172,7 @@ public:
     virtual void AppGotFocus() {}
     virtual void AppLostFocus() {}
     virtual bool IsSystemCharHandled(int character);
-    virtual bool HandleDebugKey(int key) { (void)key; return false; }
+    virtual bool HandleDebugKey(int key);
     virtual bool KeyDownHook(int key, bool controlDown, bool altDown)
     {
         (void)key, (void)controlDown, (void)altDown;
@@ -227,6 +228,15 @@ public:
     void CopyToClipboard(const std::string& text);
     std::string GetClipboardText();
     void TakeScreenshot();
+
+    // Developer aids: the image dump, the video statistics box and the corner overlays.
+    void DumpImageList();
+    void ShowVideoStats();
+    std::string VideoStatsText();
+    void FpsOverlay();
+    void MouseOverlay(int x, int y);
+    void DemoTimeOverlay();
+    void DrawOverlays();
 
     // Input, display and loop operations of the window and the main loop.
     bool ProcessQueuedInput(bool oneOnly);
@@ -391,6 +401,20 @@ public:
     std::map<std::string, double> mDoubleProperties;
     std::map<std::string, std::vector<std::string>> mStringVectorProperties;
     ResourceManager* mResourceManager = nullptr;
+
+    // Developer overlays: the corner image (frame rate or mouse position) and the demo
+    // time image, their font, and the frame-rate measurement on the application's clock.
+    std::unique_ptr<AppImage> mOverlayImage;
+    std::unique_ptr<AppImage> mDemoTimeImage;
+    std::unique_ptr<Font> mOverlayFont;
+    int mFpsCalls = 0;
+    int mFpsValue = 0;
+    std::uint32_t mFpsStart = 0;
+    bool mFpsReset = true;
+    std::uint32_t mLastDemoTimeDraw = 0;
+    bool mDemoTimeDrawn = false;
+    // The length of the demo being played, in updates (set by demo playback).
+    int mDemoLength = 0;
 
     // Linux-side state: the settings store, the demo mouse position, the screen-saver
     // closing guard, whether the display is lost, and the last recorded mouse position.
