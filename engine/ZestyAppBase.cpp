@@ -184,10 +184,12 @@ ZestyAppBase::~ZestyAppBase()
 
     // 7.
     mMutex.reset();
+    RemoveShutdownSignals();
 }
 
 void ZestyAppBase::Terminate(int code)
 {
+    SaveDemoFile();
     std::fflush(nullptr);
     std::_Exit(code);
 }
@@ -214,14 +216,6 @@ std::string ZestyAppBase::MakeDemoPath(const std::string& name) const
     const bool absolute = (!name.empty() && (name[0] == '/' || name[0] == '\\')) ||
                           (name.size() >= 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/'));
     return absolute ? name : GetDataFolder() + name;
-}
-
-void ZestyAppBase::LoadDemoFileOrFail()
-{
-    // Demo playback is not part of this build: a demo that cannot be played ends the run.
-    mPlayingDemo = false;
-    ShowErrorPopup("Demo playback is not available: " + mDemoFileName);
-    Terminate(1);
 }
 
 void ZestyAppBase::Init()
@@ -273,7 +267,10 @@ void ZestyAppBase::Init()
     SeedGlobalRandom(mRunSeed);
     if (mPlayingDemo)
         LoadDemoFileOrFail();
-    platform::crt_srand(platform::tick_count());
+    // The run seed, so that a replay deals the same boards.
+    platform::crt_srand(mRunSeed);
+    PrepareDemoSave();
+    InstallShutdownSignals();
 
     // 14. Hidden window and cursors.
     mHiddenWindowMade = true;
@@ -349,6 +346,7 @@ void ZestyAppBase::Shutdown()
     if (mReadFromRegistry)
         SaveSettings();
     ImageLib::FreeJ2KCodec();
+    SaveDemoFile();
 }
 
 // Music and sound volumes, muting.
@@ -468,7 +466,7 @@ void ZestyAppBase::FinishLoading()
     LoadingCompleted();
 }
 
-bool ZestyAppBase::ReadFileWithDemo(const std::string& path, Buffer& out)
+bool ZestyAppBase::ReadWholeFile(const std::string& path, Buffer& out)
 {
     PFILE* file = PakFOpen(path, "rb");
     if (!file)

@@ -35,9 +35,41 @@ class SingleInstance;
 namespace Zesty {
 
 class Dialog;
+class EditWidget;
 class ResourceManager;
 class Widget;
 class WidgetManager;
+
+// A named update of a demo file; the playback can jump to the ones ahead.
+struct DemoMarker {
+    std::string mName;
+    std::int32_t mUpdate = 0;
+};
+
+// The record types of the demo stream (mouse records use the mouse bit instead).
+enum DemoRecordType : std::uint32_t {
+    DEMO_MOUSE_POSITION = 0,
+    DEMO_ACTIVATION_CHANGE = 1,
+    DEMO_SIZE = 2,
+    DEMO_KEY_DOWN = 3,
+    DEMO_KEY_UP = 4,
+    DEMO_KEY_CHAR = 5,
+    DEMO_CLOSE = 6,
+    DEMO_MOUSE_ENTER = 7,
+    DEMO_MOUSE_EXIT = 8,
+    DEMO_LOADING_COMPLETE = 9,
+    DEMO_REGISTRY_READ = 11,
+    DEMO_REGISTRY_WRITE = 12,
+    DEMO_FILE_READ = 15,
+    DEMO_HTTP_TRANSFER = 17,
+    DEMO_SYNC = 18,
+    DEMO_MOUSE_WHEEL = 21,
+    DEMO_VIDEO_DATA = 23,
+    DEMO_IDLE = 31,
+};
+
+constexpr std::uint32_t kDemoMagic = 0x42BEEF78;
+constexpr std::uint32_t kDemoVersion = 2;
 
 // One message of the input queue: which window it came for and the message itself.
 struct QueuedMessage {
@@ -214,10 +246,16 @@ public:
     NativeDisplay* GetNativeDisplay() override;
     AppImage* CopyToNewImage(Image* image);
     AppImage* CopyRectToNewImage(Image* image, const Rect& rect);
-    bool SyncBoolWithDemo(bool value) { return value; }
-    std::string SyncStringWithDemo(const std::string& value) { return value; }
-    void SyncBufferWithDemo(Buffer& buffer) { (void)buffer; }
-    bool ReadFileWithDemo(const std::string& path, Buffer& out);
+    // Values passed through a running demo: recorded while recording, replaced by the
+    // recorded value while playing, unchanged otherwise.
+    bool SyncBoolWithDemo(bool value);
+    std::string SyncStringWithDemo(const std::string& value);
+    void SyncBufferWithDemo(Buffer& buffer);
+    void DemoSyncBool(bool& value) { value = SyncBoolWithDemo(value); }
+    void DemoSyncString(std::string& value) { value = SyncStringWithDemo(value); }
+    // Reads a whole file; a running demo records it, a playing one supplies it (unless
+    // bypassed).
+    bool ReadFileWithDemo(const std::string& path, Buffer& out, bool bypass = false);
     bool ReadRegistryValue(const std::string& name, std::uint32_t& type, std::vector<std::uint8_t>& data);
     bool WriteRegistryValue(const std::string& name, std::uint32_t type, const void* data, std::size_t size);
     bool WriteRegistryString(const std::string& name, const std::string& text);
@@ -237,6 +275,63 @@ public:
     void MouseOverlay(int x, int y);
     void DemoTimeOverlay();
     void DrawOverlays();
+
+    // Demo recording and playback.
+    bool IsRecordingDemo() const { return mRecordingDemo; }
+    bool IsPlayingDemo() const { return mPlayingDemo; }
+    // Writes the recording under a temporary name and renames it into place, then drops
+    // the oldest numbered file when -recnum asked for it. Once per run; false (and a
+    // message) when the file could not be written.
+    bool SaveDemoFile();
+    bool LoadDemoFile(std::string& error);
+    void WriteDemoRecordHeader();
+    bool ReadDemoRecordHeader();
+    void PlayDemoRecords();
+    void WriteDemoModeRecord(int refreshRate);
+    // The playback keys (characters typed while playing); true when the key was one.
+    bool HandleDemoPlaybackChar(int character);
+    void ShowJumpToTimeDialog();
+    void ShowMarkerListDialog();
+    void ToggleDemoSound();
+    // Record 17: the recording writes a transfer's result each time it changes; the
+    // playback's poll reads it back when the next record due now is one (false otherwise,
+    // and the result stays as it was).
+    void WriteDemoHttpRecord(std::int32_t transferId, std::uint8_t result, const std::string& content);
+    bool ReadDemoHttpRecord(std::int32_t& transferId, std::uint8_t& result, std::string& content);
+    // Saves the running recording from a fatal-signal handler: async-signal-safe (no
+    // allocation, no locks; the file's head and names are prepared when recording starts,
+    // the bytes go out with write(2), pads and a close record reach the current update).
+    // Saves at most once per run, together with SaveDemoFile; false when nothing was saved.
+    bool SaveDemoFileFromSignal() noexcept;
+    // SIGINT and SIGTERM ask the main loop to shut down, so a recording is saved in order.
+    void InstallShutdownSignals();
+
+    // The demo's own steps, used by the window procedure, the registry and the tests.
+    bool BeginDemoRecord(std::uint32_t type); // header, mouse bit 0 and type; false when not recording
+    void RecordDemoInput(const QueuedMessage& queued);
+    // A mouse point in game-area coordinates, with a button record when clickCode is not 0.
+    void RecordDemoMouse(int x, int y, int clickCode, bool down);
+    static int ClampDemoCoordinate(int value);
+    EditWidget* MaskedFocus() const; // the focused entry when it masks its text
+    std::vector<std::uint8_t> MakeDemoFileHead() const;
+    void PrepareDemoSave();
+    bool WriteDemoFileNow() noexcept;
+    void RemoveShutdownSignals();
+    bool DemoStreamDone() const;
+    bool DemoHasBits(std::int64_t bits); // false (and the playback ends) past the end
+    std::uint32_t DemoBits(std::int32_t count, bool signExtend);
+    bool ReadDemoBytes(std::vector<std::uint8_t>& out);
+    std::string ReadDemoString();
+    bool TakeDemoSyncHeader();
+    void SkipDemoSyncPayload();
+    bool PlayDemoRegistryRead(std::uint32_t& type, std::vector<std::uint8_t>& data);
+    void RecordDemoRegistryRead(bool ok, std::uint32_t type, const std::vector<std::uint8_t>& data);
+    bool PlayDemoRegistryWrite();
+    void RecordDemoRegistryWrite(bool ok);
+    // The update a "h:m:s before the end" text jumps to, and the marker rows still ahead.
+    std::int32_t DemoJumpTarget(const std::string& text) const;
+    std::vector<std::pair<std::string, std::int32_t>> DemoMarkersAhead() const;
+    bool ReadWholeFile(const std::string& path, Buffer& out);
 
     // Input, display and loop operations of the window and the main loop.
     bool ProcessQueuedInput(bool oneOnly);
@@ -314,7 +409,7 @@ public:
     std::uint32_t mActivityStartTime = 0;
     int mMuteCount = 0;
     int mAutoMuteCount = 0;
-    bool mDemoMute = false;
+    bool mDemoMute = false; // muted for a demo fast-forward
     bool mMuteOnLostFocus = true;
     std::set<MemoryImage*> mImageSet;
     std::map<std::pair<std::string, std::string>, SharedImageEntry> mSharedImageMap;
@@ -336,8 +431,8 @@ public:
     double mUpdateMultiplier = 1.0;
     bool mPaused = false;
     int mFastForwardToUpdateNum = 0;
-    bool mFastForwardToMarker = false;
-    bool mFastForwardStep = false;
+    bool mFastForwardToEnd = false;
+    bool mFastForwardStep = false; // draw after the step
     std::uint32_t mLastDrawTick = 0;
     std::atomic<std::uint32_t> mNextDrawTick{0};
     int mStepMode = 0;
@@ -375,6 +470,24 @@ public:
     bool mManualShutdown = false;
     std::string mDemoPrefix = "zestyapp";
     std::string mDemoFileName;
+    // Demo state (see the demo's data model).
+    Buffer mDemoBuffer;
+    std::int32_t mDemoLength = 0;
+    std::int32_t mDemoNextRecordUpdate = 0;
+    bool mDemoNeedHeader = true;
+    bool mDemoIsMouseRecord = false;
+    std::uint32_t mDemoRecordType = 0;
+    std::int32_t mDemoRecordCount = -1;
+    std::int32_t mDemoRecordBitPos = 0;
+    bool mDemoCloseSeen = false;
+    bool mDemoLoadingCompleted = false;
+    std::vector<DemoMarker> mDemoMarkers;
+    int mDemoRefreshRate = 0;
+    std::string mDemoDeleteAfterSave; // the oldest numbered file, removed once the new one is saved
+    std::vector<std::uint8_t> mDemoFileHead; // made when recording starts
+    std::string mDemoTempName;
+    bool mDemoSaveReady = false;
+    std::atomic<bool> mDemoSaved{false};
     bool mDebugKeysEnabled = false;
     bool mCtrlDown = false;
     bool mAltDown = false;
@@ -413,11 +526,9 @@ public:
     bool mFpsReset = true;
     std::uint32_t mLastDemoTimeDraw = 0;
     bool mDemoTimeDrawn = false;
-    // The length of the demo being played, in updates (set by demo playback).
-    int mDemoLength = 0;
 
-    // Linux-side state: the settings store, the demo mouse position, the screen-saver
-    // closing guard, whether the display is lost, and the last recorded mouse position.
+    // Linux-side state: the settings store, the demo mouse position (the last of the
+    // stream in both directions), whether the display is lost and the screen-saver state.
     std::unique_ptr<platform::RegistryStore> mRegistry;
     int mLastDemoMouseX = 0;
     int mLastDemoMouseY = 0;
@@ -455,6 +566,12 @@ protected:
     void RecoverDisplay();
     void AttachScreenImage();
 };
+
+// The numbers n of the files prefix<n>.dmo in the folder: the largest, 0 when none. When
+// at least keep were found, oldest (if given) is set to the smallest one's path, and with
+// deleteOldest that file is removed.
+int FindDemoNumbers(const std::string& folder, const std::string& prefix, int keep, bool deleteOldest,
+                    std::string* oldest = nullptr);
 
 // The process-wide application object; set for exactly its lifetime.
 extern ZestyAppBase* gZestyApp;

@@ -247,6 +247,7 @@ int ZestyAppBase::InitDisplay()
     BeforeDisplayInit();
     FreeAllImagesNativeData();
     const int result = mDisplay->Init(mWindow.get(), mIsPhysWindowed);
+    WriteDemoModeRecord(mDisplay->GetRefreshRate());
     if (result != AppDisplay::RESULT_OK)
         return result;
     mScreenBounds = Rect((mWidth - mDisplay->GetWidth()) / 2, (mHeight - mDisplay->GetHeight()) / 2,

@@ -35,6 +35,34 @@ bool IsQueuedMessage(std::uint32_t message)
     }
 }
 
+// The click code a button message records (0 for none) and whether it presses.
+int DemoClickCode(std::uint32_t message)
+{
+    switch (message) {
+    case msg::LButtonDown:
+    case msg::LButtonUp:
+        return 1;
+    case msg::LButtonDoubleClick:
+        return 2;
+    case msg::RButtonDown:
+    case msg::RButtonUp:
+        return -1;
+    case msg::RButtonDoubleClick:
+        return -2;
+    case msg::MButtonDown:
+    case msg::MButtonUp:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+bool DemoClickIsDown(std::uint32_t message)
+{
+    return message == msg::LButtonDown || message == msg::LButtonDoubleClick || message == msg::RButtonDown ||
+           message == msg::RButtonDoubleClick || message == msg::MButtonDown;
+}
+
 bool IsKeyMessage(std::uint32_t message)
 {
     return message == msg::KeyDown || message == msg::KeyUp || message == msg::SysKeyDown ||
@@ -178,6 +206,19 @@ void ZestyAppBase::WindowProc(int window, const platform::WindowMessage& message
             return;
     }
 
+    // 2. A playback takes no live input: typed characters are its controls, key downs
+    // go to the debug keys, and only a close is queued.
+    if (mPlayingDemo) {
+        if (message.message == msg::Char)
+            HandleDemoPlaybackChar(static_cast<int>(message.wparam));
+        else if (message.message == msg::KeyDown && mDebugKeysEnabled)
+            HandleDebugKey(static_cast<int>(message.wparam));
+        if (message.message != msg::Close) {
+            defaultAction();
+            return;
+        }
+    }
+
     // 3. Queueing: nothing after a close; timer messages merge; one colour or display
     // change at a time.
     bool queue = true;
@@ -222,6 +263,7 @@ bool ZestyAppBase::ProcessQueuedInput(bool oneOnly)
         mDeferredMessages.pop_front();
         const platform::WindowMessage& message = queued.mMessage;
         const bool isMain = queued.mWindow == kMainWindow;
+        RecordDemoInput(queued);
 
         if (!mPlayingDemo) {
             switch (message.message) {
@@ -311,6 +353,7 @@ bool ZestyAppBase::ProcessQueuedInput(bool oneOnly)
                 const bool inside = mWindow->mouse_inside() && cx >= 0 && cy >= 0 &&
                                     cx < mDisplay->GetWidth() && cy < mDisplay->GetHeight();
                 if (inside != mMouseIn) {
+                    BeginDemoRecord(inside ? DEMO_MOUSE_ENTER : DEMO_MOUSE_EXIT);
                     if (inside) {
                         mMouseIn = true;
                         ApplyCursor();
@@ -332,9 +375,15 @@ bool ZestyAppBase::ProcessQueuedInput(bool oneOnly)
                     int x = platform::lparam_x(message.lparam);
                     int y = platform::lparam_y(message.lparam);
                     mWidgetManager->MapWindowPoint(x, y);
+                    // Points are kept and recorded in the game area, within what a
+                    // record holds.
+                    x = ClampDemoCoordinate(x);
+                    y = ClampDemoCoordinate(y);
+                    RecordDemoMouse(x, y, DemoClickCode(message.message), DemoClickIsDown(message.message));
                     mLastUserInputTick = mLastTimerTime;
                     mWidgetManager->DispatchMouseMoveOrDrag(x, y);
                     if (!mMouseIn) {
+                        BeginDemoRecord(DEMO_MOUSE_ENTER);
                         mMouseIn = true;
                         ApplyCursor();
                     }

@@ -100,6 +100,7 @@ bool ZestyAppBase::UpdateStep(bool& updated)
         while (mMutex && !mShutdown && mMutex->poll(wparam, lparam))
             ZestyAppBase::WindowProc(kMainWindow,
                                      platform::WindowMessage{mNotifyGameMessage, wparam, static_cast<std::int32_t>(lparam)});
+        PlayDemoRecords();
         if (!ProcessQueuedInput(true))
             mUpdateAppState = 1;
     } else {
@@ -175,6 +176,52 @@ bool ZestyAppBase::ProcessFrame(bool allowSleep)
         frameLength = mFrameTime / mUpdateMultiplier;
     }
 
+    // 4. A demo's fast-forward runs updates without pacing.
+    if (mPlayingDemo) {
+        while (mUpdateCount < mFastForwardToUpdateNum || mFastForwardToEnd) {
+            // The records due now come before the update; the window's messages are taken
+            // again whenever this returns.
+            PlayDemoRecords();
+            if (mShutdown)
+                return true;
+            if (!mDemoMute && !mFastForwardStep) {
+                mDemoMute = true;
+                Mute(true);
+            }
+            mUpdateFTimeAcc = 0.0;
+            mLastTimeCheck = Now();
+            if (!RunUpdateTick()) {
+                mUpdateAppState = 3;
+                return true;
+            }
+            mPendingUpdatesAcc += fractionStep - 1.0;
+            DeleteDeferred();
+            while (mPendingUpdatesAcc >= 1.0) {
+                PlayDemoRecords();
+                if (!RunUpdateTick())
+                    break;
+                DeleteDeferred();
+                mPendingUpdatesAcc -= 1.0;
+            }
+            RunUpdateFraction(static_cast<float>(fractionStep));
+            DeleteDeferred();
+            const std::uint32_t ticks = platform::tick_count();
+            if (ticks - mLastFastForwardDraw >= 1000 || mFastForwardStep) {
+                mLastFastForwardDraw = ticks;
+                mFastForwardStep = false;
+                DrawFrame();
+                mUpdateAppState = 3;
+                return true;
+            }
+        }
+        if (mDemoMute) {
+            mDemoMute = false;
+            if (mSoundManager)
+                mSoundManager->StopAllSounds();
+            Unmute(true);
+        }
+    }
+
     // 5. A paused or stopped clock runs no updates; messages are still taken.
     if (!mPaused && mUpdateMultiplier > 0.0) {
         // 6.
@@ -209,6 +256,7 @@ bool ZestyAppBase::ProcessFrame(bool allowSleep)
             mUpdateAppState = 3;
             DeleteDeferred();
             while (mPendingUpdatesAcc >= 1.0) {
+                PlayDemoRecords();
                 ++mNonDrawCount;
                 if (!RunUpdateTick())
                     break;
@@ -268,8 +316,16 @@ bool ZestyAppBase::RunUpdateTick()
 {
     if (mScreenSaverPaused)
         return false;
-    if (mLoadingThreadCompleted && !mLoaded)
+    if (mPlayingDemo) {
+        // The update waits for the records due now and for the recorded loading state.
+        if (mLoadingThreadCompleted && !mLoaded && mDemoLoadingCompleted)
+            FinishLoading();
+        if (mLoaded != mDemoLoadingCompleted || (!mDemoNeedHeader && mDemoNextRecordUpdate == mUpdateCount))
+            return false;
+    } else if (mLoadingThreadCompleted && !mLoaded) {
         FinishLoading();
+        BeginDemoRecord(DEMO_LOADING_COMPLETE);
+    }
     UpdateTick();
     return true;
 }

@@ -11,6 +11,7 @@
 #include "engine/misc/StringUtils.h"
 #include "engine/resources/ImageLib.h"
 #include "engine/widget/Dialog.h"
+#include "engine/widget/EditWidget.h"
 #include "engine/widget/WidgetManager.h"
 #include "platform/system/clipboard.h"
 #include "platform/system/clock.h"
@@ -217,10 +218,18 @@ void ZestyAppBase::CopyToClipboard(const std::string& text)
 
 std::string ZestyAppBase::GetClipboardText()
 {
-    std::string text;
-    if (!mPlayingDemo)
-        text = platform::clipboard_text();
-    return SyncStringWithDemo(text);
+    if (mPlayingDemo)
+        return SyncStringWithDemo(std::string());
+    // Only the first line is pasted; only it is recorded, masked for a masked entry.
+    std::string text = platform::clipboard_text();
+    text = text.substr(0, text.find_first_of("\r\n"));
+    if (mRecordingDemo) {
+        std::string recorded = text;
+        if (const EditWidget* edit = MaskedFocus())
+            recorded.assign(recorded.size(), edit->mPasswordChar);
+        SyncStringWithDemo(recorded);
+    }
+    return text;
 }
 
 bool ZestyAppBase::OpenLink(const std::string& link, bool shutdownAfter)

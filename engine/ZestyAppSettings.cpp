@@ -23,32 +23,6 @@ int VolumeToPercent(double volume)
     return static_cast<int>(std::lround(volume * 100.0));
 }
 
-// The highest n of the files prefix<n>.dmo in the folder; with a keep count and
-// deleteOldest, the oldest numbers are removed so that at most keep - 1 stay.
-int FindDemoNumbers(const std::string& folder, const std::string& prefix, int keep, bool deleteOldest)
-{
-    std::error_code ec;
-    std::vector<int> numbers;
-    const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
-            name.compare(name.size() - 4, 4, ".dmo") != 0)
-            continue;
-        std::int32_t n = 0;
-        if (ParseInt(name.substr(prefix.size(), name.size() - prefix.size() - 4), n) && n > 0)
-            numbers.push_back(n);
-    }
-    std::sort(numbers.begin(), numbers.end());
-    if (deleteOldest && keep > 0) {
-        while (static_cast<int>(numbers.size()) >= keep) {
-            std::filesystem::remove(dir / (prefix + std::to_string(numbers.front()) + ".dmo"), ec);
-            numbers.erase(numbers.begin());
-        }
-    }
-    return numbers.empty() ? 0 : numbers.back();
-}
-
 } // namespace
 
 std::string ZestyAppBase::RegistryKeyPath(const std::string& valueName, std::string& leaf) const
@@ -70,22 +44,31 @@ bool ZestyAppBase::WriteRegistryValue(const std::string& name, std::uint32_t typ
 {
     if (mRegKey.empty())
         return false;
+    if (mPlayingDemo)
+        return PlayDemoRegistryWrite();
     std::string leaf;
     const std::string path = RegistryKeyPath(name, leaf);
-    return mRegistry->write(path, leaf, static_cast<platform::RegistryType>(type), data, size);
+    const bool ok = mRegistry->write(path, leaf, static_cast<platform::RegistryType>(type), data, size);
+    RecordDemoRegistryWrite(ok);
+    return ok;
 }
 
 bool ZestyAppBase::ReadRegistryValue(const std::string& name, std::uint32_t& type, std::vector<std::uint8_t>& data)
 {
     if (mRegKey.empty())
         return false;
+    if (mPlayingDemo)
+        return PlayDemoRegistryRead(type, data);
     std::string leaf;
     const std::string path = RegistryKeyPath(name, leaf);
     platform::RegistryValue value;
-    if (!mRegistry->read(path, leaf, value))
+    if (!mRegistry->read(path, leaf, value)) {
+        RecordDemoRegistryRead(false, 0, {});
         return false;
+    }
     type = static_cast<std::uint32_t>(value.type);
     data = std::move(value.data);
+    RecordDemoRegistryRead(true, type, data);
     return true;
 }
 
@@ -129,7 +112,8 @@ bool ZestyAppBase::ReadRegistryBool(const std::string& name, bool& value)
 
 bool ZestyAppBase::EraseRegistryValue(const std::string& name)
 {
-    if (mRegKey.empty())
+    // A playback leaves the player's settings as they are.
+    if (mRegKey.empty() || mPlayingDemo)
         return false;
     std::string leaf;
     const std::string path = RegistryKeyPath(name, leaf);
@@ -241,7 +225,9 @@ void ZestyAppBase::HandleCommandLineParam(const std::string& name, const std::st
         mRecordingDemo = false;
     } else if (name == "-recnum") {
         int keep = ParseInt(value, number) && number > 0 ? number : 5;
-        const int n = FindDemoNumbers(GetDataFolder(), mDemoPrefix, keep, true);
+        // The oldest file goes only once the new one is saved.
+        mDemoDeleteAfterSave.clear();
+        const int n = FindDemoNumbers(GetDataFolder(), mDemoPrefix, keep, false, &mDemoDeleteAfterSave);
         mDemoFileName = MakeDemoPath(mDemoPrefix + FormatString("%d.dmo", n + 1));
         mRecordingDemo = true;
         mPlayingDemo = false;
@@ -254,6 +240,7 @@ void ZestyAppBase::HandleCommandLineParam(const std::string& name, const std::st
         mPlayingDemo = true;
         mRecordingDemo = false;
     } else if (name == "-record") {
+        mDemoDeleteAfterSave.clear();
         mRecordingDemo = true;
         mPlayingDemo = false;
     } else if (name == "-demofile") {

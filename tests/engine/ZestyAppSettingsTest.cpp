@@ -244,9 +244,10 @@ TEST_F(AppTest, RecnumKeepsNumberedDemoFiles)
     app->ParseCommandLineText("-recnum=3");
     EXPECT_EQ(app->mDemoFileName, dir.path() + "/zestyapp5.dmo");
     EXPECT_TRUE(app->mRecordingDemo);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("zestyapp1.dmo")));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("zestyapp2.dmo")));
-    EXPECT_TRUE(std::filesystem::exists(dir.file("zestyapp4.dmo")));
+    // The oldest goes only once the new recording is saved.
+    for (int n : {1, 2, 3, 4})
+        EXPECT_TRUE(std::filesystem::exists(dir.file("zestyapp" + std::to_string(n) + ".dmo")));
+    EXPECT_EQ(app->mDemoDeleteAfterSave, dir.path() + "/zestyapp1.dmo");
     app->ParseCommandLineText("-playnum=2");
     EXPECT_EQ(app->mDemoFileName, dir.path() + "/zestyapp3.dmo");
     Zesty::SetDataFolder("");
@@ -330,7 +331,7 @@ TEST_F(AppTest, DemoThatCannotBePlayedEndsWithAFailureCode)
             app->mCmdLineParsed = true;
             app->Init();
         },
-        ::testing::ExitedWithCode(1), "BOX\\[Demo playback is not available: .*zestyapp.dmo\\]");
+        ::testing::ExitedWithCode(1), "BOX\\[.*Demo file not found: .*zestyapp.dmo\\]");
 }
 
 } // namespace
