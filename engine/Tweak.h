@@ -2,7 +2,8 @@
 // Tweakable constants: a literal written M(value) (or M1(value) to M9(value)) leaves a
 // marked block in the program's writable data; a reparse re-reads the source files in
 // use and stores the literals' current values where the use sites read them. Debug
-// builds only: elsewhere M(value) is the plain value.
+// builds only: elsewhere M(value) is the plain value. The short names are in
+// "engine/TweakMacros.h".
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -113,14 +114,3 @@ auto ReadTweak(TweakBlockData<N>& data, T literal)
 #else
 #define ZESTY_TWEAK(v) (v)
 #endif
-
-#define M(v) ZESTY_TWEAK(v)
-#define M1(v) ZESTY_TWEAK(v)
-#define M2(v) ZESTY_TWEAK(v)
-#define M3(v) ZESTY_TWEAK(v)
-#define M4(v) ZESTY_TWEAK(v)
-#define M5(v) ZESTY_TWEAK(v)
-#define M6(v) ZESTY_TWEAK(v)
-#define M7(v) ZESTY_TWEAK(v)
-#define M8(v) ZESTY_TWEAK(v)
-#define M9(v) ZESTY_TWEAK(v)

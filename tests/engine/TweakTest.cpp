@@ -7,10 +7,11 @@
 #include <fstream>
 #include <vector>
 
-#include "engine/Tweak.h"
 #include "engine/misc/PathUtils.h"
 #include "platform/system/message_box.h"
 #include "support/TestSupport.h"
+
+#include "engine/TweakMacros.h"
 
 namespace Zesty {
 namespace {
