@@ -107,12 +107,31 @@ bool StoreTweak(TweakLine& entry, const char* source)
     return true;
 }
 
+// A source path as the compiler named it. A relative one is relative to the folder the
+// build ran in, which is where the program is built: tried from the working folder
+// first, then from the program's folder.
+std::string SourcePath(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    if (std::FILE* file = std::fopen(path.c_str(), "rt")) {
+        std::fclose(file);
+        return path;
+    }
+    const std::string beside = platform::program_folder() + "/" + path;
+    if (std::FILE* file = std::fopen(beside.c_str(), "rt")) {
+        std::fclose(file);
+        return beside;
+    }
+    return path;
+}
+
 enum class Carry { None, BlockComment, LineComment, String };
 
 // Reparses one file. False after an error, which has been shown.
 bool ReparseFile(const std::string& path, TweakFile& file)
 {
-    std::FILE* in = std::fopen(path.c_str(), "rt");
+    std::FILE* in = std::fopen(SourcePath(path).c_str(), "rt");
     if (!in) {
         ShowTweakMessage("ERROR: Unable to open " + path + " for reparsing.", "ZURAVA ERROR!",
                          ZestyAppBase::kBoxIconError);
@@ -478,7 +497,7 @@ bool ReparseTweakables()
     for (auto& [path, file] : state.mTable) {
         if (!file.mUsed)
             continue;
-        const std::int32_t t = GetFileWriteTime(path);
+        const std::int32_t t = GetFileWriteTime(SourcePath(path));
         if (t > state.mNewestTime) {
             state.mNewestTime = t;
             changed = true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/misc/PathUtils.h"
+#include "platform/system/folders.h"
 #include "platform/system/message_box.h"
 #include "support/TestSupport.h"
 
@@ -329,6 +330,30 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"OpenLineComment", "\n  a = M(11);\n  // open \\\n",
                                 "ERROR in %s on line %d: Error parsing c++ comment", 3}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TweakTest, RelativeSourcePathIsFoundFromTheProgramsFolder)
+{
+    // The compiler names sources relative to the build folder, where the program lies.
+    testsupport::TempDir dir;
+    const std::string source = dir.path() + "/rel.cpp";
+    const std::string relative =
+        std::filesystem::relative(source, platform::program_folder()).string();
+    ASSERT_NE(relative[0], '/');
+    std::vector<char> block = MakeBlock(relative + ",2,0");
+    ASSERT_TRUE(ScanTweakRange(block.data(), block.size()));
+    HookTweakBlock(reinterpret_cast<TweakBlock*>(block.data()));
+    std::ofstream(source) << "\n  x = M(42);\n";
+
+    const std::string cwd = platform::current_folder();
+    testsupport::TempDir elsewhere;
+    platform::set_current_folder(elsewhere.path());
+    ReparseTweakables();
+    platform::set_current_folder(cwd);
+    GetTweakTable().erase(relative);
+    for (const std::string& box : boxes)
+        EXPECT_EQ(box.find("ERROR"), std::string::npos) << box;
+    EXPECT_EQ(reinterpret_cast<TweakBlock*>(block.data())->mValue->mIntValue, 42);
+}
 
 TEST_F(TweakReparseTest, MissingFileIsShownAndFails)
 {
