@@ -63,6 +63,8 @@ public:
     virtual void RemoveTextureData(MemoryImage* image) = 0;
     // Reads an image's textures back into its width x height ARGB pixels.
     virtual bool ReadTextureData(MemoryImage* image, uint32_t* pixels) = 0;
+    // Video memory for video-memory surfaces in bytes; none without such memory.
+    virtual void GetVideoMemory(std::uint64_t& total, std::uint64_t& free) const { total = free = 0; }
 
     // The software cursor. SetCursorImage answers false when the image is set already.
     virtual bool SetCursorImage(MemoryImage* image) = 0;

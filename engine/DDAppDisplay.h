@@ -39,6 +39,10 @@ public:
     void RestoreDisplayMode() override { mDD.RestoreDisplayMode(); }
     void RemoveTextureData(MemoryImage* image) override { mDD.RemoveTextureData(image); }
     bool ReadTextureData(MemoryImage* image, uint32_t* pixels) override { return mDD.ReadTextureData(image, pixels); }
+    void GetVideoMemory(std::uint64_t& total, std::uint64_t& free) const override
+    {
+        mDD.GetAvailableVideoMemory(total, free);
+    }
 
     bool SetCursorImage(MemoryImage* image) override { return mDD.ChangeCursorImage(image); }
     MemoryImage* GetCursorImage() const override { return mDD.GetCursorImage(); }

@@ -160,6 +160,10 @@ ZestyAppBase::~ZestyAppBase()
             delete entry.second.mImage;
         mSharedImageMap.clear();
     }
+    // The overlay images belong to the display.
+    mOverlayImage.reset();
+    mDemoTimeImage.reset();
+    mOverlayFont.reset();
     {
         // The cursor thread is gone; the lock still orders this against any late reader.
         platform::LockGuard guard(GetDisplayLock());

@@ -13,6 +13,7 @@
 #include "engine/AppDisplay.h"
 #include "engine/AppMusic.h"
 #include "engine/SharedImage.h"
+#include "engine/graphics/Font.h"
 #include "engine/graphics/ImageHost.h"
 #include "engine/graphics/Rect.h"
 #include "engine/misc/Buffer.h"
@@ -203,7 +204,7 @@ public:
     virtual void AppGotFocus() {}
     virtual void AppLostFocus() {}
     virtual bool IsSystemCharHandled(int character);
-    virtual bool HandleDebugKey(int key) { (void)key; return false; }
+    virtual bool HandleDebugKey(int key);
     virtual bool KeyDownHook(int key, bool controlDown, bool altDown)
     {
         (void)key, (void)controlDown, (void)altDown;
@@ -266,6 +267,15 @@ public:
     void CopyToClipboard(const std::string& text);
     std::string GetClipboardText();
     void TakeScreenshot();
+
+    // Developer aids: the image dump, the video statistics box and the corner overlays.
+    void DumpImageList();
+    void ShowVideoStats();
+    std::string VideoStatsText();
+    void FpsOverlay();
+    void MouseOverlay(int x, int y);
+    void DemoTimeOverlay();
+    void DrawOverlays();
 
     // Demo recording and playback.
     bool IsRecordingDemo() const { return mRecordingDemo; }
@@ -505,6 +515,18 @@ public:
     std::map<std::string, double> mDoubleProperties;
     std::map<std::string, std::vector<std::string>> mStringVectorProperties;
     ResourceManager* mResourceManager = nullptr;
+
+    // Developer overlays: the corner image (frame rate or mouse position) and the demo
+    // time image, their font, and the frame-rate measurement on the application's clock.
+    std::unique_ptr<AppImage> mOverlayImage;
+    std::unique_ptr<AppImage> mDemoTimeImage;
+    std::unique_ptr<Font> mOverlayFont;
+    int mFpsCalls = 0;
+    int mFpsValue = 0;
+    std::uint32_t mFpsStart = 0;
+    bool mFpsReset = true;
+    std::uint32_t mLastDemoTimeDraw = 0;
+    bool mDemoTimeDrawn = false;
 
     // Linux-side state: the settings store, the demo mouse position (the last of the
     // stream in both directions), whether the display is lost and the screen-saver state.

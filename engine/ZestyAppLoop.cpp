@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/ZestyAppBase.h"
+#include "engine/graphics/Graphics.h"
 #include "engine/misc/StringUtils.h"
 #include "engine/widget/Widget.h"
 #include "engine/widget/WidgetManager.h"
@@ -355,6 +356,16 @@ bool ZestyAppBase::DrawFrame()
         return false;
     }
 
+    // 2.
+    if (mShowFPS) {
+        if (mShowFPSMode == 0)
+            FpsOverlay();
+        else
+            MouseOverlay(mWidgetManager->mLastX, mWidgetManager->mLastY);
+        if (mPlayingDemo)
+            DemoTimeOverlay();
+    }
+
     // 3. The screen-saver check: no screen saver is reported on this platform, so the
     // pause never starts.
     const std::uint32_t start = Now();
@@ -372,6 +383,8 @@ bool ZestyAppBase::DrawFrame()
             mLastDrawWasEmpty = false;
             ++mDrawCount;
             mDrawTime += static_cast<int>(now - start);
+            if (mShowFPS)
+                DrawOverlays();
             if (mWaitForVSync && mIsPhysWindowed && mSoftVSyncWait && mDisplay) {
                 const std::uint32_t frame = static_cast<std::uint32_t>(mDisplay->GetFrameTime());
                 const std::uint32_t since = Now() - mLastDrawTick;
@@ -403,6 +416,20 @@ bool ZestyAppBase::DrawFrame()
     mLastDrawWasEmpty = true;
     mHasPendingDraw = false;
     return false;
+}
+
+void ZestyAppBase::DrawOverlays()
+{
+    AppImage* screen = mDisplay ? mDisplay->GetScreenImage() : nullptr;
+    if (!screen || !mOverlayImage)
+        return;
+    Graphics g(screen);
+    const int x = screen->GetWidth() - mOverlayImage->GetWidth() - 10;
+    const int y = screen->GetHeight() - mOverlayImage->GetHeight() - 10;
+    g.DrawImage(mOverlayImage.get(), x, y);
+    if (mPlayingDemo && mDemoTimeImage)
+        g.DrawImage(mDemoTimeImage.get(), screen->GetWidth() - mDemoTimeImage->GetWidth() - 10,
+                    screen->GetHeight() - mOverlayImage->GetHeight() - mDemoTimeImage->GetHeight() - 15);
 }
 
 void ZestyAppBase::DeferDelete(Widget* object)
