@@ -52,6 +52,8 @@ public:
     virtual bool Has3DTester() const = 0;
     virtual bool Is3DTestResultNew() const = 0;
     virtual std::string Get3DFailureReason() const = 0;
+    // The tester's warning: 3D works here but is doubtful.
+    virtual std::string Get3DWarning() const { return std::string(); }
     // The test passed and 3D is fast enough on this device to be the default.
     virtual bool Is3DRecommended() const = 0;
     // A 3D scene could not set its render target during this session.

@@ -31,6 +31,7 @@ public:
     bool Has3DTester() const override { return mDD.Has3DTester(); }
     bool Is3DTestResultNew() const override { return mDD.Is3DTestResultNew(); }
     std::string Get3DFailureReason() const override { return mDD.Get3DFailureReason(); }
+    std::string Get3DWarning() const override { return mDD.Get3DWarning(); }
     bool Is3DRecommended() const override { return mDD.Is3DRecommended(); }
     bool RenderTargetFailed() const override;
     void ClearRenderTargetFailed() override;

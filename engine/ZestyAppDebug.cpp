@@ -9,6 +9,7 @@
 
 #include "engine/Tweak.h"
 #include "engine/ZestyAppBase.h"
+#include "engine/graphics/TextureData.h"
 #include "engine/graphics/DDImage.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/SysFont.h"
@@ -37,19 +38,9 @@ struct TextureMemory {
 
 TextureMemory TextureMemoryOf(const MemoryImage& image)
 {
-    (void)image;
-    return {};
-}
-
-const char* TextureFormatName(int format)
-{
-    switch (format) {
-    case 1: return "A8R8G8B8";
-    case 2: return "A4R4G4B4";
-    case 4: return "R5G6B5";
-    case 8: return "Palette8";
-    default: return "";
-    }
+    if (image.mTextureData == nullptr)
+        return {};
+    return {image.mTextureData->mTextureBytes, image.mTextureData->mFormat};
 }
 
 // The memory one image keeps, by kind, as the dump counts it.
@@ -197,7 +188,7 @@ std::string ZestyAppBase::VideoStatsText()
     const bool is3D = mDisplay && mDisplay->Is3D();
     const char* support = "Unsupported";
     if (mDisplay && mDisplay->Has3DTester() && mDisplay->Get3DFailureReason().empty())
-        support = Is3DRecommended() ? "Recommended" : "Supported";
+        support = mDisplay->Get3DWarning().empty() ? "Recommended" : "Supported";
 
     std::uint64_t total = 0, free = 0;
     if (mDisplay)
