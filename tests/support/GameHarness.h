@@ -75,7 +75,9 @@ ProgramRun run_program(const GameSandbox& sandbox, const std::vector<std::string
 // every test so).
 class GameHarness {
 public:
-    explicit GameHarness(const GameSandbox& sandbox, quarn::lexorb::GameSeams seams = {});
+    // The arguments are the program's command line (after its name), such as "-record".
+    explicit GameHarness(const GameSandbox& sandbox, quarn::lexorb::GameSeams seams = {},
+                         const std::vector<std::string>& arguments = {});
     ~GameHarness();
     GameHarness(const GameHarness&) = delete;
     GameHarness& operator=(const GameHarness&) = delete;
