@@ -93,8 +93,10 @@ ZestyAppBase::ZestyAppBase()
 
 ZestyAppBase::~ZestyAppBase()
 {
-    // 1.
+    // 1. A loop ended without Shutdown (the application layer may just set the flag)
+    // still saves its recording.
     Shutdown();
+    SaveDemoFile();
     // A loading thread still running would use the managers deleted below; it must be
     // done before any of them goes.
     WaitForLoadingThread();

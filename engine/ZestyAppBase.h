@@ -337,6 +337,10 @@ public:
     // Input, display and loop operations of the window and the main loop.
     bool ProcessQueuedInput(bool oneOnly);
     void ActivationChanged();
+    // An activation change of the main window, live or replayed.
+    void ApplyActivation();
+    // The fractional catch-up after an update; countDraws counts its updates as undrawn.
+    void CatchUpFraction(double fractionStep, bool countDraws);
     void ClearKeyStates();
     bool ScreenSaverFilter(const platform::WindowMessage& message);
     int InitDisplay();

@@ -595,11 +595,7 @@ void ZestyAppBase::PlayDemoRecords()
         }
         case DEMO_ACTIVATION_CHANGE:
             mActive = DemoBits(1, false) != 0;
-            ActivationChanged();
-            if (mActive && !mIsWindowed)
-                mWidgetManager->MarkAllDirty();
-            if (mIsOpeningURL && !mActive)
-                OnLinkOpened(mOpeningURL);
+            ApplyActivation();
             break;
         case DEMO_SIZE: {
             const bool minimised = DemoBits(8, false) != 0;

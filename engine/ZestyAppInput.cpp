@@ -299,13 +299,8 @@ bool ZestyAppBase::ProcessQueuedInput(bool oneOnly)
                 mWidgetManager->MarkAllDirty();
                 break;
             case msg::ActivateApp:
-                if (isMain && !mIsHidden && !mShutdown) {
-                    ActivationChanged();
-                    if (mActive && !mIsWindowed)
-                        mWidgetManager->MarkAllDirty();
-                    if (mIsOpeningURL && !mActive)
-                        OnLinkOpened(mOpeningURL);
-                }
+                if (isMain && !mIsHidden && !mShutdown)
+                    ApplyActivation();
                 break;
             case msg::KeyDown:
             case msg::SysKeyDown: {
@@ -445,6 +440,15 @@ bool ZestyAppBase::ProcessQueuedInput(bool oneOnly)
             break;
     }
     return !mDeferredMessages.empty();
+}
+
+void ZestyAppBase::ApplyActivation()
+{
+    ActivationChanged();
+    if (mActive && !mIsWindowed)
+        mWidgetManager->MarkAllDirty();
+    if (mIsOpeningURL && !mActive)
+        OnLinkOpened(mOpeningURL);
 }
 
 void ZestyAppBase::ActivationChanged()

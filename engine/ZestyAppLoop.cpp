@@ -195,16 +195,7 @@ bool ZestyAppBase::ProcessFrame(bool allowSleep)
                 return true;
             }
             mPendingUpdatesAcc += fractionStep - 1.0;
-            DeleteDeferred();
-            while (mPendingUpdatesAcc >= 1.0) {
-                PlayDemoRecords();
-                if (!RunUpdateTick())
-                    break;
-                DeleteDeferred();
-                mPendingUpdatesAcc -= 1.0;
-            }
-            RunUpdateFraction(static_cast<float>(fractionStep));
-            DeleteDeferred();
+            CatchUpFraction(fractionStep, false);
             const std::uint32_t ticks = platform::tick_count();
             if (ticks - mLastFastForwardDraw >= 1000 || mFastForwardStep) {
                 mLastFastForwardDraw = ticks;
@@ -254,17 +245,7 @@ bool ZestyAppBase::ProcessFrame(bool allowSleep)
         } else if (mUpdateAppState == 2) {
             mPendingUpdatesAcc += fractionStep - 1.0;
             mUpdateAppState = 3;
-            DeleteDeferred();
-            while (mPendingUpdatesAcc >= 1.0) {
-                PlayDemoRecords();
-                ++mNonDrawCount;
-                if (!RunUpdateTick())
-                    break;
-                DeleteDeferred();
-                mPendingUpdatesAcc -= 1.0;
-            }
-            RunUpdateFraction(static_cast<float>(fractionStep));
-            DeleteDeferred();
+            CatchUpFraction(fractionStep, true);
             mUpdateFTimeAcc -= frameLength;
             if (followRefresh) {
                 mUpdateFTimeAcc -= 0.2;
@@ -310,6 +291,22 @@ bool ZestyAppBase::ProcessFrame(bool allowSleep)
     // 9.
     DeleteDeferred();
     return true;
+}
+
+void ZestyAppBase::CatchUpFraction(double fractionStep, bool countDraws)
+{
+    DeleteDeferred();
+    while (mPendingUpdatesAcc >= 1.0) {
+        PlayDemoRecords();
+        if (countDraws)
+            ++mNonDrawCount;
+        if (!RunUpdateTick())
+            break;
+        DeleteDeferred();
+        mPendingUpdatesAcc -= 1.0;
+    }
+    RunUpdateFraction(static_cast<float>(fractionStep));
+    DeleteDeferred();
 }
 
 bool ZestyAppBase::RunUpdateTick()

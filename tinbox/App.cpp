@@ -36,18 +36,6 @@ ConfigValueReadOnly<bool> debug_keys("debug/@debug_keys", false);
 LogChannel message_entry_log("TinboxWrapper.MessageEntry", log_info, 0);
 LogChannel screen_system_log("ScreenSystem", log_info, 0);
 
-std::uint64_t counter_milliseconds()
-{
-    static const std::int64_t frequency = [] {
-        const std::int64_t f = platform::performance_frequency();
-        return f > 0 ? f : 1000;
-    }();
-    const std::int64_t ticks = platform::performance_counter();
-    if (ticks < 0)
-        return platform::milliseconds();
-    return static_cast<std::uint64_t>(ticks) * 1000u / static_cast<std::uint64_t>(frequency);
-}
-
 // trunc(seconds x 1000) + 1; a step that would not be positive, or a value that is no
 // number, takes 1 ms so that the step loop always ends and always runs.
 std::uint64_t step_period_from(float seconds)
@@ -66,8 +54,6 @@ std::uint64_t step_period_from(float seconds)
 struct App::Impl {
     explicit Impl(App* app) : application(app)
     {
-        stopwatch = counter_milliseconds;
-        start = stopwatch();
         platform::pin_current_thread_to_first_processor();
         properties::PropertyManager::set_instance(&property_manager);
     }
@@ -81,8 +67,6 @@ struct App::Impl {
         messages.clear();
     }
 
-    std::uint64_t now() { return stopwatch() - start; }
-
     void update();
     void dispatch_queued_messages();
 
@@ -92,36 +76,37 @@ struct App::Impl {
     std::unique_ptr<ResourceManager> resource_manager;
     TinboxPropertyManager property_manager;
     TinboxVisualHoldersManager holders;
-    std::function<std::uint64_t()> stopwatch;
-    std::uint64_t start = 0;
     std::uint64_t step_period = 10;
     std::uint64_t accumulator = 0;
-    std::uint64_t last_sample = 0;
+    std::uint64_t steps_run = 0;
     std::string configuration_name = "config";
     std::string property_file = "xml/properties.xml";
     std::optional<ConfigPaths> configuration_paths;
     std::list<platform::WindowMessage> messages;
     bool init_result = false;
 
-    // Hover notification: armed by a mouse move, sent once the cursor rested.
+    // Hover notification: armed by a mouse move, queued once the cursor rested for the
+    // hover time in updates.
     bool hover_armed = false;
-    std::uint32_t hover_since = 0;
+    int hover_since = 0; // the update count of the move
     std::int32_t hover_point = 0;
 };
 
 void App::Impl::update()
 {
-    const std::uint64_t sample = now();
-    std::uint64_t delta = sample - last_sample;
-    if (accumulator + delta >= step_period) {
-        delta = std::min(delta, 5 * step_period);
-        accumulator += delta;
-        last_sample = sample;
+    const int frame = application->mFrameTime > 0 ? application->mFrameTime : 1;
+    if (hover_armed && static_cast<std::int64_t>(application->mUpdateCount - hover_since) * frame >=
+                           static_cast<std::int64_t>(default_hover_time_ms)) {
+        hover_armed = false;
+        if (!holders_overlay_active())
+            messages.push_back(platform::WindowMessage{screen_msg::MouseHover, 0, hover_point});
     }
+    accumulator += static_cast<std::uint64_t>(frame);
     // The floating-point unit needs no reset here: SSE arithmetic keeps its default
     // control state.
     while (accumulator >= step_period) {
         accumulator -= step_period;
+        ++steps_run;
         dispatch_queued_messages();
         if (screen_system)
             screen_system->update();
@@ -136,9 +121,32 @@ void App::Impl::dispatch_queued_messages()
     // the loop.
     std::list<platform::WindowMessage> taken;
     taken.swap(messages);
+    // A demo records each step's messages and a playback takes the recorded ones.
+    if (application->IsRecordingDemo() || application->IsPlayingDemo()) {
+        Zesty::Buffer buffer;
+        buffer.PutInt32(static_cast<std::int32_t>(taken.size()));
+        for (const platform::WindowMessage& message : taken) {
+            buffer.PutInt32(static_cast<std::int32_t>(message.message));
+            buffer.PutInt32(static_cast<std::int32_t>(message.wparam));
+            buffer.PutInt32(message.lparam);
+        }
+        application->SyncBufferWithDemo(buffer);
+        if (application->IsPlayingDemo()) {
+            buffer.RewindRead();
+            taken.clear();
+            const std::int32_t count = buffer.GetInt32();
+            for (std::int32_t i = 0; i < count && !buffer.IsReadDone(); ++i) {
+                platform::WindowMessage message;
+                message.message = static_cast<std::uint32_t>(buffer.GetInt32());
+                message.wparam = static_cast<std::uint32_t>(buffer.GetInt32());
+                message.lparam = buffer.GetInt32();
+                taken.push_back(message);
+            }
+        }
+    }
     if (auto* system = dynamic_cast<ScreenSystem*>(screen_system))
         for (const platform::WindowMessage& message : taken)
-            system->dispatch_message(message.message, message.wparam, message.lparam);
+            system->dispatch_game_message(message.message, message.wparam, message.lparam);
 }
 
 App::App() : impl_(std::make_unique<Impl>(this))
@@ -177,12 +185,9 @@ void App::set_configuration_paths(const ConfigPaths& paths)
     impl_->configuration_paths = paths;
 }
 
-void App::set_step_clock(std::function<std::uint64_t()> clock)
+std::uint64_t App::steps_run() const
 {
-    impl_->stopwatch = clock ? std::move(clock) : std::function<std::uint64_t()>(counter_milliseconds);
-    impl_->start = impl_->stopwatch();
-    impl_->last_sample = 0;
-    impl_->accumulator = 0;
+    return impl_->steps_run;
 }
 
 std::size_t App::queued_message_count() const
@@ -267,19 +272,10 @@ void App::WindowProc(int window, const platform::WindowMessage& message)
         ZestyAppBase::WindowProc(window, message);
 }
 
-void App::AfterMessagePump()
+void App::UpdateTick()
 {
-    if (impl_->hover_armed && !mShutdown && mWindow && mGetTime() - impl_->hover_since >= default_hover_time_ms) {
-        impl_->hover_armed = false;
-        window_proc(platform::WindowMessage{screen_msg::MouseHover, 0, impl_->hover_point});
-    }
-}
-
-bool App::UpdateOnce()
-{
-    ZestyAppBase::UpdateOnce();
+    ZestyAppBase::UpdateTick();
     impl_->update();
-    return true;
 }
 
 void App::window_proc(const platform::WindowMessage& message)
@@ -288,25 +284,33 @@ void App::window_proc(const platform::WindowMessage& message)
         return;
 
     ZestyAppBase::WindowProc(kMainWindow, message);
+    // A playback takes its input from the demo only.
+    if (mPlayingDemo)
+        return;
 
-    if (message.message == msg::MouseMove) {
+    // Points travel in game-area coordinates, within what a demo record holds.
+    std::int32_t lparam = message.lparam;
+    const std::uint32_t m = message.message;
+    if ((m >= msg::MouseFirst && m <= msg::MouseLast) || m == screen_msg::NcMouseMove) {
+        int x = platform::lparam_x(lparam);
+        int y = platform::lparam_y(lparam);
+        if (mWidgetManager)
+            mWidgetManager->MapWindowPoint(x, y);
+        x = ClampDemoCoordinate(x);
+        y = ClampDemoCoordinate(y);
+        lparam = static_cast<std::int32_t>((static_cast<std::uint32_t>(y) << 16) | (static_cast<std::uint32_t>(x) & 0xFFFF));
+    }
+
+    if (m == msg::MouseMove) {
         impl_->hover_armed = true;
-        impl_->hover_since = mGetTime();
-        impl_->hover_point = message.lparam;
-    } else if (message.message == screen_msg::MouseLeave) {
+        impl_->hover_since = mUpdateCount;
+        impl_->hover_point = lparam;
+    } else if (m == screen_msg::MouseLeave) {
         impl_->hover_armed = false;
     }
 
     // While the holders overlay is shown it alone takes the input.
     const bool overlay = holders_overlay_active();
-
-    if (message.message == screen_msg::MouseHover) {
-        if (overlay)
-            return;
-        if (auto* system = dynamic_cast<ScreenSystem*>(impl_->screen_system))
-            system->dispatch_message(message.message, message.wparam, message.lparam);
-        return;
-    }
 
     if (message.message == msg::KeyDown && message.wparam == platform::vk::F1 + 8) {
         PropertyWindow& window = impl_->property_window;
@@ -329,10 +333,9 @@ void App::window_proc(const platform::WindowMessage& message)
 
     if (!impl_->screen_system || overlay)
         return;
-    const std::uint32_t m = message.message;
     if ((m >= msg::KeyDown && m <= 0x0108) || (m >= msg::MouseFirst && m <= msg::MouseLast) ||
         m == screen_msg::NcMouseMove || m >= msg::App)
-        impl_->messages.push_back(message);
+        impl_->messages.push_back(platform::WindowMessage{m, message.wparam, lparam});
 }
 
 } // namespace quarn::tinbox

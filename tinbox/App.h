@@ -19,8 +19,9 @@ class PropertyWindow;
 struct ConfigPaths;
 
 // The application layer's application object: the two configuration files, a fixed
-// update step that runs the screen stack apart from the engine's ticks and frames, and
-// a window procedure that queues input for that step. The game derives from it.
+// update step that runs the screen stack inside the engine's updates (each update adds
+// the engine's frame time, so pausing, stepping, the speed multiplier and a demo govern
+// it), and a window procedure that queues input for that step. The game derives from it.
 class App : public Zesty::ZestyAppBase {
 public:
     // Every window message of the main window passes window_proc before the engine.
@@ -34,8 +35,8 @@ public:
     // engine's start-up and takes the screen system; init_succeeded tells the result.
     void Init() override;
     void RunMainLoop() override;
-    // The engine's update, then the fixed steps. Always true.
-    bool UpdateOnce() override;
+    // The engine's update, then the fixed steps that are due.
+    void UpdateTick() override;
 
     virtual bool is_screen_stack_empty() = 0;
     virtual screens::ScreenSystem* screen_system() = 0;
@@ -52,17 +53,14 @@ public:
     void window_proc(const platform::WindowMessage& message);
     // The main window's messages go to window_proc.
     void WindowProc(int window, const platform::WindowMessage& message) override;
-    // Sends the hover notification once the cursor rested.
-    void AfterMessagePump() override;
 
     // Where the configuration files are read and written; by default from the base
     // name "config". Set before Init.
     void set_configuration_paths(const ConfigPaths& paths);
-    // The stopwatch of the fixed step, in milliseconds; the high-resolution counter by
-    // default.
-    void set_step_clock(std::function<std::uint64_t()> clock);
     // Input messages waiting for the next step.
     std::size_t queued_message_count() const;
+    // The fixed steps run so far.
+    std::uint64_t steps_run() const;
 
 private:
     struct Impl;

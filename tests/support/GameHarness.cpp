@@ -164,7 +164,8 @@ ProgramRun run_program(const GameSandbox& sandbox, const std::vector<std::string
     return result;
 }
 
-GameHarness::GameHarness(const GameSandbox& sandbox, quarn::lexorb::GameSeams seams, DisplayMode mode)
+GameHarness::GameHarness(const GameSandbox& sandbox, quarn::lexorb::GameSeams seams, DisplayMode mode,
+                         const std::vector<std::string>& arguments)
 {
     saved_folder_ = platform::current_folder();
     for (const char* variable : sandbox_variables) {
@@ -193,7 +194,6 @@ GameHarness::GameHarness(const GameSandbox& sandbox, quarn::lexorb::GameSeams se
     app_->mSleep = [this](std::uint32_t ms) { clock_ += ms; };
     app_->mLastDrawTick = clock_;
     app_->mNextDrawTick = clock_;
-    app_->set_step_clock([this] { return static_cast<std::uint64_t>(clock_); });
     if (mode == DisplayMode::Surfaces) {
         // The program switches the automatic test on before it makes the display; the
         // display is made with it off, so the start never tests or picks 3D.
@@ -206,12 +206,19 @@ GameHarness::GameHarness(const GameSandbox& sandbox, quarn::lexorb::GameSeams se
             return std::make_unique<Recommending3DDisplay>(app);
         };
     }
+    std::vector<const char*> argv{LEXORB_PROGRAM};
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    app_->SetCommandLine(static_cast<int>(argv.size()), argv.data());
 
     start_ = std::make_unique<quarn::lexorb::GameStart>(quarn::lexorb::start_game(*app_));
     if (start_->exit_code == 0 && app_->mWindow) {
-        // What the engine's Run does before its loop, without the cursor thread.
+        // What the engine's Run does before its loop, without the cursor thread: the
+        // loading thread has nothing to do, so the first update completes the loading
+        // (which a demo records or waits for).
         app_->mWindow->show(true);
-        app_->mLoaded = true;
+        app_->mLoadingThreadStarted = true;
+        app_->mLoadingThreadCompleted = true;
         app_->mRunning = true;
     }
 }
@@ -240,17 +247,20 @@ int GameHarness::start_code() const
 
 void GameHarness::step(int count)
 {
-    const std::uint64_t period = app_->step_period_ms();
     for (int i = 0; i < count && !has_ended(); ++i) {
-        const std::uint64_t target = clock_ + period;
-        // Every step draws its frame, whatever changed, so that it can be saved.
-        app_->mWidgetManager->MarkAllDirty();
-        for (int guard = 0; clock_ < target && !has_ended() && guard < 100000; ++guard) {
+        // The engine's updates run the application's steps; one more step is the aim.
+        const std::uint64_t target = app_->steps_run() + 1;
+        for (int guard = 0; app_->steps_run() < target && !has_ended() && guard < 100000; ++guard) {
             const std::uint32_t before = clock_;
             app_->UpdateOnce();
             // The loop may run without waiting; time goes on all the same.
             if (clock_ == before)
                 ++clock_;
+        }
+        // Every step draws its frame, whatever changed, so that it can be saved.
+        if (!has_ended()) {
+            app_->mWidgetManager->MarkAllDirty();
+            app_->DrawFrame();
         }
     }
 }

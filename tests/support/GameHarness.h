@@ -85,8 +85,9 @@ enum class DisplayMode { Surfaces, Direct3D };
 // every test so).
 class GameHarness {
 public:
+    // The arguments are the program's command line (after its name), such as "-record".
     explicit GameHarness(const GameSandbox& sandbox, quarn::lexorb::GameSeams seams = {},
-                         DisplayMode mode = DisplayMode::Surfaces);
+                         DisplayMode mode = DisplayMode::Surfaces, const std::vector<std::string>& arguments = {});
     ~GameHarness();
     GameHarness(const GameHarness&) = delete;
     GameHarness& operator=(const GameHarness&) = delete;

@@ -74,7 +74,6 @@ public:
         mWidth = 800;
         mHeight = 600;
         set_configuration_paths(paths);
-        set_step_clock([this] { return step_clock; });
     }
 
     bool is_screen_stack_empty() override { return stack_empty; }
@@ -91,9 +90,14 @@ public:
     // Lets the engine take every waiting message without running a step.
     void pump() { apptest::DrainMessages(*this, 32); }
     int steps() const { return system ? system->steps : 0; }
+    // Runs engine updates, each adding the frame time to the step clock.
+    void updates(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            RunUpdateTick();
+    }
 
     std::uint32_t clock = 1000;
-    std::uint64_t step_clock = 0;
     bool stack_empty = false;
     bool allow_close = true;
     int close_requests = 0;
@@ -166,33 +170,40 @@ TEST_F(TinboxAppTest, TheStepComesFromTheApplicationFile)
     }
 }
 
-TEST_F(TinboxAppTest, StepsFollowTheStopwatchAndCatchUpAtMostFiveSteps)
+TEST_F(TinboxAppTest, StepsRunInsideTheEngineUpdatesEachAddingTheFrameTime)
 {
     auto app = start();
-    app->step_clock = 10000; // all the time since construction
-    app->UpdateOnce();
-    EXPECT_EQ(app->steps(), 5);
+    ASSERT_EQ(app->step_period_ms(), 33u);
+    ASSERT_EQ(app->mFrameTime, 10);
+    app->updates(3);
+    EXPECT_EQ(app->steps(), 0); // 30 ms
+    app->updates(1);
+    EXPECT_EQ(app->steps(), 1); // 40 ms
+    app->updates(29);
+    EXPECT_EQ(app->steps(), 10); // 330 ms
 
-    app->step_clock += 20;
-    app->UpdateOnce();
-    EXPECT_EQ(app->steps(), 5); // not a whole step yet
-    app->step_clock += 13;
-    app->UpdateOnce();
-    EXPECT_EQ(app->steps(), 6);
-
-    app->step_clock += 1000; // a stall
-    app->UpdateOnce();
-    EXPECT_EQ(app->steps(), 11);
-    app->step_clock += 32;
-    app->UpdateOnce();
-    EXPECT_EQ(app->steps(), 11); // the rest of the stall was dropped
+    // A paused engine runs no update, so no step either, however much time passes.
+    app->mPaused = true;
+    app->clock += 5000;
+    for (int i = 0; i < 50; ++i) {
+        bool updated = false;
+        app->UpdateStep(updated);
+    }
+    EXPECT_EQ(app->steps(), 10);
+    // A faster engine runs more updates in the same time, and so more steps.
+    app->mPaused = false;
+    app->mUpdateMultiplier = 2.0;
+    const int before = app->steps();
+    const std::uint32_t until = app->clock + 330;
+    while (app->clock < until)
+        app->UpdateOnce();
+    EXPECT_GE(app->steps() - before, 19);
 }
 
 TEST_F(TinboxAppTest, QueuedInputWaitsForAStepAndAllOfItGoesToTheFirst)
 {
     auto app = start();
-    app->step_clock = 10000;
-    app->UpdateOnce();
+    app->updates(10);
     const int before = app->steps();
     auto* system = static_cast<CountingScreenSystem*>(app->screen_system());
     RecordingControl control(system->steps);
@@ -208,12 +219,11 @@ TEST_F(TinboxAppTest, QueuedInputWaitsForAStepAndAllOfItGoesToTheFirst)
     move.y = 20;
     app->inject(move);
     app->pump();
-    app->UpdateOnce();
     EXPECT_TRUE(control.log.empty());
     EXPECT_EQ(app->queued_message_count(), 2u);
 
-    app->step_clock += 66; // two steps
-    app->UpdateOnce();
+    app->updates(7); // two steps
+
     EXPECT_EQ(app->steps(), before + 2);
     const std::string first = std::to_string(before + 1);
     EXPECT_EQ(control.log, (std::vector<std::string>{"key 65 in step " + first, "move in step " + first}));
@@ -236,11 +246,10 @@ TEST_F(TinboxAppTest, OnlyInputAndApplicationMessagesAreQueued)
 TEST_F(TinboxAppTest, AnEmptyStackEndsTheLoopAfterAnyUpdate)
 {
     auto app = start();
-    app->step_clock = 10000;
-    app->UpdateOnce();
+    app->updates(10);
     EXPECT_FALSE(app->mShutdown);
     app->stack_empty = true;
-    app->UpdateOnce(); // no step is due
+    app->updates(1); // no step is due
     EXPECT_TRUE(app->mShutdown);
 }
 
@@ -342,8 +351,11 @@ TEST_F(TinboxAppTest, ACursorRestingOverAControlOpensItsTooltip)
     app->pump();
     EXPECT_EQ(system->current_tooltip(), nullptr);
 
-    app->clock += App::default_hover_time_ms;
+    // The rest counts in updates, and the notification goes with the next step.
+    app->updates(App::default_hover_time_ms / 10 - 1);
     app->pump();
+    EXPECT_EQ(system->current_tooltip(), nullptr);
+    app->updates(1 + 4);
     EXPECT_EQ(system->current_tooltip(), tip);
     system->hide_tooltip();
     app->mWidgetManager->RemoveWidget(control.widget());

@@ -67,10 +67,31 @@ void LoadingScreen::on_calculate()
         control().mark_dirty();
         return;
     }
+    // A demo replays the loading step for step: a recording keeps how far each step got
+    // and a playback loads exactly as far, however long that takes.
+    Zesty::ZestyAppBase* app = Zesty::gZestyApp;
+    const bool playing = app && app->IsPlayingDemo();
+    Zesty::Buffer reached;
+    if (playing) {
+        reached.PutInt32(-1);
+        reached.PutBool(false);
+        app->SyncBufferWithDemo(reached);
+        reached.RewindRead();
+    }
+    const std::int32_t target = playing ? reached.GetInt32() : -1;
+    const bool target_finishes = playing && reached.GetBool();
     const std::int64_t start = platform::performance_counter();
     const std::int64_t frequency = platform::performance_frequency();
     for (;;) {
-        if (manager_->loaded_count() >= manager_->total_count()) {
+        if (target >= 0 && manager_->loaded_count() >= target) {
+            if (target_finishes) {
+                if (manager_->loaded_count() >= manager_->total_count())
+                    manager_->mLoadedGroups.insert(group_);
+                finished_ = true;
+            }
+            break;
+        }
+        if (target < 0 && manager_->loaded_count() >= manager_->total_count()) {
             manager_->mLoadedGroups.insert(group_);
             finished_ = true;
             break;
@@ -91,8 +112,13 @@ void LoadingScreen::on_calculate()
             break;
         }
         const std::int64_t elapsed_ms = frequency > 0 ? (platform::performance_counter() - start) * 1000 / frequency : 0;
-        if (elapsed_ms >= budget_ms_)
+        if (!playing && elapsed_ms >= budget_ms_)
             break;
+    }
+    if (app && app->IsRecordingDemo()) {
+        reached.PutInt32(manager_->loaded_count());
+        reached.PutBool(finished_);
+        app->SyncBufferWithDemo(reached);
     }
     control().mark_dirty();
 }

@@ -86,9 +86,16 @@ Zesty::Point ScreenSystem::scaled_point(std::int32_t lparam) const
     const auto bits = static_cast<std::uint32_t>(lparam);
     int x = static_cast<std::int16_t>(bits & 0xFFFF);
     int y = static_cast<std::int16_t>(bits >> 16);
-    if (widget_manager_)
+    if (widget_manager_ && !points_mapped_)
         widget_manager_->MapWindowPoint(x, y);
     return {x, y};
+}
+
+void ScreenSystem::dispatch_game_message(std::uint32_t message, std::uint32_t wparam, std::int32_t lparam)
+{
+    points_mapped_ = true;
+    dispatch_message(message, wparam, lparam);
+    points_mapped_ = false;
 }
 
 void ScreenSystem::dispatch_message(std::uint32_t message, std::uint32_t wparam, std::int32_t lparam)

@@ -53,6 +53,8 @@ public:
 
     // One window message into events, delivered to the controls of the screens.
     void dispatch_message(std::uint32_t message, std::uint32_t wparam, std::int32_t lparam);
+    // The same for a message whose point is in game-area coordinates already.
+    void dispatch_game_message(std::uint32_t message, std::uint32_t wparam, std::int32_t lparam);
     void show_tooltip(std::shared_ptr<Tooltip> tooltip, int x, int y);
     void hide_tooltip();
     const std::shared_ptr<Tooltip>& current_tooltip() const { return tooltip_; }
@@ -81,6 +83,7 @@ private:
     Input input_;
     std::vector<Control*> candidates_;
     events::Event* delivering_ = nullptr;
+    bool points_mapped_ = false;
     int modal_count_ = 0;
     std::shared_ptr<Tooltip> tooltip_;
 };

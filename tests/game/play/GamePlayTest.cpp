@@ -35,6 +35,7 @@
 #include "game/skills/Skill.h"
 #include "game/words/Dictionary.h"
 #include "platform/system/crt_random.h"
+#include "support/BoardWords.h"
 #include "support/GameHarness.h"
 #include "support/ScreenPlay.h"
 #include "support/ScreenStackPlay.h"
@@ -71,118 +72,9 @@ namespace fs = std::filesystem;
 constexpr std::uint32_t vk_space = 0x20;
 const char* const player_name = "Ada";
 
-// A word of the dictionary and the board cells, in its order, that spell it.
-struct Spelling {
-    std::string word;
-    lx::CellList cells;
-};
-
-// The cells a player may click now: shown, not in the word, not locked, and inside the
-// board's area.
-lx::CellList free_cells(lx::GameBoard& board)
-{
-    lx::CellList cells;
-    for (const lx::CellRef& cell : board.cells())
-        if (!cell->is_hidden() && !cell->has_flags(lx::cell_selected) && board.is_selectable(cell) &&
-            cell->position().mY >= 0)
-            cells.push_back(cell);
-    return cells;
-}
-
-// The line of the board a cell stands in (0 is the top line), the line count when none.
-std::size_t line_of(lx::GameBoard& board, const lx::CellRef& cell)
-{
-    const lx::LineList& lines = board.lines();
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        const lx::CellList& in_line = lines[k]->cells();
-        if (std::find(in_line.begin(), in_line.end(), cell) != in_line.end())
-            return k;
-    }
-    return lines.size();
-}
-
-// Cells for the word from the free cells, preferring the upper lines (a new row comes
-// when the top line is used up) and a star only where no letter is left; empty when the
-// word cannot be spelt.
-lx::CellList cells_for(lx::GameBoard& board, const lx::CellList& free, std::string_view word)
-{
-    lx::CellList sorted = free;
-    std::stable_sort(sorted.begin(), sorted.end(), [&](const lx::CellRef& a, const lx::CellRef& b) {
-        return line_of(board, a) < line_of(board, b);
-    });
-    lx::CellList chosen;
-    std::vector<bool> used(sorted.size(), false);
-    for (char letter : word) {
-        std::size_t pick = sorted.size();
-        for (std::size_t i = 0; i < sorted.size() && pick == sorted.size(); ++i)
-            if (!used[i] && sorted[i]->letter() == letter)
-                pick = i;
-        for (std::size_t i = 0; i < sorted.size() && pick == sorted.size(); ++i)
-            if (!used[i] && sorted[i]->letter() == '*')
-                pick = i;
-        if (pick == sorted.size())
-            return {};
-        used[pick] = true;
-        chosen.push_back(sorted[pick]);
-    }
-    return chosen;
-}
-
-// What the player looks for on the board.
-struct WordChoice {
-    // Short words away from the top line, as a beginner spells them in the tutorial;
-    // otherwise the longest word, then the one with most cells on the top line.
-    bool gentle = false;
-    // A word with a dearer letter before any other.
-    bool priced = false;
-    // Only these words, when given.
-    std::vector<std::string> among;
-};
-
-// The best word of the game's dictionary that the board's free cells spell.
-Spelling find_word(lx::GameBoard& board, int max_length, const WordChoice& choice = {})
-{
-    const lx::CellList free = free_cells(board);
-    std::array<int, 256> have{};
-    for (const lx::CellRef& cell : free)
-        ++have[static_cast<unsigned char>(cell->letter())];
-    const int stars = have[static_cast<unsigned char>('*')];
-    Spelling best;
-    int best_score = -1;
-    for (const auto& [length, words] : lx::Dictionary::game().words_by_length()) {
-        if (length < 3 || length > max_length || length > static_cast<int>(free.size()))
-            continue;
-        for (std::size_t i = 0; i < words.size(); ++i) {
-            const std::string_view word = words[i];
-            if (!choice.among.empty() && std::find(choice.among.begin(), choice.among.end(), word) == choice.among.end())
-                continue;
-            std::array<int, 256> need{};
-            int missing = 0;
-            for (char letter : word)
-                if (++need[static_cast<unsigned char>(letter)] > have[static_cast<unsigned char>(letter)])
-                    ++missing;
-            if (missing > stars)
-                continue;
-            const lx::CellList cells = cells_for(board, free, word);
-            if (cells.empty())
-                continue;
-            int top = 0;
-            bool priced = false;
-            for (const lx::CellRef& cell : cells) {
-                top += line_of(board, cell) == 0 ? 1 : 0;
-                priced = priced || cell->price_group() != 0;
-            }
-            const int size = choice.gentle ? 20 - length : length;
-            const int upper = choice.gentle ? 10 - top : top;
-            const int score = (choice.priced && priced ? 10000 : 0) + size * 100 + upper * 10 - missing;
-            if (score > best_score) {
-                best_score = score;
-                best = {std::string(word), cells};
-            }
-        }
-    }
-    return best;
-}
+using gametest::find_word;
+using gametest::Spelling;
+using gametest::WordChoice;
 
 class GamePlay : public gametest::ScreenStackPlay {
 protected:
