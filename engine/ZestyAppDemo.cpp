@@ -15,6 +15,7 @@
 #include "engine/misc/StringUtils.h"
 #include "engine/widget/EditWidget.h"
 #include "engine/widget/WidgetManager.h"
+#include "platform/crash/crash_handler.h"
 #include "platform/system/version.h"
 
 namespace Zesty {
@@ -58,7 +59,7 @@ public:
                 mBlock[byte] = static_cast<std::uint8_t>(mBlock[byte] | (1u << (mBits % 8)));
             ++mBits;
             if (mBits == static_cast<int>(sizeof mBlock) * 8) {
-                mOk = mOk && WriteAll(mFd, mBlock, sizeof mBlock);
+                mOk = mOk && platform::crash::write_all(mFd, mBlock, sizeof mBlock);
                 mBits = 0;
             }
         }
@@ -66,24 +67,9 @@ public:
     bool Finish()
     {
         if (mBits > 0)
-            mOk = mOk && WriteAll(mFd, mBlock, static_cast<std::size_t>((mBits + 7) / 8));
+            mOk = mOk && platform::crash::write_all(mFd, mBlock, static_cast<std::size_t>((mBits + 7) / 8));
         mBits = 0;
         return mOk;
-    }
-
-    static bool WriteAll(int fd, const void* data, std::size_t size)
-    {
-        const char* p = static_cast<const char*>(data);
-        while (size > 0) {
-            const ssize_t n = ::write(fd, p, size);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            p += n;
-            size -= static_cast<std::size_t>(n);
-        }
-        return true;
     }
 
 private:
@@ -316,9 +302,9 @@ bool ZestyAppBase::WriteDemoFileNow() noexcept
     const std::uint32_t updates = static_cast<std::uint32_t>(mUpdateCount);
     for (int i = 0; i < 4; ++i)
         length[i] = static_cast<std::uint8_t>(updates >> (8 * i));
-    bool ok = FdBitSink::WriteAll(fd, mDemoFileHead.data(), mDemoFileHead.size()) &&
-              FdBitSink::WriteAll(fd, length, 4) &&
-              (whole == 0 || FdBitSink::WriteAll(fd, bytes, static_cast<std::size_t>(whole)));
+    bool ok = platform::crash::write_all(fd, mDemoFileHead.data(), mDemoFileHead.size()) &&
+              platform::crash::write_all(fd, length, 4) &&
+              (whole == 0 || platform::crash::write_all(fd, bytes, static_cast<std::size_t>(whole)));
     if (ok) {
         // A stream that does not end with a close gets one at the last update (after the
         // pads that reach it), so its playback ends where the recording did.

@@ -133,19 +133,6 @@ bool copy_text(char* to, std::size_t size, const std::string& from)
     return true;
 }
 
-bool write_all(int fd, const char* bytes, std::size_t count)
-{
-    while (count > 0) {
-        const ssize_t n = ::write(fd, bytes, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 bool write_file(const char* path, const char* bytes, std::size_t count)
 {
@@ -371,6 +358,21 @@ void on_signal(int signal, siginfo_t* info, void* context)
 }
 
 } // namespace
+
+bool write_all(int fd, const void* data, std::size_t count)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (count > 0) {
+        const ssize_t n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 std::uint32_t exception_code(int signal, int si_code, bool in_stack_guard)
 {

@@ -37,6 +37,9 @@ const char* exception_name(std::uint32_t code);
 bool logical_address(const char* maps, std::size_t size, std::uintptr_t address, unsigned& module,
                      std::uintptr_t& offset, const char*& path, std::size_t& path_length);
 
+// Writes all of count bytes, again after a signal interrupts the call; async-signal-safe.
+bool write_all(int fd, const void* data, std::size_t count);
+
 bool install(const Config& config);
 // Restores the previous handlers; the prepared buffers stay.
 void uninstall();
