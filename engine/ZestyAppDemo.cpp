@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include "engine/ZestyAppBase.h"
+#include "engine/DemoPlaybackDialogs.h"
 #include "engine/misc/MersenneTwister.h"
 #include "engine/misc/PathUtils.h"
 #include "engine/misc/StringUtils.h"
 #include "engine/widget/EditWidget.h"
 #include "engine/widget/WidgetManager.h"
+#include "platform/registry/registry.h"
 #include "platform/system/version.h"
 
 namespace Zesty {
@@ -562,6 +564,9 @@ std::string ZestyAppBase::ReadDemoString()
 
 void ZestyAppBase::PlayDemoRecords()
 {
+    // A playback dialog holds the run where it is.
+    if (DemoDialogOpen())
+        return;
     while (mPlayingDemo && !mShutdown && mDemoNextRecordUpdate == mUpdateCount &&
            (!mDemoNeedHeader || !DemoStreamDone())) {
         if (!ReadDemoRecordHeader())
@@ -902,8 +907,52 @@ std::vector<std::pair<std::string, std::int32_t>> ZestyAppBase::DemoMarkersAhead
 
 namespace Zesty {
 
-void ZestyAppBase::ShowJumpToTimeDialog() {}
+void ZestyAppBase::ShowJumpToTimeDialog()
+{
+    if (mPlayingDemo && !DemoDialogOpen())
+        mDemoDialog = std::make_unique<DemoPlaybackDialog>(*this, DemoPlaybackDialog::Kind::JumpToTime);
+}
 
-void ZestyAppBase::ShowMarkerListDialog() {}
+void ZestyAppBase::ShowMarkerListDialog()
+{
+    if (mPlayingDemo && !DemoDialogOpen())
+        mDemoDialog = std::make_unique<DemoPlaybackDialog>(*this, DemoPlaybackDialog::Kind::MarkerList);
+}
+
+bool ZestyAppBase::DemoDialogOpen() const { return mDemoDialog && mDemoDialog->IsOpen(); }
+
+void ZestyAppBase::DemoDialogClosed()
+{
+    if (mDemoDialog && !mDemoDialog->IsOpen())
+        mDemoDialogClosed = std::move(mDemoDialog);
+    // The time spent in the dialog is not owed to the playback.
+    mUpdateFTimeAcc = 0.0;
+    mLastTimeCheck = Now();
+}
+
+// The setting is the viewer's, not the run's: it bypasses the demo, whose stream holds
+// only the recorded run's reads and writes.
+std::string ZestyAppBase::ReadDemoJumpTime()
+{
+    std::string text;
+    if (mRegKey.empty() || !mRegistry)
+        return text;
+    std::string leaf;
+    const std::string path = RegistryKeyPath(DemoPlaybackDialog::kJumpSetting, leaf);
+    if (!mRegistry->read_string(path, leaf, text))
+        text.clear();
+    if (text.size() > static_cast<std::size_t>(DemoPlaybackDialog::kMaxJumpText))
+        text.resize(static_cast<std::size_t>(DemoPlaybackDialog::kMaxJumpText));
+    return text;
+}
+
+bool ZestyAppBase::WriteDemoJumpTime(const std::string& text)
+{
+    if (mRegKey.empty() || !mRegistry)
+        return false;
+    std::string leaf;
+    const std::string path = RegistryKeyPath(DemoPlaybackDialog::kJumpSetting, leaf);
+    return mRegistry->write_string(path, leaf, text.substr(0, static_cast<std::size_t>(DemoPlaybackDialog::kMaxJumpText)));
+}
 
 } // namespace Zesty
