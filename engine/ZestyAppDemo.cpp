@@ -873,19 +873,22 @@ void ZestyAppBase::ToggleDemoSound()
 
 std::int32_t ZestyAppBase::DemoJumpTarget(const std::string& text) const
 {
-    std::int32_t seconds = 0;
+    // Typed text: the sum saturates long before it could overflow, far beyond any demo.
+    constexpr std::int64_t kMostSeconds = std::int64_t{1} << 40;
+    std::int64_t seconds = 0;
     std::size_t start = 0;
     for (;;) {
         const std::size_t colon = text.find(':', start);
         std::int32_t part = 0;
         ParseInt(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start), part);
-        seconds = seconds * 60 + part;
+        seconds = std::clamp<std::int64_t>(seconds * 60 + part, -kMostSeconds, kMostSeconds);
         if (colon == std::string::npos)
             break;
         start = colon + 1;
     }
     const int frame = mFrameTime > 0 ? mFrameTime : 10;
-    return mDemoLength - static_cast<std::int32_t>((static_cast<std::int64_t>(seconds) + 1) * 1000 / frame);
+    const std::int64_t target = mDemoLength - (seconds + 1) * 1000 / frame;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(target, INT32_MIN, INT32_MAX));
 }
 
 std::vector<std::pair<std::string, std::int32_t>> ZestyAppBase::DemoMarkersAhead() const
@@ -926,8 +929,10 @@ void ZestyAppBase::DemoDialogClosed()
     if (mDemoDialog && !mDemoDialog->IsOpen())
         mDemoDialogClosed = std::move(mDemoDialog);
     // The time spent in the dialog is not owed to the playback.
-    mUpdateFTimeAcc = 0.0;
-    mLastTimeCheck = Now();
+    if (!mShutdown) {
+        mUpdateFTimeAcc = 0.0;
+        mLastTimeCheck = Now();
+    }
 }
 
 // The setting is the viewer's, not the run's: it bypasses the demo, whose stream holds
