@@ -80,7 +80,9 @@ void DemoPlaybackDialog::OpenMarkerList()
     mList->mScrollbar = mScrollbar;
     // The panel's inside, less 10 on each side, below the caption and above the button.
     const int inset = dialog->mTextMarginLeft;
-    const int top = dialog->mY + dialog->PreferredHeight(dialog->mWidth) - dialog->mTextMarginBottom + 10;
+    dialog->PreferredHeight(dialog->mWidth); // makes the dialog's fonts
+    const int top = dialog->mY + dialog->mTextMarginTop + dialog->mHeaderFont->GetHeight() -
+                    dialog->mHeaderFont->GetAscentPadding() + 10;
     const int bottom = dialog->mYesButton ? dialog->mYesButton->mY - 10 : dialog->mY + dialog->mHeight - inset;
     const int barWidth = 16;
     const int left = dialog->mX + inset;
