@@ -5,6 +5,7 @@
 
 #include "engine/CrashCatcher.h"
 #include "engine/DDAppDisplay.h"
+#include "engine/DemoPlaybackDialogs.h"
 #include "engine/misc/MersenneTwister.h"
 #include "engine/misc/PathUtils.h"
 #include "engine/misc/StringUtils.h"
@@ -140,6 +141,8 @@ ZestyAppBase::~ZestyAppBase()
     }
 
     // 4. Dialogs.
+    if (mDemoDialog)
+        mDemoDialog->Close();
     for (auto& entry : mDialogMap) {
         mWidgetManager->RemoveWidget(entry.second);
         delete entry.second;

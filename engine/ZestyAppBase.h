@@ -34,6 +34,7 @@ class SingleInstance;
 
 namespace Zesty {
 
+class DemoPlaybackDialog;
 class Dialog;
 class EditWidget;
 class ResourceManager;
@@ -291,8 +292,14 @@ public:
     void WriteDemoModeRecord(int refreshRate);
     // The playback keys (characters typed while playing); true when the key was one.
     bool HandleDemoPlaybackChar(int character);
+    // The playback dialogs: while one is open the playback holds and live input goes to it.
     void ShowJumpToTimeDialog();
     void ShowMarkerListDialog();
+    bool DemoDialogOpen() const;
+    void DemoDialogClosed();
+    // The playback's own "h:m:s" setting, kept outside the demo stream.
+    std::string ReadDemoJumpTime();
+    bool WriteDemoJumpTime(const std::string& text);
     void ToggleDemoSound();
     // Record 17: the recording writes a transfer's result each time it changes; the
     // playback's poll reads it back when the next record due now is one (false otherwise,
@@ -487,6 +494,8 @@ public:
     bool mDemoCloseSeen = false;
     bool mDemoLoadingCompleted = false;
     std::vector<DemoMarker> mDemoMarkers;
+    std::unique_ptr<DemoPlaybackDialog> mDemoDialog;
+    std::unique_ptr<DemoPlaybackDialog> mDemoDialogClosed; // kept until the next one: it may still be on the stack
     int mDemoRefreshRate = 0;
     std::string mDemoDeleteAfterSave; // the oldest numbered file, removed once the new one is saved
     std::vector<std::uint8_t> mDemoFileHead; // made when recording starts

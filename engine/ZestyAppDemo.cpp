@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include "engine/ZestyAppBase.h"
+#include "engine/DemoPlaybackDialogs.h"
 #include "engine/misc/MersenneTwister.h"
 #include "engine/misc/PathUtils.h"
 #include "engine/misc/StringUtils.h"
 #include "engine/widget/EditWidget.h"
 #include "engine/widget/WidgetManager.h"
 #include "platform/crash/crash_handler.h"
+#include "platform/registry/registry.h"
 #include "platform/system/version.h"
 
 namespace Zesty {
@@ -548,6 +550,9 @@ std::string ZestyAppBase::ReadDemoString()
 
 void ZestyAppBase::PlayDemoRecords()
 {
+    // A playback dialog holds the run where it is.
+    if (DemoDialogOpen())
+        return;
     while (mPlayingDemo && !mShutdown && mDemoNextRecordUpdate == mUpdateCount &&
            (!mDemoNeedHeader || !DemoStreamDone())) {
         if (!ReadDemoRecordHeader())
@@ -854,19 +859,22 @@ void ZestyAppBase::ToggleDemoSound()
 
 std::int32_t ZestyAppBase::DemoJumpTarget(const std::string& text) const
 {
-    std::int32_t seconds = 0;
+    // Typed text: the sum saturates long before it could overflow, far beyond any demo.
+    constexpr std::int64_t kMostSeconds = std::int64_t{1} << 40;
+    std::int64_t seconds = 0;
     std::size_t start = 0;
     for (;;) {
         const std::size_t colon = text.find(':', start);
         std::int32_t part = 0;
         ParseInt(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start), part);
-        seconds = seconds * 60 + part;
+        seconds = std::clamp<std::int64_t>(seconds * 60 + part, -kMostSeconds, kMostSeconds);
         if (colon == std::string::npos)
             break;
         start = colon + 1;
     }
     const int frame = mFrameTime > 0 ? mFrameTime : 10;
-    return mDemoLength - static_cast<std::int32_t>((static_cast<std::int64_t>(seconds) + 1) * 1000 / frame);
+    const std::int64_t target = mDemoLength - (seconds + 1) * 1000 / frame;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(target, INT32_MIN, INT32_MAX));
 }
 
 std::vector<std::pair<std::string, std::int32_t>> ZestyAppBase::DemoMarkersAhead() const
@@ -888,8 +896,54 @@ std::vector<std::pair<std::string, std::int32_t>> ZestyAppBase::DemoMarkersAhead
 
 namespace Zesty {
 
-void ZestyAppBase::ShowJumpToTimeDialog() {}
+void ZestyAppBase::ShowJumpToTimeDialog()
+{
+    if (mPlayingDemo && !DemoDialogOpen())
+        mDemoDialog = std::make_unique<DemoPlaybackDialog>(*this, DemoPlaybackDialog::Kind::JumpToTime);
+}
 
-void ZestyAppBase::ShowMarkerListDialog() {}
+void ZestyAppBase::ShowMarkerListDialog()
+{
+    if (mPlayingDemo && !DemoDialogOpen())
+        mDemoDialog = std::make_unique<DemoPlaybackDialog>(*this, DemoPlaybackDialog::Kind::MarkerList);
+}
+
+bool ZestyAppBase::DemoDialogOpen() const { return mDemoDialog && mDemoDialog->IsOpen(); }
+
+void ZestyAppBase::DemoDialogClosed()
+{
+    if (mDemoDialog && !mDemoDialog->IsOpen())
+        mDemoDialogClosed = std::move(mDemoDialog);
+    // The time spent in the dialog is not owed to the playback.
+    if (!mShutdown) {
+        mUpdateFTimeAcc = 0.0;
+        mLastTimeCheck = Now();
+    }
+}
+
+// The setting is the viewer's, not the run's: it bypasses the demo, whose stream holds
+// only the recorded run's reads and writes.
+std::string ZestyAppBase::ReadDemoJumpTime()
+{
+    std::string text;
+    if (mRegKey.empty() || !mRegistry)
+        return text;
+    std::string leaf;
+    const std::string path = RegistryKeyPath(DemoPlaybackDialog::kJumpSetting, leaf);
+    if (!mRegistry->read_string(path, leaf, text))
+        text.clear();
+    if (text.size() > static_cast<std::size_t>(DemoPlaybackDialog::kMaxJumpText))
+        text.resize(static_cast<std::size_t>(DemoPlaybackDialog::kMaxJumpText));
+    return text;
+}
+
+bool ZestyAppBase::WriteDemoJumpTime(const std::string& text)
+{
+    if (mRegKey.empty() || !mRegistry)
+        return false;
+    std::string leaf;
+    const std::string path = RegistryKeyPath(DemoPlaybackDialog::kJumpSetting, leaf);
+    return mRegistry->write_string(path, leaf, text.substr(0, static_cast<std::size_t>(DemoPlaybackDialog::kMaxJumpText)));
+}
 
 } // namespace Zesty

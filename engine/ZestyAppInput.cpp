@@ -2,6 +2,7 @@
 #include <cctype>
 
 #include "engine/ZestyAppBase.h"
+#include "engine/DemoPlaybackDialogs.h"
 #include "engine/misc/StringUtils.h"
 #include "engine/widget/WidgetManager.h"
 #include "platform/system/clock.h"
@@ -207,9 +208,12 @@ void ZestyAppBase::WindowProc(int window, const platform::WindowMessage& message
     }
 
     // 2. A playback takes no live input: typed characters are its controls, key downs
-    // go to the debug keys, and only a close is queued.
+    // go to the debug keys, and only a close is queued. An open playback dialog takes it
+    // all instead.
     if (mPlayingDemo) {
-        if (message.message == msg::Char)
+        if (DemoDialogOpen() && message.message != msg::Close)
+            mDemoDialog->HandleInput(message);
+        else if (message.message == msg::Char)
             HandleDemoPlaybackChar(static_cast<int>(message.wparam));
         else if (message.message == msg::KeyDown && mDebugKeysEnabled)
             HandleDebugKey(static_cast<int>(message.wparam));

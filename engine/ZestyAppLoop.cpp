@@ -178,7 +178,7 @@ bool ZestyAppBase::ProcessFrame(bool allowSleep)
 
     // 4. A demo's fast-forward runs updates without pacing.
     if (mPlayingDemo) {
-        while (mUpdateCount < mFastForwardToUpdateNum || mFastForwardToEnd) {
+        while (!DemoDialogOpen() && (mUpdateCount < mFastForwardToUpdateNum || mFastForwardToEnd)) {
             // The records due now come before the update; the window's messages are taken
             // again whenever this returns.
             PlayDemoRecords();
@@ -314,6 +314,9 @@ bool ZestyAppBase::RunUpdateTick()
     if (mScreenSaverPaused)
         return false;
     if (mPlayingDemo) {
+        // An open playback dialog holds the run.
+        if (DemoDialogOpen())
+            return false;
         // The update waits for the records due now and for the recorded loading state.
         if (mLoadingThreadCompleted && !mLoaded && mDemoLoadingCompleted)
             FinishLoading();
