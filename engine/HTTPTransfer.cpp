@@ -20,7 +20,7 @@ class AppDemoLink : public TransferDemoLink {
 public:
     bool IsPlaying() override { return gZestyApp && gZestyApp->mPlayingDemo; }
     bool IsRecording() override { return gZestyApp && gZestyApp->mRecordingDemo; }
-    bool ReadRecord(std::int32_t& transferId, std::uint8_t& result, std::string& content) override
+    bool ReadRecord(std::int32_t transferId, std::uint8_t& result, std::string& content) override
     {
         return gZestyApp && gZestyApp->ReadDemoHttpRecord(transferId, result, content);
     }
@@ -144,13 +144,10 @@ void HTTPTransfer::PollStatus()
     if (!link)
         return;
     if (link->IsPlaying()) {
-        std::int32_t recordId = 0;
+        // One record per poll, as the recording wrote at most one per poll.
         std::uint8_t played = 0;
         std::string playedContent;
-        while (link->ReadRecord(recordId, played, playedContent)) {
-            // A record of another transfer is passed over.
-            if (recordId != id)
-                continue;
+        if (link->ReadRecord(id, played, playedContent)) {
             content = playedContent;
             result = played;
             lastRecorded = played;

@@ -23,13 +23,14 @@ enum HTTPResult : std::int32_t {
 };
 
 // What a transfer needs of a running demo: whether it plays or records, the next record
-// 17 due now (false when the next record due is not one), and writing one.
+// 17 due now when it belongs to the given transfer (false otherwise, and the record stays
+// unread), and writing one.
 class TransferDemoLink {
 public:
     virtual ~TransferDemoLink() = default;
     virtual bool IsPlaying() = 0;
     virtual bool IsRecording() = 0;
-    virtual bool ReadRecord(std::int32_t& transferId, std::uint8_t& result, std::string& content) = 0;
+    virtual bool ReadRecord(std::int32_t transferId, std::uint8_t& result, std::string& content) = 0;
     virtual void WriteRecord(std::int32_t transferId, std::uint8_t result, const std::string& content) = 0;
 };
 

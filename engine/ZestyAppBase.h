@@ -302,10 +302,10 @@ public:
     bool WriteDemoJumpTime(const std::string& text);
     void ToggleDemoSound();
     // Record 17: the recording writes a transfer's result each time it changes; the
-    // playback's poll reads it back when the next record due now is one (false otherwise,
-    // and the result stays as it was).
+    // playback's poll reads it back when the next record due now is one of this transfer
+    // (false otherwise: the result stays as it was and the record stays for its owner).
     void WriteDemoHttpRecord(std::int32_t transferId, std::uint8_t result, const std::string& content);
-    bool ReadDemoHttpRecord(std::int32_t& transferId, std::uint8_t& result, std::string& content);
+    bool ReadDemoHttpRecord(std::int32_t transferId, std::uint8_t& result, std::string& content);
     // Saves the running recording from a fatal-signal handler: async-signal-safe (no
     // allocation, no locks; the file's head and names are prepared when recording starts,
     // the bytes go out with write(2), pads and a close record reach the current update).

@@ -793,14 +793,20 @@ void ZestyAppBase::WriteDemoHttpRecord(std::int32_t transferId, std::uint8_t res
     mDemoBuffer.PutString(result == 2 ? std::string() : content);
 }
 
-bool ZestyAppBase::ReadDemoHttpRecord(std::int32_t& transferId, std::uint8_t& result, std::string& content)
+bool ZestyAppBase::ReadDemoHttpRecord(std::int32_t transferId, std::uint8_t& result, std::string& content)
 {
     if (!mPlayingDemo || mDemoCloseSeen || (mDemoNeedHeader && DemoStreamDone()))
         return false;
     if (!ReadDemoRecordHeader() || mDemoIsMouseRecord || mDemoRecordType != DEMO_HTTP_TRANSFER)
         return false;
+    const std::int32_t body = mDemoBuffer.ReadPos();
+    if (static_cast<std::int32_t>(DemoBits(32, false)) != transferId) {
+        // Another transfer's record stays in the stream for that transfer's poll.
+        if (mPlayingDemo)
+            mDemoBuffer.SeekRead(body);
+        return false;
+    }
     mDemoNeedHeader = true;
-    transferId = static_cast<std::int32_t>(DemoBits(32, false));
     result = static_cast<std::uint8_t>(DemoBits(8, false));
     content = ReadDemoString();
     return mPlayingDemo;

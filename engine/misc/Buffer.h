@@ -28,6 +28,9 @@ public:
     // A count below 0 or above MaxBytes leaves the buffer empty.
     void SetBytes(const void* bytes, std::int32_t count);
     void RewindRead() { readPos = 0; }
+    // Moves the read position back to one taken from ReadPos, so a record read too far
+    // can be left for its owner.
+    void SeekRead(std::int32_t bitPos) { readPos = bitPos < 0 ? 0 : bitPos > dataBits ? dataBits : bitPos; }
     std::int32_t ByteLength() const { return (dataBits + 7) / 8; }
     const std::uint8_t* BytePointer() const { return bytes.empty() ? nullptr : bytes.data(); }
     bool IsReadDone() const { return readPos >= dataBits; }

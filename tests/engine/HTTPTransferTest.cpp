@@ -169,11 +169,11 @@ public:
 
     bool IsPlaying() override { return playing; }
     bool IsRecording() override { return recording; }
-    bool ReadRecord(std::int32_t& transferId, std::uint8_t& result, std::string& content) override
+    // Like the demo: only the front record, and only for its own transfer.
+    bool ReadRecord(std::int32_t transferId, std::uint8_t& result, std::string& content) override
     {
-        if (due.empty())
+        if (due.empty() || due.front().id != transferId)
             return false;
-        transferId = due.front().id;
         result = due.front().result;
         content = due.front().content;
         due.erase(due.begin());
@@ -204,8 +204,16 @@ TEST(HTTPTransferDemo, PlaybackTakesTheResultFromTheDemoWithoutAThread)
     transfer.PollStatus();
     EXPECT_EQ(transfer.result, TransferRunning);
 
-    // Another transfer's record changes nothing; this one's gives the result.
-    demo.due = {{transfer.id + 100, TransferNotFound, "other"}, {transfer.id, TransferDone, "answer"}};
+    // Another transfer's record changes nothing and stays for its owner.
+    HTTPTransfer other;
+    other.StartRaw("127.0.0.1:1", "request");
+    demo.due = {{other.id, TransferNotFound, "other"}, {transfer.id, TransferDone, "answer"}};
+    transfer.PollStatus();
+    EXPECT_EQ(transfer.result, TransferRunning);
+    ASSERT_EQ(demo.due.size(), 2u);
+    other.PollStatus();
+    EXPECT_EQ(other.result, TransferNotFound);
+    EXPECT_EQ(other.content, "other");
     transfer.PollStatus();
     EXPECT_TRUE(demo.due.empty());
     EXPECT_EQ(transfer.result, TransferDone);

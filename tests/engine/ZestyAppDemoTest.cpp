@@ -325,19 +325,19 @@ TEST_F(DemoTest, SyncRecordsRegistryAndTransfersRoundTripWithoutTheRealRegistry)
     player->mUpdateCount = 2;
     EXPECT_EQ(player->SyncStringWithDemo("live"), "recorded");
     EXPECT_TRUE(player->SyncBoolWithDemo(false));
-    std::int32_t id = 0;
     std::uint8_t result = 9;
     std::string content;
-    ASSERT_TRUE(player->ReadDemoHttpRecord(id, result, content));
-    EXPECT_EQ(id, 4);
+    // Transfer 5's poll comes first: transfer 4's record stays for transfer 4.
+    EXPECT_FALSE(player->ReadDemoHttpRecord(5, result, content));
+    EXPECT_EQ(result, 9);
+    ASSERT_TRUE(player->ReadDemoHttpRecord(4, result, content));
     EXPECT_EQ(result, 0);
     EXPECT_EQ(content, "<ok/>");
-    ASSERT_TRUE(player->ReadDemoHttpRecord(id, result, content));
-    EXPECT_EQ(id, 5);
+    ASSERT_TRUE(player->ReadDemoHttpRecord(5, result, content));
     EXPECT_EQ(result, 2);
     EXPECT_EQ(content, "");
     // The next record is not a transfer: the poll leaves it for its owner.
-    EXPECT_FALSE(player->ReadDemoHttpRecord(id, result, content));
+    EXPECT_FALSE(player->ReadDemoHttpRecord(6, result, content));
     testsupport::write_file(dir.file("absent.txt"), "now present");
     EXPECT_FALSE(player->ReadFileWithDemo(dir.file("absent.txt"), file));
     // Erasing does nothing while playing.
