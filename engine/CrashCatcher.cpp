@@ -166,8 +166,14 @@ void CrashCatcher::PrepareReport(ZestyAppBase* app)
     app->GetCrashReportFields(handover.fields);
     app->GetCrashAttachmentPath(handover.attachmentPath);
     platform::crash::set_handover_lines(HandoverLines(handover));
-    platform::crash::set_info_text(app->GetRunInfoText());
+    UpdateRunInfo(app);
     platform::crash::set_application_present(true);
+}
+
+void CrashCatcher::UpdateRunInfo(ZestyAppBase* app)
+{
+    if (app)
+        platform::crash::set_info_text(app->GetRunInfoText(), "Time Loaded: ", app->mTimeLoaded);
 }
 
 void CrashCatcher::SetDemoSaver(CrashDemoSaver saver)

@@ -55,6 +55,9 @@ public:
     // destructor. PrepareReport takes its texts and settings once they are known.
     static void SetApp(ZestyAppBase* app);
     static void PrepareReport(ZestyAppBase* app);
+    // Refreshes the application's run information in the report (after a screen mode
+    // change); the time since loading is taken at the crash itself.
+    static void UpdateRunInfo(ZestyAppBase* app);
     // What saves the running recording at a crash: the application's own recording while
     // an application is set; replaceable.
     static void SetDemoSaver(CrashDemoSaver saver);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/ZestyAppBase.h"
+#include "engine/CrashCatcher.h"
 #include "engine/widget/WidgetManager.h"
 #include "platform/system/clock.h"
 #include "platform/window/cursor.h"
@@ -322,6 +323,9 @@ void ZestyAppBase::ChangeScreenMode(bool windowed, bool is3D, bool force)
     }
     SetDisplay3D(is3D, false);
     mIsWindowed = windowed;
+    // A crash report tells the mode the program crashed in.
+    if (gZestyApp == this)
+        CrashCatcher::UpdateRunInfo(this);
     CreateAppWindow();
     if (mShutdown || !mWindow)
         return;

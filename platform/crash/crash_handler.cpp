@@ -1,9 +1,12 @@
 #include "platform/crash/crash_handler.h"
+#include "platform/system/thread.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -74,6 +77,9 @@ struct Prepared {
     char system_line[1024];
     char info[2][kTextSize];
     std::size_t info_length[2];
+    // Where the elapsed time goes in each info slot (past the label), or -1 for nowhere.
+    std::ptrdiff_t info_elapsed_at[2]{-1, -1};
+    std::uint32_t info_origin[2]{};
     std::atomic<int> info_active{0};
     char handover[2][kTextSize];
     std::size_t handover_length[2];
@@ -106,6 +112,19 @@ struct Out {
         p[n] = '\0';
     }
     void put(const char* s) { put(s, std::strlen(s)); }
+    void dec(std::uint64_t v, int width)
+    {
+        char tmp[20];
+        int count = 0;
+        do {
+            tmp[count++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0 && count < 20);
+        for (int pad = count; pad < width; ++pad)
+            put("0", 1);
+        while (count > 0)
+            put(&tmp[--count], 1);
+    }
     void hex(std::uint64_t v, int width, bool upper = true)
     {
         const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -220,6 +239,38 @@ void put_escaped(Out& out, const char* text)
     }
 }
 
+// The same clock as platform::tick_count(), read without a lock or an allocation.
+std::uint32_t signal_safe_tick()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                                       static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
+}
+
+void put_info(Out& out, int slot)
+{
+    const char* text = g.info[slot];
+    const std::size_t length = g.info_length[slot];
+    const std::ptrdiff_t at = g.info_elapsed_at[slot];
+    if (at < 0) {
+        out.put(text, length);
+        return;
+    }
+    const std::size_t split = static_cast<std::size_t>(at);
+    out.put(text, split);
+    const std::uint32_t seconds = (signal_safe_tick() - g.info_origin[slot]) / 1000u;
+    out.dec(seconds / 3600u, 2);
+    out.put(":");
+    out.dec(seconds / 60u % 60u, 2);
+    out.put(":");
+    out.dec(seconds % 60u, 2);
+    std::size_t rest = split;
+    while (rest < length && text[rest] != '\r' && text[rest] != '\n')
+        ++rest;
+    out.put(text + rest, length - rest);
+}
+
 void run_reporter()
 {
     if (g.handover_path[0] == '\0' || g.program[0] == '\0')
@@ -309,7 +360,7 @@ void on_signal(int signal, siginfo_t* info, void* context)
     const int info_slot = g.info_active.load();
     if (g.info_length[info_slot] > 0) {
         out.put("\r\n");
-        out.put(g.info[info_slot], g.info_length[info_slot]);
+        put_info(out, info_slot);
     }
     const std::size_t report_length = out.n;
 
@@ -355,6 +406,45 @@ void on_signal(int signal, siginfo_t* info, void* context)
     ::signal(signal, SIG_DFL);
     // Blocked while the handler runs, so it takes effect as the handler returns.
     ::raise(signal);
+}
+
+// Every other thread gets a signal stack of its own, so that running out of its stack
+// is reported too instead of ending the process silently. The stack it had before (a
+// sanitizer may give one) is put back as the thread ends.
+struct ThreadSignalStack {
+    stack_t previous{};
+    alignas(16) char memory[kThreadSignalStackSize];
+};
+
+void* give_thread_signal_stack()
+{
+    auto* stack = static_cast<ThreadSignalStack*>(std::malloc(sizeof(ThreadSignalStack)));
+    if (!stack)
+        return nullptr;
+    stack_t ours{};
+    ours.ss_sp = stack->memory;
+    ours.ss_size = kThreadSignalStackSize;
+    if (::sigaltstack(&ours, &stack->previous) != 0) {
+        std::free(stack);
+        return nullptr;
+    }
+    return stack;
+}
+
+void take_thread_signal_stack(void* data)
+{
+    auto* stack = static_cast<ThreadSignalStack*>(data);
+    if (!stack)
+        return;
+    if (stack->previous.ss_flags & SS_DISABLE) {
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        ::sigaltstack(&off, nullptr);
+    } else {
+        stack->previous.ss_flags = 0;
+        ::sigaltstack(&stack->previous, nullptr);
+    }
+    std::free(stack);
 }
 
 } // namespace
@@ -573,6 +663,7 @@ bool install(const Config& config)
     sigemptyset(&action.sa_mask);
     for (int i = 0; i < kSignalCount; ++i)
         ::sigaction(kSignals[i], &action, &g.previous[i]);
+    platform::set_thread_hooks(give_thread_signal_stack, take_thread_signal_stack);
     g_handling = false;
     g_installed = true;
     return true;
@@ -584,6 +675,8 @@ void uninstall()
         return;
     for (int i = 0; i < kSignalCount; ++i)
         ::sigaction(kSignals[i], &g.previous[i], nullptr);
+    // Threads already running keep their stacks until they end.
+    platform::set_thread_hooks(nullptr, nullptr);
 }
 
 bool installed()
@@ -607,8 +700,14 @@ void set_slot(char (&slots)[2][kTextSize], std::size_t (&lengths)[2], std::atomi
 
 } // namespace
 
-void set_info_text(const std::string& text)
+void set_info_text(const std::string& text, const std::string& elapsed_label, std::uint32_t origin_tick)
 {
+    // Both slots change only here, on one thread; the handler reads the active one.
+    const int next = 1 - g.info_active.load();
+    const std::size_t label_at = elapsed_label.empty() ? std::string::npos : text.find(elapsed_label);
+    const std::size_t split = label_at == std::string::npos ? std::string::npos : label_at + elapsed_label.size();
+    g.info_elapsed_at[next] = split < kTextSize - 1 ? static_cast<std::ptrdiff_t>(split) : -1;
+    g.info_origin[next] = origin_tick;
     set_slot(g.info, g.info_length, g.info_active, text);
 }
 

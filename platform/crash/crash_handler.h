@@ -40,13 +40,19 @@ bool logical_address(const char* maps, std::size_t size, std::uintptr_t address,
 // Writes all of count bytes, again after a signal interrupts the call; async-signal-safe.
 bool write_all(int fd, const void* data, std::size_t count);
 
+// The signal stack each platform::Thread started after install() runs the handler on.
+constexpr std::size_t kThreadSignalStackSize = 128 * 1024;
+
 bool install(const Config& config);
 // Restores the previous handlers; the prepared buffers stay.
 void uninstall();
 bool installed();
 
-// Text appended to every report (the application's information); replaced whole.
-void set_info_text(const std::string& text);
+// Text appended to every report (the application's information); replaced whole. Where
+// elapsed_label occurs in it, the handler writes the time since origin_tick (a
+// platform::tick_count() value) after the label as hh:mm:ss, in place of the rest of that
+// line, so the report tells how long the program ran up to the crash.
+void set_info_text(const std::string& text, const std::string& elapsed_label = {}, std::uint32_t origin_tick = 0);
 // Lines copied into the hand-over file ahead of the report ("key=value\n" each).
 void set_handover_lines(const std::string& lines);
 // Whether an application was running; the hand-over file says so.

@@ -1,9 +1,44 @@
 #include "platform/system/thread.h"
 
+#include <atomic>
 #include <pthread.h>
 #include <thread>
 
 namespace platform {
+
+namespace {
+
+std::atomic<ThreadStartHook> gStartHook{nullptr};
+std::atomic<ThreadEndHook> gEndHook{nullptr};
+
+// Runs the hooks around a thread's body, the end hook also when the body throws.
+class HookScope {
+public:
+    HookScope() : end_(gEndHook.load())
+    {
+        if (ThreadStartHook start = gStartHook.load())
+            data_ = start();
+    }
+    ~HookScope()
+    {
+        if (end_)
+            end_(data_);
+    }
+    HookScope(const HookScope&) = delete;
+    HookScope& operator=(const HookScope&) = delete;
+
+private:
+    ThreadEndHook end_;
+    void* data_ = nullptr;
+};
+
+} // namespace
+
+void set_thread_hooks(ThreadStartHook start, ThreadEndHook end)
+{
+    gEndHook = end;
+    gStartHook = start;
+}
 
 struct Thread::Impl {
     std::thread thread;
@@ -13,7 +48,10 @@ Thread::Thread() = default;
 
 Thread::Thread(std::function<void()> body) : impl_(std::make_unique<Impl>())
 {
-    impl_->thread = std::thread(std::move(body));
+    impl_->thread = std::thread([body = std::move(body)] {
+        HookScope hooks;
+        body();
+    });
 }
 
 Thread::~Thread()

@@ -32,4 +32,11 @@ private:
 std::uint64_t current_thread_id();
 void set_current_thread_priority(ThreadPriority priority);
 
+// Run on every Thread as it starts, before its body, and as it ends; what the start hook
+// returns is handed to the end hook. The crash catcher gives each thread a signal stack
+// of its own this way. Set before the threads start; null hooks do nothing.
+using ThreadStartHook = void* (*)();
+using ThreadEndHook = void (*)(void*);
+void set_thread_hooks(ThreadStartHook start, ThreadEndHook end);
+
 } // namespace platform

@@ -18,7 +18,9 @@
 
 #include "AppTestSupport.h"
 #include "platform/crash/crash_handler.h"
+#include "platform/system/clock.h"
 #include "platform/system/files.h"
+#include "platform/system/thread.h"
 #include "support/TestSupport.h"
 
 extern char** environ;
@@ -101,6 +103,10 @@ TEST(CrashChild, DISABLED_Fault)
         std::abort();
     else if (what == "stack")
         std::printf("%d\n", Recurse(0));
+    else if (what == "threadstack") {
+        platform::Thread worker([] { std::printf("%d\n", Recurse(0)); });
+        worker.join();
+    }
     else if (what == "option") {
         const std::string folder = platform::current_folder();
         apptest::SandboxDesktop(folder);
@@ -113,6 +119,8 @@ TEST(CrashChild, DISABLED_Fault)
         app.PrepareDemoSave();
         app.RecordDemoInput({ZestyAppBase::kMainWindow, {platform::msg::KeyDown, 'Q', 0}});
         app.mUpdateCount = 20;
+        // Loaded an hour, two minutes and three seconds before the crash.
+        app.mTimeLoaded = platform::tick_count() - 3723000u;
         CrashCatcher::PrepareReport(&app);
         app.HandleCommandLineParam("-crash", "");
     }
@@ -217,6 +225,7 @@ const CrashCase kCrashes[] = {
     {"divide", SIGFPE, "Exception: Integer Divide by Zero (code 0xc0000094) at address ", "test_engine_app"},
     {"abort", SIGABRT, "Unknown exception: (code 0xe0000006) at address ", "libc.so.6"},
     {"stack", SIGSEGV, "Exception: Stack Overflow (code 0xc00000fd) at address ", "test_engine_app"},
+    {"threadstack", SIGSEGV, "Exception: Stack Overflow (code 0xc00000fd) at address ", "test_engine_app"},
     {"option", SIGSEGV, "Exception: Access Violation (code 0xc0000005) at address ", "test_engine_app"},
 };
 
@@ -240,6 +249,8 @@ TEST_F(CrashingApplication, CarriesItsTextSavesItsDemoAndOffersSendingWhenAServe
     testsupport::TempDir folder;
     const ChildRun run = RunChild(folder, "option");
     EXPECT_NE(run.report.find("\r\n\r\nProduct: LexorbTest\r\n"), std::string::npos) << run.report;
+    // The time since loading is the time at the crash, not at the start.
+    EXPECT_NE(run.report.find("\r\nTime Loaded: 01:02:03\r\nFullscreen: "), std::string::npos) << run.report;
     EXPECT_NE(run.output.find("  [1] Send Report\n  [2] Close Now\n"), std::string::npos) << run.output;
 
     // The recording saved by the crash plays back.

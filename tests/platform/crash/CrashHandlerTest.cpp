@@ -5,6 +5,9 @@
 #include <csignal>
 #include <string>
 
+#include "platform/system/thread.h"
+#include "support/TestSupport.h"
+
 namespace platform::crash {
 namespace {
 
@@ -136,6 +139,33 @@ TEST(ProcessArguments, AreReadFromTheSystem)
     const auto arguments = process_arguments();
     ASSERT_FALSE(arguments.empty());
     EXPECT_NE(self_program().find("test_platform_crash"), std::string::npos);
+}
+
+stack_t ThreadSignalStack()
+{
+    stack_t stack{};
+    platform::Thread thread([&] { ::sigaltstack(nullptr, &stack); });
+    thread.join();
+    return stack;
+}
+
+TEST(ThreadSignalStacks, EachThreadStartedWhileInstalledHasOne)
+{
+    testsupport::TempDir dir;
+    Config config;
+    config.report_path = dir.file("crash.txt");
+    ASSERT_TRUE(install(config));
+    const stack_t installed = ThreadSignalStack();
+    const stack_t other = ThreadSignalStack();
+    uninstall();
+    const stack_t after = ThreadSignalStack();
+
+    EXPECT_EQ(installed.ss_flags & SS_DISABLE, 0);
+    EXPECT_EQ(installed.ss_size, kThreadSignalStackSize);
+    EXPECT_NE(installed.ss_sp, nullptr);
+    EXPECT_EQ(other.ss_size, kThreadSignalStackSize);
+    // Without the catcher a thread keeps whatever stack it had (none, or a sanitizer's).
+    EXPECT_TRUE((after.ss_flags & SS_DISABLE) != 0 || after.ss_size != kThreadSignalStackSize);
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 #include <algorithm>
 #include <unistd.h>
 
@@ -29,6 +31,35 @@ TEST(Clock, MonotonicAndCounterAgree)
     EXPECT_GE(b - a, 4u);
     EXPECT_GE((cb - ca) * 1000 / platform::performance_frequency(), 4);
     EXPECT_EQ(platform::tick_count(), static_cast<std::uint32_t>(platform::milliseconds()));
+}
+
+namespace hooks {
+std::vector<std::string> events;
+int token = 7;
+void* start()
+{
+    events.push_back("start");
+    return &token;
+}
+void end(void* data)
+{
+    events.push_back(data == &token ? "end with the start's data" : "end with other data");
+}
+} // namespace hooks
+
+TEST(ThreadHooks, RunAroundTheBodyOnTheThreadAndHandOverTheirData)
+{
+    hooks::events.clear();
+    platform::set_thread_hooks(hooks::start, hooks::end);
+    {
+        platform::Thread t([] { hooks::events.push_back("body"); });
+    }
+    platform::set_thread_hooks(nullptr, nullptr);
+    {
+        platform::Thread t([] { hooks::events.push_back("body without hooks"); });
+    }
+    EXPECT_EQ(hooks::events,
+              (std::vector<std::string>{"start", "body", "end with the start's data", "body without hooks"}));
 }
 
 TEST(RecursiveLock, SameThreadMayEnterTwice)
