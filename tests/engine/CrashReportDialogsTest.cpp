@@ -105,15 +105,30 @@ TEST(CrashReportLines, SplitsLinesAndExpandsTabs)
     EXPECT_EQ(CrashReportDialogs::ReportLines(""), Lines{});
 }
 
+// The error screen of a long report, with a server to send it to.
+struct LongReportScreen {
+    LongReportScreen() : flow(WithLongReport(), transfer), dialogs(flow)
+    {
+        dialogs.Init();
+        dialogs.ShowScreen();
+    }
+    static CrashHandover WithLongReport()
+    {
+        CrashHandover handover = Handover("reports.example.org");
+        handover.report = LongReport();
+        return handover;
+    }
+
+    HTTPTransfer transfer;
+    CrashReportFlow flow;
+    CrashReportDialogs dialogs;
+};
+
 TEST_F(CrashDialogsTest, ErrorScreenScrollsThroughTheWholeReport)
 {
-    CrashHandover handover = Handover("reports.example.org");
-    handover.report = LongReport();
-    HTTPTransfer transfer;
-    CrashReportFlow flow(handover, transfer);
-    CrashReportDialogs dialogs(flow);
-    dialogs.Init();
-    dialogs.ShowScreen();
+    LongReportScreen screen;
+    CrashReportDialogs& dialogs = screen.dialogs;
+    const CrashReportFlow& flow = screen.flow;
     Dialog* dialog = Shown(dialogs);
     ASSERT_NE(dialog, nullptr);
     ListWidget* list = dialogs.mReport;
@@ -163,13 +178,9 @@ TEST_F(CrashDialogsTest, ErrorScreenScrollsThroughTheWholeReport)
 
 TEST_F(CrashDialogsTest, TheReportLeavesWithItsScreen)
 {
-    CrashHandover handover = Handover("reports.example.org");
-    handover.report = LongReport();
-    HTTPTransfer transfer;
-    CrashReportFlow flow(handover, transfer);
-    CrashReportDialogs dialogs(flow);
-    dialogs.Init();
-    dialogs.ShowScreen();
+    LongReportScreen screen;
+    CrashReportDialogs& dialogs = screen.dialogs;
+    const CrashReportFlow& flow = screen.flow;
     ListWidget* list = dialogs.mReport;
     ScrollbarWidget* bar = dialogs.mReportBar;
     ASSERT_NE(list, nullptr);
