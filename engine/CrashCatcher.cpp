@@ -356,6 +356,7 @@ bool CrashCatcher::ReadHandover(const std::string& path, CrashHandover& handover
         pos = eol + 1;
         if (line == "report") {
             handover.report = text.substr(pos);
+            handover.rawReport = handover.report;
             return true;
         }
         const auto equals = line.find('=');

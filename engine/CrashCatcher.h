@@ -32,6 +32,9 @@ struct CrashHandover {
     std::string reportPath;
     std::map<std::string, std::string> fields;
     std::string report;
+    // The report as the crashed program wrote it, before map symbols were resolved:
+    // what goes to the clipboard.
+    std::string rawReport;
 
     // The file sent with the report: the application's attachment, else the saved demo.
     bool AttachDemo() const { return !AttachPath().empty(); }

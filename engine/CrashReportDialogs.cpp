@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "engine/graphics/SysFont.h"
 #include "engine/misc/StringUtils.h"
 #include "engine/sound/MusicInterface.h"
 #include "engine/widget/Dialog.h"
 #include "engine/widget/DialogButton.h"
 #include "engine/widget/EditWidget.h"
+#include "engine/widget/ListWidget.h"
+#include "engine/widget/ScrollbarWidget.h"
 #include "engine/widget/WidgetManager.h"
 #include "platform/window/window.h"
 
@@ -19,22 +22,32 @@ std::wstring Widen(const std::string& text)
     return std::wstring(text.begin(), text.end());
 }
 
-// The first lines of the report, without carriage returns.
-std::string ReportHead(const std::string& report, int lines)
+constexpr int kTabWidth = 8;
+constexpr int kGap = 8;
+
+} // namespace
+
+std::vector<std::string> CrashReportDialogs::ReportLines(const std::string& report)
 {
-    std::string head;
-    int count = 0;
+    std::vector<std::string> lines;
+    std::string line;
     for (const char c : report) {
         if (c == '\r')
             continue;
-        if (c == '\n' && ++count >= lines)
-            break;
-        head += c;
+        if (c == '\n') {
+            lines.push_back(std::move(line));
+            line.clear();
+        } else if (c == '\t') {
+            line.append(kTabWidth - line.size() % kTabWidth, ' ');
+        } else {
+            line += c;
+        }
     }
-    return head;
+    // A last line without its line break still counts; a final break adds no empty line.
+    if (!line.empty())
+        lines.push_back(std::move(line));
+    return lines;
 }
-
-} // namespace
 
 CrashReportDialogs::CrashReportDialogs(CrashReportFlow& flow) : mFlow(flow)
 {
@@ -49,7 +62,7 @@ CrashReportDialogs::CrashReportDialogs(CrashReportFlow& flow) : mFlow(flow)
 
 CrashReportDialogs::~CrashReportDialogs()
 {
-    DropDetails();
+    DropScreenWidgets();
 }
 
 MusicInterface* CrashReportDialogs::MakeMusicInterface(SoundWindow window)
@@ -58,17 +71,83 @@ MusicInterface* CrashReportDialogs::MakeMusicInterface(SoundWindow window)
     return new MusicInterface();
 }
 
-void CrashReportDialogs::DropDetails()
+void CrashReportDialogs::Retire(Widget* widget)
 {
-    if (!mDetails)
+    if (!widget)
         return;
-    if (mWidgetManager) {
+    if (mWidgetManager)
+        mWidgetManager->RemoveWidget(widget);
+    mRetired.emplace_back(widget);
+}
+
+void CrashReportDialogs::DropScreenWidgets()
+{
+    if (mWidgetManager && (mDetails || mReport))
         mWidgetManager->SetFocusWidget(nullptr);
-        mWidgetManager->RemoveWidget(mDetails);
-    }
-    // The manager may still point at it until the update ends; it goes with this object.
-    mRetired.emplace_back(mDetails);
+    Retire(mDetails);
     mDetails = nullptr;
+    if (mReport)
+        mReport->mScrollbar = nullptr;
+    // The bar reports to the list: it leaves first.
+    Retire(mReportBar);
+    Retire(mReport);
+    mReportBar = nullptr;
+    mReport = nullptr;
+}
+
+Font* CrashReportDialogs::ReportFont(Dialog* dialog)
+{
+    if (!mReportFontTried) {
+        mReportFontTried = true;
+        // The system may stand in a proportional face for the named one; the generic
+        // fixed-width family comes next.
+        for (const char* face : {"Courier New", "monospace"}) {
+            auto font = std::make_unique<SysFont>(this, face, 8, 0, false, false, false);
+            // Only a face whose narrow and wide letters take the same room keeps the columns.
+            const int narrow = font->GetStringWidth("iiii");
+            if (font->mFont && narrow > 0 && narrow == font->GetStringWidth("MMMM")) {
+                mReportFont = std::move(font);
+                break;
+            }
+        }
+    }
+    return mReportFont ? mReportFont.get() : dialog->mLinesFont.get();
+}
+
+void CrashReportDialogs::AddReportList(Dialog* dialog)
+{
+    if (!mWidgetManager)
+        return;
+    // The dialog's header and text end where its preferred height, less the button row
+    // and the bottom margin, ends; the list fills the room down to the buttons.
+    const int buttonRow = dialog->mYesButton ? dialog->mButtonHeight + 2 * kGap : 0;
+    const int textEnd = dialog->PreferredHeight(dialog->mWidth) - dialog->mTextMarginBottom -
+                        dialog->mFaceInsetBottom - buttonRow;
+    const int top = dialog->mY + textEnd + kGap;
+    const int bottom = dialog->mYesButton ? dialog->mYesButton->mY - kGap
+                                          : dialog->mY + dialog->mHeight - dialog->mTextMarginBottom;
+    const int left = dialog->mX + dialog->mFaceInsetLeft + dialog->mTextMarginLeft;
+    const int width = dialog->mWidth - dialog->mFaceInsetLeft - dialog->mTextMarginLeft - dialog->mFaceInsetRight -
+                      dialog->mTextMarginRight - kReportBarWidth;
+    const int height = std::max(bottom - top, 0);
+
+    mReport = new ListWidget(kReportListId, ReportFont(dialog), nullptr);
+    // Read-only: no listener takes clicks, and the line under the pointer looks like the rest.
+    mReport->mHandCursorOverLines = false;
+    mReport->mTakesFocus = true;
+    mReport->SetColor(ListWidget::COLOR_HILITE, mReport->GetColor(ListWidget::COLOR_TEXT));
+    mReport->SetColor(ListWidget::COLOR_OUTLINE, Color(128, 128, 128));
+    for (const std::string& line : ReportLines(mFlow.Handover().report))
+        mReport->AddLine(line, false);
+    mReportBar = new ScrollbarWidget(kReportBarId, mReport);
+    mReport->mScrollbar = mReportBar;
+    mWidgetManager->AddWidget(mReport);
+    mWidgetManager->AddWidget(mReportBar);
+    mReport->Resize(left, top, width, height);
+    mReportBar->ResizeBar(left + width, top, kReportBarWidth, height);
+    mReportBar->SetMaxValue(static_cast<double>(mReport->LineCount()));
+    // The wheel goes to the widget with the focus.
+    mWidgetManager->SetFocusWidget(mReport);
 }
 
 bool CrashReportDialogs::RunChain()
@@ -76,6 +155,8 @@ bool CrashReportDialogs::RunChain()
     Init();
     if (mShutdown || !mWindow)
         return false;
+    if (!mFlow.Handover().rawReport.empty())
+        CopyToClipboard(mFlow.Handover().rawReport);
     mLoaded = true;
     mRunning = true;
     ShowScreen();
@@ -90,23 +171,21 @@ bool CrashReportDialogs::RunChain()
     if (mFlow.GetScreen() == CrashReportFlow::Screen::Progress)
         mFlow.Close();
     RemoveDialog(kDialogId);
-    DropDetails();
+    DropScreenWidgets();
     return true;
 }
 
 void CrashReportDialogs::ShowScreen()
 {
     using Screen = CrashReportFlow::Screen;
-    DropDetails();
+    DropScreenWidgets();
     mShown = mFlow.GetScreen();
     if (mShown == Screen::Done) {
         RemoveDialog(kDialogId);
         return;
     }
     const auto buttons = mFlow.Buttons();
-    std::wstring lines = mFlow.HeaderText();
-    if (mShown == Screen::Error)
-        lines += L"\n\n" + Widen(ReportHead(mFlow.Handover().report, kReportLines));
+    const std::wstring lines = mFlow.HeaderText();
     const bool one = buttons.size() == 1;
     Dialog* dialog = ShowDialog(kDialogId, true, Widen(mFlow.WindowTitle()), lines,
                                 one ? Widen(buttons[0].label) : std::wstring(),
@@ -122,6 +201,8 @@ void CrashReportDialogs::ShowScreen()
         dialog->mNoButton->SetDisabled(!buttons[1].enabled);
     }
     dialog->Resize(16, 16, mWidth - 32, mHeight - 32);
+    if (mShown == Screen::Error)
+        AddReportList(dialog);
     if (mShown == Screen::Submit && mWidgetManager) {
         mDetails = new EditWidget(kEditId, this);
         mDetails->Resize(48, mHeight / 2, mWidth - 96, 24);

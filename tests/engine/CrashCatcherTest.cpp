@@ -224,6 +224,7 @@ TEST(CrashHandoverFile, RoundTripsEveryValue)
     EXPECT_EQ(in.reportPath, dir.file("crash.txt"));
     EXPECT_EQ(in.fields, out.fields);
     EXPECT_EQ(in.report, out.report);
+    EXPECT_EQ(in.rawReport, out.report);
     // The application's attachment wins over the recording.
     EXPECT_EQ(in.AttachPath(), out.attachmentPath);
 
