@@ -208,14 +208,14 @@ void ZestyAppBase::WindowProc(int window, const platform::WindowMessage& message
     }
 
     // 2. A playback takes no live input: typed characters are its controls, key downs
-    // go to the debug keys, and only a close is queued. An open playback dialog takes it
+    // go to the debug keys (switched on or not), and only a close is queued. An open playback dialog takes it
     // all instead.
     if (mPlayingDemo) {
         if (DemoDialogOpen() && message.message != msg::Close)
             mDemoDialog->HandleInput(message);
         else if (message.message == msg::Char)
             HandleDemoPlaybackChar(static_cast<int>(message.wparam));
-        else if (message.message == msg::KeyDown && mDebugKeysEnabled)
+        else if (message.message == msg::KeyDown)
             HandleDebugKey(static_cast<int>(message.wparam));
         if (message.message != msg::Close) {
             defaultAction();

@@ -599,5 +599,36 @@ TEST_F(DemoTest, ARecordedRunReplaysItsInputAtTheSameUpdates)
     EXPECT_EQ(playedStamps, recordedStamps);
 }
 
+// During playback the debug keys answer without being switched on (here F3, the frame
+// rate overlay).
+TEST_F(DemoTest, KeyDownsDuringPlaybackReachTheDebugKeysWhileTheyAreOff)
+{
+    {
+        auto app = MakeApp();
+        app->ParseCommandLineText("-record");
+        app->mCmdLineParsed = true;
+        app->Init();
+        app->mRunning = true;
+        for (int i = 0; i < 100 && app->mUpdateCount < 20; ++i)
+            app->UpdateOnce();
+        app->Shutdown();
+    }
+    auto app = MakeApp();
+    app->ParseCommandLineText("-play");
+    app->mCmdLineParsed = true;
+    app->Init();
+    app->mRunning = true;
+    ASSERT_TRUE(app->mPlayingDemo);
+    ASSERT_FALSE(app->mDebugKeysEnabled);
+    app->onUpdate = [&] {
+        if (app->mUpdateCount == 3)
+            app->Inject(Key(K::KeyDown, platform::vk::F1 + 2));
+    };
+    for (int i = 0; i < 100 && !app->mShowFPS && !app->mShutdown; ++i)
+        app->UpdateOnce();
+    EXPECT_TRUE(app->mShowFPS);
+    EXPECT_FALSE(app->mShutdown);
+}
+
 } // namespace
 } // namespace apptest

@@ -1,15 +1,20 @@
 // The developer overlays over the program's own main menu: the frame rate, then the
-// mouse position, in the bottom-right corner of the presented frame.
+// mouse position, in the bottom-right corner of the presented frame; and the dump of
+// the images the running game holds.
 #include "game/app/App.h"
 #include "game/app/AppSeams.h"
 
 #include "engine/graphics/MemoryImage.h"
+#include "engine/misc/PathUtils.h"
+#include "engine/resources/ImageLib.h"
 #include "platform/window/messages.h"
 #include "support/GameHarness.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -20,6 +25,7 @@ using gametest::GameSandbox;
 namespace lx = quarn::lexorb;
 
 constexpr std::uint32_t kF3 = 0x72;
+constexpr std::uint32_t kF11 = 0x7A;
 constexpr std::uint32_t kShift = 16;
 
 std::uint32_t FramePixel(const platform::Frame& frame, int x, int y)
@@ -80,6 +86,85 @@ TEST(DebugOverlays, FirstLookOfTheMainMenuWithTheFrameRateThenTheMousePosition)
     frame = harness.frame();
     EXPECT_TRUE(FrameShows(frame, overlay, frame.width - w - 10, frame.height - h - 10));
     EXPECT_TRUE(harness.save_frame_png(first_look + "/debug_overlay_mouse.png", &error)) << error;
+}
+
+void PressWithShift(GameHarness& harness, std::uint32_t key)
+{
+    platform::InputEvent shift;
+    shift.kind = platform::InputEvent::Kind::KeyDown;
+    shift.key = kShift;
+    harness.inject(shift);
+    harness.press_key(key);
+    shift.kind = platform::InputEvent::Kind::KeyUp;
+    harness.inject(shift);
+}
+
+std::string DumpName(const char* pattern, int n)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, pattern, n);
+    return name;
+}
+
+TEST(ImageDump, ShiftF11WritesThePageAndEveryPictureOfTheRunningGame)
+{
+    if (gametest::packed_game_folder().empty())
+        GTEST_SKIP() << "this build assembles no packed game folder";
+    const std::string first_look = testsupport::first_look_folder();
+    std::filesystem::create_directories(first_look);
+    GameSandbox sandbox(gametest::packed_game_folder());
+    sandbox.set_switch("show_load_progress", "false");
+    GameHarness harness(sandbox, lx::installed_game_seams());
+    ASSERT_EQ(harness.start_code(), 0) << ::testing::PrintToString(harness.messages());
+    harness.step(2);
+    lx::App& app = harness.app();
+    app.mDebugKeysEnabled = true;
+
+    PressWithShift(harness, kF11);
+    harness.step(1);
+
+    const std::string folder = Zesty::GetDataFolder() + "_dump";
+    const std::string page = testsupport::read_file(folder + "/imagelist.html");
+    ASSERT_EQ(page.rfind("<HTML><BODY BGCOLOR=EEEEFF><CENTER><FONT SIZE=+2><B>", 0), 0u) << page.substr(0, 200);
+    EXPECT_NE(page.find("Total Image Allocation: "), std::string::npos);
+    const std::string tail = "</TABLE></CENTER></BODY></HTML>\n";
+    ASSERT_GE(page.size(), tail.size());
+    EXPECT_EQ(page.substr(page.size() - tail.size()), tail);
+
+    int rows = 0;
+    for (std::size_t at = page.find("<TR>"); at != std::string::npos; at = page.find("<TR>", at + 1))
+        ++rows;
+    // The main menu holds its backdrop, buttons, fonts and cursors at least.
+    EXPECT_GE(rows, 5);
+
+    // Every row has its picture and its thumbnail; the thumbnails make the first look.
+    constexpr int kColumns = 8;
+    constexpr int kCell = 64 + 8;
+    const int shown = std::min(rows, 48);
+    Zesty::ImageLib::Image sheet(kColumns * kCell + 8, (shown + kColumns - 1) / kColumns * kCell + 8);
+    std::uint32_t* sheet_bits = sheet.GetBits();
+    for (int i = 0; i < sheet.GetWidth() * sheet.GetHeight(); ++i)
+        sheet_bits[i] = 0xFFEEEEFF;
+    for (int n = 0; n < rows; ++n) {
+        SCOPED_TRACE(n);
+        const std::string img = DumpName("img%04d.png", n);
+        const std::string thumb = DumpName("thumb%04d.jpg", n);
+        EXPECT_NE(page.find("<TD><A HREF=" + img + "><IMG SRC=" + thumb + " WIDTH=64 HEIGHT=64></A></TD>\n"),
+                  std::string::npos);
+        EXPECT_TRUE(Zesty::ImageLib::LoadPNG(folder + "/" + img));
+        const auto small = Zesty::ImageLib::LoadJPEG(folder + "/" + thumb);
+        ASSERT_TRUE(small);
+        ASSERT_EQ(small->GetWidth(), 64);
+        ASSERT_EQ(small->GetHeight(), 64);
+        if (n >= shown)
+            continue;
+        const int x0 = 8 + n % kColumns * kCell;
+        const int y0 = 8 + n / kColumns * kCell;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                sheet_bits[(y0 + y) * sheet.GetWidth() + x0 + x] = small->GetBits()[y * 64 + x] | 0xFF000000u;
+    }
+    EXPECT_TRUE(Zesty::ImageLib::WritePNG(first_look + "/image_dump_thumbnails.png", sheet));
 }
 
 } // namespace
