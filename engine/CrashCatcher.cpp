@@ -19,6 +19,7 @@
 #include "engine/misc/StringUtils.h"
 #include "platform/crash/crash_handler.h"
 #include "platform/registry/registry.h"
+#include "platform/sound/sound.h"
 #include "platform/system/debug.h"
 #include "platform/system/files.h"
 #include "platform/system/folders.h"
@@ -136,12 +137,20 @@ bool SaveRunningDemo(char* path, std::size_t size)
     return true;
 }
 
+// The part of hiding the application that is safe in a signal handler: its sound stops.
+// The window stays until the process ends; closing it is not safe there.
+void HideCrashedApplication()
+{
+    platform::sound::silence_output();
+}
+
 } // namespace
 
 void CrashCatcher::SetApp(ZestyAppBase* app)
 {
     platform::crash::set_application_present(app != nullptr);
     platform::crash::set_recording_saver(app ? SaveRunningDemo : nullptr);
+    platform::crash::set_application_hider(app ? HideCrashedApplication : nullptr);
     if (!app) {
         platform::crash::set_info_text("");
         platform::crash::set_handover_lines("");

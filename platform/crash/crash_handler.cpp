@@ -86,6 +86,7 @@ struct Prepared {
     std::atomic<int> handover_active{0};
     std::atomic<bool> application{false};
     std::atomic<RecordingSaver> saver{nullptr};
+    std::atomic<ApplicationHider> hider{nullptr};
     char report[kReportSize];
     char maps[kMapsSize];
     char scratch[kTextSize];
@@ -295,6 +296,8 @@ void on_signal(int signal, siginfo_t* info, void* context)
         ::raise(signal);
         return;
     }
+    if (ApplicationHider hider = g.hider.load())
+        hider();
     const auto* uc = static_cast<const ucontext_t*>(context);
     const greg_t* r = uc->uc_mcontext.gregs;
     const auto rip = static_cast<std::uintptr_t>(r[REG_RIP]);
@@ -724,6 +727,11 @@ void set_application_present(bool present)
 void set_recording_saver(RecordingSaver saver)
 {
     g.saver = saver;
+}
+
+void set_application_hider(ApplicationHider hider)
+{
+    g.hider = hider;
 }
 
 std::string self_program()

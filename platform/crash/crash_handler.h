@@ -58,6 +58,10 @@ void set_handover_lines(const std::string& lines);
 // Whether an application was running; the hand-over file says so.
 void set_application_present(bool present);
 void set_recording_saver(RecordingSaver saver);
+// Called first in the handler to quiet and still the application (its sound); it must
+// be async-signal-safe.
+using ApplicationHider = void (*)();
+void set_application_hider(ApplicationHider hider);
 
 // The program's own path (/proc/self/exe resolved).
 std::string self_program();

@@ -3,11 +3,15 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace platform::sound {
 
 namespace {
+
+std::atomic<bool> g_silenced{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 float db_to_gain(int hundredths_db) {
     if (hundredths_db <= volume_silent)
@@ -197,7 +201,15 @@ void Mixer::detach(Buffer* buffer) {
     buffers_.erase(std::remove(buffers_.begin(), buffers_.end(), buffer), buffers_.end());
 }
 
+void silence_output() { g_silenced.store(true); }
+
+bool output_silenced() { return g_silenced.load(); }
+
 void Mixer::render(std::int16_t* out, std::uint32_t frames) {
+    if (g_silenced.load()) {
+        std::fill_n(out, static_cast<std::size_t>(frames) * output_channels, std::int16_t{0});
+        return;
+    }
     std::lock_guard guard(lock_);
     accum_.assign(static_cast<std::size_t>(frames) * output_channels, 0);
     for (Buffer* buffer : buffers_)

@@ -93,6 +93,12 @@ private:
     void mix(std::int32_t* accum, std::uint32_t frames);
 };
 
+// Silences the process's sound output for good: from then on the mixer renders only
+// silence. It sets a lock-free flag and nothing else, so a fatal-signal handler may
+// call it.
+void silence_output();
+bool output_silenced();
+
 // The one mixer of the process. The audio device is opened by the first Device and
 // closed with the last one; without a device the mixer still renders on request.
 class Mixer {

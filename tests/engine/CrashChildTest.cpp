@@ -55,6 +55,17 @@ bool SaveFakeDemo(char* path, std::size_t size)
     return ok;
 }
 
+// Stands in for hiding the application; the handler calls it before anything else.
+void FakeHide()
+{
+    const int fd = ::open("hidden.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+        const bool report_absent = ::access("crash.txt", F_OK) != 0;
+        platform::crash::write_all(fd, report_absent ? "before the report" : "after the report", report_absent ? 17 : 16);
+        ::close(fd);
+    }
+}
+
 __attribute__((no_sanitize("undefined"))) void WriteToNull()
 {
     volatile int* volatile nowhere = nullptr;
@@ -88,6 +99,7 @@ TEST(CrashChild, DISABLED_Fault)
     const char* args[] = {"program"};
     ASSERT_FALSE(CrashCatcher::Install(1, args, code));
     CrashCatcher::SetDemoSaver(SaveFakeDemo);
+    platform::crash::set_application_hider(FakeHide);
     if (what == "null")
         WriteToNull();
     else if (what == "planted") {
@@ -211,6 +223,7 @@ TEST_P(CrashingChild, WritesTheReportSavesTheDemoAndStartsTheReporter)
 
     if (std::string(c.kind) != "option") {
         EXPECT_EQ(testsupport::read_file(dir.file("zestyapp.dmo")), "DEMO");
+        EXPECT_EQ(testsupport::read_file(dir.file("hidden.txt")), "before the report");
     }
 
     // The reporter ran: it showed the error window as text and closed it.

@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace platform::sound;
 
 namespace {
@@ -55,6 +58,25 @@ protected:
 TEST_F(MixerTest, SilentWhenNothingPlays) {
     for (std::int16_t s : render(64))
         EXPECT_EQ(s, 0);
+}
+
+TEST_F(MixerTest, SilencedOutputStaysSilentWhateverPlays) {
+    auto buffer = make16({1000, -2000, 3000, -4000});
+    ASSERT_TRUE(buffer->play(true));
+    // Silencing is for good, so it happens in a child process.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool loud_before = render(4)[0] == 1000;
+        silence_output();
+        bool quiet = output_silenced();
+        for (std::int16_t s : render(64))
+            quiet = quiet && s == 0;
+        ::_exit(loud_before && quiet ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(output_silenced());
 }
 
 TEST_F(MixerTest, MonoBufferAtFullVolumeCopiesSamplesToBothSides) {
