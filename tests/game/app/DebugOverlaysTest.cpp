@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -45,20 +46,44 @@ bool FrameShows(const platform::Frame& frame, Zesty::MemoryImage& overlay, int x
     return true;
 }
 
-TEST(DebugOverlays, FirstLookOfTheMainMenuWithTheFrameRateThenTheMousePosition)
+void PressWithShift(GameHarness& harness, std::uint32_t key)
 {
-    if (gametest::packed_game_folder().empty())
-        GTEST_SKIP() << "this build assembles no packed game folder";
-    // Taken before the sandbox points the data home elsewhere.
-    const std::string first_look = testsupport::first_look_folder();
-    std::filesystem::create_directories(first_look);
-    GameSandbox sandbox(gametest::packed_game_folder());
-    sandbox.set_switch("show_load_progress", "false");
-    GameHarness harness(sandbox, lx::installed_game_seams());
-    ASSERT_EQ(harness.start_code(), 0) << ::testing::PrintToString(harness.messages());
-    harness.step(2);
+    platform::InputEvent shift;
+    shift.kind = platform::InputEvent::Kind::KeyDown;
+    shift.key = kShift;
+    harness.inject(shift);
+    harness.press_key(key);
+    shift.kind = platform::InputEvent::Kind::KeyUp;
+    harness.inject(shift);
+}
+
+// The program's own main menu, with the debug keys on.
+class MainMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (gametest::packed_game_folder().empty())
+            GTEST_SKIP() << "this build assembles no packed game folder";
+        // Taken before the sandbox points the data home elsewhere.
+        first_look = testsupport::first_look_folder();
+        std::filesystem::create_directories(first_look);
+        sandbox_ = std::make_unique<GameSandbox>(gametest::packed_game_folder());
+        sandbox_->set_switch("show_load_progress", "false");
+        harness_ = std::make_unique<GameHarness>(*sandbox_, lx::installed_game_seams());
+        ASSERT_EQ(harness_->start_code(), 0) << ::testing::PrintToString(harness_->messages());
+        harness_->step(2);
+        harness_->app().mDebugKeysEnabled = true;
+    }
+
+    std::string first_look;
+    std::unique_ptr<GameSandbox> sandbox_;
+    std::unique_ptr<GameHarness> harness_;
+};
+
+TEST_F(MainMenuTest, FirstLookOfTheFrameRateThenTheMousePosition)
+{
+    GameHarness& harness = *harness_;
     lx::App& app = harness.app();
-    app.mDebugKeysEnabled = true;
 
     harness.press_key(kF3);
     harness.step(2);
@@ -72,13 +97,7 @@ TEST(DebugOverlays, FirstLookOfTheMainMenuWithTheFrameRateThenTheMousePosition)
     std::string error;
     EXPECT_TRUE(harness.save_frame_png(first_look + "/debug_overlay_fps.png", &error)) << error;
 
-    platform::InputEvent shift;
-    shift.kind = platform::InputEvent::Kind::KeyDown;
-    shift.key = kShift;
-    harness.inject(shift);
-    harness.press_key(kF3);
-    shift.kind = platform::InputEvent::Kind::KeyUp;
-    harness.inject(shift);
+    PressWithShift(harness, kF3);
     harness.move_mouse(321, 123);
     harness.step(2);
     EXPECT_EQ(app.mShowFPSMode, 1);
@@ -88,17 +107,6 @@ TEST(DebugOverlays, FirstLookOfTheMainMenuWithTheFrameRateThenTheMousePosition)
     EXPECT_TRUE(harness.save_frame_png(first_look + "/debug_overlay_mouse.png", &error)) << error;
 }
 
-void PressWithShift(GameHarness& harness, std::uint32_t key)
-{
-    platform::InputEvent shift;
-    shift.kind = platform::InputEvent::Kind::KeyDown;
-    shift.key = kShift;
-    harness.inject(shift);
-    harness.press_key(key);
-    shift.kind = platform::InputEvent::Kind::KeyUp;
-    harness.inject(shift);
-}
-
 std::string DumpName(const char* pattern, int n)
 {
     char name[32];
@@ -106,19 +114,9 @@ std::string DumpName(const char* pattern, int n)
     return name;
 }
 
-TEST(ImageDump, ShiftF11WritesThePageAndEveryPictureOfTheRunningGame)
+TEST_F(MainMenuTest, ShiftF11DumpsThePageAndEveryPictureOfTheRunningGame)
 {
-    if (gametest::packed_game_folder().empty())
-        GTEST_SKIP() << "this build assembles no packed game folder";
-    const std::string first_look = testsupport::first_look_folder();
-    std::filesystem::create_directories(first_look);
-    GameSandbox sandbox(gametest::packed_game_folder());
-    sandbox.set_switch("show_load_progress", "false");
-    GameHarness harness(sandbox, lx::installed_game_seams());
-    ASSERT_EQ(harness.start_code(), 0) << ::testing::PrintToString(harness.messages());
-    harness.step(2);
-    lx::App& app = harness.app();
-    app.mDebugKeysEnabled = true;
+    GameHarness& harness = *harness_;
 
     PressWithShift(harness, kF11);
     harness.step(1);
