@@ -419,7 +419,7 @@ std::wstring CrashReportFlow::HeaderText() const
     switch (mScreen) {
     case Screen::Error: return kErrorText;
     case Screen::Submit: return kSubmitText;
-    case Screen::Progress: return std::wstring(mProgressLine.begin(), mProgressLine.end());
+    case Screen::Progress: return WideFromString(mProgressLine);
     case Screen::RetryQuestion: return kFailedText;
     case Screen::Done: break;
     }
@@ -515,11 +515,6 @@ void CrashReportFlow::Second()
 
 namespace {
 
-std::string Narrow(const std::wstring& text)
-{
-    return std::string(text.begin(), text.end());
-}
-
 // The report windows as text on the terminal: each screen is printed with its buttons
 // numbered; without a terminal to answer, every screen is closed.
 void RunTextView(CrashReportFlow& flow, std::istream& in, std::ostream& out, bool interactive)
@@ -528,7 +523,7 @@ void RunTextView(CrashReportFlow& flow, std::istream& in, std::ostream& out, boo
     bool reportShown = false;
     while (flow.GetScreen() != Screen::Done) {
         const Screen screen = flow.GetScreen();
-        out << "== " << flow.WindowTitle() << " ==\n" << Narrow(flow.HeaderText()) << "\n";
+        out << "== " << flow.WindowTitle() << " ==\n" << StringFromWide(flow.HeaderText()) << "\n";
         if (screen == Screen::Error && !reportShown) {
             std::string report = flow.Handover().report;
             report.erase(std::remove(report.begin(), report.end(), '\r'), report.end());

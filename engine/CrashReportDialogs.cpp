@@ -17,11 +17,6 @@ namespace Zesty {
 
 namespace {
 
-std::wstring Widen(const std::string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
 constexpr int kTabWidth = 8;
 constexpr int kGap = 8;
 
@@ -187,8 +182,8 @@ void CrashReportDialogs::ShowScreen()
     const auto buttons = mFlow.Buttons();
     const std::wstring lines = mFlow.HeaderText();
     const bool one = buttons.size() == 1;
-    Dialog* dialog = ShowDialog(kDialogId, true, Widen(mFlow.WindowTitle()), lines,
-                                one ? Widen(buttons[0].label) : std::wstring(),
+    Dialog* dialog = ShowDialog(kDialogId, true, WideFromString(mFlow.WindowTitle()), lines,
+                                one ? WideFromString(buttons[0].label) : std::wstring(),
                                 one ? Dialog::BUTTONS_FOOTER : Dialog::BUTTONS_YES_NO);
     if (!dialog)
         return;
