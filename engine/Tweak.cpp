@@ -107,21 +107,24 @@ bool StoreTweak(TweakLine& entry, const char* source)
     return true;
 }
 
-// A source path as the compiler named it. A relative one is relative to the folder the
-// build ran in, which is where the program is built: tried from the working folder
-// first, then from the program's folder.
+// A source path as the compiler named it. The build names sources relative to the
+// checkout, so a relative one is looked for under the checkout the program was built
+// from, then from the working folder and the program's folder.
 std::string SourcePath(const std::string& path)
 {
     if (path.empty() || path[0] == '/')
         return path;
-    if (std::FILE* file = std::fopen(path.c_str(), "rt")) {
-        std::fclose(file);
-        return path;
-    }
-    const std::string beside = platform::program_folder() + "/" + path;
-    if (std::FILE* file = std::fopen(beside.c_str(), "rt")) {
-        std::fclose(file);
-        return beside;
+    std::vector<std::string> candidates;
+#ifdef LEXORB_SOURCE_DIR
+    candidates.push_back(std::string(LEXORB_SOURCE_DIR) + "/" + path);
+#endif
+    candidates.push_back(path);
+    candidates.push_back(platform::program_folder() + "/" + path);
+    for (const std::string& candidate : candidates) {
+        if (std::FILE* file = std::fopen(candidate.c_str(), "rt")) {
+            std::fclose(file);
+            return candidate;
+        }
     }
     return path;
 }

@@ -27,7 +27,29 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)
 fi
 
+# Another install may hold the package manager's lock: wait for it, up to ten minutes
+# in all, instead of failing at once.
+lock_deadline=$((SECONDS + 600))
+apt_get() {
+  local err
+  err=$(mktemp)
+  while true; do
+    if "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=60 "$@" >/dev/null 2>"$err"; then
+      rm -f "$err"
+      return 0
+    fi
+    if grep -q -E "Could not get lock|Unable to acquire|Unable to lock" "$err" && [ "$SECONDS" -lt "$lock_deadline" ]; then
+      echo "Waiting for the package manager's lock..." >&2
+      sleep 5
+      continue
+    fi
+    cat "$err" >&2
+    rm -f "$err"
+    return 1
+  done
+}
+
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq >/dev/null
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"

@@ -6,7 +6,6 @@
 #include "engine/widget/WidgetManager.h"
 #include "platform/system/clock.h"
 #include "platform/system/single_instance.h"
-#include "platform/system/thread_affinity.h"
 #include "platform/window/window.h"
 #include "tinbox/ConfigFile.h"
 #include "tinbox/PropertyWindow.h"
@@ -52,9 +51,11 @@ std::uint64_t step_period_from(float seconds)
 } // namespace
 
 struct App::Impl {
+    // The main thread is left where the system schedules it: the platform's clock reads the
+    // same on every processor, and a thread held on the first processor would share it with
+    // whatever else the system keeps there (every other game and test on the machine too).
     explicit Impl(App* app) : application(app)
     {
-        platform::pin_current_thread_to_first_processor();
         properties::PropertyManager::set_instance(&property_manager);
     }
 

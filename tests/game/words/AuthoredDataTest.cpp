@@ -16,7 +16,7 @@ using namespace quarn::lexorb;
 
 namespace {
 
-const std::string data_folder = std::string(LEXORB_TEST_DATA_DIR) + "/../../data/";
+const std::string data_folder = testsupport::data_dir() + "/../../data/";
 const std::string levels_file = data_folder + "xml/levels.xml";
 const std::string local_file = data_folder + "xml/en/local_en.xml";
 
