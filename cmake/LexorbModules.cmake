@@ -24,6 +24,11 @@ function(lexorb_module name)
   if(srcs)
     add_library(${name}_objects OBJECT ${srcs})
     target_link_libraries(${name}_objects PUBLIC ${name})
+    # Under the sanitizers the modules run at -O1: the suites that play the game take half
+    # the time, while the test files themselves keep -O0, which compiles them faster.
+    if(LEXORB_SANITIZE)
+      target_compile_options(${name}_objects PRIVATE -O1)
+    endif()
     # Only targets with a link step take the objects; a library in between (a static
     # support library, another module's objects) passes the module on by name.
     set(links "$<IN_LIST:$<TARGET_PROPERTY:TYPE>,EXECUTABLE;SHARED_LIBRARY;MODULE_LIBRARY>")

@@ -7,7 +7,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg-dev libvorbisidec-dev libvorbis-dev libboost-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev libxmp-dev libmpg123-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core ccache
+  fonts-dejavu-core ccache mold
   librsvg2-dev libcairo2-dev wamerican
 )
 

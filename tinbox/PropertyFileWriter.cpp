@@ -91,25 +91,46 @@ std::string indent(int depth)
     return std::string(static_cast<std::size_t>(depth) * 2, ' ');
 }
 
+// Writes an element with everything below it. The tree may be as deep as the reader takes
+// (thousands of levels), so the descent keeps its own stack instead of recursing.
 void write_element(std::string& out, const std::string& name, const Element& element, int depth)
 {
-    out += indent(depth) + "<" + name;
-    if (element.group) {
-        out += "\r\n";
-        for (const properties::Property* property : element.group->property_list())
-            out += indent(depth + 1) + property->name + "=\"" + escape_xml(property->value) + "\"\r\n";
-        out += indent(depth);
+    struct Open {
+        std::string name;
+        int depth;
+        std::vector<Child> children;
+        std::size_t next = 0;
+    };
+    std::vector<Open> open;
+    const auto start = [&](const std::string& element_name, const Element& at, int at_depth) {
+        out += indent(at_depth) + "<" + element_name;
+        if (at.group) {
+            out += "\r\n";
+            for (const properties::Property* property : at.group->property_list())
+                out += indent(at_depth + 1) + property->name + "=\"" + escape_xml(property->value) + "\"\r\n";
+            out += indent(at_depth);
+        }
+        std::vector<Child> children = writing_order(at);
+        if (children.empty()) {
+            out += "/>";
+            return;
+        }
+        out += ">";
+        open.push_back(Open{element_name, at_depth, std::move(children)});
+    };
+    start(name, element, depth);
+    while (!open.empty()) {
+        Open& top = open.back();
+        if (top.next < top.children.size()) {
+            const Child child = top.children[top.next++];
+            const int child_depth = top.depth + 1;
+            out += "\r\n";
+            start(child.name, *child.element, child_depth);
+        } else {
+            out += "\r\n" + indent(top.depth) + "</" + top.name + ">";
+            open.pop_back();
+        }
     }
-    const std::vector<Child> children = writing_order(element);
-    if (children.empty())
-        out += "/";
-    out += ">";
-    for (const Child& child : children) {
-        out += "\r\n";
-        write_element(out, child.name, *child.element, depth + 1);
-    }
-    if (!children.empty())
-        out += "\r\n" + indent(depth) + "</" + name + ">";
 }
 
 } // namespace

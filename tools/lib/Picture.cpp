@@ -95,6 +95,26 @@ void Picture::blend(const Picture& source, int x, int y)
     combine_clipped(*this, source, x, y, [](std::uint32_t& to, std::uint32_t from) { to = over(from, to); });
 }
 
+namespace {
+
+// The part of the writing that libpng may leave by longjmp: it keeps nothing of its own
+// that the jump could leave half-changed.
+bool write_png_rows(png_structp png, png_infop info, const Picture& picture, png_bytepp rows, PngWriteState* state)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_write_fn(png, state, append_bytes, flush_nothing);
+    png_set_compression_level(png, 9);
+    png_set_filter(png, 0, PNG_ALL_FILTERS);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
+        PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_rows(png, info, rows);
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    return true;
+}
+
+} // namespace
+
 bool encode_png(const Picture& picture, std::string& bytes, std::string& error)
 {
     if (picture.width <= 0 || picture.height <= 0) {
@@ -122,19 +142,12 @@ bool encode_png(const Picture& picture, std::string& bytes, std::string& error)
     png_infop info = png_create_info_struct(png);
     std::string out;
     PngWriteState state{&out};
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+    const bool written = info && write_png_rows(png, info, picture, row_pointers.data(), &state);
+    png_destroy_write_struct(&png, &info);
+    if (!written) {
         error = "PNG writer: " + message;
         return false;
     }
-    png_set_write_fn(png, &state, append_bytes, flush_nothing);
-    png_set_compression_level(png, 9);
-    png_set_filter(png, 0, PNG_ALL_FILTERS);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
-        PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_rows(png, info, row_pointers.data());
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    png_destroy_write_struct(&png, &info);
     bytes = std::move(out);
     return true;
 }
