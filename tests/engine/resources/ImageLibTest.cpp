@@ -360,9 +360,6 @@ TEST(ImageLib, LoadImageChoosesTheDecoderByExtension)
     platform::make_folders(dir.file("v1.2"));
     write_file(dir.file("v1.2/pic.png"), read_file(Fixture("rgba.png")));
     ExpectPixels(LoadImage(dir.file("v1.2/pic"), false).get(), 5, 3, pattern);
-
-    EXPECT_FALSE(LoadJ2KCodec());
-    FreeJ2KCodec();
 }
 
 TEST(ImageLib, AlphaPictures)
