@@ -476,13 +476,20 @@ void CrashReportFlow::Close()
     }
 }
 
+void CrashCatcher::SubmitReport(const CrashHandover& handover, const std::string& userText,
+                                const std::function<std::vector<std::uint8_t>(const std::string&)>& readAttachment,
+                                HTTPTransfer& transfer)
+{
+    const std::vector<std::uint8_t> attachment =
+        handover.AttachDemo() ? readAttachment(handover.AttachPath()) : std::vector<std::uint8_t>();
+    transfer.StartRaw(handover.host, BuildRequest(handover, userText, attachment));
+}
+
 void CrashReportFlow::Submit()
 {
     mScreen = Screen::Progress;
     ++mSubmissions;
-    const std::vector<std::uint8_t> attachment =
-        mHandover.AttachDemo() ? mReadAttachment(mHandover.AttachPath()) : std::vector<std::uint8_t>();
-    mTransfer.StartRaw(mHandover.host, CrashCatcher::BuildRequest(mHandover, mUserText, attachment));
+    CrashCatcher::SubmitReport(mHandover, mUserText, mReadAttachment, mTransfer);
 }
 
 void CrashReportFlow::Tick()

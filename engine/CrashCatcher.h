@@ -77,6 +77,10 @@ public:
     // The whole upload request for a report and the user's text.
     static std::string BuildRequest(const CrashHandover& handover, const std::string& userText,
                                     const std::vector<std::uint8_t>& attachment);
+    // Sends a report: reads the attachment, builds the request and starts the transfer.
+    static void SubmitReport(const CrashHandover& handover, const std::string& userText,
+                             const std::function<std::vector<std::uint8_t>(const std::string&)>& readAttachment,
+                             HTTPTransfer& transfer);
     static bool ReadHandover(const std::string& path, CrashHandover& handover);
     static std::string HandoverLines(const CrashHandover& handover);
     // The reporter: resolves the map symbols, then shows the report; returns the exit code.
@@ -124,6 +128,7 @@ public:
     std::function<std::vector<std::uint8_t>(const std::string&)> mReadAttachment;
 
 private:
+    // Shows the progress and sends through CrashCatcher::SubmitReport.
     void Submit();
 
     CrashHandover mHandover;

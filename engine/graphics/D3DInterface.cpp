@@ -61,7 +61,7 @@ DDResult ToDDResult(d3d::DeviceResult result) {
     case d3d::DeviceResult::InvalidFormat: return DDERR_INVALIDPIXELFORMAT;
     case d3d::DeviceResult::NotLocked: return DDERR_NOTLOCKED;
     case d3d::DeviceResult::SurfaceLost: return DDERR_SURFACELOST;
-    case d3d::DeviceResult::OutOfVideoMemory: return DDERR_OUTOFMEMORY;
+    case d3d::DeviceResult::OutOfVideoMemory: return DDERR_OUTOFVIDEOMEMORY;
     case d3d::DeviceResult::Unsupported: return DDERR_UNSUPPORTED;
     case d3d::DeviceResult::InvalidCall:
     case d3d::DeviceResult::InvalidSize: return DDERR_INVALIDPARAMS;

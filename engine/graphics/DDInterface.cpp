@@ -11,6 +11,7 @@
 #include "engine/graphics/DDImage.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/ImageHost.h"
+#include "engine/misc/DirectXErrorName.h"
 #include "platform/system/debug.h"
 #include "platform/window/window.h"
 
@@ -41,21 +42,8 @@ DDResult ToDDResult(platform::SurfaceResult result) {
     case R::SurfaceLost: return DDERR_SURFACELOST;
     case R::NotLocked: return DDERR_NOTLOCKED;
     case R::OutOfMemory: return DDERR_OUTOFMEMORY;
-    case R::NotAvailable: return DDERR_NOTAVAILABLE;
+    case R::NotAvailable: return DDERR_CURRENTLYNOTAVAIL;
     default: return DDERR_GENERIC;
-    }
-}
-
-std::string DDResultName(DDResult result) {
-    switch (result) {
-    case DD_OK: return "DD_OK";
-    case DDERR_INVALIDPIXELFORMAT: return "DDERR_INVALIDPIXELFORMAT";
-    case DDERR_INVALIDRECT: return "DDERR_INVALIDRECT";
-    case DDERR_SURFACELOST: return "DDERR_SURFACELOST";
-    case DDERR_NOTLOCKED: return "DDERR_NOTLOCKED";
-    case DDERR_OUTOFMEMORY: return "DDERR_OUTOFMEMORY";
-    case DDERR_NOTAVAILABLE: return "DDERR_NOTAVAILABLE";
-    default: return "DDERR_GENERIC";
     }
 }
 
@@ -84,7 +72,7 @@ std::string DDInterface::GetLastError() const {
 bool DDInterface::CheckError(DDResult result, const char* call) {
     if (result >= 0) return false;
     platform::LockGuard guard(GetLock());
-    mLastError = std::string(call) + ": " + DDResultName(result);
+    mLastError = std::string(call) + ": " + DirectXErrorName(result);
     return true;
 }
 
@@ -167,7 +155,7 @@ void DDInterface::GetCursorPosition(int& x, int& y) const {
 DDResult DDInterface::MakeSurface(const DDSurfaceDesc& desc, DDSurface& out) {
     platform::LockGuard guard(GetLock());
     out.reset();
-    if (!mDisplay) return DDERR_NOTAVAILABLE;
+    if (!mDisplay) return DDERR_CURRENTLYNOTAVAIL;
     platform::SurfaceResult result = platform::SurfaceResult::Ok;
     DDSurface surface = mDisplay->create_surface(
         desc.mWidth, desc.mHeight, desc.mVideoMemory ? platform::SurfaceMemory::Video : platform::SurfaceMemory::System,
@@ -175,6 +163,7 @@ DDResult DDInterface::MakeSurface(const DDSurfaceDesc& desc, DDSurface& out) {
     const platform::PixelFormat& f = mDisplay->primary()->format();
     sRGBOrder.store(f.blue_mask < f.green_mask && f.green_mask < f.red_mask);
     if (f.bits != 16 && f.bits != 32) return DDERR_INVALIDPIXELFORMAT;
+    if (!surface && result == platform::SurfaceResult::OutOfMemory && desc.mVideoMemory) return DDERR_OUTOFVIDEOMEMORY;
     if (!surface) return result == platform::SurfaceResult::Ok ? DDERR_GENERIC : ToDDResult(result);
     out = std::move(surface);
     return DD_OK;

@@ -45,14 +45,13 @@ constexpr DDResult DDERR_GENERIC = static_cast<DDResult>(0x80004005u);
 constexpr DDResult DDERR_INVALIDPIXELFORMAT = static_cast<DDResult>(0x88760091u);
 constexpr DDResult DDERR_INVALIDRECT = static_cast<DDResult>(0x88760096u);
 constexpr DDResult DDERR_SURFACELOST = static_cast<DDResult>(0x887601C2u);
-constexpr DDResult DDERR_NOTLOCKED = static_cast<DDResult>(0x887602E6u);
+constexpr DDResult DDERR_NOTLOCKED = static_cast<DDResult>(0x88760248u);
 constexpr DDResult DDERR_OUTOFMEMORY = static_cast<DDResult>(0x8007000Eu);
-constexpr DDResult DDERR_NOTAVAILABLE = static_cast<DDResult>(0x887600E1u);
+constexpr DDResult DDERR_OUTOFVIDEOMEMORY = static_cast<DDResult>(0x8876017Cu);
+constexpr DDResult DDERR_CURRENTLYNOTAVAIL = static_cast<DDResult>(0x88760028u);
 
 // A platform surface result as a display result code.
 DDResult ToDDResult(platform::SurfaceResult result);
-// The name of a display result code ("DDERR_SURFACELOST").
-std::string DDResultName(DDResult result);
 
 // Copies src of source onto dest of the destination, stretching when the sizes differ;
 // rectangles are (x, y, width, height). The source's colour key is honoured when asked.

@@ -4,8 +4,9 @@
 
 namespace Zesty {
 
-// The name of a DirectX-style result code ("DDERR_SURFACELOST") for the codes the engine
-// knows by value; any other code as lower-case hexadecimal without a prefix ("88760099").
+// The DirectX 7 constant name of a DirectDraw, Direct3D or DirectSound result code
+// ("DDERR_SURFACELOST"); any other code as lower-case hexadecimal without a prefix
+// ("88760099").
 std::string DirectXErrorName(std::int32_t result);
 
 } // namespace Zesty

@@ -3,9 +3,11 @@
 #include "engine/resources/FuzzInputFile.h"
 #include "engine/resources/PakInterface.h"
 #include "platform/system/codepage.h"
+#include "platform/system/debug.h"
 #include "platform/system/files.h"
 #include "platform/system/j2k_codec.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -383,13 +385,53 @@ std::unique_ptr<Image> LoadGIF(const std::string& path)
     return image;
 }
 
+namespace {
+
+bool SeekPakFile(void* user, std::uint64_t offset)
+{
+    return offset <= static_cast<std::uint64_t>(LONG_MAX) && PakFSeek(static_cast<PFILE*>(user), static_cast<long>(offset), SEEK_SET) == 0;
+}
+
+std::size_t ReadPakFile(void* buffer, std::size_t count, void* user)
+{
+    return PakFRead(buffer, 1, count, static_cast<PFILE*>(user));
+}
+
+} // namespace
+
 std::unique_ptr<Image> LoadJ2K(const std::string& path)
 {
-    (void)path;
     // Only the codec library can decode these; without it nothing loads.
     if (!platform::j2k_codec_loaded())
         return nullptr;
-    return nullptr;
+    PakFilePtr file(PakFOpen(path, "rb"));
+    if (!file || (file->mFP && !platform::is_regular_file(file->mFP)))
+        return nullptr;
+    if (PakFSeek(file.get(), 0, SEEK_END) != 0)
+        return nullptr;
+    const long size = PakFTell(file.get());
+    if (size <= 0 || PakFSeek(file.get(), 0, SEEK_SET) != 0)
+        return nullptr;
+
+    platform::J2kStream stream;
+    stream.user = file.get();
+    stream.seek = SeekPakFile;
+    stream.read = ReadPakFile;
+    stream.length = static_cast<std::uint64_t>(size);
+    platform::J2kDecoder decoder;
+    if (!decoder.open(stream)) {
+        platform::debug_output("JPEG 2000: " + decoder.error() + "\n");
+        return nullptr;
+    }
+    // The size is checked before the decoder allocates anything of the picture.
+    auto image = Image::Create(decoder.width(), decoder.height());
+    if (!image)
+        return nullptr;
+    if (!decoder.decode(image->GetBits(), static_cast<std::size_t>(image->GetWidth()))) {
+        platform::debug_output("JPEG 2000: " + decoder.error() + "\n");
+        return nullptr;
+    }
+    return image;
 }
 
 bool LoadJ2KCodec()

@@ -65,7 +65,8 @@ std::unique_ptr<Image> LoadJ2K(const std::string& path);
 bool WritePNG(const std::string& path, const Image& image);
 bool WriteJPEG(const std::string& path, const Image& image);
 
-// The optional JPEG 2000 codec library.
+// The optional JPEG 2000 codec library, loaded once by the application and freed at its
+// end; without it ".j2k" and ".jp2" pictures do not load.
 bool LoadJ2KCodec();
 void FreeJ2KCodec();
 

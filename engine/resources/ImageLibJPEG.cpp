@@ -172,9 +172,13 @@ std::unique_ptr<Image> LoadJPEG(const std::string& path)
         || cinfo.image_height > static_cast<JDIMENSION>(Image::MAX_SIDE)
         || static_cast<std::int64_t>(cinfo.image_width) * cinfo.image_height > Image::MAX_PIXELS)
         ERREXIT2(&cinfo, kMsgTooManyPixels, static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height));
+    // Four-component pictures are printing inks: libjpeg turns YCCK into CMYK, and the
+    // inks become light below.
+    if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK)
+        cinfo.out_color_space = JCS_CMYK;
     jpeg_start_decompress(&cinfo);
     const int components = cinfo.output_components;
-    job->image = components == 1 || components == 3
+    job->image = components == 1 || components == 3 || components == 4
         ? Image::Create(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height))
         : nullptr;
     if (!job->image) {
@@ -192,6 +196,14 @@ std::unique_ptr<Image> LoadJPEG(const std::string& path)
         if (components == 1) {
             for (std::size_t x = 0; x < width; ++x)
                 out[x] = 0xFF000000u | static_cast<std::uint32_t>(in[x]) * 0x010101u;
+        } else if (components == 4) {
+            // Stored inverted, as Adobe writes them (255 is no ink): each colour is what its
+            // ink and the black ink leave of the light.
+            for (std::size_t x = 0; x < width; ++x, in += 4) {
+                const std::uint32_t k = in[3];
+                const auto light = [k](std::uint32_t v) { return (v * k + 127) / 255; };
+                out[x] = 0xFF000000u | light(in[0]) << 16 | light(in[1]) << 8 | light(in[2]);
+            }
         } else {
             for (std::size_t x = 0; x < width; ++x, in += 3)
                 out[x] = 0xFF000000u | static_cast<std::uint32_t>(in[0]) << 16 | static_cast<std::uint32_t>(in[1]) << 8 | in[2];

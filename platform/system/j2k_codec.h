@@ -1,12 +1,66 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
 
 namespace platform {
 
-// The optional JPEG 2000 codec library. It is not available on this platform: loading
-// always reports it absent, so JPEG 2000 pictures fail to load like any other picture
-// that cannot be decoded.
-bool load_j2k_codec();
+// The optional JPEG 2000 codec: the system's OpenJPEG library, loaded at run time by its
+// file name so that the program starts without it. Main thread only.
+inline constexpr const char* j2k_codec_file = "libopenjp2.so.7";
+
+// Loads the library (once; a loaded codec stays) and looks up its entry points. False,
+// with the library unloaded for good, when it is absent, lacks an entry point or is
+// older than the oldest version the decoder relies on.
+bool load_j2k_codec(const std::string& file = j2k_codec_file);
 void free_j2k_codec();
 bool j2k_codec_loaded();
+// The loaded library's version text ("2.5.0"); empty when none is loaded.
+std::string j2k_codec_version();
+
+// Where a picture is read from: the caller's file behind two callbacks.
+struct J2kStream {
+    void* user = nullptr;
+    // Moves to an absolute offset; false when it cannot.
+    bool (*seek)(void* user, std::uint64_t offset) = nullptr;
+    // Reads up to count bytes into buffer; the number read, 0 at the end.
+    std::size_t (*read)(void* buffer, std::size_t count, void* user) = nullptr;
+    // The file's length in bytes.
+    std::uint64_t length = 0;
+};
+
+// The two kinds of JPEG 2000 file, told apart by their first bytes: a bare codestream
+// (".j2k") or a JP2 file of boxes around one (".jp2").
+enum class J2kFormat { Unknown, Codestream, Jp2 };
+J2kFormat j2k_format(const std::uint8_t* head, std::size_t size);
+
+// One picture being decoded: open reads the header, so the caller can check the size
+// before decode allocates anything of it.
+class J2kDecoder {
+public:
+    J2kDecoder();
+    ~J2kDecoder();
+    J2kDecoder(const J2kDecoder&) = delete;
+    J2kDecoder& operator=(const J2kDecoder&) = delete;
+
+    // Tells the format from the first bytes and reads the header. False, with a reason
+    // in error(), without the codec, for another kind of file or a damaged header, and
+    // for pictures of other than 1 to 4 components.
+    bool open(const J2kStream& stream);
+    int width() const;
+    int height() const;
+    int components() const;
+    // Decodes the whole picture at full resolution into width() x height() pixels,
+    // 0xAARRGGBB, pitch pixels from one row to the next: 1 component is grey, 2 grey and
+    // alpha, 3 red, green and blue, 4 those and alpha; alpha is FF where there is none.
+    // False, with a reason in error(), for damaged or cut data.
+    bool decode(std::uint32_t* pixels, std::size_t pitch);
+    const std::string& error() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 } // namespace platform

@@ -1,3 +1,4 @@
+#include "PropertyWndPlugin.h"
 #include "engine/AppDisplay.h"
 #include "engine/AppSandbox.h"
 #include "engine/widget/WidgetManager.h"
@@ -8,6 +9,7 @@
 #include "tinbox/App.h"
 #include "tinbox/ConfigFile.h"
 #include "tinbox/PropertyWindow.h"
+#include "tinbox/TinboxPropertyManager.h"
 #include "tinbox/TinboxVisualHoldersManager.h"
 #include "tinbox/ResourceManager.h"
 #include "tinbox/gui/Control.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -284,6 +287,40 @@ TEST_F(TinboxAppTest, F9WithoutThePlugInStillReachesTheScreens)
     app->pump();
     EXPECT_FALSE(app->property_window().is_shown());
     EXPECT_EQ(app->queued_message_count(), 1u);
+}
+
+TEST_F(TinboxAppTest, F9ShowsAndHidesThePlugInAndHidingSavesTheProperties)
+{
+    // The plug-in is found by name, as on the library path.
+    plugintest::RecordingPlugin plugin;
+    ASSERT_TRUE(plugin.loaded()) << plugin.error();
+    std::filesystem::create_directories(dir.file("xml"));
+    testsupport::write_file(dir.file("xml/properties.xml"), "<root v=\"1\"/>");
+    auto app = start();
+    ASSERT_NE(app->property_manager().find_group("root"), nullptr);
+    auto f9 = [&] {
+        platform::InputEvent key;
+        key.kind = K::KeyDown;
+        key.key = platform::vk::F1 + 8;
+        app->inject(key);
+        app->pump();
+    };
+
+    f9();
+    EXPECT_TRUE(app->property_window().is_shown());
+    EXPECT_EQ(plugin.calls(), "attach,ready?,show");
+    // What the window would do: change a property.
+    app->property_manager().find_group("root")->find_property("v")->set_value("5");
+    f9();
+    EXPECT_FALSE(app->property_window().is_shown());
+    EXPECT_EQ(plugin.calls(), "attach,ready?,show,ready?,hide");
+    EXPECT_NE(testsupport::read_file(dir.file("xml/properties.xml")).find("v=\"5\""), std::string::npos);
+    EXPECT_FALSE(app->property_manager().changed());
+    // The keys still reach the screens.
+    EXPECT_EQ(app->queued_message_count(), 2u);
+
+    app.reset();
+    EXPECT_EQ(plugin.calls(), "attach,ready?,show,ready?,hide,detach");
 }
 
 TEST_F(TinboxAppTest, CtrlHTogglesTheHoldersOverlayOnlyWhenItIsSwitchedOn)

@@ -1,5 +1,7 @@
 #include "tinbox/PropertyWindow.h"
 
+#include "PropertyWndPlugin.h"
+#include "support/TestSupport.h"
 #include "tinbox/TinboxPropertyManager.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +115,34 @@ TEST_F(PropertyWindowTest, LoadingWaitsForAPropertyManager)
     window.show();
     EXPECT_EQ(FakePlugin::loads, 1);
     EXPECT_TRUE(window.is_shown());
+}
+
+TEST(PropertyWindowPluginTest, ThePlugInIsFoundBesideTheProgram)
+{
+    platform::PropertyWindowPlugin plugin;
+    ASSERT_TRUE(platform::load_property_window_plugin(plugin, plugintest::plugin_folder()));
+    plugintest::RecordingPlugin recorder; // the same library, to read the calls
+    ASSERT_TRUE(recorder.loaded()) << recorder.error();
+    ASSERT_NE(plugin.set_property_manager, nullptr);
+    ASSERT_NE(plugin.show_property_wnd, nullptr);
+    ASSERT_NE(plugin.hide_property_wnd, nullptr);
+    ASSERT_NE(plugin.inited_property_wnd, nullptr);
+    EXPECT_TRUE(plugin.inited_property_wnd());
+    plugin.show_property_wnd();
+    EXPECT_EQ(recorder.calls(), "ready?,show");
+    platform::unload_property_window_plugin(plugin);
+    EXPECT_FALSE(plugin.library.is_open());
+    EXPECT_EQ(plugin.show_property_wnd, nullptr);
+}
+
+TEST(PropertyWindowPluginTest, WithoutThePlugInNothingLoads)
+{
+    testsupport::TempDir empty;
+    platform::PropertyWindowPlugin plugin;
+    EXPECT_FALSE(platform::load_property_window_plugin(plugin, empty.path()));
+    EXPECT_FALSE(plugin.library.is_open());
+    EXPECT_EQ(plugin.set_property_manager, nullptr);
+    EXPECT_EQ(plugin.inited_property_wnd, nullptr);
 }
 
 } // namespace

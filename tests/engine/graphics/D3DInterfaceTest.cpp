@@ -229,7 +229,7 @@ TEST(D3DInterfaceErrors, DeviceResultsMapToNegativeCodes) {
         {d3d::DeviceResult::InvalidSize, DDERR_INVALIDPARAMS},
         {d3d::DeviceResult::NotLocked, DDERR_NOTLOCKED},
         {d3d::DeviceResult::SurfaceLost, DDERR_SURFACELOST},
-        {d3d::DeviceResult::OutOfVideoMemory, DDERR_OUTOFMEMORY},
+        {d3d::DeviceResult::OutOfVideoMemory, DDERR_OUTOFVIDEOMEMORY},
         {d3d::DeviceResult::Unsupported, DDERR_UNSUPPORTED}};
     for (const auto& [device, code] : rows) {
         EXPECT_EQ(ToDDResult(device), code) << d3d::result_name(device);

@@ -375,6 +375,34 @@ TEST(DDInterfaceSurfaces, ZeroSurfaceClearsEveryRow) {
     EXPECT_EQ(s->lock_count(), 0);
 }
 
+TEST(DDInterfaceSurfaces, FailuresCarryTheirDirectXNames) {
+    DisplayRig rig(Bits(32));
+    DDSurface s;
+    // A surface no memory holds: in video memory it is out of video memory.
+    EXPECT_EQ(rig.display->MakeSurface(DDSurfaceDesc{1 << 20, 1 << 20, true}, s), DDERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(rig.display->MakeSurface(DDSurfaceDesc{1 << 20, 1 << 20, false}, s), DDERR_OUTOFMEMORY);
+    EXPECT_EQ(s, nullptr);
+    EXPECT_EQ(ToDDResult(platform::SurfaceResult::NotLocked), DDERR_NOTLOCKED);
+    EXPECT_EQ(ToDDResult(platform::SurfaceResult::NotAvailable), DDERR_CURRENTLYNOTAVAIL);
+    const std::pair<DDResult, const char*> failures[] = {
+        {DDERR_NOTLOCKED, "Unlock: DDERR_NOTLOCKED"},
+        {DDERR_CURRENTLYNOTAVAIL, "Unlock: DDERR_CURRENTLYNOTAVAIL"},
+        {DDERR_OUTOFVIDEOMEMORY, "Unlock: DDERR_OUTOFVIDEOMEMORY"},
+        {DDERR_GENERIC, "Unlock: DSERR_GENERIC"},
+        {static_cast<DDResult>(0x88760099u), "Unlock: 88760099"},
+    };
+    for (const auto& [code, text] : failures) {
+        EXPECT_TRUE(rig.display->CheckError(code, "Unlock"));
+        EXPECT_EQ(rig.display->GetLastError(), text);
+    }
+    EXPECT_FALSE(rig.display->CheckError(DD_OK, "Lock"));
+    EXPECT_EQ(rig.display->GetLastError(), "Unlock: 88760099");
+
+    ddtest::DisplayHost host;
+    DDInterface unopened(&host, DDDisplaySettings{});
+    EXPECT_EQ(unopened.MakeSurface(DDSurfaceDesc{4, 4, false}, s), DDERR_CURRENTLYNOTAVAIL);
+}
+
 TEST(DDInterfaceSurfaces, ScreenImageTestsFor3D) {
     DisplayRig rig(Bits(32));
     EXPECT_FALSE(rig.display->IsScreen3D(rig.display->ScreenImage()));

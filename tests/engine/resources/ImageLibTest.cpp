@@ -93,6 +93,49 @@ bool WriteGreyJpeg(const std::string& path, int width, int height, int grey, boo
     return true;
 }
 
+// Printing inks of a picture area, 0 (none) to 255 (full): cyan, magenta, yellow, black.
+struct Inks {
+    int c, m, y, k;
+};
+
+// A four-component JPEG of 16 x 16 blocks side by side, one per ink mix, written with
+// libjpeg as Adobe writes them: the values inverted (255 is no ink) and the Adobe marker
+// naming the colour transform; as YCCK or as plain CMYK.
+bool WriteInkJpeg(const std::string& path, const std::vector<Inks>& blocks, bool ycck)
+{
+    std::FILE* fp = std::fopen(path.c_str(), "wb");
+    if (!fp)
+        return false;
+    const int width = static_cast<int>(blocks.size()) * 16;
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, fp);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = 16;
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, ycck ? JCS_YCCK : JCS_CMYK);
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row;
+    for (int x = 0; x < width; ++x) {
+        const Inks& ink = blocks[static_cast<std::size_t>(x / 16)];
+        for (int v : {ink.c, ink.m, ink.y, ink.k})
+            row.push_back(static_cast<JSAMPLE>(255 - v));
+    }
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(fp);
+    return true;
+}
+
 std::unique_ptr<Image> Filled(int width, int height, const std::function<std::uint32_t(int, int)>& pixel)
 {
     auto image = Image::Create(width, height);
@@ -232,6 +275,48 @@ TEST(ImageLib, JpegColourAndGrey)
     }
 }
 
+TEST(ImageLib, JpegInksBecomeColours)
+{
+    TempDir dir;
+    struct Block {
+        Inks inks;
+        std::uint32_t colour;
+    };
+    const std::vector<Block> blocks = {
+        {{0, 0, 0, 0}, Argb(255, 255, 255, 255)},       // paper
+        {{255, 0, 0, 0}, Argb(255, 0, 255, 255)},       // cyan
+        {{0, 255, 0, 0}, Argb(255, 255, 0, 255)},       // magenta
+        {{0, 0, 255, 0}, Argb(255, 255, 255, 0)},       // yellow
+        {{0, 0, 0, 255}, Argb(255, 0, 0, 0)},           // black
+        {{127, 0, 0, 127}, Argb(255, 64, 128, 128)},    // half cyan under half black
+        {{0, 200, 100, 55}, Argb(255, 200, 43, 122)},   // a red
+    };
+    std::vector<Inks> inks;
+    for (const Block& b : blocks)
+        inks.push_back(b.inks);
+    for (const bool ycck : {false, true}) {
+        SCOPED_TRACE(ycck ? "YCCK" : "CMYK");
+        const std::string path = dir.file(ycck ? "ycck.jpg" : "cmyk.jpg");
+        ASSERT_TRUE(WriteInkJpeg(path, inks, ycck));
+        auto image = LoadImage(path, false);
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->GetWidth(), static_cast<int>(blocks.size()) * 16);
+        ASSERT_EQ(image->GetHeight(), 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < image->GetWidth(); ++x) {
+                // YCCK's colour is stored at half resolution: beside an edge it blends.
+                if (ycck && (x % 16 < 2 || x % 16 >= 14))
+                    continue;
+                const std::uint32_t got = image->GetBits()[y * image->GetWidth() + x];
+                const std::uint32_t want = blocks[static_cast<std::size_t>(x / 16)].colour;
+                ASSERT_EQ(got >> 24, 0xFFu);
+                for (int shift : {0, 8, 16})
+                    ASSERT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((want >> shift) & 0xFF), 3)
+                        << "pixel " << x << "," << y;
+            }
+    }
+}
+
 TEST(ImageLib, DamagedJpegs)
 {
     TempDir dir;
@@ -360,9 +445,6 @@ TEST(ImageLib, LoadImageChoosesTheDecoderByExtension)
     platform::make_folders(dir.file("v1.2"));
     write_file(dir.file("v1.2/pic.png"), read_file(Fixture("rgba.png")));
     ExpectPixels(LoadImage(dir.file("v1.2/pic"), false).get(), 5, 3, pattern);
-
-    EXPECT_FALSE(LoadJ2KCodec());
-    FreeJ2KCodec();
 }
 
 TEST(ImageLib, AlphaPictures)
@@ -433,6 +515,7 @@ TEST(ImageLib, FuzzedPicturesNeverCrash)
     TempDir dir;
     auto source = Filled(12, 9, [](int x, int y) { return Argb(255, x * 20, y * 25, 90); });
     ASSERT_TRUE(WriteJPEG(dir.file("s.jpg"), *source));
+    ASSERT_TRUE(WriteInkJpeg(dir.file("ycck.jpg"), {{0, 200, 100, 55}, {255, 0, 0, 0}}, true));
     const std::vector<std::pair<std::string, std::string>> seeds = {
         {".png", read_file(Fixture("rgba.png"))},
         {".png", read_file(Fixture("palette.png"))},
@@ -444,6 +527,7 @@ TEST(ImageLib, FuzzedPicturesNeverCrash)
         {".jpg", read_file(dir.file("s.jpg"))},
         {".jpg", read_file(Fixture("progressive_101_scans.jpg"))},
         {".jpg", read_file(Fixture("progressive_8192.jpg"))},
+        {".jpg", read_file(dir.file("ycck.jpg"))},
     };
     mutation::Mutator m(4242);
     int decoded = 0;
