@@ -104,4 +104,4 @@ bool replace_all(std::string& text, const std::string& what, const std::string& 
 // its fixed stream name:
 //   QUARN_STREAM_FACTORY(quarn::lexorb::SimpleGame, "class quarn::lexorb::SimpleGame")
 #define QUARN_STREAM_FACTORY(Type, StreamName)                                          \
-    static ::quarn::Factory<Type> QUARN_FACTORY_CAT(quarn_stream_factory_, __LINE__){StreamName}
+    static ::quarn::Factory<Type> QUARN_FACTORY_CAT(quarn_stream_factory_, __COUNTER__){StreamName}
