@@ -240,6 +240,8 @@ public:
     void SetCursorImage(int kind, MemoryImage* image) { SetCursorKindImage(kind, image); }
     bool IsDisplay3D() const override;
     bool Is3DRecommended() const;
+    // The display's 3D test ran and passed: 3D may be switched on.
+    bool Is3DAvailable() const;
     void DropTextureData(MemoryImage* image) override;
     bool ReadTextureData(MemoryImage* image, uint32_t* pixels) override;
     void SetDisplay3D(bool on, bool reinitialise);

@@ -368,6 +368,11 @@ bool ZestyAppBase::IsDisplay3D() const { return mDisplay && mDisplay->Is3D(); }
 
 bool ZestyAppBase::Is3DRecommended() const { return mDisplay && mDisplay->Is3DRecommended(); }
 
+bool ZestyAppBase::Is3DAvailable() const
+{
+    return mDisplay && mDisplay->Has3DTester() && mDisplay->Get3DFailureReason().empty();
+}
+
 void ZestyAppBase::DropTextureData(MemoryImage* image)
 {
     if (mDisplay)

@@ -131,9 +131,9 @@ std::string DDInterface::Get3DFailureReason() const { return mTester ? mTester->
 
 std::string DDInterface::Get3DWarning() const { return mTester ? mTester->mWarning : std::string(); }
 
-bool DDInterface::Is3DRecommended() const {
-    return mTester && mTester->mFailureReason.empty() && kSoftware3DFrameCost <= kMax3DFrameCost;
-}
+bool DDInterface::Is3DAvailable() const { return mTester && mTester->mFailureReason.empty(); }
+
+bool DDInterface::Is3DRecommended() const { return Recommends3D(Is3DAvailable(), kSoftware3DFrameCost); }
 
 void DDInterface::RemoveTextureData(MemoryImage* image) {
     if (mD3D) mD3D->RemoveTextureData(image);

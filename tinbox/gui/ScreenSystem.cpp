@@ -81,6 +81,12 @@ bool is_3d_recommended()
     return app && app->Is3DRecommended();
 }
 
+bool is_3d_available()
+{
+    Zesty::ZestyAppBase* app = Zesty::gZestyApp;
+    return app && app->Is3DAvailable();
+}
+
 Zesty::Point ScreenSystem::scaled_point(std::int32_t lparam) const
 {
     const auto bits = static_cast<std::uint32_t>(lparam);
