@@ -448,6 +448,14 @@ public:
     bool mFastForwardToEnd = false;
     bool mFastForwardStep = false; // draw after the step
     std::uint32_t mLastDrawTick = 0;
+    // The part of the screen image the next present shows anew; empty for all of it.
+    Rect mPresentArea;
+    // Painted but not yet presented, and where.
+    bool mPresentOwed = false;
+    Rect mOwedArea;
+    // Presents wait for the display's frame time since the last one (tests that draw on
+    // demand switch it off).
+    bool mPaceToRefresh = true;
     std::atomic<std::uint32_t> mNextDrawTick{0};
     int mStepMode = 0;
     int mCursorKind = 0;

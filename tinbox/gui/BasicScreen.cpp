@@ -17,6 +17,9 @@ namespace quarn::tinbox {
 namespace {
 
 constexpr int all_widget_flags = 63; // update, mark dirty, draw, clip, mouse, focus
+// A shown screen is repainted when something in it changed, not on every tick: input,
+// the screens' own steps and the controls mark what changed.
+constexpr int shown_widget_flags = all_widget_flags & ~Zesty::BehaviourFlags::InvalidateEveryTick;
 
 } // namespace
 
@@ -76,7 +79,8 @@ void BasicScreen::on_show()
     ScreenControl& root = control();
     if (is_modal() && !effect_)
         fade_layer_->set_visible(true);
-    root.widget()->mFlagMasks = Zesty::FlagMasks{all_widget_flags, 0};
+    root.widget()->mFlagMasks = Zesty::FlagMasks{shown_widget_flags, 0};
+    root.mark_dirty();
 }
 
 void BasicScreen::on_hide()
@@ -85,6 +89,8 @@ void BasicScreen::on_hide()
     if (is_modal())
         fade_layer_->hide();
     root.widget()->mFlagMasks = Zesty::FlagMasks{0, all_widget_flags};
+    // What lay under the screen shows again.
+    root.widget()->InvalidateWithBackdrop();
 }
 
 void BasicScreen::on_activate()
@@ -92,6 +98,8 @@ void BasicScreen::on_activate()
     if (ScreenSystem* system = screen_system())
         system->set_cursor(0);
     control().set_centered(is_modal());
+    // On top again: what the screen shows may have changed while it was covered.
+    control().mark_dirty();
 }
 
 void BasicScreen::add_fade_layer()

@@ -192,6 +192,9 @@ void ScreenSystem::deliver(events::Event& event)
     while (!candidates_.empty()) {
         Control* control = candidates_.front();
         candidates_.erase(candidates_.begin());
+        // Whatever takes part may look different afterwards (hover, press, a typed
+        // letter); marked first, as handling may end the control.
+        control->mark_dirty();
         if (control->handle_event(event).handled() && !event.handler())
             event.set_handler(control);
     }
