@@ -262,7 +262,9 @@ bool ZestyAppBase::Present(bool)
 {
     if (mIsDrawing || mShutdown || mScreenSaverPaused || !mDisplay)
         return false;
-    const bool shown = mDisplay->Redraw(nullptr);
+    const Rect area = mPresentArea;
+    mPresentArea = Rect();
+    const bool shown = mDisplay->Redraw(area.mWidth > 0 && area.mHeight > 0 ? &area : nullptr);
     if (shown) {
         if (mDisplayLost) {
             mDisplayLost = false;

@@ -439,7 +439,11 @@ bool DDInterface::Redraw(const Rect* dirty) {
 
     Rect src(0, 0, mDrawWidth, mDrawHeight);
     Rect dest = mPresentationRect;
-    if (dirty != nullptr && !mLetterboxed) {
+    // A part is copied only onto a primary that holds the previous frame: not onto a
+    // back buffer that a flip exchanges, nor with a software cursor painted wherever
+    // it is.
+    const bool flips = !mWindowed && !mPopupShown.load() && mSettings.mAllowPageFlip;
+    if (dirty != nullptr && !mLetterboxed && mCursorImage == nullptr && !flips) {
         src = dirty->Intersection(Rect(0, 0, mDrawWidth, mDrawHeight));
         dest = src;
         if (src.mWidth <= 0 || src.mHeight <= 0) {
