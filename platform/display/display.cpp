@@ -293,7 +293,7 @@ std::unique_ptr<Display> Display::open(Window& window, const DisplayOptions& opt
                 d->bars_ = !whole;
                 if (whole && unscaled && !SDL_MUSTLOCK(surface) && same_layout(surface->format, format) && !options.back_buffer)
                     d->primary_->use_memory(static_cast<std::uint8_t*>(surface->pixels), surface->pitch);
-                if (!whole)
+                if (!whole || !unscaled)
                     window.map_pointer(ScreenRect{d->place_.x, d->place_.y, d->place_.w, d->place_.h}, options.width,
                                        options.height);
             } else {
