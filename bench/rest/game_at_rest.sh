@@ -10,7 +10,9 @@
 #
 # Environment: SECONDS_EACH (20), CORE (the processor to pin the game to, default the
 # last one; "none" leaves it free), DEPTH (the virtual screen's depth, 24), SHOTS (a
-# folder for a picture of each situation).
+# folder for a picture of each situation), FULL_SCREEN (1: the new player's default,
+# full screen; without it the game runs in a window, since a bare virtual X server has
+# no window manager to make a window full screen).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 game=$(cd "${1:-$root/build/run/game}" && pwd)
@@ -34,6 +36,10 @@ trap cleanup EXIT
 
 # The program writes its configuration beside itself: it runs from a copy.
 cp -a "$game" "$work/game"
+if [ "${FULL_SCREEN:-0}" != 1 ]; then
+  printf '<?xml version="1.0" encoding="windows-1251"?>\n<root>\n  <options full_screen="false"/>\n</root>\n' \
+    >"$work/game/config/config_user.cfg.xml"
+fi
 mkdir -p "$work/data" "$work/config" "$work/run"
 chmod 700 "$work/run"
 export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
@@ -64,8 +70,20 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$game_pid/stat"; }
 presents() { [ -s "$work/presents" ] && tr -d ' \n' <"$work/presents" || echo 0; }
 resident_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$game_pid/status"; }
 now() { date +%s.%N; }
-# Clicks at a point of the game's 800 x 600 picture.
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+# Clicks at a point of the game's 800 x 600 picture, placed in its window as the game
+# places it (as large as fits, centred).
+read -r window_width window_height < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/WIDTH/ { w = $2 } /HEIGHT/ { h = $2 } END { print w, h }')
+if [ "${FULL_SCREEN:-0}" = 1 ]; then
+  read -r window_width window_height < <(xdotool getdisplaygeometry)
+fi
+click() {
+  awk -v x="$1" -v y="$2" -v w="$window_width" -v h="$window_height" 'BEGIN {
+    pw = w; ph = int(600 * w / 800); if (ph > h) { ph = h; pw = int(800 * h / 600) }
+    printf "%d %d\n", (w - pw) / 2 + x * pw / 800, (h - ph) / 2 + y * ph / 600 }' | {
+    read -r wx wy
+    xdotool mousemove --window "$window" "$wx" "$wy" click 1
+  }
+}
 # The mouse rests outside the picture, where it gives the game nothing to do.
 rest_mouse() { xdotool mousemove 1020 760; }
 
@@ -103,10 +121,10 @@ sleep 3
 rest_mouse
 measure "main menu at rest" 5 3
 
-# Play (the menu's first button), the how-to page's OK, then the level.
+# Play (the menu's first button), Enter on the how-to page, then the level.
 click 400 185
 sleep 3
-click 740 565
+xdotool key Return
 sleep 4
 rest_mouse
 measure "level, mouse still" 25 ""

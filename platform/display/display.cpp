@@ -290,7 +290,6 @@ std::unique_ptr<Display> Display::open(Window& window, const DisplayOptions& opt
                     && d->place_.h == surface->h;
                 const bool unscaled = d->place_.w == options.width && d->place_.h == options.height;
                 // Bars around a picture that does not fill the window.
-                d->bars_ = !whole;
                 if (whole && unscaled && !SDL_MUSTLOCK(surface) && same_layout(surface->format, format) && !options.back_buffer)
                     d->primary_->use_memory(static_cast<std::uint8_t*>(surface->pixels), surface->pitch);
                 if (!whole || !unscaled)
@@ -437,8 +436,18 @@ SurfaceResult Display::present()
     return SurfaceResult::Ok;
 }
 
-bool Display::write_window_surface(const Surface& p, const SurfaceRect& area)
+bool Display::write_window_surface(const Surface& p, SurfaceRect area)
 {
+    // What a hidden window was given is lost: the first present it shows takes all.
+    const bool visible = window_->visible() && !window_->is_minimized();
+    if (!visible) {
+        shown_ = false;
+        return true;
+    }
+    if (!shown_) {
+        shown_ = true;
+        bars_ = true;
+    }
     if ((area.width() <= 0 || area.height() <= 0) && !bars_)
         return true;
     SDL_Surface* target = window_surface_;
@@ -446,7 +455,8 @@ bool Display::write_window_surface(const Surface& p, const SurfaceRect& area)
         return false;
     SDL_Rect written{place_.x + area.left, place_.y + area.top, area.width(), area.height()};
     bool ok = true;
-    if (bars_)
+    const bool covered = place_.x == 0 && place_.y == 0 && place_.w == target->w && place_.h == target->h;
+    if (bars_ && !covered)
         SDL_FillRect(target, nullptr, 0);
     const SurfaceRect all{0, 0, p.width(), p.height()};
     const SurfaceRect& part = bars_ ? all : area;

@@ -106,7 +106,7 @@ private:
     // Writes the rectangle of the primary into the locked streaming texture, or into the
     // window surface, in its layout.
     bool upload(const Surface& primary, const SurfaceRect& area);
-    bool write_window_surface(const Surface& primary, const SurfaceRect& area);
+    bool write_window_surface(const Surface& primary, SurfaceRect area);
     // Drops what the display draws with in the window system (the primary keeps its
     // picture in memory of its own).
     void release_window();
@@ -129,7 +129,8 @@ private:
         int x = 0, y = 0, w = 0, h = 0;
     };
     Place place_;       // the picture's place in the window surface
-    bool bars_ = false; // the window around the picture is still to be cleared
+    bool bars_ = false;  // the whole window is still to be written (the bars around the picture too)
+    bool shown_ = false; // the window has been visible since the last present
     std::uint64_t frames_ = 0;
     std::uint64_t presented_changes_ = ~std::uint64_t{0};
     std::vector<std::uint8_t> last_;

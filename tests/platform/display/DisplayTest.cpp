@@ -536,6 +536,7 @@ TEST(SdlDisplay, SoftwareWindowsGetTheFrameInTheirSurface)
         WindowOptions o;
         o.width = c.window_width;
         o.height = c.window_height;
+        o.visible = true;
         std::string error;
         auto window = Window::create(o, &error);
         ASSERT_TRUE(window) << error;
@@ -570,6 +571,13 @@ TEST(SdlDisplay, SoftwareWindowsGetTheFrameInTheirSurface)
         EXPECT_TRUE(shows_primary()) << "a part";
         EXPECT_EQ(display->present(), SurfaceResult::Ok) << "nothing new";
         EXPECT_TRUE(shows_primary());
+        // A window hidden while frames are presented shows the whole picture again.
+        window->hide();
+        ASSERT_EQ(display->primary()->blt({0, 0, 64, 48}, *picture, {0, 0, 64, 48}), SurfaceResult::Ok);
+        ASSERT_EQ(display->present(), SurfaceResult::Ok);
+        window->show(false);
+        ASSERT_EQ(display->present(), SurfaceResult::Ok);
+        EXPECT_TRUE(shows_primary()) << "shown again";
 
         // The pointer over the window comes in picture coordinates.
         WindowMessage drained;
