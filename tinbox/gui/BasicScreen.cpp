@@ -34,6 +34,8 @@ BasicScreen::BasicScreen(ScreenSystem& system, const std::string& root_path)
     fade_layer_ = std::make_unique<StaticImage>(std::string());
     fade_layer_->set_image(fade_image_.get());
     fade_layer_->hide();
+    // The fade darkens what lies under it: repainted, it needs that repainted first.
+    fade_layer_->widget()->mTranslucent = true;
 
     root_ = std::make_unique<ScreenControl>(root_path, *this);
 
@@ -80,6 +82,9 @@ void BasicScreen::on_show()
     if (is_modal() && !effect_)
         fade_layer_->set_visible(true);
     root.widget()->mFlagMasks = Zesty::FlagMasks{shown_widget_flags, 0};
+    // A modal screen is drawn over the screens under it (its corners and shadows let
+    // them through): repainted, it needs them repainted first.
+    root.widget()->mTranslucent = is_modal();
     root.mark_dirty();
 }
 
