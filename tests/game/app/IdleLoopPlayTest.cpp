@@ -47,6 +47,11 @@ protected:
     int draws_over(std::uint32_t ms)
     {
         harness->run_for(500);
+        return draws_during(ms);
+    }
+    // Frames the loop presents over ms of its clock from now.
+    int draws_during(std::uint32_t ms)
+    {
         const int before = harness->app().mDrawCount.load();
         harness->run_for(ms);
         return harness->app().mDrawCount.load() - before;
@@ -86,10 +91,10 @@ TEST_F(IdleLoop, DrawsOnlyWhatChangesAtRest)
         ASSERT_NE(menu, nullptr);
         const Zesty::Point at = menu->game_button().absolute_position();
         harness->move_mouse(at.mX + menu->game_button().size().mX / 2, at.mY + menu->game_button().size().mY / 2);
-        EXPECT_GE(draws_over(100), 1);
+        EXPECT_GE(draws_during(100), 1);
         EXPECT_TRUE(harness->frame_is_current());
         harness->move_mouse(5, 5);
-        EXPECT_GE(draws_over(100), 1);
+        EXPECT_GE(draws_during(100), 1);
         EXPECT_TRUE(harness->frame_is_current());
     }
     {
