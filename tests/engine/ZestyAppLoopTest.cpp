@@ -58,14 +58,12 @@ TEST_F(AppTest, PresentsNeverOutrunTheDisplaysRefresh)
     EXPECT_LE(app->Display()->mPresentCount - presents, 1000 / frameTime + 1);
     EXPECT_GE(app->Display()->mPresentCount - presents, 1000 / frameTime / 2);
 
-    app->manager->alwaysDirty = false;
     app->clock += 1000;
-    app->manager->MarkAllDirty();
     ASSERT_TRUE(app->DrawFrame());
     presents = app->Display()->mPresentCount;
-    app->manager->MarkAllDirty();
     EXPECT_FALSE(app->DrawFrame()) << "painted, but too soon to present";
     EXPECT_EQ(app->Display()->mPresentCount, presents);
+    app->manager->alwaysDirty = false;
     app->clock += static_cast<std::uint32_t>(frameTime);
     EXPECT_TRUE(app->DrawFrame()) << "the painted frame is owed";
     EXPECT_EQ(app->Display()->mPresentCount, presents + 1);
