@@ -240,6 +240,8 @@ public:
     void SetCursorImage(int kind, MemoryImage* image) { SetCursorKindImage(kind, image); }
     bool IsDisplay3D() const override;
     bool Is3DRecommended() const;
+    // The display's 3D test ran and passed: 3D may be switched on.
+    bool Is3DAvailable() const;
     void DropTextureData(MemoryImage* image) override;
     bool ReadTextureData(MemoryImage* image, uint32_t* pixels) override;
     void SetDisplay3D(bool on, bool reinitialise);
@@ -446,6 +448,14 @@ public:
     bool mFastForwardToEnd = false;
     bool mFastForwardStep = false; // draw after the step
     std::uint32_t mLastDrawTick = 0;
+    // The part of the screen image the next present shows anew; empty for all of it.
+    Rect mPresentArea;
+    // Painted but not yet presented, and where.
+    bool mPresentOwed = false;
+    Rect mOwedArea;
+    // Presents wait for the display's frame time since the last one (tests that draw on
+    // demand switch it off).
+    bool mPaceToRefresh = true;
     std::atomic<std::uint32_t> mNextDrawTick{0};
     int mStepMode = 0;
     int mCursorKind = 0;

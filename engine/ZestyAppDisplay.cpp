@@ -262,7 +262,9 @@ bool ZestyAppBase::Present(bool)
 {
     if (mIsDrawing || mShutdown || mScreenSaverPaused || !mDisplay)
         return false;
-    const bool shown = mDisplay->Redraw(nullptr);
+    const Rect area = mPresentArea;
+    mPresentArea = Rect();
+    const bool shown = mDisplay->Redraw(area.mWidth > 0 && area.mHeight > 0 ? &area : nullptr);
     if (shown) {
         if (mDisplayLost) {
             mDisplayLost = false;
@@ -367,6 +369,11 @@ void ZestyAppBase::SetDisplay3D(bool on, bool reinitialise)
 bool ZestyAppBase::IsDisplay3D() const { return mDisplay && mDisplay->Is3D(); }
 
 bool ZestyAppBase::Is3DRecommended() const { return mDisplay && mDisplay->Is3DRecommended(); }
+
+bool ZestyAppBase::Is3DAvailable() const
+{
+    return mDisplay && mDisplay->Has3DTester() && mDisplay->Get3DFailureReason().empty();
+}
 
 void ZestyAppBase::DropTextureData(MemoryImage* image)
 {

@@ -1,5 +1,6 @@
 // The main loop: fixed-step updates catching up with the clock, frame drawing and
 // presentation pacing, and deferred deletion.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/ZestyAppBase.h"
@@ -378,8 +379,16 @@ bool ZestyAppBase::DrawFrame()
         const bool drawn = mWidgetManager->PaintScreen();
         mIsDrawing = false;
         const std::uint32_t now = Now();
-        const bool due = drawn || now - mLastDrawTick >= 1000 || mCursorImageChanged;
-        if (due && static_cast<std::int32_t>(now - mNextDrawTick.load()) >= 0) {
+        // A painted frame waits for its present: presents never outrun the display's
+        // refresh (60 Hz where none is reported), nor come before the next draw allowed.
+        if (drawn) {
+            mPresentOwed = true;
+            mOwedArea = mOwedArea.Union(mWidgetManager->mPaintedArea);
+        }
+        const bool due = mPresentOwed || now - mLastDrawTick >= 1000 || mCursorImageChanged;
+        const bool refreshed = !mPaceToRefresh || !mDisplay ||
+                               now - mLastDrawTick >= static_cast<std::uint32_t>(std::max(mDisplay->GetFrameTime(), 0));
+        if (due && refreshed && static_cast<std::int32_t>(now - mNextDrawTick.load()) >= 0) {
             mLastDrawWasEmpty = false;
             ++mDrawCount;
             mDrawTime += static_cast<int>(now - start);
@@ -393,6 +402,11 @@ bool ZestyAppBase::DrawFrame()
             }
             mLastDrawTick = Now();
             const std::uint32_t presentStart = Now();
+            // Only what was painted travels to the window; overlays and the once-a-second
+            // or cursor present show everything.
+            mPresentArea = mPresentOwed && !mShowFPS ? mOwedArea : Rect();
+            mPresentOwed = false;
+            mOwedArea = Rect();
             Present(false);
             AccumulateFrameTime();
             const std::uint32_t after = Now();

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core ccache mold
   librsvg2-dev libcairo2-dev wamerican
+  xvfb xdotool imagemagick
 )
 
 missing=()

@@ -119,9 +119,9 @@ std::string DDInterface::Get3DFailureReason() const { return mTester ? mTester->
 
 std::string DDInterface::Get3DWarning() const { return mTester ? mTester->mWarning : std::string(); }
 
-bool DDInterface::Is3DRecommended() const {
-    return mTester && mTester->mFailureReason.empty() && kSoftware3DFrameCost <= kMax3DFrameCost;
-}
+bool DDInterface::Is3DAvailable() const { return mTester && mTester->mFailureReason.empty(); }
+
+bool DDInterface::Is3DRecommended() const { return Recommends3D(Is3DAvailable(), kSoftware3DFrameCost); }
 
 void DDInterface::RemoveTextureData(MemoryImage* image) {
     if (mD3D) mD3D->RemoveTextureData(image);
@@ -428,7 +428,11 @@ bool DDInterface::Redraw(const Rect* dirty) {
 
     Rect src(0, 0, mDrawWidth, mDrawHeight);
     Rect dest = mPresentationRect;
-    if (dirty != nullptr && !mLetterboxed) {
+    // A part is copied only onto a primary that holds the previous frame: not onto a
+    // back buffer that a flip exchanges, nor with a software cursor painted wherever
+    // it is.
+    const bool flips = !mWindowed && !mPopupShown.load() && mSettings.mAllowPageFlip;
+    if (dirty != nullptr && !mLetterboxed && mCursorImage == nullptr && !flips) {
         src = dirty->Intersection(Rect(0, 0, mDrawWidth, mDrawHeight));
         dest = src;
         if (src.mWidth <= 0 || src.mHeight <= 0) {

@@ -135,16 +135,23 @@ public:
     bool Is3DTestResultNew() const;
     std::string Get3DFailureReason() const;
     std::string Get3DWarning() const;
-    // The test passed and 3D frames on this device cost little enough more than 2D ones.
+    // The test ran and passed: the device can draw the game (the acceleration option may
+    // switch 3D on).
+    bool Is3DAvailable() const;
+    // The test passed and a 3D frame on this device costs no more than the 2D frame, so
+    // that 3D may be a player's default.
     bool Is3DRecommended() const;
+    static bool Recommends3D(bool testPassed, double frameCost) {
+        return testPassed && frameCost <= kMax3DFrameCost;
+    }
 
     // What a frame costs in 3D on the software device, relative to the same frame in 2D,
     // and the most that 3D may cost for the display to recommend it. Measured on the game
-    // screen (bench_game_screens, BM_GameScreenFrame3D, frame_3d_per_2d: 1.46, 1.47 and
-    // 1.50 in three runs, 1.47 on average; the mixed frame of bench_engine_graphics gives
-    // 1.77 in 16 bits and 1.10 in 32), so the software device is recommended, narrowly.
+    // screen (bench_game_screens, BM_GameScreenFrame3D, frame_3d_per_2d: 1.38 to 1.55;
+    // the mixed frame of bench_engine_graphics gives 1.81 to 1.92 in 16 bits), with no
+    // visible gain: the software device is not recommended.
     static constexpr double kSoftware3DFrameCost = 1.47;
-    static constexpr double kMax3DFrameCost = 1.5;
+    static constexpr double kMax3DFrameCost = 1.0;
 
     // Surface utilities.
     DDResult MakeSurface(const DDSurfaceDesc& desc, DDSurface& out);

@@ -26,6 +26,19 @@ Rect Rect::Intersection(const Rect& other) const {
                 static_cast<int>(std::min<long long>(height, 0x7FFFFFFF)));
 }
 
+Rect Rect::Union(const Rect& other) const {
+    if (other.mWidth <= 0 || other.mHeight <= 0)
+        return *this;
+    if (mWidth <= 0 || mHeight <= 0)
+        return other;
+    const int x = std::min(mX, other.mX);
+    const int y = std::min(mY, other.mY);
+    const long long right = std::max(RightOf(mX, mWidth), RightOf(other.mX, other.mWidth));
+    const long long bottom = std::max(RightOf(mY, mHeight), RightOf(other.mY, other.mHeight));
+    return Rect(x, y, static_cast<int>(std::min<long long>(right - x, 0x7FFFFFFF)),
+                static_cast<int>(std::min<long long>(bottom - y, 0x7FFFFFFF)));
+}
+
 FRect FRect::Intersection(const FRect& other) const {
     const double x = std::max(mX, other.mX);
     const double width = std::min(mX + mWidth, other.mX + other.mWidth) - x;

@@ -17,6 +17,8 @@ public:
     // The overlap of the two rectangles. Rectangles that only touch give a width (or
     // height) of 0 at the shared edge; disjoint ones give (0, 0, 0, 0).
     Rect Intersection(const Rect& other) const;
+    // The smallest rectangle holding both; an empty one (no width or height) adds nothing.
+    Rect Union(const Rect& other) const;
 
     constexpr bool operator==(const Rect& other) const {
         return mX == other.mX && mY == other.mY && mWidth == other.mWidth && mHeight == other.mHeight;

@@ -463,11 +463,13 @@ bool WidgetManager::PaintScreen()
             ++invalidCount;
     if (!mScreenImage)
         return false;
-    Graphics graphics(mScreenImage);
-    DDImage* surface = dynamic_cast<DDImage*>(mScreenImage);
-    const bool locked = surface && surface->OpenSurfaceLock();
     bool painted = false;
+    mPaintedArea = Rect();
+    // Nothing invalid: the screen image is not even locked.
     if (invalidCount > 0) {
+        Graphics graphics(mScreenImage);
+        DDImage* surface = dynamic_cast<DDImage*>(mScreenImage);
+        const bool locked = surface && surface->OpenSurfaceLock();
         Graphics base(graphics);
         base.Translate(-mMappingDest.mX, -mMappingDest.mY);
         const bool is3D = mApp && mApp->IsDisplay3D();
@@ -485,10 +487,13 @@ bool WidgetManager::PaintScreen()
             child->PaintTree(flags, &copy);
             painted = true;
             child->mInvalid = false;
+            // Each top-level widget is clipped to its own rectangle.
+            mPaintedArea = mPaintedArea.Union(
+                Rect(child->mX - mMappingDest.mX, child->mY - mMappingDest.mY, child->mWidth, child->mHeight));
         }
+        if (locked)
+            surface->CloseSurfaceLock();
     }
-    if (locked)
-        surface->CloseSurfaceLock();
     mInvalid = false;
     return painted;
 }

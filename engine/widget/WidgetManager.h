@@ -51,7 +51,8 @@ public:
     // One fixed step; whether anything asked to be repainted since the last paint.
     virtual bool TickAll();
     virtual bool TickAllFraction(float fraction);
-    // Paints the invalid top-level widgets; whether anything was painted.
+    // Paints the invalid top-level widgets; whether anything was painted. The area of the
+    // screen image it painted is left in mPaintedArea (empty when nothing).
     virtual bool PaintScreen();
     // The system colours or the display mode changed.
     virtual void SysColorChanged();
@@ -87,6 +88,7 @@ public:
     std::list<ModalEntry> mModalStack;
     Rect mMappingDest;
     Rect mMappingSource;
+    Rect mPaintedArea;
     bool mPointerInWindow = false;
     int mLastX = 0;
     int mLastY = 0;

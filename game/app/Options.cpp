@@ -1,5 +1,6 @@
 #include "game/app/Options.h"
 
+#include "engine/graphics/DDInterface.h"
 #include "game/app/App.h"
 #include "tinbox/ConfigFile.h"
 #include "tinbox/Sound.h"
@@ -17,7 +18,9 @@ using tinbox::UserConfigValue;
 UserConfigValue<int> music_volume("options/@music_volume", 50);
 UserConfigValue<int> sound_volume("options/@sound_volume", 100);
 UserConfigValue<bool> full_screen("options/@full_screen", true);
-UserConfigValue<bool> acceleration("options/@acceleration", true);
+// A first start draws in 3D only where the display's 3D device would be recommended.
+UserConfigValue<bool> acceleration("options/@acceleration",
+                                   Zesty::DDInterface::Recommends3D(true, Zesty::DDInterface::kSoftware3DFrameCost));
 UserConfigValue<bool> custom_cursor("options/@custom_cursor", false);
 
 ConfigValueReadOnly<bool> show_tutorial("debug/@show_tutorial", true);
@@ -111,7 +114,8 @@ void apply_options()
 {
     tinbox::set_music_volume(music_volume_option());
     tinbox::set_sound_volume(sound_volume_option());
-    const bool accelerated = tinbox::is_3d_recommended() && acceleration_option();
+    // The option switches 3D on wherever the device can draw the game, recommended or not.
+    const bool accelerated = tinbox::is_3d_available() && acceleration_option();
     App* app = App::instance();
     if (!app)
         return;

@@ -309,6 +309,8 @@ void GameScreen::on_calculate()
     for (const auto& gear : gears_)
         gear->update(seconds);
     chameleon_->update(seconds);
+    // A running level changes every step.
+    control().mark_dirty();
 }
 
 void GameScreen::draw_decor(Zesty::Graphics* graphics, DecorPiece piece) const

@@ -8,18 +8,208 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace platform {
 
 namespace {
 
 constexpr int max_side = 16384;
+// The window's data under this name is the display that draws into it.
+constexpr const char* display_key = "platform.display";
 constexpr std::uint64_t max_bytes = 256u << 20;
 
 bool sane_size(int width, int height, int bytes_per_pixel)
 {
     return width > 0 && height > 0 && width <= max_side && height <= max_side
         && static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * static_cast<std::uint64_t>(bytes_per_pixel) <= max_bytes;
+}
+
+// Whether the renderer draws on the processor: SDL's own software renderer, or OpenGL
+// on a software driver (its renderer string names the rasteriser).
+bool software_renderer(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0)
+        return false;
+    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::strcmp(info.name, "software") == 0)
+        return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    // The renderer's context is current once it is made.
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int gl_renderer = 0x1F01;
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get_string ? get_string(gl_renderer) : nullptr;
+    if (!name)
+        return false;
+    const std::string text(reinterpret_cast<const char*>(name));
+    for (const char* word : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SwiftShader"})
+        if (text.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool same_layout(const SDL_PixelFormat* f, const PixelFormat& format)
+{
+    return f && f->BitsPerPixel == format.bits && f->BytesPerPixel == format.bytes_per_pixel() && f->Rmask == format.red_mask
+        && f->Gmask == format.green_mask && f->Bmask == format.blue_mask;
+}
+
+// A texture in the picture's own layout where the renderer keeps one without converting,
+// else one it has of 32 bits.
+std::uint32_t texture_format_for(SDL_Renderer* renderer, int bits)
+{
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer, &info);
+    const auto offered = [&](Uint32 format) {
+        for (Uint32 i = 0; i < info.num_texture_formats; ++i)
+            if (info.texture_formats[i] == format)
+                return true;
+        return false;
+    };
+    if (bits == 16 && offered(SDL_PIXELFORMAT_RGB565))
+        return SDL_PIXELFORMAT_RGB565;
+    if (offered(SDL_PIXELFORMAT_RGB888) || !offered(SDL_PIXELFORMAT_ARGB8888))
+        return SDL_PIXELFORMAT_RGB888;
+    return SDL_PIXELFORMAT_ARGB8888;
+}
+
+// Row conversions between the primary's layouts and a window's, each a loop the compiler
+// turns into vector instructions. 5-6-5 widens as the display reads it back: each channel
+// at the top of its byte.
+void widen_565(const std::uint8_t* __restrict from, std::uint8_t* __restrict to, std::size_t n, std::uint32_t alpha)
+{
+    for (std::size_t x = 0; x < n; ++x) {
+        std::uint16_t v;
+        std::memcpy(&v, from + x * 2, 2);
+        const std::uint32_t out = alpha | (v & 0xF800u) << 8 | (v & 0x07E0u) << 5 | (v & 0x001Fu) << 3;
+        std::memcpy(to + x * 4, &out, 4);
+    }
+}
+
+void narrow_to_565(const std::uint8_t* __restrict from, std::uint8_t* __restrict to, std::size_t n)
+{
+    for (std::size_t x = 0; x < n; ++x) {
+        std::uint32_t v;
+        std::memcpy(&v, from + x * 4, 4);
+        const auto out = static_cast<std::uint16_t>((v >> 8 & 0xF800u) | (v >> 5 & 0x07E0u) | (v >> 3 & 0x001Fu));
+        std::memcpy(to + x * 2, &out, 2);
+    }
+}
+
+void opaque_8888(const std::uint8_t* __restrict from, std::uint8_t* __restrict to, std::size_t n)
+{
+    for (std::size_t x = 0; x < n; ++x) {
+        std::uint32_t v;
+        std::memcpy(&v, from + x * 4, 4);
+        v |= 0xFF000000u;
+        std::memcpy(to + x * 4, &v, 4);
+    }
+}
+
+// One row of n pixels of the primary's layout into the SDL layout.
+bool convert_row(const std::uint8_t* from, std::uint8_t* to, std::size_t n, const PixelFormat& format,
+                 std::uint32_t to_format)
+{
+    const bool is_565 = format.bits == 16;
+    const Uint32 from_format = is_565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
+    if (to_format == from_format)
+        std::memcpy(to, from, n * static_cast<std::size_t>(format.bytes_per_pixel()));
+    else if (is_565 && (to_format == SDL_PIXELFORMAT_RGB888 || to_format == SDL_PIXELFORMAT_ARGB8888))
+        widen_565(from, to, n, to_format == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0u);
+    else if (!is_565 && to_format == SDL_PIXELFORMAT_RGB565)
+        narrow_to_565(from, to, n);
+    else if (!is_565 && to_format == SDL_PIXELFORMAT_ARGB8888)
+        opaque_8888(from, to, n);
+    else
+        return SDL_ConvertPixels(static_cast<int>(n), 1, from_format, from, static_cast<int>(n) * format.bytes_per_pixel(),
+                                 to_format, to, static_cast<int>(n) * SDL_BYTESPERPIXEL(to_format)) == 0;
+    return true;
+}
+
+// Writes the area of the primary into memory of the given SDL layout whose top-left
+// pixel stands for the primary's (0, 0).
+bool write_rows(const Surface& primary, const SurfaceRect& area, const PixelFormat& format, std::uint8_t* to, int to_pitch,
+                std::uint32_t to_format)
+{
+    const std::size_t n = static_cast<std::size_t>(area.width());
+    const std::size_t from_bytes = static_cast<std::size_t>(format.bytes_per_pixel());
+    const std::size_t to_bytes = static_cast<std::size_t>(SDL_BYTESPERPIXEL(to_format));
+    for (int y = area.top; y < area.bottom; ++y) {
+        const std::uint8_t* from = primary.bits() + static_cast<std::size_t>(y) * static_cast<std::size_t>(primary.pitch())
+            + static_cast<std::size_t>(area.left) * from_bytes;
+        std::uint8_t* row = to + static_cast<std::size_t>(y) * static_cast<std::size_t>(to_pitch)
+            + static_cast<std::size_t>(area.left) * to_bytes;
+        if (!convert_row(from, row, n, format, to_format))
+            return false;
+    }
+    return true;
+}
+
+// Writes the area of the primary scaled (nearest pixel) into its place in the window
+// surface: window column X shows picture column X x width / place width, whatever the
+// area, so that parts and whole frames give the same pixels. out is what was written.
+bool scale_rows(const Surface& primary, const SurfaceRect& area, const PixelFormat& format, SDL_Surface* target,
+                const SDL_Rect& place, SDL_Rect& out)
+{
+    const int w = primary.width(), h = primary.height();
+    const auto first = [](int v, int to, int from) {
+        return static_cast<int>((static_cast<long long>(v) * to + from - 1) / from);
+    };
+    const int x0 = first(area.left, place.w, w), x1 = first(area.right, place.w, w);
+    const int y0 = first(area.top, place.h, h), y1 = first(area.bottom, place.h, h);
+    out = SDL_Rect{place.x + x0, place.y + y0, x1 - x0, y1 - y0};
+    if (x0 >= x1 || y0 >= y1)
+        return true;
+    const std::size_t n = static_cast<std::size_t>(x1 - x0);
+    const std::size_t bpp = static_cast<std::size_t>(format.bytes_per_pixel());
+    const std::size_t to_bytes = static_cast<std::size_t>(target->format->BytesPerPixel);
+    thread_local std::vector<std::size_t> columns;
+    thread_local std::vector<std::uint8_t> gathered;
+    columns.resize(n);
+    gathered.resize(n * bpp);
+    for (std::size_t i = 0; i < n; ++i)
+        columns[i] = static_cast<std::size_t>((static_cast<long long>(x0) + static_cast<long long>(i)) * w / place.w) * bpp;
+    int previous_y = -1;
+    const std::uint8_t* previous = nullptr;
+    for (int y = y0; y < y1; ++y) {
+        std::uint8_t* row = static_cast<std::uint8_t*>(target->pixels)
+            + static_cast<std::size_t>(place.y + y) * static_cast<std::size_t>(target->pitch)
+            + static_cast<std::size_t>(place.x + x0) * to_bytes;
+        const int source_y = static_cast<int>(static_cast<long long>(y) * h / place.h);
+        if (source_y == previous_y) {
+            // A picture row shown again is the row just written.
+            std::memcpy(row, previous, n * to_bytes);
+            continue;
+        }
+        const std::uint8_t* from = primary.bits() + static_cast<std::size_t>(source_y) * static_cast<std::size_t>(primary.pitch());
+        if (bpp == 4)
+            for (std::size_t i = 0; i < n; ++i)
+                std::memcpy(&gathered[i * 4], from + columns[i], 4);
+        else
+            for (std::size_t i = 0; i < n; ++i)
+                std::memcpy(&gathered[i * 2], from + columns[i], 2);
+        if (!convert_row(gathered.data(), row, n, format, target->format->format))
+            return false;
+        previous_y = source_y;
+        previous = row;
+    }
+    return true;
+}
+
+// The picture's place in a window of the given size: as large as fits with its aspect
+// kept, centred.
+SDL_Rect place_picture(int window_width, int window_height, int width, int height)
+{
+    SDL_Rect r{0, 0, window_width, window_height};
+    if (static_cast<long long>(window_width) * height <= static_cast<long long>(window_height) * width)
+        r.h = static_cast<int>(static_cast<long long>(height) * window_width / width);
+    else
+        r.w = static_cast<int>(static_cast<long long>(width) * window_height / height);
+    r.x = (window_width - r.w) / 2;
+    r.y = (window_height - r.h) / 2;
+    return r;
 }
 
 } // namespace
@@ -72,39 +262,60 @@ std::unique_ptr<Display> Display::open(Window& window, const DisplayOptions& opt
         SDL_Window* w = window.native();
         if (!w)
             return fail(SurfaceResult::NotAvailable, "The window has no window-system window");
+        if (SDL_GetWindowData(w, display_key))
+            return fail(SurfaceResult::NotAvailable, "The window has a display already");
         d->renderer_ = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED);
         if (!d->renderer_)
             d->renderer_ = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
         if (!d->renderer_)
             return fail(SurfaceResult::NotAvailable, std::string("No renderer for the window: ") + SDL_GetError());
-        // The picture keeps its aspect in any window size; the window system also maps the
-        // mouse back into picture coordinates.
-        SDL_RenderSetLogicalSize(d->renderer_, options.width, options.height);
-        // The texture takes the window's own layout where it is one the upload can write,
-        // so that the renderer's copy to the window converts nothing.
-        const Uint32 window_format = SDL_GetWindowPixelFormat(w);
-        d->texture_format_ = window_format == SDL_PIXELFORMAT_RGB565 || window_format == SDL_PIXELFORMAT_RGB888
-                || window_format == SDL_PIXELFORMAT_ARGB8888
-            ? window_format
-            : static_cast<Uint32>(bits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888);
-        d->texture_ = SDL_CreateTexture(d->renderer_, d->texture_format_, SDL_TEXTUREACCESS_STREAMING, options.width,
-                                        options.height);
-        if (!d->texture_)
-            return fail(SurfaceResult::NotAvailable, std::string("No texture for the picture: ") + SDL_GetError());
         SDL_DisplayMode mode{};
         const int index = SDL_GetWindowDisplayIndex(w);
         if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0)
             d->refresh_rate_ = mode.refresh_rate;
         d->resets_seen_ = window.render_resets();
+
+        if (software_renderer(d->renderer_)) {
+            // Drawing on the processor anyway: the window's own surface, without a
+            // renderer between (the two cannot share a window).
+            SDL_DestroyRenderer(d->renderer_);
+            d->renderer_ = nullptr;
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            SDL_Surface* surface = SDL_GetWindowSurface(w);
+            if (surface) {
+                d->window_surface_ = surface;
+                const SDL_Rect place = place_picture(surface->w, surface->h, options.width, options.height);
+                d->place_ = {place.x, place.y, place.w, place.h};
+                const bool whole = d->place_.x == 0 && d->place_.y == 0 && d->place_.w == surface->w
+                    && d->place_.h == surface->h;
+                const bool unscaled = d->place_.w == options.width && d->place_.h == options.height;
+                // Bars around a picture that does not fill the window.
+                if (whole && unscaled && !SDL_MUSTLOCK(surface) && same_layout(surface->format, format) && !options.back_buffer)
+                    d->primary_->use_memory(static_cast<std::uint8_t*>(surface->pixels), surface->pitch);
+                if (!whole || !unscaled)
+                    window.map_pointer(ScreenRect{d->place_.x, d->place_.y, d->place_.w, d->place_.h}, options.width,
+                                       options.height);
+            } else {
+                d->renderer_ = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+                if (!d->renderer_)
+                    return fail(SurfaceResult::NotAvailable, std::string("No renderer for the window: ") + SDL_GetError());
+            }
+        }
+        if (d->renderer_) {
+            // The picture keeps its aspect in any window size; the window system also maps
+            // the mouse back into picture coordinates.
+            SDL_RenderSetLogicalSize(d->renderer_, options.width, options.height);
+            d->texture_format_ = texture_format_for(d->renderer_, bits);
+            d->texture_ = SDL_CreateTexture(d->renderer_, d->texture_format_, SDL_TEXTUREACCESS_STREAMING, options.width,
+                                            options.height);
+            if (!d->texture_)
+                return fail(SurfaceResult::NotAvailable, std::string("No texture for the picture: ") + SDL_GetError());
+        }
         Display* self = d.get();
+        SDL_SetWindowData(w, display_key, self);
         window.set_close_hook([self] {
             LockGuard guard(self->lock_);
-            if (self->texture_)
-                SDL_DestroyTexture(self->texture_);
-            if (self->renderer_)
-                SDL_DestroyRenderer(self->renderer_);
-            self->texture_ = nullptr;
-            self->renderer_ = nullptr;
+            self->release_window();
             self->window_ = nullptr;
         });
         d->hooked_ = true;
@@ -116,17 +327,32 @@ std::unique_ptr<Display> Display::open(Window& window, const DisplayOptions& opt
 Display::~Display()
 {
     LockGuard guard(lock_);
+    release_window();
     // The primary may outlive its display in someone's hands.
     if (primary_) {
         primary_->keeper_ = nullptr;
         primary_->kept_in_place_ = false;
     }
+    if (window_ && hooked_)
+        window_->set_close_hook({});
+}
+
+void Display::release_window()
+{
+    if (primary_)
+        primary_->release_memory();
+    if (window_ && window_surface_)
+        window_->map_pointer(ScreenRect{}, 0, 0);
+    if (window_ && hooked_ && window_->native() && SDL_GetWindowData(window_->native(), display_key) == this)
+        SDL_SetWindowData(window_->native(), display_key, nullptr);
+    // The window owns its surface.
+    window_surface_ = nullptr;
     if (texture_)
         SDL_DestroyTexture(texture_);
     if (renderer_)
         SDL_DestroyRenderer(renderer_);
-    if (window_ && hooked_)
-        window_->set_close_hook({});
+    texture_ = nullptr;
+    renderer_ = nullptr;
 }
 
 std::shared_ptr<Surface> Display::create_surface(int width, int height, SurfaceMemory memory, SurfaceResult* result)
@@ -169,17 +395,26 @@ SurfaceResult Display::present()
     }
     if (lost())
         return SurfaceResult::SurfaceLost;
-    const Surface& p = *primary_;
+    Surface& p = *primary_;
     presented_changes_ = p.changes();
+    const SurfaceRect area = p.take_dirty();
     if (offscreen_) {
         // The frame stays in the primary until the primary is written again.
         primary_->kept_in_place_ = true;
         ++frames_;
         return SurfaceResult::Ok;
     }
-    if (!window_ || !renderer_ || !texture_)
+    if (!window_)
         return SurfaceResult::NotAvailable;
-    if (!upload(p))
+    if (window_surface_) {
+        if (!write_window_surface(p, area))
+            return SurfaceResult::NotAvailable;
+        ++frames_;
+        return SurfaceResult::Ok;
+    }
+    if (!renderer_ || !texture_)
+        return SurfaceResult::NotAvailable;
+    if (!upload(p, area))
         return SurfaceResult::NotAvailable;
     // Bars where the window's aspect differs; a picture that covers the window needs none.
     SDL_Rect viewport{};
@@ -201,47 +436,63 @@ SurfaceResult Display::present()
     return SurfaceResult::Ok;
 }
 
-bool Display::upload(const Surface& p)
+bool Display::write_window_surface(const Surface& p, SurfaceRect area)
 {
+    // What a hidden window was given is lost: the first present it shows takes all.
+    const bool visible = window_->visible() && !window_->is_minimized();
+    if (!visible) {
+        shown_ = false;
+        return true;
+    }
+    if (!shown_) {
+        shown_ = true;
+        bars_ = true;
+    }
+    if ((area.width() <= 0 || area.height() <= 0) && !bars_)
+        return true;
+    SDL_Surface* target = window_surface_;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
+        return false;
+    SDL_Rect written{place_.x + area.left, place_.y + area.top, area.width(), area.height()};
+    bool ok = true;
+    const bool covered = place_.x == 0 && place_.y == 0 && place_.w == target->w && place_.h == target->h;
+    if (bars_ && !covered)
+        SDL_FillRect(target, nullptr, 0);
+    const SurfaceRect all{0, 0, p.width(), p.height()};
+    const SurfaceRect& part = bars_ ? all : area;
+    if (place_.w != p.width() || place_.h != p.height()) {
+        ok = scale_rows(p, part, format_, target, SDL_Rect{place_.x, place_.y, place_.w, place_.h}, written);
+    } else if (!p.external()) {
+        auto* origin = static_cast<std::uint8_t*>(target->pixels) + static_cast<std::size_t>(place_.y) * static_cast<std::size_t>(target->pitch)
+            + static_cast<std::size_t>(place_.x) * static_cast<std::size_t>(target->format->BytesPerPixel);
+        ok = write_rows(p, part, format_, origin, target->pitch, target->format->format);
+    }
+    if (SDL_MUSTLOCK(target))
+        SDL_UnlockSurface(target);
+    if (!ok)
+        return false;
+    if (bars_) {
+        bars_ = false;
+        return SDL_UpdateWindowSurface(window_->native()) == 0;
+    }
+    return written.w <= 0 || written.h <= 0 || SDL_UpdateWindowSurfaceRects(window_->native(), &written, 1) == 0;
+}
+
+bool Display::upload(const Surface& p, const SurfaceRect& area)
+{
+    if (area.width() <= 0 || area.height() <= 0)
+        return true;
+    const SDL_Rect rect{area.left, area.top, area.width(), area.height()};
     void* locked = nullptr;
     int locked_pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &locked, &locked_pitch) != 0)
+    if (SDL_LockTexture(texture_, &rect, &locked, &locked_pitch) != 0)
         return false;
-    const std::size_t w = static_cast<std::size_t>(p.width());
-    for (int y = 0; y < p.height(); ++y) {
-        const std::uint8_t* from = p.bits() + static_cast<std::size_t>(y) * static_cast<std::size_t>(p.pitch());
-        std::uint8_t* to = static_cast<std::uint8_t*>(locked) + static_cast<std::size_t>(y) * static_cast<std::size_t>(locked_pitch);
-        if (format_.bits == 16 && texture_format_ == SDL_PIXELFORMAT_RGB565) {
-            std::memcpy(to, from, w * 2);
-        } else if (format_.bits == 16) {
-            // 5-6-5 widened as the display reads it back: each channel at the top of its byte.
-            const std::uint32_t alpha = texture_format_ == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0;
-            for (std::size_t x = 0; x < w; ++x) {
-                std::uint16_t v;
-                std::memcpy(&v, from + x * 2, 2);
-                const std::uint32_t out = alpha | (v & 0xF800u) << 8 | (v & 0x07E0u) << 5 | (v & 0x001Fu) << 3;
-                std::memcpy(to + x * 4, &out, 4);
-            }
-        } else if (texture_format_ == SDL_PIXELFORMAT_RGB565) {
-            for (std::size_t x = 0; x < w; ++x) {
-                std::uint32_t v;
-                std::memcpy(&v, from + x * 4, 4);
-                const std::uint16_t out = static_cast<std::uint16_t>((v >> 8 & 0xF800u) | (v >> 5 & 0x07E0u) | (v >> 3 & 0x001Fu));
-                std::memcpy(to + x * 2, &out, 2);
-            }
-        } else if (texture_format_ == SDL_PIXELFORMAT_ARGB8888) {
-            for (std::size_t x = 0; x < w; ++x) {
-                std::uint32_t v;
-                std::memcpy(&v, from + x * 4, 4);
-                v |= 0xFF000000u;
-                std::memcpy(to + x * 4, &v, 4);
-            }
-        } else {
-            std::memcpy(to, from, w * 4);
-        }
-    }
+    // The lock hands out the rectangle's top-left pixel.
+    auto* origin = static_cast<std::uint8_t*>(locked) - static_cast<std::ptrdiff_t>(area.top) * locked_pitch
+        - static_cast<std::ptrdiff_t>(area.left) * SDL_BYTESPERPIXEL(texture_format_);
+    const bool written = write_rows(p, area, format_, origin, locked_pitch, texture_format_);
     SDL_UnlockTexture(texture_);
-    return true;
+    return written;
 }
 
 SurfaceResult Display::present_if_changed()
@@ -277,6 +528,77 @@ Frame Display::last_frame() const
         }
     }
     return f;
+}
+
+Frame Display::window_frame() const
+{
+    LockGuard guard(lock_);
+    if (offscreen_)
+        return last_frame();
+    Frame f;
+    f.width = primary_->width();
+    f.height = primary_->height();
+    f.argb.resize(static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height));
+    const int pitch = f.width * 4;
+    bool read = false;
+    if (window_surface_) {
+        // The whole window as ARGB, then the window pixel that first shows each picture
+        // pixel (a picture shrunk to its window is not read back).
+        const SDL_Surface* s = window_surface_;
+        std::vector<std::uint32_t> shown(static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h));
+        if (s->format->format == SDL_PIXELFORMAT_RGB565) {
+            // Read as the display reads 5-6-5 back.
+            const PixelFormat layout = PixelFormat::rgb565();
+            for (int y = 0; y < s->h; ++y)
+                for (int x = 0; x < s->w; ++x) {
+                    std::uint16_t v;
+                    std::memcpy(&v, static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 2, 2);
+                    shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(s->w) + static_cast<std::size_t>(x)] =
+                        layout.to_argb(v);
+                }
+            read = true;
+        } else {
+            read = SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_ARGB8888,
+                                     shown.data(), s->w * 4) == 0;
+        }
+        read = read && place_.w >= f.width && place_.h >= f.height;
+        for (int y = 0; read && y < f.height; ++y) {
+            const long long wy = place_.y + (static_cast<long long>(y) * place_.h + f.height - 1) / f.height;
+            for (int x = 0; x < f.width; ++x) {
+                const long long wx = place_.x + (static_cast<long long>(x) * place_.w + f.width - 1) / f.width;
+                f.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(f.width) + static_cast<std::size_t>(x)] =
+                    shown[static_cast<std::size_t>(wy) * static_cast<std::size_t>(s->w) + static_cast<std::size_t>(wx)];
+            }
+        }
+    } else if (renderer_) {
+        // The renderer reads back in window pixels; the picture fills it when unscaled.
+        int output_width = 0, output_height = 0;
+        SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+        if (output_width == f.width && output_height == f.height) {
+            const SDL_Rect all{0, 0, f.width, f.height};
+            // The logical size would map the rectangle: read in window pixels.
+            int logical_width = 0, logical_height = 0;
+            SDL_RenderGetLogicalSize(renderer_, &logical_width, &logical_height);
+            SDL_RenderSetLogicalSize(renderer_, 0, 0);
+            read = SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_ARGB8888, f.argb.data(), pitch) == 0;
+            SDL_RenderSetLogicalSize(renderer_, logical_width, logical_height);
+        }
+    }
+    if (!read)
+        return Frame{};
+    for (std::uint32_t& v : f.argb)
+        v |= 0xFF000000u;
+    return f;
+}
+
+std::string Display::presenter() const
+{
+    LockGuard guard(lock_);
+    if (offscreen_)
+        return "memory";
+    if (window_surface_)
+        return primary_->external() ? "window surface" : "window surface copy";
+    return "texture";
 }
 
 bool save_png(const std::string& path, const Frame& frame, std::string* error)

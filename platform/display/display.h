@@ -8,6 +8,7 @@
 #include <vector>
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace platform {
@@ -31,11 +32,18 @@ struct Frame {
 
 // What a window shows. The primary surface is the window's client area: its (0, 0) is
 // the client's top-left corner, so rectangles on it never add the window's position.
-// Whatever is blitted or flipped onto the primary is shown by present(), which uploads
-// the primary once into one streaming texture and presents it, scaled to the window with
-// its aspect kept (full screen fills the desktop with bars where the aspects differ).
-// The upload writes straight into the locked texture, in the window's own layout where
-// it can, so the renderer's copy converts nothing.
+// Whatever is blitted or flipped onto the primary is shown by present(), and only the
+// part of the primary written since the last present (Surface::dirty) travels.
+//
+// Where the window system's renderer draws on the processor anyway (SDL's software
+// renderer, or OpenGL on a software driver) and the picture fills the window unscaled,
+// the display writes into the window's own surface: a primary in the window surface's
+// layout without back buffer keeps its pixels there, so that a blt onto the primary is
+// the one pass into the window; otherwise present() converts the written rows into it.
+// Elsewhere present() writes the rows into one locked streaming texture in the
+// texture's own layout (a 16-bit texture for a 16-bit picture where the renderer has
+// one) and the renderer scales it to the window with its aspect kept (full screen fills
+// the desktop with bars where the aspects differ).
 // Off screen nothing is shown; present() keeps the primary's picture as the last frame,
 // so tests compare pixels and save pictures (a later write onto the primary does not
 // change it).
@@ -85,12 +93,23 @@ public:
 
     // The last frame present() showed (empty before the first).
     Frame last_frame() const;
+    // What reached the window, read back from the window surface or the renderer (off
+    // screen the last frame), at the picture's size.
+    Frame window_frame() const;
+    // How frames reach the window: "memory" off screen, "window surface" (primary kept in
+    // it), "window surface copy" or "texture".
+    std::string presenter() const;
 
 private:
     Display() = default;
     bool lost() const;
-    // Writes the primary into the locked streaming texture in the texture's layout.
-    bool upload(const Surface& primary);
+    // Writes the rectangle of the primary into the locked streaming texture, or into the
+    // window surface, in its layout.
+    bool upload(const Surface& primary, const SurfaceRect& area);
+    bool write_window_surface(const Surface& primary, SurfaceRect area);
+    // Drops what the display draws with in the window system (the primary keeps its
+    // picture in memory of its own).
+    void release_window();
 
     Window* window_ = nullptr;
     bool offscreen_ = true;
@@ -105,6 +124,13 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     std::uint32_t texture_format_ = 0;
+    SDL_Surface* window_surface_ = nullptr;
+    struct Place {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    Place place_;       // the picture's place in the window surface
+    bool bars_ = false;  // the whole window is still to be written (the bars around the picture too)
+    bool shown_ = false; // the window has been visible since the last present
     std::uint64_t frames_ = 0;
     std::uint64_t presented_changes_ = ~std::uint64_t{0};
     std::vector<std::uint8_t> last_;

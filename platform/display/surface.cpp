@@ -102,6 +102,50 @@ Surface::Surface(int width, int height, const PixelFormat& format, SurfaceMemory
     // Rows are padded to 16 bytes, so code that assumes pitch = width x depth shows up.
     pitch_ = (width_ * format.bytes_per_pixel() + 15) / 16 * 16;
     pixels_.assign(static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height_), 0);
+    data_ = pixels_.data();
+    own_pitch_ = pitch_;
+}
+
+void Surface::add_dirty(const SurfaceRect& r)
+{
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    if (dirty_.width() <= 0 || dirty_.height() <= 0) {
+        dirty_ = r;
+        return;
+    }
+    dirty_ = SurfaceRect{std::min(dirty_.left, r.left), std::min(dirty_.top, r.top), std::max(dirty_.right, r.right),
+                         std::max(dirty_.bottom, r.bottom)};
+}
+
+SurfaceRect Surface::take_dirty()
+{
+    const SurfaceRect r = dirty_;
+    dirty_ = SurfaceRect{};
+    return r;
+}
+
+void Surface::use_memory(std::uint8_t* pixels, int pitch)
+{
+    const std::size_t row = static_cast<std::size_t>(width_) * static_cast<std::size_t>(format_.bytes_per_pixel());
+    for (int y = 0; y < height_; ++y)
+        std::memcpy(pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch),
+                    data_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch_), row);
+    data_ = pixels;
+    pitch_ = pitch;
+    add_dirty(SurfaceRect{0, 0, width_, height_});
+}
+
+void Surface::release_memory()
+{
+    if (!external())
+        return;
+    const std::size_t row = static_cast<std::size_t>(width_) * static_cast<std::size_t>(format_.bytes_per_pixel());
+    for (int y = 0; y < height_; ++y)
+        std::memcpy(pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(own_pitch_),
+                    data_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch_), row);
+    data_ = pixels_.data();
+    pitch_ = own_pitch_;
 }
 
 void Surface::keep_before_write(bool whole)
@@ -114,6 +158,7 @@ void Surface::keep_before_write(bool whole)
         keeper_->swap(pixels_);
     else
         keeper_->assign(pixels_.begin(), pixels_.end());
+    data_ = pixels_.data();
 }
 
 SurfaceResult Surface::lock(SurfaceLock& out)
@@ -122,7 +167,8 @@ SurfaceResult Surface::lock(SurfaceLock& out)
         return SurfaceResult::SurfaceLost;
     keep_before_write(false);
     ++lock_count_;
-    out.pixels = pixels_.data();
+    add_dirty(SurfaceRect{0, 0, width_, height_});
+    out.pixels = data_;
     out.pitch = pitch_;
     out.width = width_;
     out.height = height_;
@@ -163,9 +209,9 @@ SurfaceResult Surface::blt(const SurfaceRect& dest, Surface& source, const Surfa
     const int bpp = format_.bytes_per_pixel();
     // A copy within one surface reads from a snapshot, so overlaps cannot smear.
     std::vector<std::uint8_t> snapshot;
-    const std::uint8_t* from = source.pixels_.data();
+    const std::uint8_t* from = source.data_;
     if (&source == this) {
-        snapshot = pixels_;
+        snapshot.assign(data_, data_ + static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height_));
         from = snapshot.data();
     }
     const bool keyed = use_source_key && source.has_key_;
@@ -175,10 +221,11 @@ SurfaceResult Surface::blt(const SurfaceRect& dest, Surface& source, const Surfa
     const std::size_t row_bytes = static_cast<std::size_t>(dw) * static_cast<std::size_t>(bpp);
     keep_before_write(&source != this && !keyed && dest.left == 0 && dest.top == 0 && dw == width_ && dh == height_);
     ++changes_;
+    add_dirty(dest);
 
     if (dw == sw && dh == sh && !keyed) {
         for (int y = 0; y < dh; ++y)
-            std::memcpy(pixels_.data() + static_cast<std::size_t>(dest.top + y) * static_cast<std::size_t>(pitch_) + dest.left * bpp,
+            std::memcpy(data_ + static_cast<std::size_t>(dest.top + y) * static_cast<std::size_t>(pitch_) + dest.left * bpp,
                         from + static_cast<std::size_t>(src.top + y) * static_cast<std::size_t>(source.pitch_) + src.left * bpp,
                         row_bytes);
         return SurfaceResult::Ok;
@@ -208,7 +255,7 @@ SurfaceResult Surface::blt(const SurfaceRect& dest, Surface& source, const Surfa
     int previous_sy = -1;
     for (int y = 0; y < dh; ++y) {
         const std::uint8_t* srow = from + static_cast<std::size_t>(sy) * static_cast<std::size_t>(source.pitch_);
-        std::uint8_t* drow = pixels_.data() + static_cast<std::size_t>(dest.top + y) * static_cast<std::size_t>(pitch_)
+        std::uint8_t* drow = data_ + static_cast<std::size_t>(dest.top + y) * static_cast<std::size_t>(pitch_)
             + dest.left * bpp;
         if (keyed) {
             for (int x = 0; x < dw; ++x) {
@@ -248,7 +295,23 @@ SurfaceResult Surface::flip()
     if (lock_count_ > 0 || back_->lock_count_ > 0)
         return SurfaceResult::SurfaceBusy;
     keep_before_write(false);
-    pixels_.swap(back_->pixels_);
+    if (external() || back_->external()) {
+        // Memory of the window system stays where it is: the pictures are exchanged.
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(width_) * static_cast<std::size_t>(format_.bytes_per_pixel()));
+        for (int y = 0; y < height_; ++y) {
+            std::uint8_t* a = data_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch_);
+            std::uint8_t* b = back_->data_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(back_->pitch_);
+            std::memcpy(row.data(), a, row.size());
+            std::memcpy(a, b, row.size());
+            std::memcpy(b, row.data(), row.size());
+        }
+    } else {
+        pixels_.swap(back_->pixels_);
+        data_ = pixels_.data();
+        back_->data_ = back_->pixels_.data();
+    }
+    add_dirty(SurfaceRect{0, 0, width_, height_});
+    back_->add_dirty(SurfaceRect{0, 0, width_, height_});
     ++changes_;
     ++back_->changes_;
     return SurfaceResult::Ok;
@@ -258,7 +321,10 @@ SurfaceResult Surface::restore()
 {
     if (lost_.exchange(false)) {
         keep_before_write(true);
-        std::fill(pixels_.begin(), pixels_.end(), 0);
+        for (int y = 0; y < height_; ++y)
+            std::memset(data_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch_), 0,
+                        static_cast<std::size_t>(width_) * static_cast<std::size_t>(format_.bytes_per_pixel()));
+        add_dirty(SurfaceRect{0, 0, width_, height_});
         ++changes_;
     }
     return SurfaceResult::Ok;

@@ -112,11 +112,16 @@ public:
     SurfaceResult restore();
 
     // The pixels without a lock, for the display's presentation.
-    const std::uint8_t* bits() const { return pixels_.data(); }
+    const std::uint8_t* bits() const { return data_; }
 
     // Grows whenever the picture may have changed: a blt onto it, an unlock, a flip, a
     // restore.
     std::uint64_t changes() const { return changes_.load(); }
+
+    // The part of the picture written since the last take_dirty (empty when none): the
+    // destination of each blt, the whole surface for a lock, a flip or a restore.
+    SurfaceRect dirty() const { return dirty_; }
+    SurfaceRect take_dirty();
 
 private:
     friend class Display;
@@ -125,12 +130,22 @@ private:
     // moves it into the keeper (a write over the whole surface trades buffers instead
     // of copying).
     void keep_before_write(bool whole);
+    void add_dirty(const SurfaceRect& r);
+    // The display may keep a primary without back buffer in memory of the window system
+    // (rows of pitch bytes), so that writing the primary is writing the window; release
+    // copies the picture back into memory of the surface's own.
+    void use_memory(std::uint8_t* pixels, int pitch);
+    void release_memory();
+    bool external() const { return data_ != pixels_.data(); }
 
     int width_, height_;
     PixelFormat format_;
     SurfaceMemory memory_;
     int pitch_;
     std::vector<std::uint8_t> pixels_;
+    std::uint8_t* data_ = nullptr; // pixels_, or the window system's memory
+    int own_pitch_ = 0;
+    SurfaceRect dirty_;
     int lock_count_ = 0;
     bool has_key_ = false;
     std::uint32_t key_ = 0;

@@ -288,6 +288,26 @@ void Window::cursor_position(int& x, int& y) const
     y = static_cast<std::int32_t>(static_cast<std::uint32_t>(xy));
 }
 
+void Window::map_pointer(const ScreenRect& area, int picture_width, int picture_height)
+{
+    picture_area_ = area;
+    picture_width_ = picture_width;
+    picture_height_ = picture_height;
+}
+
+void Window::to_picture(int& x, int& y) const
+{
+    if (picture_area_.width <= 0 || picture_area_.height <= 0)
+        return;
+    const auto map = [](int v, int origin, int extent, int picture) {
+        const long long d = static_cast<long long>(v - origin) * picture;
+        // Rounded down, also left of the picture.
+        return static_cast<int>(d >= 0 ? d / extent : -((-d + extent - 1) / extent));
+    };
+    x = map(x, picture_area_.x, picture_area_.width, picture_width_);
+    y = map(y, picture_area_.y, picture_area_.height, picture_height_);
+}
+
 void Window::set_mouse(int x, int y)
 {
     mouse_xy_.store(static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32 | static_cast<std::uint32_t>(y));
@@ -530,6 +550,7 @@ void Window::pump()
                 e.kind = K::MouseMove;
                 e.x = ev.motion.x;
                 e.y = ev.motion.y;
+                to_picture(e.x, e.y);
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
@@ -541,6 +562,7 @@ void Window::pump()
                                                                : MouseButton::Middle;
                 e.x = ev.button.x;
                 e.y = ev.button.y;
+                to_picture(e.x, e.y);
                 e.clicks = ev.button.clicks;
                 break;
             case SDL_MOUSEWHEEL:

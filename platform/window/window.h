@@ -167,6 +167,10 @@ public:
     // Run once when the window goes away, before the window system's window does: the
     // display releases what it drew with. An empty function removes it.
     void set_close_hook(std::function<void()> hook) { close_hook_ = std::move(hook); }
+    // Where a display that scales the picture itself placed it in the window: pointer
+    // positions are then reported in picture coordinates (a renderer maps them on its
+    // own). An empty area maps nothing.
+    void map_pointer(const ScreenRect& area, int picture_width, int picture_height);
 
 private:
     Window() = default;
@@ -174,6 +178,7 @@ private:
     void post(std::uint32_t message, std::uint32_t wparam, std::int32_t lparam);
     std::uint32_t mouse_keys() const;
     void set_mouse(int x, int y);
+    void to_picture(int& x, int& y) const;
 
     bool offscreen_ = true;
     SDL_Window* window_ = nullptr;
@@ -207,6 +212,8 @@ private:
     std::atomic<std::uint64_t> mouse_xy_{0};
     std::atomic<std::uint32_t> render_resets_{0};
     std::function<void()> close_hook_;
+    ScreenRect picture_area_;
+    int picture_width_ = 0, picture_height_ = 0;
 };
 
 } // namespace platform

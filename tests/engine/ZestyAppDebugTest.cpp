@@ -369,6 +369,8 @@ TEST_F(DebugKeyTest, PresentedFrameCarriesTheOverlaysInTheCorner)
     Press(*app, kF3);
     app->mPlayingDemo = true;
     app->mDemoLength = 6000;
+    // A display frame after the start's present.
+    app->clock += 100;
     ASSERT_TRUE(app->DrawFrame());
     Zesty::MemoryImage* screen = app->mDisplay->GetScreenImage();
     const auto screenPixels = Pixels(screen);

@@ -40,6 +40,36 @@ TEST_F(AppTest, IdleApplicationUpdatesAHundredTimesASecondAndDrawsOnceASecond)
     EXPECT_LE(app->Display()->mPresentCount - presents, 2);
 }
 
+// A frame painted on every update is presented at most once per display frame, and a
+// frame painted too soon after a present is presented at the next chance, not lost.
+TEST_F(AppTest, PresentsNeverOutrunTheDisplaysRefresh)
+{
+    auto app = StartApp();
+    app->manager->alwaysDirty = true;
+    Settle(*app);
+    const int frameTime = app->Display()->GetFrameTime();
+    ASSERT_GT(frameTime, 0);
+    int presents = app->Display()->mPresentCount;
+    const std::uint32_t start = app->clock;
+    while (app->clock - start < 1000) {
+        bool updated = false;
+        app->UpdateStep(updated);
+    }
+    EXPECT_LE(app->Display()->mPresentCount - presents, 1000 / frameTime + 1);
+    EXPECT_GE(app->Display()->mPresentCount - presents, 1000 / frameTime / 2);
+
+    app->clock += 1000;
+    ASSERT_TRUE(app->DrawFrame());
+    presents = app->Display()->mPresentCount;
+    EXPECT_FALSE(app->DrawFrame()) << "painted, but too soon to present";
+    EXPECT_EQ(app->Display()->mPresentCount, presents);
+    app->manager->alwaysDirty = false;
+    app->clock += static_cast<std::uint32_t>(frameTime);
+    EXPECT_TRUE(app->DrawFrame()) << "the painted frame is owed";
+    EXPECT_EQ(app->Display()->mPresentCount, presents + 1);
+    EXPECT_FALSE(app->DrawFrame()) << "and presented once";
+}
+
 TEST_F(AppTest, StallOwesAtMost200MsAndDrawsAfterEveryNineUpdates)
 {
     auto app = StartApp();

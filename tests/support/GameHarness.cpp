@@ -42,8 +42,9 @@ std::string sandbox_value(const GameSandbox& sandbox, const std::string& name)
 }
 
 // The display of a test that asks for 3D: it recommends 3D whenever the capability test
-// passed, however much a 3D frame costs on this machine, so the acceleration option
-// alone decides, as it does for a player whose display recommends 3D.
+// passed, however much a 3D frame costs on this machine, so that 3D switched on asks
+// nothing at the end, as for a player whose display recommends 3D. (The start's own
+// choice, and the acceleration option's default, follow the display's real rule.)
 class Recommending3DDisplay : public Zesty::DDAppDisplay {
 public:
     using DDAppDisplay::DDAppDisplay;
@@ -258,11 +259,47 @@ void GameHarness::step(int count)
                 ++clock_;
         }
         // Every step draws its frame, whatever changed, so that it can be saved.
-        if (!has_ended()) {
-            app_->mWidgetManager->MarkAllDirty();
-            app_->DrawFrame();
-        }
+        if (!has_ended())
+            draw_everything();
     }
+}
+
+void GameHarness::draw_everything()
+{
+    // Presented at once, however recently the loop presented.
+    app_->mPaceToRefresh = false;
+    app_->mWidgetManager->MarkAllDirty();
+    app_->DrawFrame();
+    app_->mPaceToRefresh = true;
+}
+
+void GameHarness::run_for(std::uint32_t ms)
+{
+    const std::uint32_t end = clock_ + ms;
+    while (static_cast<std::int32_t>(end - clock_) > 0 && !has_ended()) {
+        const std::uint32_t before = clock_;
+        app_->UpdateOnce();
+        if (clock_ == before)
+            ++clock_;
+    }
+}
+
+::testing::AssertionResult GameHarness::frame_is_current()
+{
+    const platform::Frame shown = frame();
+    draw_everything();
+    const platform::Frame fresh = frame();
+    if (shown.width != fresh.width || shown.height != fresh.height)
+        return ::testing::AssertionFailure() << "the frame was " << shown.width << "x" << shown.height;
+    std::size_t differing = 0, first = 0;
+    for (std::size_t i = 0; i < fresh.argb.size(); ++i)
+        if (shown.argb[i] != fresh.argb[i] && differing++ == 0)
+            first = i;
+    if (differing == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differing << " pixels were stale, the first at ("
+                                         << first % static_cast<std::size_t>(fresh.width) << ", "
+                                         << first / static_cast<std::size_t>(fresh.width) << ")";
 }
 
 void GameHarness::inject(const platform::InputEvent& event)

@@ -8,6 +8,8 @@
 #include "platform/window/window.h"
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -103,6 +105,12 @@ public:
     // Runs the main loop for count fixed update steps of the application layer; every
     // step draws and presents a frame.
     void step(int count = 1);
+    // Runs the main loop as it runs by itself for ms milliseconds of its clock: it draws
+    // and presents only what it decides to.
+    void run_for(std::uint32_t ms);
+    // Whether the last presented frame is the picture a repaint of everything gives now
+    // (it repaints and presents everything).
+    ::testing::AssertionResult frame_is_current();
     // Window input: the messages are taken at the next step.
     void inject(const platform::InputEvent& event);
     void move_mouse(int x, int y);
@@ -124,6 +132,8 @@ public:
     int finish();
 
 private:
+    void draw_everything();
+
     std::string saved_folder_;
     std::vector<std::pair<std::string, std::string>> saved_environment_;
     std::vector<std::string> messages_;

@@ -17,6 +17,9 @@ namespace quarn::tinbox {
 namespace {
 
 constexpr int all_widget_flags = 63; // update, mark dirty, draw, clip, mouse, focus
+// A shown screen is repainted when something in it changed, not on every tick: input,
+// the screens' own steps and the controls mark what changed.
+constexpr int shown_widget_flags = all_widget_flags & ~Zesty::BehaviourFlags::InvalidateEveryTick;
 
 } // namespace
 
@@ -31,6 +34,8 @@ BasicScreen::BasicScreen(ScreenSystem& system, const std::string& root_path)
     fade_layer_ = std::make_unique<StaticImage>(std::string());
     fade_layer_->set_image(fade_image_.get());
     fade_layer_->hide();
+    // The fade darkens what lies under it: repainted, it needs that repainted first.
+    fade_layer_->widget()->mTranslucent = true;
 
     root_ = std::make_unique<ScreenControl>(root_path, *this);
 
@@ -76,7 +81,11 @@ void BasicScreen::on_show()
     ScreenControl& root = control();
     if (is_modal() && !effect_)
         fade_layer_->set_visible(true);
-    root.widget()->mFlagMasks = Zesty::FlagMasks{all_widget_flags, 0};
+    root.widget()->mFlagMasks = Zesty::FlagMasks{shown_widget_flags, 0};
+    // A modal screen is drawn over the screens under it (its corners and shadows let
+    // them through): repainted, it needs them repainted first.
+    root.widget()->mTranslucent = is_modal();
+    root.mark_dirty();
 }
 
 void BasicScreen::on_hide()
@@ -85,6 +94,8 @@ void BasicScreen::on_hide()
     if (is_modal())
         fade_layer_->hide();
     root.widget()->mFlagMasks = Zesty::FlagMasks{0, all_widget_flags};
+    // What lay under the screen shows again.
+    root.widget()->InvalidateWithBackdrop();
 }
 
 void BasicScreen::on_activate()
@@ -92,6 +103,8 @@ void BasicScreen::on_activate()
     if (ScreenSystem* system = screen_system())
         system->set_cursor(0);
     control().set_centered(is_modal());
+    // On top again: what the screen shows may have changed while it was covered.
+    control().mark_dirty();
 }
 
 void BasicScreen::add_fade_layer()

@@ -81,6 +81,12 @@ bool is_3d_recommended()
     return app && app->Is3DRecommended();
 }
 
+bool is_3d_available()
+{
+    Zesty::ZestyAppBase* app = Zesty::gZestyApp;
+    return app && app->Is3DAvailable();
+}
+
 Zesty::Point ScreenSystem::scaled_point(std::int32_t lparam) const
 {
     const auto bits = static_cast<std::uint32_t>(lparam);
@@ -186,6 +192,9 @@ void ScreenSystem::deliver(events::Event& event)
     while (!candidates_.empty()) {
         Control* control = candidates_.front();
         candidates_.erase(candidates_.begin());
+        // Whatever takes part may look different afterwards (hover, press, a typed
+        // letter); marked first, as handling may end the control.
+        control->mark_dirty();
         if (control->handle_event(event).handled() && !event.handler())
             event.set_handler(control);
     }

@@ -88,6 +88,9 @@ private:
     std::shared_ptr<Tooltip> tooltip_;
 };
 
+// 3D is the display's recommendation (its test passed and a 3D frame costs no more).
 bool is_3d_recommended();
+// The display's 3D test passed: 3D may be switched on.
+bool is_3d_available();
 
 } // namespace quarn::tinbox

@@ -3,12 +3,17 @@
 // is what to read.
 //
 // BM_PresentFrame runs off screen (the display keeps the frame). BM_PresentFrameWindow
-// goes through a real window, renderer and streaming texture on SDL's dummy video
-// driver, which draws with SDL's software renderer into memory and shows nothing: it
-// measures the upload and the renderer's copy, not a screen's.
+// goes through a real window with SDL's video driver as the environment gives it
+// (SDL_VIDEODRIVER; the dummy driver when none is set): the dummy driver keeps the
+// window's picture in memory and shows nothing, the x11 driver (under Xvfb, say) puts it
+// on the X server. Before timing, what reached the window (the window surface, or what
+// the renderer reads back) must be the drawn frame. The label names the driver and the
+// way the frame travels. A window takes the desktop's depth; the other depth is drawn
+// full screen on a window of the picture's size.
 #include "platform/display/display.h"
 #include "platform/window/window.h"
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -32,9 +37,10 @@ struct Stage {
     std::shared_ptr<platform::Surface> draw;
 
     std::string error;
+    std::string driver;
 
-    // Off screen a window takes the given desktop depth; through the dummy driver the
-    // display runs full screen at that depth (the dummy desktop has one depth only).
+    // Off screen a window takes the given desktop depth; through a window system the
+    // display runs windowed at the desktop's depth and full screen at the other.
     Stage(int bits, bool offscreen)
     {
         platform::Desktop desktop;
@@ -45,18 +51,22 @@ struct Stage {
         platform::WindowOptions w;
         w.width = width;
         w.height = height;
+        w.visible = true;
         window = platform::Window::create(w, &error);
         if (!window)
             return;
+        platform::Desktop actual;
+        platform::query_desktop(actual);
         platform::DisplayOptions d;
         d.width = width;
         d.height = height;
-        d.windowed = offscreen;
+        d.windowed = offscreen || actual.bits_per_pixel == bits;
         d.full_screen_bits = bits;
         platform::SurfaceResult r{};
         display = platform::Display::open(*window, d, r, &error);
         if (!display)
             return;
+        driver = offscreen ? "off screen" : SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?";
         draw = display->create_surface(width, height, platform::SurfaceMemory::System);
         platform::SurfaceLock lock;
         draw->lock(lock);
@@ -91,7 +101,7 @@ void PresentFrame(benchmark::State& state, bool offscreen)
         }
         platform::SurfaceLock lock;
         stage.draw->lock(lock);
-        const platform::Frame frame = stage.display->last_frame();
+        const platform::Frame frame = stage.display->window_frame();
         bool same = frame.width == width && frame.height == height;
         const int bpp = lock.format.bytes_per_pixel();
         for (int y = 0; same && y < height; ++y)
@@ -102,10 +112,11 @@ void PresentFrame(benchmark::State& state, bool offscreen)
             }
         stage.draw->unlock();
         if (!same) {
-            state.SkipWithError("the presented frame differs from the drawn one");
+            state.SkipWithError("what reached the window differs from the drawn frame");
             return;
         }
     }
+    state.SetLabel(stage.driver + ", " + stage.display->presenter());
     // The reference copy of the frame's bytes runs in the same loop.
     const std::size_t bytes = static_cast<std::size_t>(width) * height * static_cast<std::size_t>(state.range(0)) / 8;
     std::vector<std::uint8_t> from(bytes, 0x5A), to(bytes);

@@ -68,6 +68,22 @@ TEST(Rect, IntersectionNearTheIntLimitsDoesNotOverflow) {
     EXPECT_EQ(huge.Intersection(Rect(0x7FFFFFF5, 2, 100, 2)), Rect(0x7FFFFFF5, 2, 100, 2));
 }
 
+TEST(Rect, Union) {
+    struct Case {
+        Rect a, b, expected;
+    } cases[] = {
+        {Rect(0, 0, 10, 10), Rect(5, 5, 10, 10), Rect(0, 0, 15, 15)},
+        {Rect(0, 0, 10, 10), Rect(2, 3, 4, 5), Rect(0, 0, 10, 10)},     // contained
+        {Rect(-5, 20, 5, 5), Rect(10, -2, 3, 3), Rect(-5, -2, 18, 27)}, // apart
+        {Rect(3, 4, 5, 6), Rect(0, 0, 0, 0), Rect(3, 4, 5, 6)},         // empty adds nothing
+        {Rect(3, 4, 5, 6), Rect(100, 100, 0, 9), Rect(3, 4, 5, 6)},     // nor does one without width
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a.Union(c.b), c.expected);
+        EXPECT_EQ(c.b.Union(c.a), c.expected); // symmetric
+    }
+}
+
 TEST(FRect, DefaultsAndIntersection) {
     EXPECT_EQ(FRect(), FRect(0.0, 0.0, 0.0, 0.0));
     EXPECT_EQ(FRect(0.5, 0.5, 2.0, 2.0).Intersection(FRect(1.0, 0.0, 4.0, 1.0)), FRect(1.0, 0.5, 1.5, 0.5));

@@ -167,6 +167,24 @@ TEST_F(Display3D, VerdictSetsIs3D) {
     EXPECT_EQ(automatic.display->Is3D(), fastEnough);
 }
 
+// 3D is recommended where the test passed and a 3D frame costs no more than the 2D
+// frame; the software device's costs more.
+TEST(Display3DRule, RecommendedOnlyWhereNoDearerThan2D) {
+    struct Case {
+        const char* name;
+        bool passed;
+        double cost;
+        bool recommended;
+    };
+    for (const Case& c : {Case{"cheaper", true, 0.8, true}, Case{"as dear", true, 1.0, true},
+                          Case{"a little dearer", true, 1.01, false},
+                          Case{"the software device", true, DDInterface::kSoftware3DFrameCost, false},
+                          Case{"a failed test", false, 0.5, false}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DDInterface::Recommends3D(c.passed, c.cost), c.recommended);
+    }
+}
+
 TEST_F(Display3D, RendererThatCannotStartGivesResult7WithItsError) {
     d3d::fail_next(d3d::Call::CreateDevice, d3d::DeviceResult::OutOfVideoMemory);
     RigOptions o = Options3D(32);

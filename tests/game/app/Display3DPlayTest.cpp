@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -111,13 +112,15 @@ protected:
     }
 
     // The program's start with the acceleration option as given (stored before the start,
-    // as a player's earlier choice) and a current player, so that the main menu is on top.
-    void start(DisplayMode mode, bool acceleration)
+    // as a player's earlier choice; none for a first start) and a current player, so that
+    // the main menu is on top.
+    void start(DisplayMode mode, std::optional<bool> acceleration)
     {
-        testsupport::write_file(sandbox->file("config/config_user.cfg.xml"),
-                                std::string("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<root>\n  <options\n"
-                                            "    acceleration=\"") +
-                                    (acceleration ? "true" : "false") + "\"/>\n</root>\n");
+        if (acceleration)
+            testsupport::write_file(sandbox->file("config/config_user.cfg.xml"),
+                                    std::string("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<root>\n  <options\n"
+                                                "    acceleration=\"") +
+                                        (*acceleration ? "true" : "false") + "\"/>\n</root>\n");
         lx::GameSeams seams = lx::installed_game_seams();
         const auto make_menu = seams.create_main_menu_screen;
         seams.create_main_menu_screen = [make_menu] {
@@ -210,6 +213,7 @@ protected:
 struct StartCase {
     const char* name;
     DisplayMode mode;
+    bool stored; // the option stored by an earlier run; a first start has none
     bool acceleration;
     bool in_3d;
 };
@@ -224,7 +228,7 @@ class Display3DStart : public Display3D, public ::testing::WithParamInterface<St
 TEST_P(Display3DStart, TheDisplayFollowsTheOptionWhereTheHarnessAllowsIt)
 {
     const StartCase& c = GetParam();
-    start(c.mode, c.acceleration);
+    start(c.mode, c.stored ? std::optional<bool>(c.acceleration) : std::nullopt);
     EXPECT_EQ(harness->is_3d(), c.in_3d);
     EXPECT_EQ(lx::acceleration_option(), c.acceleration);
     harness->step(2);
@@ -236,9 +240,12 @@ TEST_P(Display3DStart, TheDisplayFollowsTheOptionWhereTheHarnessAllowsIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, Display3DStart,
-    ::testing::Values(StartCase{"acceleration_on", DisplayMode::Direct3D, true, true},
-                      StartCase{"acceleration_off", DisplayMode::Direct3D, false, false},
-                      StartCase{"pinned_to_surfaces", DisplayMode::Surfaces, true, false}),
+    ::testing::Values(StartCase{"acceleration_on", DisplayMode::Direct3D, true, true, true},
+                      StartCase{"acceleration_off", DisplayMode::Direct3D, true, false, false},
+                      // The software device's 3D frame costs more than the 2D frame: not
+                      // recommended, so a first start draws in 2D.
+                      StartCase{"first_start", DisplayMode::Direct3D, false, false, false},
+                      StartCase{"pinned_to_surfaces", DisplayMode::Surfaces, true, true, false}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Display3D, SwitchingOnTheOptionsScreenKeepsEveryPicture)

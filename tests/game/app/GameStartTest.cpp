@@ -76,8 +76,9 @@ TEST_F(GameStart, TitlesTheWindowLoadsBothGroupsAndWritesTheOptionsBack)
     EXPECT_EQ(app.mWindow->icon().size(), 32u * 32u);
     EXPECT_EQ(app.music_player().tracks(), std::vector<std::string>{"data/music/fixture_song.wav"});
 
+    // Acceleration off: the display does not recommend its software 3D device.
     const std::string written = read_file(sandbox.file(user_config));
-    for (const char* expected : {"music_volume=\"50\"", "sound_volume=\"100\"", "acceleration=\"true\"",
+    for (const char* expected : {"music_volume=\"50\"", "sound_volume=\"100\"", "acceleration=\"false\"",
                                  "custom_cursor=\"false\""})
         EXPECT_NE(written.find(expected), std::string::npos) << expected << " in " << written;
     EXPECT_EQ(harness->finish(), 0);

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <png.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace platform;
 
@@ -450,6 +453,24 @@ TEST_F(OffscreenDisplay, CursorThreadDrawsUnderTheLockWhilePresenting)
     EXPECT_EQ(display->frames_presented(), 200u);
 }
 
+TEST(Surface, DirtyAreaGrowsWithEveryWriteUntilTaken)
+{
+    Surface s(20, 10, PixelFormat::rgb565(), SurfaceMemory::System);
+    Surface source(20, 10, PixelFormat::rgb565(), SurfaceMemory::System);
+    EXPECT_EQ(s.take_dirty().width(), 0);
+    ASSERT_EQ(s.blt({2, 3, 5, 4}, source, {0, 0, 3, 1}), SurfaceResult::Ok);
+    ASSERT_EQ(s.blt({10, 1, 12, 2}, source, {0, 0, 2, 1}), SurfaceResult::Ok);
+    const SurfaceRect both = s.take_dirty();
+    EXPECT_EQ((std::vector<int>{both.left, both.top, both.right, both.bottom}), (std::vector<int>{2, 1, 12, 4}));
+    EXPECT_EQ(s.dirty().width(), 0) << "taken";
+    // A lock hands out every pixel.
+    SurfaceLock l;
+    ASSERT_EQ(s.lock(l), SurfaceResult::Ok);
+    s.unlock();
+    const SurfaceRect all = s.take_dirty();
+    EXPECT_EQ((std::vector<int>{all.left, all.top, all.right, all.bottom}), (std::vector<int>{0, 0, 20, 10}));
+}
+
 // The same on SDL's dummy video driver: a real window, renderer and texture.
 TEST(SdlDisplay, PresentsThroughTheWindowSystem)
 {
@@ -485,4 +506,100 @@ TEST(SdlDisplay, PresentsThroughTheWindowSystem)
     EXPECT_EQ(display->present(), SurfaceResult::Ok);
     window.reset();
     EXPECT_EQ(display->present(), SurfaceResult::NotAvailable);
+}
+
+// SDL's dummy driver draws on the processor: the frame goes into the window's surface.
+// A primary in the surface's layout that fills the window keeps its pixels there; the
+// other depth is widened into it, and a window of another size shows the picture scaled
+// with its aspect kept, mapping the pointer back. Either way the window shows the
+// primary, also after presents of parts.
+TEST(SdlDisplay, SoftwareWindowsGetTheFrameInTheirSurface)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    set_offscreen(false);
+    struct Case {
+        const char* name;
+        int window_width, window_height;
+        bool desktop_depth;
+        const char* presenter;
+    };
+    const Case cases[] = {
+        {"desktop depth", 64, 48, true, "window surface"},
+        {"other depth", 64, 48, false, "window surface copy"},
+        {"twice as large", 128, 96, true, "window surface copy"},
+        {"wider, with bars", 100, 48, false, "window surface copy"},
+    };
+    Desktop desktop;
+    ASSERT_TRUE(query_desktop(desktop));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowOptions o;
+        o.width = c.window_width;
+        o.height = c.window_height;
+        o.visible = true;
+        std::string error;
+        auto window = Window::create(o, &error);
+        ASSERT_TRUE(window) << error;
+        const int bits = c.desktop_depth ? desktop.bits_per_pixel : 48 - desktop.bits_per_pixel;
+        DisplayOptions opt;
+        opt.windowed = c.desktop_depth;
+        opt.full_screen_bits = bits;
+        opt.width = 64;
+        opt.height = 48;
+        SurfaceResult r = SurfaceResult::NotAvailable;
+        auto display = Display::open(*window, opt, r, &error);
+        ASSERT_EQ(r, SurfaceResult::Ok) << error;
+        EXPECT_EQ(display->presenter(), c.presenter);
+        auto picture = display->create_surface(64, 48, SurfaceMemory::System);
+        number(*picture);
+        const auto shows_primary = [&] {
+            const Frame shown = display->window_frame();
+            if (shown.width != 64 || shown.height != 48)
+                return testing::AssertionFailure() << "nothing read back";
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 64; ++x)
+                    if (shown.argb[static_cast<std::size_t>(y * 64 + x)] !=
+                        display->format().to_argb(get(*display->primary(), x, y)))
+                        return testing::AssertionFailure() << "differs at " << x << ";" << y;
+            return testing::AssertionSuccess();
+        };
+        ASSERT_EQ(display->primary()->blt({0, 0, 64, 48}, *picture, {0, 0, 64, 48}), SurfaceResult::Ok);
+        ASSERT_EQ(display->present(), SurfaceResult::Ok);
+        EXPECT_TRUE(shows_primary());
+        ASSERT_EQ(display->primary()->blt({30, 20, 40, 25}, *picture, {0, 0, 10, 5}), SurfaceResult::Ok);
+        ASSERT_EQ(display->present(), SurfaceResult::Ok);
+        EXPECT_TRUE(shows_primary()) << "a part";
+        EXPECT_EQ(display->present(), SurfaceResult::Ok) << "nothing new";
+        EXPECT_TRUE(shows_primary());
+        // A window hidden while frames are presented shows the whole picture again.
+        window->hide();
+        ASSERT_EQ(display->primary()->blt({0, 0, 64, 48}, *picture, {0, 0, 64, 48}), SurfaceResult::Ok);
+        ASSERT_EQ(display->present(), SurfaceResult::Ok);
+        window->show(false);
+        ASSERT_EQ(display->present(), SurfaceResult::Ok);
+        EXPECT_TRUE(shows_primary()) << "shown again";
+
+        // The pointer over the window comes in picture coordinates.
+        WindowMessage drained;
+        while (window->next_message(drained)) {
+        }
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = SDL_GetWindowID(window->native());
+        motion.motion.x = c.window_width / 2 + 2;
+        motion.motion.y = c.window_height / 2 + 2;
+        SDL_PushEvent(&motion);
+        window->pump();
+        WindowMessage m;
+        bool moved = false;
+        while (window->next_message(m))
+            if (m.message == msg::MouseMove) {
+                moved = true;
+                const int scale = c.window_height / 48;
+                EXPECT_EQ(lparam_x(m.lparam), 32 + 2 / scale);
+                EXPECT_EQ(lparam_y(m.lparam), 24 + 2 / scale);
+            }
+        EXPECT_TRUE(moved);
+        display.reset();
+    }
 }

@@ -71,10 +71,37 @@ TEST_F(BasicScreenTest, PushInstallsTheFadeLayerUnderTheRootControl)
     system.update();
     EXPECT_EQ(widgets(), (std::vector<Zesty::Widget*>{a.fade_layer().widget(), a.control().widget()}));
     EXPECT_FALSE(a.fade_layer().is_visible()); // only a modal screen shows it
-    EXPECT_EQ(a.control().widget()->mFlagMasks.mAddFlags, 63);
+    // Every flag but the repaint on every tick: a screen is repainted when it changes.
+    EXPECT_EQ(a.control().widget()->mFlagMasks.mAddFlags, 61);
     EXPECT_EQ(a.control().widget()->mFlagMasks.mRemoveFlags, 0);
     EXPECT_EQ(a.fade_image().mWidth, 800);
     EXPECT_EQ(a.fade_image().mHeight, 600);
+}
+
+// Nothing repaints a shown screen on every tick; a modal screen and the fade under it let
+// the screen below show through, so repainting the modal screen repaints that too.
+TEST_F(BasicScreenTest, RepaintingAModalScreenRepaintsWhatShowsThroughIt)
+{
+    TestScreen a(system, "a", log);
+    TestScreen b(system, "b", log);
+    a.control().set_size({800, 600});
+    b.control().set_size({200, 100});
+    system.push_screen(&a);
+    system.update();
+    system.push_modal_screen(&b);
+    system.update();
+    const auto clean = [&] {
+        for (Zesty::Widget* widget : widgets())
+            widget->mInvalid = false;
+    };
+    clean();
+    manager.TickAll();
+    for (Zesty::Widget* widget : widgets())
+        EXPECT_FALSE(widget->mInvalid) << "a tick with no change";
+    b.control().mark_dirty();
+    EXPECT_TRUE(b.control().widget()->mInvalid);
+    EXPECT_TRUE(b.fade_layer().widget()->mInvalid);
+    EXPECT_TRUE(a.control().widget()->mInvalid);
 }
 
 TEST_F(BasicScreenTest, ModalPushShowsTheFadeCentresTheRootAndKeepsTheScreenBelow)
