@@ -251,6 +251,31 @@ TEST_F(ProfileScreensTest, TheOkButtonMakesTheTypedProfileCurrent)
     EXPECT_EQ(lx::UserList(folder).names().count("Zoe"), 1u);
 }
 
+TEST_F(ProfileScreensTest, APlayerWhoCannotBeMadeIsToldAndTheNewPlayerStaysOpen)
+{
+    // "users.id" cannot be written: a folder has its name.
+    std::filesystem::create_directories(folder + "/users.id");
+    open(false);
+    auto* new_user = shown_child<lx::NewUserScreen>();
+    ASSERT_NE(new_user, nullptr);
+    harness->type_text("Zoe");
+    harness->step(2);
+    click(new_user->ok_button());
+    auto* notice = dynamic_cast<lx::ProfileUnreadableScreen*>(top());
+    ASSERT_NE(notice, nullptr) << "the player is not told";
+    EXPECT_EQ(notice, new_user->notice());
+    EXPECT_NE(notice->notice().text().find("Zoe could not be made"), std::string::npos) << notice->notice().text();
+    save("profiles_not_created.png");
+    EXPECT_EQ(manager().current_user(), nullptr);
+    EXPECT_TRUE(list().names().empty());
+    EXPECT_TRUE(list().entries().empty());
+
+    harness->press_key(13);
+    harness->step(3);
+    EXPECT_EQ(top(), new_user) << "the player may try again or cancel";
+    EXPECT_EQ(new_user->name_box().text(), "Zoe");
+}
+
 // What the list does on its first showing with a remembered name.
 struct RememberedCase {
     const char* name;
