@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -363,6 +364,11 @@ struct FirstLevelCase {
     const char* level;
     int code; // 0: "Can't load level"; 1: a game
 };
+
+void PrintTo(const FirstLevelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class UnplayableLevel : public SimpleGameTest, public ::testing::WithParamInterface<FirstLevelCase> {};
 

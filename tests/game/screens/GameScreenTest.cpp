@@ -318,8 +318,15 @@ TEST_F(GameScreenTest, LeavingThroughTheMenuWhileTheLevelClosesKeepsTheCloseBoxA
     harness->step(5);
     EXPECT_FALSE(game->can_close());
 
-    // The player leaves while the mask travels.
-    ASSERT_NO_FATAL_FAILURE(answer_menu(lx::GameMenuExit));
+    // The player leaves while the mask travels; the level is won, so the menu offers no
+    // restart (which the level's end would follow with the next level all the same).
+    screen->open_menu();
+    harness->step(2);
+    auto* game_menu = dynamic_cast<lx::GameMenuScreen*>(top());
+    ASSERT_NE(game_menu, nullptr);
+    EXPECT_FALSE(game_menu->restart_button().is_enabled());
+    screen->on_menu_result(lx::GameMenuExit);
+    harness->step(3);
     ASSERT_EQ(top(), menu);
     EXPECT_TRUE(game->can_close()) << "nothing plays the game's end at the main menu";
     lx::App& app = harness->app();
