@@ -340,10 +340,12 @@ void IFStream::close()
 
 namespace {
 
+// Marked with the process, so that a later start can tell a save cut short from one
+// still being written.
 std::string temporary_name(const std::string& target)
 {
     static std::atomic<unsigned> counter{0};
-    return target + ".tmp" + std::to_string(counter++);
+    return platform::save_temporary_name(target, counter++);
 }
 
 } // namespace
@@ -430,6 +432,10 @@ bool OFStream::finish()
             ok = platform::sync_file(temp) && platform::replace_file(temp, target);
             if (!ok)
                 system.set_code(0);
+            // The rename itself lasts once the folder is on the disk; a folder that cannot
+            // be flushed leaves the file saved all the same.
+            else
+                platform::sync_folder_of(target);
         }
         if (!ok || failed_before)
             platform::delete_file(temp);

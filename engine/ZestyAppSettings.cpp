@@ -10,6 +10,7 @@
 #include "engine/misc/PathUtils.h"
 #include "engine/misc/StringUtils.h"
 #include "platform/registry/registry.h"
+#include "platform/system/files.h"
 #include "platform/system/single_instance.h"
 #include "platform/window/window.h"
 
@@ -124,6 +125,8 @@ bool ZestyAppBase::EraseRegistryValue(const std::string& name)
 
 void ZestyAppBase::LoadSettings()
 {
+    // Saves of the settings that an earlier run left cut short.
+    platform::remove_stale_save_temporaries(mRegistry->root(), true);
     mReadFromRegistry = true;
     mRegKey = LookupString("RegistryKey", mRegKey);
     if (mRegKey.empty())

@@ -10,6 +10,7 @@
 #include "game/app/GameLog.h"
 #include "game/app/Options.h"
 #include "game/app/Paths.h"
+#include "platform/system/files.h"
 #include "platform/system/folders.h"
 #include "platform/window/window.h"
 #include "tinbox/ConfigFile.h"
@@ -92,6 +93,9 @@ void load_music(App& app)
 
 void run_start(App& app, GameStart& start)
 {
+    // Saves of player files that an earlier run left cut short, before anything is saved.
+    platform::remove_stale_save_temporaries(platform::native_path(profiles_dir()), false);
+
     app.mWidth = 800;
     app.mHeight = 600;
     app.mAutoEnable3D = true;

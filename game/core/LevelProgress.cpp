@@ -343,6 +343,15 @@ void LevelProgress::load(io::IStream& in)
     in.read(level_count_);
     rise_start_ = shown_;
     choose_masks();
+    // Saved while the bar closed the level: the closing animation is not saved, and the
+    // game stands still until it ends, so it plays again. The target was reported when
+    // it was reached; the level's end follows when the animation has finished.
+    closing_.reset();
+    if (is_target_shown()) {
+        indicator_visible_ = false;
+        countdown_ = closing_wait;
+        start_closing();
+    }
 }
 
 } // namespace quarn::lexorb

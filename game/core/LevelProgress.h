@@ -78,7 +78,8 @@ public:
     // The climbing mask with its pulse and blicks, or the closing animation, over the board.
     void draw_top(Zesty::Graphics& graphics);
 
-    // Record version 0, rows needed, rows done, shown, level count.
+    // Record version 0, rows needed, rows done, shown, level count. A bar read back at
+    // its target plays its closing animation again.
     void save(io::OStream& out) const;
     void load(io::IStream& in);
 

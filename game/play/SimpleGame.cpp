@@ -118,8 +118,10 @@ SimpleGame::SimpleGame()
         parse_float_list(levels.get("points_calculator/bottle/@groups_k", ""), bottle_bonus_factors_);
     }
 
+    // A level that cannot be played (no time, no rows, no cells) counts as missing: it
+    // would only cost lives.
     level_data_ = std::make_shared<XmlParseLevelData>(1);
-    if (!level_data_->exists())
+    if (!is_playable(*level_data_))
         throw_runtime_error(SourceLocation{"SimpleGame", __LINE__, "quarn::lexorb::SimpleGame::SimpleGame"},
                             "Can't load level");
 
@@ -248,6 +250,11 @@ void SimpleGame::load(io::IStream& in)
     }
     if (rpg_levels_)
         events_.add_listener(rpg_levels_.get());
+    // A game saved at a level this levels file lacks, or has made unplayable, would
+    // fail at once and cost lives.
+    if (!level_data_ || !is_playable(*level_data_))
+        throw_runtime_error(SourceLocation{"SimpleGame", __LINE__, "quarn::lexorb::SimpleGame::load"},
+                            "Can't load level");
 }
 
 void SimpleGame::load_parts(io::IStream& in)
@@ -354,7 +361,9 @@ void SimpleGame::update(float seconds)
         level_time_->update(seconds);
         bonus_manager_->update(seconds);
         floating_points_.update(seconds);
-        if (level_time_->is_over()) {
+        // Once the level's rows are in, the bar's climb may outlast the clock: the level is
+        // won, and a clock at 0 no longer fails it.
+        if (level_time_->is_over() && !target_met()) {
             events_.on_level_failed();
             if (lives_->count() > 0)
                 lives_->lose_life();
@@ -367,6 +376,11 @@ void SimpleGame::update(float seconds)
         mode_queue_.pop_front();
         current_mode_->start();
     }
+}
+
+bool SimpleGame::target_met() const
+{
+    return level_progress_.rows_done() >= level_progress_.rows_needed();
 }
 
 void SimpleGame::target_reached()
@@ -439,7 +453,7 @@ void SimpleGame::next_level()
 {
     const std::int32_t number = level_data_->number();
     level_data_ = std::make_shared<XmlParseLevelData>(number + 1);
-    if (!level_data_->exists()) {
+    if (!is_playable(*level_data_)) {
         level_data_ = std::make_shared<XmlParseLevelData>(number);
         difficulty_factor_ += difficulty_increment_;
     }

@@ -76,7 +76,9 @@ public:
     void mark_level_record_medal() override { level_record_medal_given_ = true; }
     bool level_record_medal_given() override { return level_record_medal_given_; }
     LevelProgress* level_progress() override { return &level_progress_; }
-    bool can_close() override { return can_close_; }
+    // False while the level's end is pending on a screen that plays it: off screen (the
+    // player left through the menu) nothing would ever let the program close.
+    bool can_close() override { return can_close_ || !on_screen_; }
     float snowfall_seconds() override { return snowfall_seconds_; }
     void set_snowfall_seconds(float seconds) override { snowfall_seconds_ = seconds; }
     void submit_word() override;
@@ -86,6 +88,8 @@ public:
     void next_level() override;
     void set_high_score_place(int place) override { high_score_place_ = place; }
     void update(float seconds) override;
+    void on_screen_activated() override { on_screen_ = true; }
+    void on_screen_deactivated() override { on_screen_ = false; }
 
     // The level progress's two callbacks.
     void target_reached();
@@ -112,6 +116,8 @@ private:
     // The saved items in order, into the parts.
     void load_parts(io::IStream& in);
     void clear_level_effects();
+    // The rows the level needs have arrived (the bar may still be climbing to them).
+    bool target_met() const;
     void level_complete();
     void queue(std::unique_ptr<GameInactiveMode> mode);
     void build_board();
@@ -154,6 +160,8 @@ private:
     float difficulty_factor_ = 1.0f;
     float difficulty_increment_ = 0.0f;
     bool can_close_ = true;
+    // A game screen plays the game (until one says otherwise, it is taken to).
+    bool on_screen_ = true;
     float snowfall_seconds_ = 0.0f;
     Zesty::Point submit_points_position_;
     Zesty::Point bottle_points_position_;

@@ -160,6 +160,16 @@ bool TutorialScript::guide(const std::vector<CellCoordinate>& word)
 
 void TutorialScript::update(float seconds)
 {
+    try {
+        run_step(seconds);
+    } catch (const std::out_of_range&) {
+        // The board has lost the prepared words' cells: the level failed and its board was
+        // cleared. The step waits; the restarted level puts the words back.
+    }
+}
+
+void TutorialScript::run_step(float seconds)
+{
     switch (step_) {
     case 0: {
         step_ = 1;

@@ -21,6 +21,8 @@ public:
     explicit TutorialScript(Tutorial& tutorial);
     TutorialScript(Tutorial& tutorial, const std::string& file_name);
 
+    // Runs the current step. A step on a board without the prepared words' cells does
+    // nothing.
     void update(float seconds);
     void on_word_submitted();
     // For a restarted level: the prepared letters go on the rebuilt board again and the
@@ -44,6 +46,7 @@ private:
         char value = 0;
     };
 
+    void run_step(float seconds);
     void read_words(const std::string& file_name);
     bool place_letters();
     void fail(const std::string& reason);

@@ -4,7 +4,9 @@
 #include "core/FileStream.h"
 #include "core/Log.h"
 #include "game/app/GameLog.h"
+#include "game/app/PlayerFiles.h"
 #include "game/profiles/User.h"
+#include "platform/system/files.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,8 +20,6 @@ namespace {
 
 constexpr std::int32_t users_file_version = 0;
 constexpr const char* users_file_name = "users.id";
-// Numbered names tried for a damaged file when "<n>.dat.bad" is taken.
-constexpr int damaged_name_tries = 100;
 
 std::string profile_file_name(std::int64_t number)
 {
@@ -117,21 +117,45 @@ void UserList::drop_entry(std::vector<Entry>::const_iterator entry)
 
 std::shared_ptr<User> UserList::create(const std::string& name)
 {
-    auto user = std::make_shared<User>();
-    user->name = name;
     // A number whose file exists already (a list lost or from elsewhere) or that an entry
-    // uses is skipped, so no profile is written over another.
-    std::int64_t number = next_id_;
+    // uses is skipped, so no profile is written over another. Past the largest number the
+    // count goes on from 0: numbers never overflow, and the numbers of deleted profiles
+    // come free again.
     auto taken = [&](const std::string& file) {
         return exists(path_of(file)) || exists(path_of(file + ".bad")) ||
                std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.second == file; });
     };
-    while (taken(profile_file_name(number)) && number < std::numeric_limits<std::int32_t>::max())
-        ++number;
-    std::string file = profile_file_name(number);
-    next_id_ = number < std::numeric_limits<std::int32_t>::max() ? static_cast<std::int32_t>(number + 1) : next_id_;
-    add_entry(name, std::move(file));
-    save();
+    constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+    std::int32_t number = next_id_;
+    // Every taken number is an entry's or a file's of the folder, so one more try than
+    // there are of those finds a free one.
+    std::vector<platform::FolderEntry> files;
+    platform::list_folder(platform::native_path(folder_), files);
+    const std::size_t tries = entries_.size() + 2 * files.size() + 1;
+    bool found = false;
+    for (std::size_t i = 0; i < tries && !found; ++i) {
+        found = !taken(profile_file_name(number));
+        if (!found)
+            number = number == largest ? 0 : number + 1;
+    }
+    const std::int32_t kept_next_id = next_id_;
+    if (!found || !add_entry(name, profile_file_name(number))) {
+        log_text(game_log(), "The profile \"") << name << "\" cannot be made: no free profile file number in "
+                                               << folder_ << '\n';
+        return nullptr;
+    }
+    next_id_ = number == largest ? 0 : number + 1;
+    // A profile that "users.id" does not list would be lost at the next start: without
+    // the list written, the profile is not made.
+    if (!save()) {
+        drop_entry(entries_.end() - 1);
+        next_id_ = kept_next_id;
+        log_text(game_log(), "The profile \"") << name << "\" cannot be made: " << users_path()
+                                               << " cannot be written\n";
+        return nullptr;
+    }
+    auto user = std::make_shared<User>();
+    user->name = name;
     return user;
 }
 
@@ -188,16 +212,8 @@ LoadedUser UserList::load_user(const std::string& name)
 
 std::string UserList::keep_damaged(const std::string& file_name) const
 {
-    const std::string from = path_of(file_name);
-    for (int i = 0; i < damaged_name_tries; ++i) {
-        const std::string kept = file_name + ".bad" + (i == 0 ? std::string() : "." + std::to_string(i));
-        if (move_file(from.c_str(), path_of(kept).c_str()))
-            return kept;
-        // Only a taken name is worth another try.
-        if (!exists(path_of(kept)))
-            break;
-    }
-    return {};
+    const std::string kept = keep_damaged_file(path_of(file_name));
+    return kept.empty() ? kept : kept.substr(folder_.size() + 1);
 }
 
 bool UserList::save_user(const User& user) const

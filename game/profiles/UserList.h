@@ -52,8 +52,10 @@ public:
     explicit UserList(std::string profiles_folder);
 
     // A new default profile with the name, and its entry under the next number whose
-    // file does not exist yet; "users.id" is rewritten. The profile's file is first
-    // written by save_user. The caller has checked that the name is new and not empty.
+    // file does not exist yet (counting on from 0 past the largest); "users.id" is
+    // rewritten. The profile's file is first written by save_user. Null, with the list
+    // unchanged, when no entry could be made or "users.id" could not be written. The
+    // caller has checked that the name is new and not empty.
     std::shared_ptr<User> create(const std::string& name);
     // The profile of the first entry with the name, read from its file, and why nothing
     // came when nothing did.

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "game/app/GameLog.h"
 #include "game/app/Paths.h"
+#include "game/app/PlayerFiles.h"
 #include "platform/system/files.h"
 #include "tinbox/XmlDocument.h"
 
@@ -83,7 +84,7 @@ int HighScores::place_for(std::int32_t points) const
 
 void HighScores::save() const
 {
-    if (path_.empty())
+    if (path_.empty() || file_kept_)
         return;
     try {
         create_directories_for(path_.c_str());
@@ -131,10 +132,12 @@ void HighScores::load(const std::string& defaults_path)
         }
         in.close();
     } catch (const std::exception& e) {
-        // The damaged file is kept as it is until the next save; the scores read so far
-        // stay, and no defaults are mixed in with them.
+        // The scores read so far stay, and no defaults are mixed in with them. The damaged
+        // file is set aside before anything is written over it; one that cannot be set
+        // aside is never written over.
         log_text(game_log(), "The high scores file is damaged; ")
             << entries_.size() << " entries were read: " << e.what() << '\n';
+        set_damaged_file_aside(path_, "high scores", file_kept_);
     }
 }
 

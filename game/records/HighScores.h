@@ -24,8 +24,8 @@ public:
     // An empty table without a file.
     HighScores() = default;
     // Reads the file at path. A missing file gets the table of defaults_path, saved at
-    // once; a damaged one keeps the entries read before the fault and is left alone
-    // until the next save.
+    // once; a damaged one keeps the entries read before the fault and is set aside as
+    // "<file>.bad" (when it cannot be, the table never writes over it).
     HighScores(std::string path, const std::string& defaults_path);
     // A snapshot: same entries, no file.
     HighScores(const HighScores& other);
@@ -59,6 +59,8 @@ private:
     std::vector<HighScoreEntry> entries_;
     std::int32_t capacity_ = default_capacity;
     std::string path_;
+    // A damaged file that could not be set aside stays as it is.
+    bool file_kept_ = false;
 };
 
 } // namespace quarn::lexorb

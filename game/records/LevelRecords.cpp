@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "game/app/GameLog.h"
 #include "game/app/Paths.h"
+#include "game/app/PlayerFiles.h"
 #include "platform/system/files.h"
 
 #include <algorithm>
@@ -75,7 +76,7 @@ bool LevelRecords::is_beaten(const LevelRecord& record, std::int32_t score, floa
 
 void LevelRecords::save() const
 {
-    if (path_.empty())
+    if (path_.empty() || file_kept_)
         return;
     try {
         create_directories_for(path_.c_str());
@@ -120,6 +121,7 @@ void LevelRecords::load()
     } catch (const std::exception& e) {
         log_text(game_log(), "The level records file is damaged; ")
             << records_.size() << " records were read: " << e.what() << '\n';
+        set_damaged_file_aside(path_, "level records", file_kept_);
     }
 }
 

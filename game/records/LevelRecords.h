@@ -25,7 +25,8 @@ public:
     using Map = std::map<std::string, LevelRecord, LevelKeyOrder>;
 
     // Reads the file at path; a missing file leaves the table empty, a damaged one keeps
-    // the records read before the fault.
+    // the records read before the fault and is set aside as "<file>.bad" (when it cannot
+    // be, the table never writes over it).
     explicit LevelRecords(std::string path);
     LevelRecords(const LevelRecords&) = delete;
     LevelRecords& operator=(const LevelRecords&) = delete;
@@ -56,6 +57,8 @@ private:
 
     Map records_;
     std::string path_;
+    // A damaged file that could not be set aside stays as it is.
+    bool file_kept_ = false;
 };
 
 } // namespace quarn::lexorb

@@ -3,6 +3,7 @@
 #include "engine/graphics/Image.h"
 #include "game/app/App.h"
 #include "game/core/Game.h"
+#include "game/core/LevelProgress.h"
 #include "game/core/Lives.h"
 #include "game/profiles/User.h"
 #include "game/screens/ConfirmationScreens.h"
@@ -56,6 +57,10 @@ bool restart_allowed(Game* game)
     // Restarting costs a life: the last one cannot be spent on it.
     const Lives* lives = game ? game->lives() : nullptr;
     if (lives && lives->count() <= 1)
+        return false;
+    // A level whose rows are in is won: its end goes on to the next level, restarted or not.
+    const LevelProgress* progress = game ? game->level_progress() : nullptr;
+    if (progress && progress->rows_done() >= progress->rows_needed())
         return false;
     const User* user = app_current_user().get();
     return !(user && user->in_tutorial());

@@ -25,8 +25,9 @@ using GameMenuResultCallback = std::function<void(GameMenuDialogResult)>;
 
 // The in-game menu: resume, options, how to play, restart the level, back to the main
 // menu. It only reports the choice; the opener pops it. Restarting costs a life, so the
-// restart is offered only with a life to spare and never in the tutorial; a player's first
-// restart shows a notice first, and the restart follows when the notice closes.
+// restart is offered only with a life to spare, never in the tutorial and never once the
+// level's rows are in; a player's first restart shows a notice first, and the restart
+// follows when the notice closes.
 class GameMenuScreen : public Screen {
 public:
     // Opened from the global map, the menu has no restart and stands alone, centred on

@@ -1,9 +1,11 @@
 #include "game/screens/MainMenuScreen.h"
 #include "game/screens/GameScreen.h"
 
+#include "core/Log.h"
 #include "core/TextArguments.h"
 #include "engine/graphics/Graphics.h"
 #include "game/app/App.h"
+#include "game/app/GameLog.h"
 #include "game/core/Game.h"
 #include "game/core/GameStat.h"
 #include "game/play/SimpleGame.h"
@@ -50,6 +52,20 @@ UserManager& users()
     if (!manager)
         throw std::logic_error("The main menu needs the profile manager");
     return *manager;
+}
+
+// A new game; null, after the player has been told why, when the game's data cannot make
+// one (such as "Can't load level"): the program goes on at the menu.
+std::shared_ptr<Game> make_new_game()
+{
+    try {
+        return SimpleGame::create();
+    } catch (const std::exception& error) {
+        log_text(game_log(), "No new game: ") << error.what() << '\n';
+        App& app = application();
+        app.ShowMessage(error.what(), app.mTitle, Zesty::ZestyAppBase::kBoxOk | Zesty::ZestyAppBase::kBoxIconError);
+        return nullptr;
+    }
 }
 
 int game_total(const Game& game)
@@ -213,7 +229,9 @@ void MainMenuScreen::on_game()
                    true);
         return;
     }
-    user->game = SimpleGame::create();
+    user->game = make_new_game();
+    if (!user->game)
+        return;
     if (user->options.show_how_to_screen && app.how_to_exists()) {
         how_to_pending_ = false;
         start_pending_ = true;
@@ -227,10 +245,16 @@ void MainMenuScreen::on_continue_answer(const ContinueGameDialogResult& result)
 {
     if (result == start_new_game) {
         if (const std::shared_ptr<User> user = app_current_user()) {
-            if (user->game)
-                HighScores::instance().insert({user->name, game_total(*user->game), false});
-            user->game = SimpleGame::create();
-            how_to_pending_ = user->options.show_how_to_screen;
+            std::shared_ptr<Game> fresh = make_new_game();
+            if (!fresh) {
+                // The unfinished game stays, and nothing starts.
+                start_pending_ = false;
+            } else {
+                if (user->game)
+                    HighScores::instance().insert({user->name, game_total(*user->game), false});
+                user->game = std::move(fresh);
+                how_to_pending_ = user->options.show_how_to_screen;
+            }
         }
     }
     application().screens().pop_screen();

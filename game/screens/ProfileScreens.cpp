@@ -213,7 +213,11 @@ NewUserScreen::NewUserScreen()
     ok_.disable();
 }
 
-NewUserScreen::~NewUserScreen() = default;
+// The notice goes first: it may still be on the stack, which it leaves as it is deleted.
+NewUserScreen::~NewUserScreen()
+{
+    notice_.reset();
+}
 
 void NewUserScreen::on_activate()
 {
@@ -243,6 +247,13 @@ void NewUserScreen::on_ok()
     if (!name_acceptable())
         return;
     std::shared_ptr<User> user = user_list().create(name_.text());
+    if (!user) {
+        // Told, and the screen stays: the player may try again or cancel.
+        notice_ = create_profile_unreadable_screen(ProfileTrouble::not_created, name_.text(), "");
+        if (tinbox::ScreenSystem* system = screen_system())
+            system->push_modal_screen(notice_.get());
+        return;
+    }
     profiles().set(std::move(user));
     pop_top_screen();
 }
@@ -298,7 +309,9 @@ ProfileUnreadableScreen::ProfileUnreadableScreen(ProfileTrouble trouble, const s
     TextArguments arguments;
     arguments.add("%profile%", profile_name.c_str());
     arguments.add("%file%", kept_file.c_str());
-    const char* const key = trouble == ProfileTrouble::damaged_file ? "/@damaged" : "/@data_set";
+    const char* const key = trouble == ProfileTrouble::damaged_file ? "/@damaged"
+                            : trouble == ProfileTrouble::data_set   ? "/@data_set"
+                                                                    : "/@not_created";
     notice_.set_position(s.position(unreadable_root + "/text"));
     notice_.set_size(s.dimensions(unreadable_root + "/text"));
     notice_.set_font(s.font(unreadable_root + "/font"));

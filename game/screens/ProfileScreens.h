@@ -71,7 +71,8 @@ private:
 };
 
 // A new profile from a typed name of 1 to 8 characters that no profile has yet (case
-// counts). OK and Enter make it the current profile; cancel and Escape close.
+// counts). OK and Enter make it the current profile; cancel and Escape close. A profile
+// that cannot be made is told in a notice, over this screen.
 class NewUserScreen : public Screen {
 public:
     NewUserScreen();
@@ -90,6 +91,8 @@ public:
     tinbox::StringPushButton& ok_button() { return ok_; }
     tinbox::StringPushButton& cancel_button() { return cancel_; }
     const tinbox::StringSpot& title() const { return title_; }
+    // The notice shown last, or null.
+    Screen* notice() const { return notice_.get(); }
 
     static constexpr int max_name_chars = 8;
 
@@ -98,6 +101,7 @@ private:
     tinbox::StringPushButton ok_;
     tinbox::StringPushButton cancel_;
     tinbox::StringSpot title_;
+    std::unique_ptr<Screen> notice_;
 };
 
 // Asks before a profile is deleted. Yes and Enter answer confirm_yes, no and Escape
@@ -131,10 +135,13 @@ enum class ProfileTrouble {
     damaged_file,
     // Its saved game does not fit this game's data; file and entry stay as they are.
     data_set,
+    // A new profile could not be made; nothing was added.
+    not_created,
 };
 
 // Tells the player that a chosen profile could not be opened, naming it and, for a
-// damaged file, the file kept; closed with OK, Enter or Escape.
+// damaged file, the file kept, or that a new one could not be made; closed with OK,
+// Enter or Escape.
 class ProfileUnreadableScreen : public Screen {
 public:
     ProfileUnreadableScreen(ProfileTrouble trouble, const std::string& profile_name, const std::string& kept_file);

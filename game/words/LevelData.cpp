@@ -10,6 +10,7 @@
 #include "tinbox/XmlDocument.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -99,14 +100,23 @@ void apply_settings(const tinbox::xml::Node& element, LevelEntry& record, const 
     }
 }
 
+// What keeps a level from being played; empty when nothing does.
+std::vector<const char*> faults_of(float time, std::int32_t need_rows, const std::vector<LevelLine>& lines)
+{
+    std::vector<const char*> faults;
+    if (!(time > 0.0f) || !std::isfinite(time))
+        faults.push_back("has no time limit above 0");
+    if (need_rows < 1)
+        faults.push_back("needs no rows to be cleared");
+    if (lines.empty() || lines.front().length <= 0)
+        faults.push_back("has an empty top line");
+    return faults;
+}
+
 void warn_about(const LevelEntry& record, std::int32_t number)
 {
-    if (!(record.time > 0.0f))
-        log_text(game_log(), "Level ") << number << " has no time limit above 0\n";
-    if (record.need_rows < 1)
-        log_text(game_log(), "Level ") << number << " needs no rows to be cleared\n";
-    if (record.lines.empty() || record.lines.front().length <= 0)
-        log_text(game_log(), "Level ") << number << " has an empty top line\n";
+    for (const char* fault : faults_of(record.time, record.need_rows, record.lines))
+        log_text(game_log(), "Level ") << number << ' ' << fault << '\n';
 }
 
 } // namespace
@@ -221,6 +231,11 @@ const std::vector<LevelLine>& XmlParseLevelData::lines() const
 {
     const LevelEntry* level = record();
     return level ? level->lines : no_lines;
+}
+
+bool is_playable(const LevelData& level)
+{
+    return level.exists() && faults_of(level.time(), level.need_rows(), level.lines()).empty();
 }
 
 LineGeometry line_geometry(const LevelData& level, std::size_t line_index, int cell_width, int cell_height)

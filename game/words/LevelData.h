@@ -99,6 +99,10 @@ private:
     const LevelTable* table_ = nullptr; // null: the game's table
 };
 
+// The level exists and can be played: a time limit above 0, at least one row to clear
+// and cells in its top line. The game treats any other level as missing.
+bool is_playable(const LevelData& level);
+
 // Where the cells of one line of a level stand, for cells of the given size: lines are
 // centred in the board's width with one pixel between cells, and rows overlap by one
 // pixel.

@@ -216,6 +216,8 @@ bool RegistryStore::save(const std::string& file, const std::vector<Entry>& entr
         ::unlink(temp.c_str());
         return false;
     }
+    // So that the rename, too, survives a power loss.
+    sync_folder_of(file);
     warned_.erase(file);
     return true;
 }

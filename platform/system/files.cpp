@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -213,6 +214,18 @@ bool sync_file(const std::string& path)
     return ok;
 }
 
+bool sync_folder_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
 bool write_file_replacing(const std::string& path, std::string_view bytes, bool sync)
 {
     const std::string temp = path + ".tmp";
@@ -225,7 +238,54 @@ bool write_file_replacing(const std::string& path, std::string_view bytes, bool 
         std::remove(temp.c_str());
         return false;
     }
+    // The file is in place; a folder that cannot be flushed does not undo that.
+    if (sync)
+        sync_folder_of(path);
     return true;
+}
+
+std::string save_temporary_name(const std::string& path, unsigned number)
+{
+    return path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(number);
+}
+
+bool is_stale_save_temporary(const std::string& name)
+{
+    const std::size_t at = name.rfind(".tmp");
+    if (at == std::string::npos || at == 0)
+        return false;
+    const std::string rest = name.substr(at + 4);
+    const std::size_t dash = rest.find('-');
+    const std::string pid_text = rest.substr(0, dash);
+    const std::string number = dash == std::string::npos ? std::string() : rest.substr(dash + 1);
+    const auto digits = [](const std::string& text) {
+        return !text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (!digits(pid_text) || (dash != std::string::npos && !digits(number)))
+        return false;
+    const long long pid = std::stoll(pid_text);
+    if (pid <= 0 || pid > 0x7FFFFFFF || pid == ::getpid())
+        return false;
+    // No such process: the save that wrote it was cut short.
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+int remove_stale_save_temporaries(const std::string& folder, bool recursive)
+{
+    std::vector<FolderEntry> entries;
+    if (!list_folder(folder, entries))
+        return 0;
+    int removed = 0;
+    for (const FolderEntry& entry : entries) {
+        const std::string path = folder + "/" + entry.name;
+        if (entry.is_folder) {
+            if (recursive)
+                removed += remove_stale_save_temporaries(path, true);
+        } else if (!entry.is_link && is_stale_save_temporary(entry.name) && unlink(path.c_str()) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 } // namespace platform

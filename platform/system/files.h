@@ -52,9 +52,24 @@ bool replace_file(const std::string& from, const std::string& to);
 // an empty file behind after a crash.
 bool sync_file(const std::string& path);
 
-// Writes the bytes to path + ".tmp" and moves that over path, flushing it to the disk
-// first when `sync` is set, so the old file stays whole if anything fails; the
-// temporary file is removed on failure.
+// Flushes the entries of the folder that holds path to the disk, so that a rename into
+// it survives a power loss.
+bool sync_folder_of(const std::string& path);
+
+// Writes the bytes to path + ".tmp" and moves that over path, flushing it and then its
+// folder to the disk when `sync` is set, so the old file stays whole if anything fails;
+// the temporary file is removed on failure.
 bool write_file_replacing(const std::string& path, std::string_view bytes, bool sync);
+
+// The name a save writes under before it renames the file into place: path, ".tmp",
+// this process's id, "-" and the number.
+std::string save_temporary_name(const std::string& path, unsigned number);
+// Whether a file name ends in a save's temporary suffix (".tmp", a process id, and
+// optionally "-" and a number) of a process that no longer runs: a save that was cut
+// short. A temporary of this process or of another running one is not stale.
+bool is_stale_save_temporary(const std::string& name);
+// Deletes the stale save temporaries among the folder's files, and with `recursive` in
+// its sub folders too (symbolic links are not followed). The number deleted.
+int remove_stale_save_temporaries(const std::string& folder, bool recursive);
 
 } // namespace platform

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -116,6 +118,16 @@ std::string case_name(std::string_view text)
         }
     }
     return name.empty() ? "empty" : name;
+}
+
+int ended_process_id()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return static_cast<int>(child);
 }
 
 } // namespace testsupport

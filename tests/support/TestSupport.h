@@ -25,6 +25,8 @@ private:
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
+// The id of a process that has just ended (a child made and waited for).
+int ended_process_id();
 
 // A stand-in web-address opener written into `dir`: each run appends its arguments, one
 // line each, to "opened" and then touches "opened.done". Returns the script's path.

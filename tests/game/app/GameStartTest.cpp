@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -285,6 +286,38 @@ TEST_F(FreshProcess, ProfilePathsAreInTheUsersDataFolderWithOneKindOfSeparator)
                             quarn::lexorb::level_records_file_path() == dir + "/level_records.dat";
             if (!ok)
                 std::fprintf(stderr, "profiles folder: %s\n", quarn::lexorb::profiles_dir().c_str());
+            std::fflush(nullptr);
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(FreshProcess, AStartRemovesTheTemporaryFilesOfSavesCutShort)
+{
+    GameSandbox sandbox(gametest::fixture_game_folder());
+    const std::string ended = std::to_string(testsupport::ended_process_id());
+    const std::string profiles = sandbox.data_home() + "/Quarnworks/Lexorb/profiles";
+    const std::string registry = sandbox.config_home() + "/Quarnworks/Lexorb/registry/software/quarnworks";
+    fs::create_directories(profiles);
+    fs::create_directories(registry);
+    const std::vector<std::string> stale{profiles + "/0.dat.tmp" + ended + "-4", profiles + "/users.id.tmp" + ended + "-5",
+                                         registry + "/lexorb.key.tmp" + ended};
+    const std::vector<std::string> kept{profiles + "/0.dat", profiles + "/users.id.bad"};
+    for (const std::string& path : stale)
+        write_file(path, "cut short");
+    for (const std::string& path : kept)
+        write_file(path, "kept");
+    EXPECT_EXIT(
+        {
+            GameHarness harness(sandbox);
+            bool ok = harness.start_code() == 0;
+            for (const std::string& path : stale)
+                if (fs::exists(path)) {
+                    std::fprintf(stderr, "left: %s\n", path.c_str());
+                    ok = false;
+                }
+            for (const std::string& path : kept)
+                ok = ok && read_file(path) == "kept";
             std::fflush(nullptr);
             std::_Exit(ok ? 0 : 1);
         },

@@ -375,6 +375,34 @@ TEST_F(LevelFlowPlay, ATargetReachedInTheLastMomentCostsNoLife)
     EXPECT_EQ(playing.current_mode(), nullptr);
 }
 
+TEST_F(LevelFlowPlay, TheClockRunningOutWhileTheBarClimbsToTheTargetFailsNothing)
+{
+    log_in(player);
+    lx::SimpleGame& playing = game();
+    // The last row comes in with half a second left; the bar climbs a row a second.
+    lx::LevelTime& clock = *playing.level_time();
+    clock.update(clock.limit() - clock.elapsed() - 0.5f);
+    const int needed = playing.level_progress()->rows_needed();
+    ASSERT_GE(needed, 1);
+    for (int i = 0; i < needed; ++i)
+        playing.events()->on_new_row();
+    bool failed_shown = false;
+    ASSERT_TRUE(step_until([&] { return top_as<lx::SkillUpScreen>() != nullptr; }, 600, [&] {
+        failed_shown = failed_shown || top_as<lx::LevelFailedScreen>() != nullptr;
+    }));
+    EXPECT_TRUE(clock.is_over()) << "the clock ran out during the climb";
+    EXPECT_FALSE(failed_shown);
+    EXPECT_EQ(playing.lives()->count(), 3);
+    EXPECT_EQ(playing.queued_modes(), 0u) << "nothing waits behind the level result";
+
+    ASSERT_NO_FATAL_FAILURE(close_result());
+    EXPECT_FALSE(step_until([&] { return top_as<lx::LevelFailedScreen>() != nullptr; }, 30));
+    EXPECT_EQ(top(), driver);
+    EXPECT_EQ(playing.game_stat()->level_number(), 2) << "the level is won once, and not restarted";
+    EXPECT_EQ(playing.lives()->count(), 3);
+    EXPECT_FALSE(clock.is_over());
+}
+
 TEST_F(LevelFlowPlay, ATimeOutShowsTheLevelFailedScreenAndAKeyRestartsTheLevelWithALifeFewer)
 {
     const auto user = log_in(player);

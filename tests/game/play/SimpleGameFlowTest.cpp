@@ -3,6 +3,7 @@
 // level record, restarts after lost lives, game over with its high-score entry, and the
 // next level with the difficulty factor past the last one.
 #include "SimpleGameFixture.h"
+#include "support/LevelsFileOverride.h"
 
 #include "engine/resources/PakInterface.h"
 #include "game/app/Paths.h"
@@ -16,6 +17,8 @@
 #include "game/words/Vocabulary.h"
 
 #include <cstdlib>
+#include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -295,58 +298,20 @@ TEST_F(LevelFlow, TheLastLevelRepeatsWithAGrowingFactorThatARestartLeavesOut)
     EXPECT_EQ(playing.game_stat()->level_number(), last + 2);
 }
 
-// Serves the levels file from a loose file of the test's, every other file as before.
-class LevelsFileOverride : public Zesty::PakInterfaceBase {
-public:
-    LevelsFileOverride(Zesty::PakInterfaceBase* inner, std::string levels_file)
-        : inner_(inner), levels_file_(std::move(levels_file))
-    {
-    }
-    Zesty::PFILE* FOpen(const std::string& name, const std::string& mode) override
-    {
-        const bool levels = Zesty::PakInterface::NormalizePath(name) ==
-                            Zesty::PakInterface::NormalizePath(lx::levels_file_path());
-        return inner_->FOpen(levels ? levels_file_ : name, mode);
-    }
-    void* Reserved0(void* a, void* b) override { return inner_->Reserved0(a, b); }
-    int FClose(Zesty::PFILE* file) override { return inner_->FClose(file); }
-    int FSeek(Zesty::PFILE* file, long offset, int origin) override { return inner_->FSeek(file, offset, origin); }
-    long FTell(Zesty::PFILE* file) override { return inner_->FTell(file); }
-    std::size_t FRead(void* buffer, std::size_t size, std::size_t count, Zesty::PFILE* file) override
-    {
-        return inner_->FRead(buffer, size, count, file);
-    }
-    int FGetC(Zesty::PFILE* file) override { return inner_->FGetC(file); }
-    int UnGetC(int c, Zesty::PFILE* file) override { return inner_->UnGetC(c, file); }
-    void* Reserved1(void* a, void* b, void* c) override { return inner_->Reserved1(a, b, c); }
-    char* FGetS(char* buffer, int size, Zesty::PFILE* file) override { return inner_->FGetS(buffer, size, file); }
-    int FEof(Zesty::PFILE* file) override { return inner_->FEof(file); }
-    Zesty::PakFindHandle FindFirstFile(const std::string& pattern, Zesty::PakFindFileData* data) override
-    {
-        return inner_->FindFirstFile(pattern, data);
-    }
-    bool FindNextFile(Zesty::PakFindHandle handle, Zesty::PakFindFileData* data) override
-    {
-        return inner_->FindNextFile(handle, data);
-    }
-    bool FindClose(Zesty::PakFindHandle handle) override { return inner_->FindClose(handle); }
-
-private:
-    Zesty::PakInterfaceBase* inner_;
-    std::string levels_file_;
-};
-
-// 0 when making a game throws "Can't load level".
-int make_game_without_level_one(const std::string& levels_file)
+// Runs the play with the levels file of the test's in place of the game's: 0 when making
+// the game throws "Can't load level", otherwise what the play answers for the game made
+// (2 and 3 for other failures).
+int play_with_levels(const std::string& levels_file, const std::function<int(lx::SimpleGame&)>& play)
 {
     // The dictionary and the rest of the game's files come from the game folder as usual.
     const lx::SimpleVocabulary dictionary;
     Zesty::PakInterfaceBase* saved_pak = Zesty::GetPakInterface();
-    LevelsFileOverride pak(saved_pak, levels_file);
+    gametest::LevelsFileOverride pak(saved_pak, levels_file);
     Zesty::SetPakInterface(&pak);
     int code = 1;
     try {
         lx::SimpleGame made;
+        code = play(made);
     } catch (const std::runtime_error& e) {
         code = std::string(e.what()) == "Can't load level" ? 0 : 2;
     } catch (...) {
@@ -354,6 +319,25 @@ int make_game_without_level_one(const std::string& levels_file)
     }
     Zesty::SetPakInterface(saved_pak);
     return code;
+}
+
+int make_game_without_level_one(const std::string& levels_file)
+{
+    return play_with_levels(levels_file, [](lx::SimpleGame&) { return 1; });
+}
+
+// A levels file with these levels after a default that gives a board and nothing else.
+std::string levels_file_with(const std::string& levels)
+{
+    return R"(<levels_file>
+  <level_difficult inc="0.1"/>
+  <lives count="3" inc_points="2000"/>
+  <levels>
+    <default><board position="130;40" width="552"/></default>
+)" + levels + R"(
+  </levels>
+</levels_file>
+)";
 }
 
 // The level table is read once per process: the game is made in a process of its own,
@@ -373,6 +357,65 @@ TEST_F(MissingLevel, ALevelsFileWithoutLevelOneMakesNoGame)
 )");
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(make_game_without_level_one(levels_file)), ::testing::ExitedWithCode(0), "");
+}
+
+struct FirstLevelCase {
+    const char* name;
+    const char* level;
+    int code; // 0: "Can't load level"; 1: a game
+};
+
+void PrintTo(const FirstLevelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UnplayableLevel : public SimpleGameTest, public ::testing::WithParamInterface<FirstLevelCase> {};
+
+// A level that could only run out of time at once is not started: it counts as missing.
+TEST_P(UnplayableLevel, AFirstLevelWithoutTimeRowsOrCellsMakesNoGame)
+{
+    const std::string levels_file = tables.file("levels.xml");
+    testsupport::write_file(levels_file, levels_file_with(GetParam().level));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(make_game_without_level_one(levels_file)), ::testing::ExitedWithCode(GetParam().code), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, UnplayableLevel,
+    ::testing::Values(
+        FirstLevelCase{"NoTime", R"(<level need_rows="2"><lines><line1 length="6" speed="10"/></lines></level>)", 0},
+        FirstLevelCase{"TimeZero",
+                       R"(<level time="0" need_rows="2"><lines><line1 length="6" speed="10"/></lines></level>)", 0},
+        FirstLevelCase{"NoRows", R"(<level time="60"><lines><line1 length="6" speed="10"/></lines></level>)", 0},
+        FirstLevelCase{"NoLines", R"(<level time="60" need_rows="2"/>)", 0},
+        FirstLevelCase{"TopLineWithoutLength",
+                       R"(<level time="60" need_rows="2"><lines><line1 speed="10"/><line2 length="6"/></lines></level>)",
+                       0},
+        // Lines that stand still still play.
+        FirstLevelCase{"NoSpeed", R"(<level time="60" need_rows="2"><lines><line1 length="6"/></lines></level>)", 1}),
+    [](const ::testing::TestParamInfo<FirstLevelCase>& info) { return std::string(info.param.name); });
+
+// The level after an unplayable one is never reached, as after a missing one: the last
+// playable level repeats, harder, and no life is lost.
+TEST_F(MissingLevel, AnUnplayableNextLevelRepeatsTheLevelBeforeIt)
+{
+    const std::string levels_file = tables.file("levels.xml");
+    testsupport::write_file(levels_file,
+                            levels_file_with(R"(<level time="90" need_rows="2"><lines><line1 length="6"/></lines></level>)"
+                                             R"(<level need_rows="3"><lines><line1 length="6"/></lines></level>)"
+                                             R"(<level time="80" need_rows="2"><lines><line1 length="6"/></lines></level>)"));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto play = [&] {
+        return play_with_levels(levels_file, [](lx::SimpleGame& game) {
+            game.next_level();
+            const bool repeated = game.level_data()->number() == 1 && game.level_time()->limit() == 90.0f &&
+                                  game.difficulty_factor() > 1.0f && game.lives()->count() == 3;
+            game.update(0.033f);
+            return repeated && !game.level_time()->is_over() && game.current_mode() == nullptr ? 10 : 11;
+        });
+    };
+    EXPECT_EXIT(std::_Exit(play()), ::testing::ExitedWithCode(10), "");
 }
 
 } // namespace

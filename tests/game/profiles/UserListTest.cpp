@@ -91,6 +91,42 @@ TEST_F(UserListTest, CreateSkipsNumbersWhoseFileExists)
     EXPECT_EQ(read_file(folder + "/0.dat"), "someone else's");
 }
 
+TEST_F(UserListTest, NumbersCountOnFromZeroPastTheLargest)
+{
+    std::filesystem::create_directories(folder);
+    write_file(users(), users_file(2147483646, "", {}));
+    write_file(folder + "/0.dat", "someone else's");
+    lx::UserList list(folder);
+    for (const char* name : {"Ada", "Bob", "Cy"})
+        ASSERT_NE(list.create(name), nullptr) << name;
+    EXPECT_EQ(list.entries(), (std::vector<lx::UserList::Entry>{
+                                  {"Ada", "2147483646.dat"}, {"Bob", "2147483647.dat"}, {"Cy", "1.dat"}}));
+    EXPECT_EQ(list.next_id(), 2);
+    const lx::UserList again(folder);
+    EXPECT_EQ(again.entries(), list.entries());
+    EXPECT_EQ(again.next_id(), 2);
+}
+
+TEST_F(UserListTest, AProfileTheListCannotBeWrittenForIsNotMade)
+{
+    lx::UserList list(folder);
+    ASSERT_NE(list.create("Ada"), nullptr);
+    const std::string before = read_file(users());
+    {
+        recordstest::ReadOnlyFile read_only(users());
+        EXPECT_EQ(list.create("Bob"), nullptr);
+    }
+    EXPECT_EQ(read_file(users()), before);
+    EXPECT_EQ(list.entries(), (std::vector<lx::UserList::Entry>{{"Ada", "0.dat"}}));
+    EXPECT_EQ(list.names(), (lx::UserList::Names{"Ada"}));
+    EXPECT_EQ(list.next_id(), 1);
+    EXPECT_NE(log.text().find("\"Bob\" cannot be made"), std::string::npos) << log.text();
+    // With the list writable again the same name is made, under the same number.
+    ASSERT_NE(list.create("Bob"), nullptr);
+    EXPECT_EQ(lx::UserList(folder).entries(),
+              (std::vector<lx::UserList::Entry>{{"Ada", "0.dat"}, {"Bob", "1.dat"}}));
+}
+
 TEST_F(UserListTest, LoggingOffWritesTheProfileAndKeepsTheCurrentName)
 {
     lx::UserManager manager(folder);

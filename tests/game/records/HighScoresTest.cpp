@@ -250,10 +250,49 @@ TEST_F(HighScoresFileTest, AFileCutAnywhereKeepsTheEntriesBeforeTheCut)
             ASSERT_LT(read.size(), full.size());
             EXPECT_TRUE(std::equal(read.begin(), read.end(), full.begin()));
             EXPECT_NE(sink.text().find("high scores file is damaged"), std::string::npos);
-            // No defaults over a damaged file, and the file stays until the next save.
-            EXPECT_EQ(read_file(path), bytes.substr(0, cut));
+            // No defaults over a damaged file, which is kept beside before anything is
+            // written.
+            EXPECT_EQ(read_file(path + ".bad"), bytes.substr(0, cut));
         }
+        std::remove((path + ".bad").c_str());
     }
+}
+
+TEST_F(HighScoresFileTest, ADamagedFileIsKeptBesideBeforeTheFirstWrite)
+{
+    {
+        auto table = load();
+    }
+    const std::string bytes = read_file(path);
+    const std::string damaged = bytes.substr(0, bytes.size() - 3);
+    write_file(path + ".bad", "damaged earlier");
+    write_file(path, damaged);
+    std::vector<HighScoreEntry> read;
+    {
+        auto table = load();
+        read = table->entries();
+        EXPECT_NE(log.text().find("kept as " + path + ".bad.1"), std::string::npos) << log.text();
+    }
+    // Saved at the end, beside the damaged file and the one kept before it.
+    EXPECT_EQ(read_file(path + ".bad.1"), damaged);
+    EXPECT_EQ(read_file(path + ".bad"), "damaged earlier");
+    EXPECT_EQ(load()->entries(), read);
+}
+
+TEST_F(HighScoresFileTest, ADamagedFileThatCannotBeKeptIsNeverWrittenOver)
+{
+    quarn::create_directories_for(path.c_str());
+    write_file(path + ".bad", "kept");
+    for (int i = 1; i < 100; ++i)
+        write_file(path + ".bad." + std::to_string(i), "kept");
+    write_file(path, "damaged");
+    {
+        auto table = load();
+        table->insert({"Ann", 150, false});
+        EXPECT_EQ(table->entries().size(), 1u);
+    }
+    EXPECT_EQ(read_file(path), "damaged");
+    EXPECT_NE(log.text().find("cannot be set aside"), std::string::npos) << log.text();
 }
 
 TEST_F(HighScoresFileTest, ADamagedFileGetsAValidTableAtTheNextSave)
@@ -264,6 +303,7 @@ TEST_F(HighScoresFileTest, ADamagedFileGetsAValidTableAtTheNextSave)
     std::string bytes = read_file(path);
     write_file(path, bytes.substr(0, bytes.size() - 3));
     load()->insert({"Ann", 150, false});
+    EXPECT_EQ(read_file(path + ".bad"), bytes.substr(0, bytes.size() - 3));
     const std::vector<HighScoreEntry> expected{{"High", 300, false}, {"Mid", 200, false}, {"Ann", 150, false}};
     EXPECT_EQ(load()->entries(), expected);
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -218,6 +219,10 @@ TEST_F(LevelRecordsFileTest, AFileCutAnywhereKeepsTheRecordsBeforeTheCut)
         for (const auto& [key, record] : table->records())
             EXPECT_EQ(key, keys[i++]);
         EXPECT_NE(sink.text().find("level records file is damaged"), std::string::npos);
+        table.reset();
+        // Kept beside before the table wrote its records over it.
+        EXPECT_EQ(read_file(path + ".bad"), bytes.substr(0, cut));
+        std::remove((path + ".bad").c_str());
     }
 }
 

@@ -11,21 +11,27 @@
 #include "game/board/Word.h"
 #include "game/core/Game.h"
 #include "game/core/GameStat.h"
+#include "game/core/LevelProgress.h"
 #include "game/core/LevelTime.h"
 #include "game/core/Lives.h"
 #include "game/board/Cell.h"
 #include "game/decor/SnowfallControl.h"
+#include "game/app/Paths.h"
+#include "game/flow/LevelFailedScreen.h"
 #include "game/play/SimpleGame.h"
 #include "game/play/Tutorial.h"
 #include "game/play/TutorialScript.h"
 #include "game/profiles/User.h"
+#include "game/profiles/UserList.h"
 #include "game/screens/FirstScreens.h"
 #include "game/screens/GameMenuScreen.h"
 #include "game/screens/GlobalMapScreen.h"
 #include "game/screens/MainMenuScreen.h"
 #include "game/screens/OptionsScreens.h"
+#include "game/screens/SkillUpScreen.h"
 #include "game/screens/UserInfoScreen.h"
 #include "support/GameHarness.h"
+#include "support/LevelsFileOverride.h"
 #include "support/TestSupport.h"
 #include "tinbox/gui/ImagePushButton.h"
 #include "tinbox/gui/ScreenControl.h"
@@ -33,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -261,6 +268,146 @@ TEST_F(GameScreenTest, ARestartedLevelStartsTheTutorialOver)
     const auto word = script->first_word();
     ASSERT_FALSE(word.empty());
     EXPECT_TRUE(board().input_enabled());
+}
+
+TEST_F(GameScreenTest, TheClockRunningOutWhileTheTutorialWaitsForAWordFailsTheLevelAndTheTutorialWaits)
+{
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    lx::TutorialScript* script = screen->tutorial_script();
+    ASSERT_NE(script, nullptr);
+    // Step 2 waits for the first prepared word.
+    for (int i = 0; i < 400 && script->step() < 2; ++i)
+        harness->step();
+    ASSERT_EQ(script->step(), 2);
+    lx::LevelTime& clock = *game->level_time();
+    clock.update(clock.limit() - clock.elapsed() - 0.1f);
+    ASSERT_FALSE(clock.is_over());
+    lx::LevelFailedScreen* failed = nullptr;
+    for (int i = 0; i < 20 && !failed; ++i) {
+        harness->step();
+        failed = dynamic_cast<lx::LevelFailedScreen*>(top());
+    }
+    ASSERT_NE(failed, nullptr);
+    EXPECT_TRUE(board().lines().empty()) << "the failed level's board is cleared";
+    // The tutorial goes on stepping beneath the level-failed screen, on a board without its
+    // cells.
+    harness->step(20);
+    EXPECT_EQ(top(), failed);
+    EXPECT_EQ(script->step(), 2);
+    EXPECT_EQ(game->lives()->count(), 2);
+
+    // A key closes the screen; the restarted level brings the words back and the tutorial
+    // starts over on them.
+    harness->press_key(0x20);
+    harness->step(3);
+    EXPECT_NE(dynamic_cast<lx::GlobalMapScreen*>(top()), nullptr);
+    EXPECT_FALSE(board().lines().empty());
+    EXPECT_EQ(script->step(), 0);
+}
+
+TEST_F(GameScreenTest, LeavingThroughTheMenuWhileTheLevelClosesKeepsTheCloseBoxAndAPlayableSavedGame)
+{
+    sandbox->set_switch("show_global_map_screen", "false");
+    ASSERT_NO_FATAL_FAILURE(start());
+    lx::LevelProgress& progress = *game->level_progress();
+    for (int i = progress.rows_needed(); i > 0; --i)
+        game->events()->on_new_row();
+    for (int i = 0; i < 400 && !progress.closing(); ++i)
+        harness->step();
+    ASSERT_TRUE(progress.closing()) << "the bar never began to close the level";
+    harness->step(5);
+    EXPECT_FALSE(game->can_close());
+
+    // The player leaves while the mask travels; the level is won, so the menu offers no
+    // restart (which the level's end would follow with the next level all the same).
+    screen->open_menu();
+    harness->step(2);
+    auto* game_menu = dynamic_cast<lx::GameMenuScreen*>(top());
+    ASSERT_NE(game_menu, nullptr);
+    EXPECT_FALSE(game_menu->restart_button().is_enabled());
+    screen->on_menu_result(lx::GameMenuExit);
+    harness->step(3);
+    ASSERT_EQ(top(), menu);
+    EXPECT_TRUE(game->can_close()) << "nothing plays the game's end at the main menu";
+    lx::App& app = harness->app();
+    harness->request_close();
+    harness->step(2);
+    EXPECT_FALSE(app.is_close_deferred());
+    EXPECT_TRUE(app.is_exit_dialog_shown()) << "the close box does nothing at the main menu";
+    ASSERT_EQ(top(), app.exit_screen());
+    app.on_exit_answer(false);
+    harness->step(2);
+    EXPECT_EQ(top(), menu);
+
+    // Saved in that state, the game reads back with the level closing and plays on.
+    lx::UserManager& manager = *lx::app_user_manager();
+    manager.save();
+    lx::UserList list(lx::profiles_dir());
+    lx::LoadedUser loaded = list.load_user("Ivy");
+    ASSERT_EQ(loaded.outcome, lx::UserLoadOutcome::loaded) << loaded.reason;
+    ASSERT_NE(loaded.user->game, nullptr);
+    lx::Game& resumed = *loaded.user->game;
+    EXPECT_TRUE(resumed.level_progress()->is_target_shown());
+    EXPECT_TRUE(resumed.level_progress()->closing());
+    EXPECT_TRUE(resumed.can_close());
+    user->game = loaded.user->game;
+    game = &resumed;
+    menu->start_game();
+    harness->step(2);
+    screen = dynamic_cast<lx::GameScreen*>(top());
+    ASSERT_NE(screen, nullptr);
+    lx::SkillUpScreen* result = nullptr;
+    for (int i = 0; i < 600 && !result; ++i) {
+        harness->step();
+        result = dynamic_cast<lx::SkillUpScreen*>(top());
+    }
+    ASSERT_NE(result, nullptr) << "the resumed game never finished its level";
+    harness->press_key(13);
+    harness->step(3);
+    EXPECT_EQ(top(), screen);
+    EXPECT_EQ(resumed.game_stat()->level_number(), 2);
+    EXPECT_EQ(resumed.lives()->count(), 3);
+    const float elapsed = resumed.level_time()->elapsed();
+    harness->step(10);
+    EXPECT_GT(resumed.level_time()->elapsed(), elapsed) << "level 2 plays";
+}
+
+// The level table is read once per process: the game is asked for in a process of its
+// own, before anything there has read it.
+TEST_F(GameScreenTest, ANewGameWhoseFirstLevelCannotBePlayedIsToldAndCostsNothing)
+{
+    const std::string levels_file = sandbox->file("levels_without_time.xml");
+    testsupport::write_file(levels_file, R"(<levels_file><lives count="3" inc_points="2000"/><levels>
+<level need_rows="2"><board position="130;40" width="552"/><lines><line1 length="6" speed="10"/></lines></level>
+</levels></levels_file>)");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            harness = std::make_unique<GameHarness>(*sandbox, lx::installed_game_seams());
+            menu = dynamic_cast<lx::MainMenuScreen*>(lx::main_menu_screen());
+            user = lx::app_user_manager()->user_list()->create("Ivy");
+            user->tutorial_done = true;
+            lx::app_user_manager()->set(user);
+            harness->step(2);
+            Zesty::PakInterfaceBase* saved_pak = Zesty::GetPakInterface();
+            gametest::LevelsFileOverride pak(saved_pak, levels_file);
+            Zesty::SetPakInterface(&pak);
+            const quarn::tinbox::Control& button = menu->game_button();
+            const Zesty::Point at = button.absolute_position();
+            harness->click(at.mX + button.size().mX / 2, at.mY + button.size().mY / 2);
+            harness->step(3);
+            Zesty::SetPakInterface(saved_pak);
+            bool told = false;
+            for (const std::string& message : harness->messages())
+                told = told || message.find("Can't load level") != std::string::npos;
+            const bool ok = told && top() == menu && user->game == nullptr;
+            if (!ok)
+                std::fprintf(stderr, "told %d, menu on top %d, game %p\n", told, top() == menu,
+                             static_cast<void*>(user->game.get()));
+            std::fflush(nullptr);
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

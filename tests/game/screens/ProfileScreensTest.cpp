@@ -118,6 +118,19 @@ protected:
         harness->click(at.mX + size.mX / 2, at.mY + size.mY / 2);
         harness->step(3);
     }
+    // The new player opened at once over an empty list, the name typed and OK clicked;
+    // the new player's screen, null when it did not open.
+    lx::NewUserScreen* make_player(const std::string& name)
+    {
+        open(false);
+        auto* new_user = shown_child<lx::NewUserScreen>();
+        if (!new_user)
+            return nullptr;
+        harness->type_text(name);
+        harness->step(2);
+        click(new_user->ok_button());
+        return new_user;
+    }
     void click_line(int index)
     {
         lx::ListBoxControl& box = select().list();
@@ -238,17 +251,33 @@ INSTANTIATE_TEST_SUITE_P(ProfileScreens, TypedName,
 
 TEST_F(ProfileScreensTest, TheOkButtonMakesTheTypedProfileCurrent)
 {
-    open(false);
-    auto* new_user = shown_child<lx::NewUserScreen>();
-    ASSERT_NE(new_user, nullptr);
-    harness->type_text("Zoe");
-    harness->step(2);
-    click(new_user->ok_button());
+    ASSERT_NE(make_player("Zoe"), nullptr);
     harness->step(2);
     ASSERT_NE(manager().current_user(), nullptr);
     EXPECT_EQ(manager().current_user()->name, "Zoe");
     EXPECT_EQ(top(), menu.get());
     EXPECT_EQ(lx::UserList(folder).names().count("Zoe"), 1u);
+}
+
+TEST_F(ProfileScreensTest, APlayerWhoCannotBeMadeIsToldAndTheNewPlayerStaysOpen)
+{
+    // "users.id" cannot be written: a folder has its name.
+    std::filesystem::create_directories(folder + "/users.id");
+    lx::NewUserScreen* new_user = make_player("Zoe");
+    ASSERT_NE(new_user, nullptr);
+    auto* notice = dynamic_cast<lx::ProfileUnreadableScreen*>(top());
+    ASSERT_NE(notice, nullptr) << "the player is not told";
+    EXPECT_EQ(notice, new_user->notice());
+    EXPECT_NE(notice->notice().text().find("Zoe could not be made"), std::string::npos) << notice->notice().text();
+    save("profiles_not_created.png");
+    EXPECT_EQ(manager().current_user(), nullptr);
+    EXPECT_TRUE(list().names().empty());
+    EXPECT_TRUE(list().entries().empty());
+
+    harness->press_key(13);
+    harness->step(3);
+    EXPECT_EQ(top(), new_user) << "the player may try again or cancel";
+    EXPECT_EQ(new_user->name_box().text(), "Zoe");
 }
 
 // What the list does on its first showing with a remembered name.

@@ -136,6 +136,62 @@ TEST(Files, WriteReplacingSwapsWholeFilesAndKeepsTheOldOneOnFailure)
     EXPECT_FALSE(platform::is_folder(dir.file("missing")));
 }
 
+TEST(Files, StaleSaveTemporariesAreThoseOfEndedProcesses)
+{
+    const std::string ended = std::to_string(testsupport::ended_process_id());
+    const std::string own = std::to_string(getpid());
+    const struct {
+        std::string name;
+        bool stale;
+    } cases[] = {
+        {"0.dat.tmp" + ended + "-3", true},
+        {"users.id.tmp" + ended + "-12", true},
+        {"lexorb.key.tmp" + ended, true},
+        {"0.dat.tmp" + own + "-1", false},        // this process may be writing it
+        {"highscores.dat.tmp1-0", false},         // process 1 runs
+        {"config.cfg.xml.tmp", false},            // no process named
+        {"0.dat.tmp" + ended + "-", false},
+        {"0.dat.tmp" + ended + "-x", false},
+        {".tmp" + ended, false},
+        {"0.dat", false},
+        {"0.dat.tmp99999999999", false},          // no process id
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::is_stale_save_temporary(c.name), c.stale) << c.name;
+    EXPECT_NE(platform::save_temporary_name("a/b.dat", 4).find("b.dat.tmp" + own + "-4"), std::string::npos);
+}
+
+TEST(Files, AStartRemovesStaleSaveTemporariesAndLeavesEverythingElse)
+{
+    TempDir dir;
+    const std::string ended = std::to_string(testsupport::ended_process_id());
+    ASSERT_TRUE(platform::make_folders(dir.file("sub/deeper")));
+    const std::vector<std::string> stale{"0.dat.tmp" + ended + "-0", "sub/users.id.tmp" + ended + "-7",
+                                         "sub/deeper/x.key.tmp" + ended};
+    const std::vector<std::string> kept{"0.dat", "0.dat.tmp" + std::to_string(getpid()) + "-0", "notes.tmp",
+                                        "sub/x.key"};
+    for (const auto& name : stale)
+        testsupport::write_file(dir.file(name), "cut short");
+    for (const auto& name : kept)
+        testsupport::write_file(dir.file(name), "kept");
+    EXPECT_EQ(platform::remove_stale_save_temporaries(dir.path(), false), 1);
+    EXPECT_FALSE(platform::path_exists(dir.file(stale[0])));
+    EXPECT_TRUE(platform::path_exists(dir.file(stale[1]))) << "not below the folder unless asked";
+    EXPECT_EQ(platform::remove_stale_save_temporaries(dir.path(), true), 2);
+    for (const auto& name : stale)
+        EXPECT_FALSE(platform::path_exists(dir.file(name))) << name;
+    for (const auto& name : kept)
+        EXPECT_TRUE(platform::path_exists(dir.file(name))) << name;
+    EXPECT_EQ(platform::remove_stale_save_temporaries(dir.file("missing"), true), 0);
+}
+
+TEST(Files, AFolderIsSyncedByThePathOfAFileInIt)
+{
+    TempDir dir;
+    EXPECT_TRUE(platform::sync_folder_of(dir.file("any.dat")));
+    EXPECT_FALSE(platform::sync_folder_of(dir.file("missing/any.dat")));
+}
+
 TEST(Folders, FollowXdgEnvironment)
 {
     TempDir dir;
