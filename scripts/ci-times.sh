@@ -21,14 +21,22 @@ echo
 
 if [ -f "$ninja_log" ]; then
   echo "Build time by module (seconds of compiling and linking, each output's latest build):"
+  # Only outputs the build still has count; the log keeps those of removed targets too.
+  ninja -C "$dir" -t targets all 2>/dev/null | sed 's/: [^:]*$//' > "$dir/.ci-times-targets"
   # One line per build step: a step with several outputs appears once per output with the
-  # same start, end and command hash.
-  awk -F'\t' '!/^#/ {
+  # same start, end and command hash, some of them as absolute paths.
+  awk -F'\t' -v prefix="$dir/" '
+    FNR == NR { current[$0] = 1; next }
+    /^#/ { next }
+    {
+      out = $4
+      if (index(out, prefix) == 1) out = substr(out, length(prefix) + 1)
+      if (!(out in current)) next
       key = $1 FS $2 FS $5
       if (key in seen) next
       seen[key] = 1
+      sub(/_suites\.cmake$/, "", out)
       t = ($2 - $1) / 1000
-      out = $4
       if (match(out, /CMakeFiles\/[^\/]+_objects\.dir\//)) {
         what = substr(out, RSTART + 11, RLENGTH - 24) " (compile)"
       } else if (match(out, /CMakeFiles\/[^\/]+\.dir\//)) {
@@ -45,9 +53,10 @@ if [ -f "$ninja_log" ]; then
       total += t
     }
     END {
-      for (w in sum) printf "%9.1f  %s\n", sum[w], w
+      sorter = "sort -rn"
+      for (w in sum) printf "%9.1f  %s\n", sum[w], w | sorter
+      close(sorter)
       printf "%9.1f  in all (CPU-bound steps on N cores take about this / N of wall time)\n", total
-    }' "$ninja_log" | sort -rn
-else
-  echo "No build in $dir yet."
+    }' "$dir/.ci-times-targets" "$ninja_log"
+  rm -f "$dir/.ci-times-targets"
 fi

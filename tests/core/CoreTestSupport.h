@@ -58,6 +58,14 @@ private:
     std::vector<quarn::LogChannel*> channels_;
 };
 
+// Keeps the stream layer's channels out of the test output for its lifetime.
+struct QuietLog {
+    CapturedLog log;
+    Redirect redirect{{&quarn::io_error_log, &quarn::io_warning_log, &quarn::io_info_log, &quarn::exception_log,
+                       &quarn::default_error_log},
+                      log.stream()};
+};
+
 // Restores the global, default and the named settings given when it goes.
 class LevelsSnapshot {
 public:

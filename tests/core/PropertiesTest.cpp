@@ -42,13 +42,6 @@ struct RecordingListener : ManagerListener {
     void on_property_changed(Property& p) override { seen.push_back(p.name + "=" + p.value); }
 };
 
-struct QuietLog {
-    coretest::CapturedLog log;
-    coretest::Redirect redirect{{&quarn::io_error_log, &quarn::io_warning_log, &quarn::io_info_log,
-                                 &quarn::exception_log, &quarn::default_error_log},
-                                log.stream()};
-};
-
 } // namespace
 
 TEST(Properties, SetValueNotifiesOnlyOnChange)
@@ -155,7 +148,7 @@ TEST(Properties, DestroyedGroupLeavesNoDanglingLinks)
 
 TEST(PropertyManager, SaveWritesTheTreeAndLoadReadsItBack)
 {
-    QuietLog quiet;
+    coretest::QuietLog quiet;
     testsupport::TempDir dir;
     const std::string path = dir.file("sub/props.dat");
     {
@@ -184,7 +177,7 @@ TEST(PropertyManager, SaveWritesTheTreeAndLoadReadsItBack)
 
 TEST(PropertyManager, SaveIfChangedAndDestruction)
 {
-    QuietLog quiet;
+    coretest::QuietLog quiet;
     testsupport::TempDir dir;
     const std::string path = dir.file("props.dat");
     {
@@ -205,7 +198,7 @@ TEST(PropertyManager, SaveIfChangedAndDestruction)
 
 TEST(PropertyManager, DamagedFileLeavesAnEmptyTreeAndTheFileInPlace)
 {
-    QuietLog quiet;
+    coretest::QuietLog quiet;
     testsupport::TempDir dir;
     const std::string path = dir.file("props.dat");
     const std::string damaged = streamtest::header() + u32(0) + u32(5) + u32(1) + "a" + u32(1000);
@@ -227,7 +220,7 @@ TEST(PropertyManager, SetFileOfAMissingPathClearsTheTree)
 
 TEST(PropertyManager, FailedSaveKeepsThePreviousFile)
 {
-    QuietLog quiet;
+    coretest::QuietLog quiet;
     testsupport::TempDir dir;
     const std::string path = dir.file("taken");
     std::filesystem::create_directory(path);

@@ -146,14 +146,6 @@ Outcome read_bytes(const std::string& bytes)
     }
 }
 
-// Damage logs many lines; they go to a file of their own.
-struct QuietLog {
-    coretest::CapturedLog log;
-    coretest::Redirect redirect{{&quarn::io_error_log, &quarn::io_warning_log, &quarn::default_error_log,
-                                 &quarn::exception_log, &quarn::io_info_log},
-                                log.stream()};
-};
-
 } // namespace
 
 TEST(StreamRobustness, ValidStreamReadsBack)
@@ -165,7 +157,7 @@ TEST(StreamRobustness, ValidStreamReadsBack)
 
 TEST(StreamRobustness, EveryTruncationOfAFileFails)
 {
-    QuietLog quiet;
+    coretest::QuietLog quiet;
     testsupport::TempDir dir;
     const std::string path = dir.file("game.dat");
     {
@@ -195,7 +187,7 @@ TEST(StreamRobustness, EveryTruncationOfAFileFails)
 
 TEST(StreamRobustness, SingleByteCorruptionsNeverCrash)
 {
-    QuietLog quiet;
+    coretest::QuietLog quiet;
     const std::string whole = valid_stream();
     const std::size_t span = whole.size();
     Counts before;
@@ -220,7 +212,7 @@ TEST(StreamRobustness, SingleByteCorruptionsNeverCrash)
 
 TEST(StreamRobustness, CorruptedHandlesAndLengthsAreRefused)
 {
-    QuietLog quiet;
+    coretest::QuietLog quiet;
     const std::string whole = valid_stream();
     // The first object record: handle, factory marker, name length, name, body length.
     struct Case {
@@ -246,7 +238,7 @@ TEST(StreamRobustness, CorruptedHandlesAndLengthsAreRefused)
 
 TEST(StreamRobustness, DeepNestingFailsInsteadOfExhaustingTheStack)
 {
-    QuietLog quiet;
+    coretest::QuietLog quiet;
     // A header-less chain of nodes, each the next of the one before: every body opens the
     // next object record before its own block record.
     const int depth = 100000;
@@ -306,7 +298,7 @@ TEST(StreamRobustness, DeepNestingFailsInsteadOfExhaustingTheStack)
 
 TEST(StreamRobustness, DamagedLegacyStreamsFailCleanly)
 {
-    QuietLog quiet;
+    coretest::QuietLog quiet;
     std::string whole;
     {
         std::stringbuf buf(std::ios_base::in | std::ios_base::out | std::ios_base::binary);
@@ -336,7 +328,7 @@ TEST(StreamRobustness, DamagedLegacyStreamsFailCleanly)
 
 TEST(StreamRobustness, RandomMultiByteDamageFailsCleanly)
 {
-    QuietLog quiet;
+    coretest::QuietLog quiet;
     const std::string whole = valid_stream();
     std::minstd_rand random(20261214); // fixed seed: the same cases every run
     Counts before;
@@ -357,7 +349,7 @@ TEST(StreamRobustness, RandomMultiByteDamageFailsCleanly)
 
 TEST(StreamRobustness, DamageAroundSkippedObjectsFailsCleanly)
 {
-    QuietLog quiet;
+    coretest::QuietLog quiet;
     std::string whole;
     {
         quarn::Factory<Stranger> temporary("class streamtest::Stranger");

@@ -6,6 +6,19 @@
 
 namespace testsupport {
 
+// One fixed step of the game's application layer, in seconds.
+constexpr float step_seconds = 0.033f;
+
+// The plum of the visual style, the backdrop of most pictures.
+constexpr std::uint32_t plum = 0xFF3D2E5C;
+
+// A 32-bit pixel from its alpha, red, green and blue (each 0..255).
+constexpr std::uint32_t argb(int a, int r, int g, int b)
+{
+    return static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(r) << 16
+        | static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b);
+}
+
 // A fresh folder under the system's temporary folder, removed with all it holds when
 // the object goes away. Tests that write files make one each.
 class TempDir {

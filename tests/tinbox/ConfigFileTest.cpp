@@ -2,6 +2,7 @@
 
 #include "TinboxLogCapture.h"
 #include "platform/system/folders.h"
+#include "TinboxFixtures.h"
 #include "support/TestSupport.h"
 #include "tinbox/PathManager.h"
 
@@ -32,10 +33,7 @@ UserConfigValue<bool> test_windowed("tinbox_test_options/@windowed", false);
 
 const char* const header = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n";
 
-std::string fixture(const char* name)
-{
-    return testsupport::data_dir() + "/tinbox/" + name;
-}
+using tinboxtest::fixture;
 
 // Every entry as "section/@name=text", in section and entry order.
 std::vector<std::string> entries_of(const ConfigFile& file)

@@ -1,6 +1,7 @@
 #include "tinbox/FlatXmlDocument.h"
 
 #include "TinboxLogCapture.h"
+#include "TinboxFixtures.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,7 @@ using testsupport::write_file;
 
 namespace {
 
-std::string fixture(const char* name)
-{
-    return testsupport::data_dir() + "/tinbox/" + name;
-}
+using tinboxtest::fixture;
 
 class FlatXmlDocumentTest : public ::testing::Test {
 protected:

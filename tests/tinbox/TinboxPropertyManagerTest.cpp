@@ -1,6 +1,7 @@
 #include "tinbox/TinboxPropertyManager.h"
 
 #include "platform/system/files.h"
+#include "TinboxFixtures.h"
 #include "support/TestSupport.h"
 #include "tinbox/XmlDocument.h"
 
@@ -18,10 +19,7 @@ using testsupport::write_file;
 
 namespace {
 
-std::string fixture(const char* name)
-{
-    return testsupport::data_dir() + "/tinbox/" + name;
-}
+using tinboxtest::fixture;
 
 std::string value_of(const PropertyManager& manager, const std::string& group, const std::string& name)
 {

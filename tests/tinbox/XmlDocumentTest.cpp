@@ -2,6 +2,7 @@
 
 #include "TinboxLogCapture.h"
 #include "engine/resources/XMLParser.h"
+#include "TinboxFixtures.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,7 @@ using testsupport::write_file;
 
 namespace {
 
-std::string fixture(const char* name)
-{
-    return testsupport::data_dir() + "/tinbox/" + name;
-}
+using tinboxtest::fixture;
 
 TEST(XmlDocumentTest, ReadsTheTreeWithAttributesTextsAndChildrenInOrder)
 {

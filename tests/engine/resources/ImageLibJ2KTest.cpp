@@ -22,14 +22,10 @@ using testsupport::write_file;
 
 namespace {
 
+using testsupport::argb;
+
 constexpr int kWidth = 5;
 constexpr int kHeight = 3;
-
-std::uint32_t Argb(int a, int r, int g, int b)
-{
-    return static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8
-        | static_cast<std::uint32_t>(b);
-}
 
 // The samples of pixel (x, y): red (or grey), green, blue, alpha.
 std::vector<int> Samples(int x, int y)
@@ -48,12 +44,12 @@ struct Kind {
 const std::vector<Kind>& Kinds()
 {
     static const std::vector<Kind> kinds = {
-        {"grey", 1, "GRAYSCALE", false, [](int x, int y) { const int g = Samples(x, y)[0]; return Argb(255, g, g, g); }},
+        {"grey", 1, "GRAYSCALE", false, [](int x, int y) { const int g = Samples(x, y)[0]; return argb(255, g, g, g); }},
         {"grey_alpha", 2, "GRAYSCALE_ALPHA", false,
-         [](int x, int y) { const auto s = Samples(x, y); return Argb(s[3], s[0], s[0], s[0]); }},
-        {"rgb", 3, "RGB", false, [](int x, int y) { const auto s = Samples(x, y); return Argb(255, s[0], s[1], s[2]); }},
-        {"rgba", 4, "RGB_ALPHA", false, [](int x, int y) { const auto s = Samples(x, y); return Argb(s[3], s[0], s[1], s[2]); }},
-        {"rgb16", 3, "RGB", true, [](int x, int y) { const auto s = Samples(x, y); return Argb(255, s[0], s[1], s[2]); }},
+         [](int x, int y) { const auto s = Samples(x, y); return argb(s[3], s[0], s[0], s[0]); }},
+        {"rgb", 3, "RGB", false, [](int x, int y) { const auto s = Samples(x, y); return argb(255, s[0], s[1], s[2]); }},
+        {"rgba", 4, "RGB_ALPHA", false, [](int x, int y) { const auto s = Samples(x, y); return argb(s[3], s[0], s[1], s[2]); }},
+        {"rgb16", 3, "RGB", true, [](int x, int y) { const auto s = Samples(x, y); return argb(255, s[0], s[1], s[2]); }},
     };
     return kinds;
 }

@@ -24,21 +24,17 @@ using testsupport::write_file;
 
 namespace {
 
+using testsupport::argb;
+
 std::string Fixture(const std::string& name)
 {
     return testsupport::data_dir() + "/resources/images/" + name;
 }
 
-std::uint32_t Argb(int a, int r, int g, int b)
-{
-    return static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8
-        | static_cast<std::uint32_t>(b);
-}
-
 // The pattern of the 5 x 3 fixtures (see make_images.py).
 std::uint32_t Pattern(int x, int y, bool withAlpha = true)
 {
-    return Argb(withAlpha ? 255 - x * 10 - y * 30 : 255, x * 50, y * 80, (x + y) * 20);
+    return argb(withAlpha ? 255 - x * 10 - y * 30 : 255, x * 50, y * 80, (x + y) * 20);
 }
 
 void ExpectPixels(const Image* image, int width, int height, const std::function<std::uint32_t(int, int)>& expected)
@@ -53,7 +49,7 @@ void ExpectPixels(const Image* image, int width, int height, const std::function
 
 std::uint32_t GifColor(int index)
 {
-    return Argb(255, index * 30, 255 - index * 30, index * 7);
+    return argb(255, index * 30, 255 - index * 30, index * 7);
 }
 
 std::uint32_t GifPattern(int x, int y)
@@ -154,10 +150,10 @@ TEST(ImageLib, PngKinds)
     const auto palette = [](int x, int y) {
         const int i = (x + y) % 4;
         const int alpha = i == 0 ? 0 : i == 1 ? 128 : 255;
-        return Argb(alpha, i * 60, 255 - i * 60, i * 10);
+        return argb(alpha, i * 60, 255 - i * 60, i * 10);
     };
     const auto grey1 = [](int x, int y) { return (x + y) & 1 ? 0xFFFFFFFFu : 0xFF000000u; };
-    const auto greyAlpha = [](int x, int y) { return Argb(y * 100, x * 60, x * 60, x * 60); };
+    const auto greyAlpha = [](int x, int y) { return argb(y * 100, x * 60, x * 60, x * 60); };
 
     const std::vector<std::pair<const char*, std::function<std::uint32_t(int, int)>>> cases = {
         {"rgba.png", pattern},
@@ -246,7 +242,7 @@ TEST(ImageLib, JpegColourAndGrey)
 {
     TempDir dir;
     // Flat colours; only the columns beside the edge feel the subsampled colour.
-    auto source = Filled(32, 16, [](int x, int) { return x < 16 ? Argb(255, 200, 40, 40) : Argb(255, 20, 180, 60); });
+    auto source = Filled(32, 16, [](int x, int) { return x < 16 ? argb(255, 200, 40, 40) : argb(255, 20, 180, 60); });
     ASSERT_TRUE(WriteJPEG(dir.file("c.jpg"), *source));
     auto colour = LoadJPEG(dir.file("c.jpg"));
     ASSERT_NE(colour, nullptr);
@@ -283,13 +279,13 @@ TEST(ImageLib, JpegInksBecomeColours)
         std::uint32_t colour;
     };
     const std::vector<Block> blocks = {
-        {{0, 0, 0, 0}, Argb(255, 255, 255, 255)},       // paper
-        {{255, 0, 0, 0}, Argb(255, 0, 255, 255)},       // cyan
-        {{0, 255, 0, 0}, Argb(255, 255, 0, 255)},       // magenta
-        {{0, 0, 255, 0}, Argb(255, 255, 255, 0)},       // yellow
-        {{0, 0, 0, 255}, Argb(255, 0, 0, 0)},           // black
-        {{127, 0, 0, 127}, Argb(255, 64, 128, 128)},    // half cyan under half black
-        {{0, 200, 100, 55}, Argb(255, 200, 43, 122)},   // a red
+        {{0, 0, 0, 0}, argb(255, 255, 255, 255)},       // paper
+        {{255, 0, 0, 0}, argb(255, 0, 255, 255)},       // cyan
+        {{0, 255, 0, 0}, argb(255, 255, 0, 255)},       // magenta
+        {{0, 0, 255, 0}, argb(255, 255, 255, 0)},       // yellow
+        {{0, 0, 0, 255}, argb(255, 0, 0, 0)},           // black
+        {{127, 0, 0, 127}, argb(255, 64, 128, 128)},    // half cyan under half black
+        {{0, 200, 100, 55}, argb(255, 200, 43, 122)},   // a red
     };
     std::vector<Inks> inks;
     for (const Block& b : blocks)
@@ -320,7 +316,7 @@ TEST(ImageLib, JpegInksBecomeColours)
 TEST(ImageLib, DamagedJpegs)
 {
     TempDir dir;
-    auto source = Filled(32, 32, [](int x, int y) { return Argb(255, x * 8, y * 8, 100); });
+    auto source = Filled(32, 32, [](int x, int y) { return argb(255, x * 8, y * 8, 100); });
     ASSERT_TRUE(WriteJPEG(dir.file("a.jpg"), *source));
     const std::string bytes = read_file(dir.file("a.jpg"));
 
@@ -392,7 +388,7 @@ TEST(ImageLib, WholeFileReadersTakeOnlyRegularFilesOfAPictureSize)
 TEST(ImageLib, PngRoundTripAndWriterFailures)
 {
     TempDir dir;
-    auto source = Filled(6, 4, [](int x, int y) { return Argb(x * 40, y * 60, x * 30, 255 - y * 20); });
+    auto source = Filled(6, 4, [](int x, int y) { return argb(x * 40, y * 60, x * 30, 255 - y * 20); });
     ASSERT_TRUE(WritePNG(dir.file("out.png"), *source));
     ExpectPixels(LoadPNG(dir.file("out.png")).get(), 6, 4, [&](int x, int y) { return source->GetBits()[y * 6 + x]; });
 
@@ -450,9 +446,9 @@ TEST(ImageLib, LoadImageChoosesTheDecoderByExtension)
 TEST(ImageLib, AlphaPictures)
 {
     TempDir dir;
-    auto colour = Filled(4, 2, [](int x, int y) { return Argb(255, x * 10, y * 10, 7); });
-    auto mask = Filled(4, 2, [](int x, int y) { return Argb(255, 1, 2, x * 50 + y); });
-    auto smallMask = Filled(2, 2, [](int, int) { return Argb(255, 0, 0, 9); });
+    auto colour = Filled(4, 2, [](int x, int y) { return argb(255, x * 10, y * 10, 7); });
+    auto mask = Filled(4, 2, [](int x, int y) { return argb(255, 1, 2, x * 50 + y); });
+    auto smallMask = Filled(2, 2, [](int, int) { return argb(255, 0, 0, 9); });
 
     ASSERT_TRUE(WritePNG(dir.file("a.png"), *colour));
     ASSERT_TRUE(WritePNG(dir.file("_a.png"), *mask));
@@ -462,20 +458,20 @@ TEST(ImageLib, AlphaPictures)
     ASSERT_TRUE(WritePNG(dir.file("_c.png"), *smallMask));
     ASSERT_TRUE(WritePNG(dir.file("_maskonly.png"), *mask));
 
-    const auto merged = [](int x, int y) { return Argb(x * 50 + y, x * 10, y * 10, 7); };
+    const auto merged = [](int x, int y) { return argb(x * 50 + y, x * 10, y * 10, 7); };
     ExpectPixels(LoadImage(dir.file("a.png"), true).get(), 4, 2, merged);
     ExpectPixels(LoadImage(dir.file("a"), true).get(), 4, 2, merged);
     // Without alpha lookup the mask is ignored.
-    ExpectPixels(LoadImage(dir.file("a.png"), false).get(), 4, 2, [](int x, int y) { return Argb(255, x * 10, y * 10, 7); });
+    ExpectPixels(LoadImage(dir.file("a.png"), false).get(), 4, 2, [](int x, int y) { return argb(255, x * 10, y * 10, 7); });
     // A name without extension also finds name + "_".
     ExpectPixels(LoadImage(dir.file("b"), true).get(), 4, 2, merged);
-    EXPECT_EQ(LoadImage(dir.file("b.png"), true)->GetBits()[5], Argb(255, 10, 10, 7));
+    EXPECT_EQ(LoadImage(dir.file("b.png"), true)->GetBits()[5], argb(255, 10, 10, 7));
     // A mask of another size leaves the picture alone.
-    ExpectPixels(LoadImage(dir.file("c.png"), true).get(), 4, 2, [](int x, int y) { return Argb(255, x * 10, y * 10, 7); });
+    ExpectPixels(LoadImage(dir.file("c.png"), true).get(), 4, 2, [](int x, int y) { return argb(255, x * 10, y * 10, 7); });
     // Only the mask: a picture of the alpha colour with that mask.
-    ExpectPixels(LoadImage(dir.file("maskonly.png"), true).get(), 4, 2, [](int x, int y) { return Argb(x * 50 + y, 255, 255, 255); });
+    ExpectPixels(LoadImage(dir.file("maskonly.png"), true).get(), 4, 2, [](int x, int y) { return argb(x * 50 + y, 255, 255, 255); });
     gAlphaComposeColor = 0x102030;
-    ExpectPixels(LoadImage(dir.file("maskonly.png"), true).get(), 4, 2, [](int x, int y) { return Argb(x * 50 + y, 0x10, 0x20, 0x30); });
+    ExpectPixels(LoadImage(dir.file("maskonly.png"), true).get(), 4, 2, [](int x, int y) { return argb(x * 50 + y, 0x10, 0x20, 0x30); });
     gAlphaComposeColor = 0xFFFFFF;
     EXPECT_EQ(LoadImage(dir.file("nothing.png"), true), nullptr);
 }
@@ -513,7 +509,7 @@ TEST(ImageLib, CreateRefusesUnreasonableSizes)
 TEST(ImageLib, FuzzedPicturesNeverCrash)
 {
     TempDir dir;
-    auto source = Filled(12, 9, [](int x, int y) { return Argb(255, x * 20, y * 25, 90); });
+    auto source = Filled(12, 9, [](int x, int y) { return argb(255, x * 20, y * 25, 90); });
     ASSERT_TRUE(WriteJPEG(dir.file("s.jpg"), *source));
     ASSERT_TRUE(WriteInkJpeg(dir.file("ycck.jpg"), {{0, 200, 100, 55}, {255, 0, 0, 0}}, true));
     const std::vector<std::pair<std::string, std::string>> seeds = {

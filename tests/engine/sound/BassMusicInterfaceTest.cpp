@@ -17,6 +17,8 @@
 using namespace Zesty;
 using soundtest::MakeWav;
 using soundtest::Render;
+using soundtest::AnyWindow;
+using soundtest::Peak;
 
 #ifndef LEXORB_AUDIOLIB_BUILD_DIR
 #define LEXORB_AUDIOLIB_BUILD_DIR ""
@@ -69,18 +71,6 @@ std::string MakeModule() {
     for (int i = 0; i < 32; ++i)
         m += static_cast<char>(i < 16 ? 100 : -100);
     return m;
-}
-
-int Peak(const std::vector<std::int16_t>& samples) {
-    int peak = 0;
-    for (auto s : samples)
-        peak = std::max(peak, std::abs(static_cast<int>(s)));
-    return peak;
-}
-
-SoundWindow AnyWindow() {
-    static int window;
-    return &window;
 }
 
 class MusicTest : public ::testing::Test {

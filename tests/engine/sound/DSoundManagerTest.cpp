@@ -14,13 +14,9 @@
 using namespace Zesty;
 using soundtest::MakeWav;
 using soundtest::Render;
+using soundtest::AnyWindow;
 
 namespace {
-
-SoundWindow AnyWindow() {
-    static int window;
-    return &window;
-}
 
 class SoundManagerTest : public ::testing::Test {
 protected:

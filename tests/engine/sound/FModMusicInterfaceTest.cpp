@@ -15,24 +15,14 @@
 using namespace Zesty;
 using soundtest::MakeWav;
 using soundtest::Render;
+using soundtest::AnyWindow;
+using soundtest::Peak;
 
 #ifndef LEXORB_AUDIOLIB_BUILD_DIR
 #define LEXORB_AUDIOLIB_BUILD_DIR ""
 #endif
 
 namespace {
-
-SoundWindow AnyWindow() {
-    static int window;
-    return &window;
-}
-
-int Peak(const std::vector<std::int16_t>& samples) {
-    int peak = 0;
-    for (auto s : samples)
-        peak = std::max(peak, std::abs(static_cast<int>(s)));
-    return peak;
-}
 
 // The second library is started by the sound manager, as in the program.
 class SecondLibraryTest : public ::testing::Test {

@@ -17,13 +17,9 @@
 using namespace Zesty;
 using soundtest::MakeAu;
 using soundtest::MakeWav;
+using soundtest::AnyWindow;
 
 namespace {
-
-SoundWindow AnyWindow() {
-    static int window;
-    return &window;
-}
 
 std::vector<std::int16_t> Samples16(const platform::sound::Buffer& buffer) {
     std::vector<std::int16_t> out(buffer.size() / 2);

@@ -3,6 +3,7 @@
 #include "platform/sound/sound.h"
 #include "platform/system/folders.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace soundtest {
@@ -92,6 +93,13 @@ DataHome::~DataHome() {
         setenv("XDG_DATA_HOME", mOld.c_str(), 1);
     else
         unsetenv("XDG_DATA_HOME");
+}
+
+int Peak(const std::vector<std::int16_t>& samples) {
+    int peak = 0;
+    for (auto s : samples)
+        peak = std::max(peak, std::abs(static_cast<int>(s)));
+    return peak;
 }
 
 } // namespace soundtest

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/sound/SoundManager.h"
+
 namespace soundtest {
 
 // A RIFF WAVE file of 16-bit (or 8-bit) PCM samples.
@@ -13,6 +15,16 @@ std::string MakeWav8(const std::vector<std::uint8_t>& samples, std::uint32_t rat
 // A Sun AU file: header, then the data bytes as given.
 std::string MakeAu(std::uint32_t encoding, std::uint32_t rate, std::uint32_t channels,
                    const std::vector<std::uint8_t>& data);
+
+// A window handle for managers under test: the sound layer only keeps it.
+inline Zesty::SoundWindow AnyWindow()
+{
+    static int window;
+    return &window;
+}
+
+// The largest magnitude among the samples.
+int Peak(const std::vector<std::int16_t>& samples);
 
 // Renders frames of the process mixer (its device paused by the caller).
 std::vector<std::int16_t> Render(std::uint32_t frames);

@@ -12,7 +12,7 @@ namespace {
 using namespace boardtest;
 using lx::CellRef;
 
-constexpr float step_seconds = 0.033f;
+using testsupport::step_seconds;
 
 std::shared_ptr<FixedLevel> level_of(FixedLevel::Lines rows)
 {

@@ -14,7 +14,7 @@ namespace {
 using namespace boardtest;
 using lx::CellRef;
 
-constexpr float step_seconds = 0.033f;
+using testsupport::step_seconds;
 
 bool holds(const lx::CellList& cells, const CellRef& cell)
 {

@@ -53,8 +53,8 @@ using gametest::blue;
 using gametest::green;
 using gametest::red;
 
-constexpr float step_seconds = 0.033f;
-constexpr std::uint32_t plum = 0xFF3D2E5C;
+using testsupport::step_seconds;
+using testsupport::plum;
 
 class RowCounter : public lx::GameEventListener {
 public:

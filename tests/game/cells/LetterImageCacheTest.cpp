@@ -42,7 +42,7 @@ private:
     int width_;
 };
 
-std::uint32_t at(Zesty::Image* image, int x, int y)
+std::uint32_t letter_pixel(Zesty::Image* image, int x, int y)
 {
     return static_cast<Zesty::MemoryImage*>(image)->GetPixels()[y * image->mWidth + x];
 }
@@ -65,9 +65,9 @@ TEST_P(LetterPlacement, CentresTheLetterInWhite)
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->mWidth, 68);
     EXPECT_EQ(image->mHeight, 68);
-    EXPECT_EQ(at(image, p.x, p.y), 0xFFFFFFFFu);
+    EXPECT_EQ(letter_pixel(image, p.x, p.y), 0xFFFFFFFFu);
     EXPECT_EQ(font.drawn, std::vector<std::string>{"m"});
-    EXPECT_EQ(at(image, 0, 0), 0u);
+    EXPECT_EQ(letter_pixel(image, 0, 0), 0u);
 }
 
 // x = (68 - width) / 2, baseline y = (68 - height) / 2 + ascent, integer divisions.

@@ -24,22 +24,22 @@ using quarn::tinbox::Skin;
 using Zesty::MemoryImage;
 using Zesty::Point;
 
-constexpr int side = 8;
+constexpr int cell_side = 8;
 constexpr Pixel ground = 0xFF101010;
 constexpr Pixel puff = 0xFF00C000;
 constexpr Pixel pointer = 0xFF0000C0;
 // The normal background in four quadrants, so a point tells where in the picture it lies.
 constexpr Pixel quadrant[4] = {0xFFA00000, 0xFFB00000, 0xFFC00000, 0xFFD00000};
-constexpr Pixel selected_colour = 0xFFE0E000;
+constexpr Pixel selected_fill = 0xFFE0E000;
 constexpr Pixel hover_colour = 0xFF00E0E0;
 
 std::unique_ptr<MemoryImage> picture(Pixel (*colour)(int x, int y))
 {
     auto image = std::make_unique<MemoryImage>();
-    image->Create(side, side);
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
-            image->GetPixels()[y * side + x] = colour(x, y);
+    image->Create(cell_side, cell_side);
+    for (int y = 0; y < cell_side; ++y)
+        for (int x = 0; x < cell_side; ++x)
+            image->GetPixels()[y * cell_side + x] = colour(x, y);
     image->OnPixelsChanged();
     return image;
 }
@@ -48,8 +48,8 @@ std::unique_ptr<MemoryImage> picture(Pixel (*colour)(int x, int y))
 class QuadrantSkin : public lx::CellSkin {
 public:
     QuadrantSkin()
-        : normal_(picture([](int x, int y) { return quadrant[(y >= side / 2) * 2 + (x >= side / 2)]; })),
-          selected_(picture([](int, int) { return selected_colour; })),
+        : normal_(picture([](int x, int y) { return quadrant[(y >= cell_side / 2) * 2 + (x >= cell_side / 2)]; })),
+          selected_(picture([](int, int) { return selected_fill; })),
           active_(picture([](int, int y) { return y == 0 ? hover_colour : Pixel(0); }))
     {
     }
@@ -111,7 +111,7 @@ protected:
     lx::CellRef cell(char letter, std::uint32_t state, int group, Point at)
     {
         auto made = std::make_shared<lx::Cell>(cell_skin);
-        made->set_size(side, side);
+        made->set_size(cell_side, cell_side);
         made->set_letter(letter);
         made->clear_flags(lx::cell_normal);
         made->set_flags(state);
@@ -193,7 +193,7 @@ TEST_F(SkinCellPicturesTest, ADrawnCellShowsItsComposedPictureAtItsPosition)
     hovered->set_flags(lx::cell_selected);
     clear_target();
     cells.draw(graphics);
-    EXPECT_EQ(drawn(10 + 3, 12 + 4), selected_colour);
+    EXPECT_EQ(drawn(10 + 3, 12 + 4), selected_fill);
     EXPECT_EQ(drawn(10 + 3, 12 + 0), hover_colour);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/ZestyAppBase.h"
 #include "engine/resources/ResourceManager.h"
 #include "support/TestSupport.h"
+#include "tinbox/gui/ControlsFixture.h"
 #include "tinbox/gui/Skin.h"
 
 #include <gtest/gtest.h>
@@ -19,25 +20,13 @@ using quarn::tinbox::Skin;
 using testsupport::write_file;
 using Zesty::Point;
 
-// An uncompressed 32-bit TGA, top row first; pixels not listed are 0.
-std::string tga(int width, int height, const std::map<std::pair<int, int>, std::uint32_t>& pixels)
+// A 32-bit TGA whose pixels not listed are 0.
+std::string sparse_tga(int width, int height, const std::map<std::pair<int, int>, std::uint32_t>& pixels)
 {
-    std::string bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    bytes += static_cast<char>(width);
-    bytes += static_cast<char>(0);
-    bytes += static_cast<char>(height);
-    bytes += static_cast<char>(0);
-    bytes += static_cast<char>(32);
-    bytes += static_cast<char>(0x28);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const auto found = pixels.find({x, y});
-            const std::uint32_t v = found == pixels.end() ? 0 : found->second;
-            for (int shift = 0; shift < 32; shift += 8)
-                bytes += static_cast<char>(v >> shift & 0xFF);
-        }
-    }
-    return bytes;
+    return controls_test::tga(width, height, [&pixels](int x, int y) {
+        const auto found = pixels.find({x, y});
+        return found == pixels.end() ? 0u : found->second;
+    });
 }
 
 // A four-cel pointer sheet "root/tutorial/bottle_hint" with a five-point path drawn as
@@ -47,11 +36,11 @@ class StrokeHintTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        write_file(dir.file("sheet.tga"), tga(16, 2, {{{0, 0}, 0xFF808080u}}));
-        write_file(dir.file("path.tga"), tga(8, 4,
+        write_file(dir.file("sheet.tga"), sparse_tga(16, 2, {{{0, 0}, 0xFF808080u}}));
+        write_file(dir.file("path.tga"), sparse_tga(8, 4,
             {{{6, 3}, 0xFF000001u}, {{1, 0}, 0xFF000002u}, {{4, 2}, 0xFF000003u}, {{0, 3}, 0xFF000004u},
                 {{7, 0}, 0xFF000005u}}));
-        write_file(dir.file("blank.tga"), tga(4, 4, {}));
+        write_file(dir.file("blank.tga"), sparse_tga(4, 4, {}));
         write_file(dir.file("resources.xml"),
             "<ResourceManifest>\n"
             "  <Resources id=\"game\">\n"

@@ -26,7 +26,7 @@ using quarn::lexorb::SimpleLevelTime;
 using quarn::lexorb::SimpleLives;
 using quarn::tinbox::Skin;
 
-constexpr std::uint32_t plum = 0xFF3D2E5C;
+using testsupport::plum;
 
 using StatusData = gametest::PackedGameTest;
 

@@ -104,7 +104,7 @@ private:
     std::function<void()>* drop_game_;
 };
 
-constexpr std::uint32_t plum = 0xFF3D2E5C;
+using testsupport::plum;
 
 // Stands for the game screen under the modal level-end screens.
 class HostScreen : public quarn::tinbox::BasicScreen {

@@ -30,7 +30,7 @@ namespace lx = quarn::lexorb;
 using quarn::tinbox::Skin;
 using Zesty::Point;
 
-constexpr std::uint32_t plum = 0xFF3D2E5C;
+using testsupport::plum;
 
 // The red, green and blue of a frame pixel.
 struct Rgb {

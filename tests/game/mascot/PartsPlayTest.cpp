@@ -64,8 +64,8 @@ using lx::CellList;
 using lx::CellRef;
 using quarn::tinbox::Skin;
 
-constexpr float step_seconds = 0.033f;
-constexpr std::uint32_t plum = 0xFF3D2E5C;
+using testsupport::step_seconds;
+using testsupport::plum;
 
 // What the game's events told: rows, points, fired bonuses and submitted words.
 class EventLog : public lx::GameEventListener {

@@ -21,7 +21,7 @@ namespace {
 
 using quarn::tinbox::Skin;
 
-constexpr std::uint32_t plum = 0xFF3D2E5C;
+using testsupport::plum;
 
 class MedalsData : public gametest::PackedGameTest {
 protected:

@@ -34,7 +34,7 @@ namespace {
 
 using quarn::tinbox::Skin;
 
-constexpr std::uint32_t plum = 0xFF3D2E5C;
+using testsupport::plum;
 constexpr std::uint32_t night = 0xFF2B2140;
 const Zesty::Color cream(255, 251, 238, 255);
 const Zesty::Color lilac(201, 184, 232, 255);

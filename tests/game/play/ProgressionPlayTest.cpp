@@ -46,8 +46,8 @@ using lx::CellList;
 using lx::CellRef;
 using quarn::tinbox::Skin;
 
-constexpr float step_seconds = 0.033f;
-constexpr std::uint32_t plum = 0xFF3D2E5C;
+using testsupport::step_seconds;
+using testsupport::plum;
 const char* const player = "Ada";
 
 // The game screen's medals row: keeps every medal that arrives and every call.

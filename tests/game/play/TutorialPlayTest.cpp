@@ -26,7 +26,7 @@ namespace {
 using namespace playtest;
 using lx::CellCoordinate;
 
-constexpr float step_seconds = 0.033f;
+using testsupport::step_seconds;
 
 class TutorialPlay : public SimpleGameTest {
 protected:

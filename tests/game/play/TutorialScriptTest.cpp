@@ -139,7 +139,7 @@ const char* const three_words = R"(<?xml version="1.0"?>
 </tutorial_file>
 )";
 
-constexpr float step_seconds = 0.033f;
+using testsupport::step_seconds;
 
 // The phrase of that name as the script says it: the text of the skin the process holds
 // (other suites of this program may have left one), else the key.

@@ -1,6 +1,7 @@
 // The device's calls as the engine sees them: the call log, the fault hook, the adapter,
 // shared palettes, the numbered state setters and the drawing faults for capability tests.
 #include "platform/d3d/device.h"
+#include "DeviceTestSupport.h"
 
 #include "support/SurfacePixels.h"
 
@@ -18,12 +19,8 @@ using namespace platform::d3d;
 
 namespace {
 
-std::uint32_t pixel(const Surface& s, int x, int y) { return testsupport::surface_pixel(s, x, y); }
-
-TLVertex vtx(float x, float y, std::uint32_t color = 0xFFFFFFFF, float tu = 0, float tv = 0)
-{
-    return TLVertex{x, y, 0, 1, color, 0, tu, tv};
-}
+using d3dtest::pixel;
+using d3dtest::vtx;
 
 // Leaves the process-wide hooks and adapter as it found them.
 class DeviceHooks : public ::testing::Test {

@@ -1,4 +1,5 @@
 #include "platform/d3d/device.h"
+#include "DeviceTestSupport.h"
 
 #include "support/SurfacePixels.h"
 
@@ -15,13 +16,13 @@ using namespace platform::d3d;
 
 namespace {
 
+using d3dtest::pixel;
+using d3dtest::vtx;
+
 std::shared_ptr<Surface> make_target(int w, int h, const PixelFormat& format)
 {
     return std::make_shared<Surface>(w, h, format, SurfaceMemory::System);
 }
-
-// Stored pixels: the device leaves the unused top byte of 32-bit pixels zero.
-std::uint32_t pixel(const Surface& s, int x, int y) { return testsupport::surface_pixel(s, x, y); }
 
 // An A8R8G8B8 texture of one row.
 std::shared_ptr<Texture> row_texture(const Device& device, const std::vector<std::uint32_t>& texels)
@@ -34,11 +35,6 @@ std::shared_ptr<Texture> row_texture(const Device& device, const std::vector<std
     std::memcpy(lock.pixels, texels.data(), texels.size() * 4);
     texture->unlock();
     return texture;
-}
-
-TLVertex vtx(float x, float y, std::uint32_t color = 0xFFFFFFFF, float tu = 0, float tv = 0)
-{
-    return TLVertex{x, y, 0, 1, color, 0, tu, tv};
 }
 
 void use_alpha_blend(Device& device, Blend src = Blend::SrcAlpha, Blend dest = Blend::InvSrcAlpha)

@@ -1,6 +1,7 @@
 // Long spans through the rasteriser's quick loops (more pixels than one batch, texture
 // edges crossed, every alpha), each pixel checked against the rule worked out here.
 #include "platform/d3d/device.h"
+#include "DeviceTestSupport.h"
 
 #include "support/SurfacePixels.h"
 
@@ -15,12 +16,8 @@ using namespace platform::d3d;
 
 namespace {
 
-std::uint32_t pixel(const Surface& s, int x, int y) { return testsupport::surface_pixel(s, x, y); }
-
-TLVertex vtx(float x, float y, std::uint32_t color, float tu, float tv)
-{
-    return TLVertex{x, y, 0, 1, color, 0, tu, tv};
-}
+using d3dtest::pixel;
+using d3dtest::vtx;
 
 std::uint32_t widen(std::uint32_t v, int bits)
 {
