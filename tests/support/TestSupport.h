@@ -9,6 +9,11 @@ namespace testsupport {
 // One fixed step of the game's application layer, in seconds.
 constexpr float step_seconds = 0.033f;
 
+// Key codes of the window's key messages.
+constexpr std::uint32_t vk_return = 13;
+constexpr std::uint32_t vk_escape = 27;
+constexpr std::uint32_t vk_space = 32;
+
 // The plum of the visual style, the backdrop of most pictures.
 constexpr std::uint32_t plum = 0xFF3D2E5C;
 

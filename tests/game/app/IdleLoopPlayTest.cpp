@@ -19,7 +19,7 @@ namespace {
 
 namespace lx = quarn::lexorb;
 
-constexpr std::uint32_t vk_space = 0x20;
+using testsupport::vk_space;
 
 class IdleLoop : public gametest::ScreenStackPlay {
 protected:

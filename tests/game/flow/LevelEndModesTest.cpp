@@ -21,9 +21,9 @@ namespace {
 namespace lx = quarn::lexorb;
 using levelend::LevelEndPlay;
 
-constexpr std::uint32_t vk_return = 13;
-constexpr std::uint32_t vk_escape = 27;
-constexpr std::uint32_t vk_space = 32;
+using testsupport::vk_return;
+using testsupport::vk_escape;
+using testsupport::vk_space;
 
 // A mode of the test's, deleted with the game as the profile manager drops it.
 template <class Mode>

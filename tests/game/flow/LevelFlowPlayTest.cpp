@@ -50,8 +50,8 @@ namespace {
 
 namespace lx = quarn::lexorb;
 
-constexpr std::uint32_t vk_return = 13;
-constexpr std::uint32_t vk_space = 32;
+using testsupport::vk_return;
+using testsupport::vk_space;
 constexpr std::uint32_t background = 0xFF1E3A2F;
 const char* const player = "Ada";
 

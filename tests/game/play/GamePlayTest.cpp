@@ -69,7 +69,7 @@ namespace lx = quarn::lexorb;
 namespace tb = quarn::tinbox;
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t vk_space = 0x20;
+using testsupport::vk_space;
 const char* const player_name = "Ada";
 
 using gametest::find_word;

@@ -59,7 +59,7 @@ namespace lx = quarn::lexorb;
 namespace tb = quarn::tinbox;
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t vk_escape = 27;
+using testsupport::vk_escape;
 const char* const first_player = "Ada";
 const char* const second_player = "Bea";
 

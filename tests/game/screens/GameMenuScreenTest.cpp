@@ -35,8 +35,8 @@ namespace lx = quarn::lexorb;
 using quarn::tinbox::Skin;
 using quarn::tinbox::StringPushButton;
 
-constexpr std::uint32_t vk_return = 13;
-constexpr std::uint32_t vk_escape = 27;
+using testsupport::vk_return;
+using testsupport::vk_escape;
 const std::string root = "root/game/menu_screen";
 
 // A game whose lives the test counts.

@@ -31,8 +31,8 @@ using quarn::screens::ScreenSystem;
 using quarn::tinbox::PositionsPath;
 using quarn::tinbox::Skin;
 
-constexpr std::uint32_t vk_return = 13;
-constexpr std::uint32_t vk_escape = 27;
+using testsupport::vk_return;
+using testsupport::vk_escape;
 
 std::vector<int> repeated(int count, int value)
 {

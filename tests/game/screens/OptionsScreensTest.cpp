@@ -40,13 +40,7 @@ using gametest::GameSandbox;
 namespace lexorb = quarn::lexorb;
 namespace tinbox = quarn::tinbox;
 
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testsupport::read_file;
 
 // The user configuration file with the stored screen mode written one way: the program
 // stores the window's mode again at its end, as 1 or 0.

@@ -26,8 +26,8 @@ namespace io = quarn::io;
 using levelend::LevelEndPlay;
 using quarn::tinbox::Skin;
 
-constexpr std::uint32_t vk_return = 13;
-constexpr std::uint32_t vk_escape = 27;
+using testsupport::vk_return;
+using testsupport::vk_escape;
 
 const std::string result_root = "root/game/level_complete/";
 
