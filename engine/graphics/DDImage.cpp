@@ -596,10 +596,15 @@ void DDImage::BlitStretched(Image* source, const Rect& destRect, const Rect& src
         return;
     }
     if (src == nullptr) return;
-    MemoryImage temp(mHost);
-    temp.Create(vis.mWidth, vis.mHeight);
-    temp.StretchSmooth(src, Rect(0, 0, vis.mWidth, vis.mHeight), fsrc, Color::White, DRAWMODE_NORMAL);
-    Blit(&temp, vis.mX, vis.mY, Rect(0, 0, vis.mWidth, vis.mHeight), color, mode);
+    if (mode != DRAWMODE_NORMAL && mode != DRAWMODE_ADDITIVE) {
+        // The stretch loop blends and adds; other modes go through an image of their own.
+        MemoryImage temp(mHost);
+        temp.Create(vis.mWidth, vis.mHeight);
+        temp.StretchSmooth(src, Rect(0, 0, vis.mWidth, vis.mHeight), fsrc, Color::White, DRAWMODE_NORMAL);
+        Blit(&temp, vis.mX, vis.mY, Rect(0, 0, vis.mWidth, vis.mHeight), color, mode);
+        return;
+    }
+    SmoothSurface(src, vis, fsrc, color, mode);
 }
 
 void DDImage::BlitStretchedMirrored(Image* source, const Rect& destRect, const Rect& srcRect, const Rect& clip,

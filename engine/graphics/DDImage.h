@@ -137,6 +137,12 @@ private:
                         const Color& color, DrawMode mode, double angle, float centerX, float centerY);
     void StretchedSurface(MemoryImage* src, const Rect& vis, const FRect& fsrc, const Color& color, DrawMode mode,
                           bool mirror);
+    // The smooth stretch onto the surface, without an image in between.
+    void SmoothSurface(MemoryImage* src, const Rect& vis, const FRect& fsrc, const Color& color, DrawMode mode);
+    // The stretch loop over premultiplied native pixels (or palette indices into them);
+    // opaque allows rows to be stored as they are.
+    void StretchedNative(const uint32_t* N, const uint8_t* indices, int srcWidth, int srcHeight, bool opaque,
+                         const Rect& vis, const FRect& fsrc, const Color& color, DrawMode mode, bool mirror);
     void CoverageSurface(const Span* spans, int count, const Color& color, const uint8_t* coverage,
                          int coverageX, int coverageY, int coveragePitch, int coverageHeight);
     friend class DDInterface;
