@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <new>
 #include <string>
 #include <typeindex>
@@ -32,6 +33,13 @@ public:
     // A new default-constructed object seen through its stream base; null for factories
     // whose class is not an io::Object (such as the reference-block factories).
     virtual io::Object* create_object() { return nullptr; }
+    // The same, owned by a shared pointer from the start (null when create_object gives
+    // none). A factory that knows its class makes object and counts in one allocation.
+    virtual std::shared_ptr<io::Object> create_shared_object()
+    {
+        io::Object* object = create_object();
+        return object ? std::shared_ptr<io::Object>(object) : nullptr;
+    }
 
     const std::string& name() const { return name_; }
     AbstractFactory* shadowed() const { return next_; }
@@ -80,6 +88,13 @@ public:
     {
         if constexpr (std::is_base_of_v<io::Object, T>)
             return new T();
+        else
+            return nullptr;
+    }
+    std::shared_ptr<io::Object> create_shared_object() override
+    {
+        if constexpr (std::is_base_of_v<io::Object, T>)
+            return std::make_shared<T>();
         else
             return nullptr;
     }

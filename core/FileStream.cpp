@@ -63,9 +63,10 @@ bool BasicFileBuf::make_buffer()
 {
     if (buffer_)
         return true;
+    // Large enough that a save of a few megabytes is a handful of writes.
     const std::size_t page = static_cast<std::size_t>(page_size() > 0 ? page_size() : 4096);
-    size_ = ((4096 + page - 1) / page) * page;
-    owned_ = std::make_unique<char[]>(size_);
+    size_ = ((buffer_size + page - 1) / page) * page;
+    owned_ = std::make_unique_for_overwrite<char[]>(size_);
     buffer_ = owned_.get();
     return true;
 }

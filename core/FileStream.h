@@ -12,6 +12,8 @@ namespace quarn::io {
 // A stream buffer over the library's file object. Bytes pass through unchanged.
 class BasicFileBuf : public StreamBufEx {
 public:
+    static constexpr std::size_t buffer_size = 256 * 1024;
+
     BasicFileBuf() = default;
     ~BasicFileBuf() override;
     BasicFileBuf(const BasicFileBuf&) = delete;

@@ -186,6 +186,12 @@ OStream& OStream::write_bytes(const void* bytes, std::size_t n)
     }
     if (n == 0)
         return *this;
+    if (open_objects_ > 0) {
+        append_pending(bytes, n);
+        return *this;
+    }
+    if (base_buffer_ && base_buffer_->put_into_area(bytes, n))
+        return *this;
     std::streamsize put = 0;
     try {
         put = buffer_->sputn(static_cast<const char*>(bytes), static_cast<std::streamsize>(n));
@@ -196,6 +202,53 @@ OStream& OStream::write_bytes(const void* bytes, std::size_t n)
     if (put < static_cast<std::streamsize>(n))
         fail_with(eofbit | failbit);
     return *this;
+}
+
+void OStream::append_pending(const void* bytes, std::size_t n)
+{
+    if (pending_capacity_ - pending_size_ < n) {
+        std::size_t capacity = pending_capacity_ ? pending_capacity_ * 2 : 4096;
+        while (capacity - pending_size_ < n)
+            capacity *= 2;
+        try {
+            auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+            if (pending_size_)
+                std::memcpy(grown.get(), pending_.get(), pending_size_);
+            pending_ = std::move(grown);
+        } catch (...) {
+            state_ |= badbit | failbit;
+            throw;
+        }
+        pending_capacity_ = capacity;
+    }
+    std::memcpy(pending_.get() + pending_size_, bytes, n);
+    pending_size_ += n;
+}
+
+void OStream::flush_pending()
+{
+    const std::size_t n = pending_size_;
+    pending_size_ = 0;
+    if (n > 0 && buffer_) {
+        // Written even after a failure inside the object, as far as the object got.
+        const bool report = can_proceed();
+        if (!(base_buffer_ && base_buffer_->put_into_area(pending_.get(), n))) {
+            std::streamsize put = 0;
+            try {
+                put = buffer_->sputn(pending_.get(), static_cast<std::streamsize>(n));
+            } catch (...) {
+                state_ |= badbit | failbit;
+                throw;
+            }
+            if (report && put < static_cast<std::streamsize>(n))
+                fail_with(eofbit | failbit);
+        }
+    }
+    // One very large object does not keep its memory for the stream's lifetime.
+    if (pending_capacity_ > (std::size_t{1} << 20)) {
+        pending_.reset();
+        pending_capacity_ = 0;
+    }
 }
 
 OStream& OStream::write_string(const char* bytes, std::size_t n)
@@ -225,8 +278,16 @@ OStream& OStream::write_object(const Object* object, bool untracked)
     static const std::string no_name;
     if (!object)
         return write_object(object, no_name, untracked);
-    const std::string* name = AbstractFactory::stream_name_of(typeid(*object));
-    return write_object(object, name ? *name : no_name, untracked);
+    // Streams mostly write runs of one class: its name is looked up once per run.
+    const std::type_info& type = typeid(*object);
+    if (last_type_ != &type && !(last_type_ && *last_type_ == type)) {
+        const std::string* name = AbstractFactory::stream_name_of(type);
+        if (!name)
+            return write_object(object, no_name, untracked);
+        last_type_ = &type;
+        last_type_name_ = name;
+    }
+    return write_object(object, *last_type_name_, untracked);
 }
 
 OStream& OStream::write_object(const Object* object, const std::string& type_name, bool untracked)
@@ -239,34 +300,38 @@ OStream& OStream::write_object(const Object* object, const std::string& type_nam
     if (!registry().write_header(*this, object, type_name, untracked))
         return *this;
 
-    auto save_body = [&] {
+    if (!(mode_ & mode_lengths)) {
         try {
             object->save(*this);
         } catch (...) {
             state_ |= badbit | failbit;
             throw;
         }
-    };
-
-    if (mode_ & mode_lengths) {
-        const std::int64_t start = tellp();
-        write_u32(unpatched_length);
-        if (failed())
-            return *this;
-        save_body();
-        const std::int64_t end = tellp();
-        if (start == -1 || end == -1 || seekp(start) == -1) {
-            fail_with(softbit);
-            return *this;
-        }
-        const std::int64_t body = end - start - 4;
-        write_u32(body < 0 || body >= unpatched_length ? unpatched_length
-                                                        : static_cast<std::uint32_t>(body));
-        if (!failed() && seekp(end) == -1)
-            fail_with(failbit);
-    } else {
-        save_body();
+        return *this;
     }
+
+    // The body is gathered behind its length field and the length patched in memory.
+    const std::size_t start = pending_size_;
+    ++open_objects_;
+    try {
+        write_u32(unpatched_length);
+        if (!failed())
+            object->save(*this);
+    } catch (...) {
+        state_ |= badbit | failbit;
+        if (--open_objects_ == 0)
+            pending_size_ = 0;
+        throw;
+    }
+    --open_objects_;
+    if (!failed() && pending_size_ >= start + 4) {
+        const std::size_t body = pending_size_ - start - 4;
+        const std::uint32_t length =
+            body >= unpatched_length ? unpatched_length : static_cast<std::uint32_t>(body);
+        std::memcpy(pending_.get() + start, &length, 4);
+    }
+    if (open_objects_ == 0)
+        flush_pending();
     return *this;
 }
 
@@ -286,11 +351,14 @@ OStream& OStream::write_blob(const void* address, std::uint32_t size, const std:
 
 std::int64_t OStream::tellp()
 {
-    return tell(std::ios_base::out);
+    const std::int64_t at = tell(std::ios_base::out);
+    return at == -1 ? -1 : at + static_cast<std::int64_t>(pending_size_);
 }
 
 std::int64_t OStream::seekp(std::int64_t position)
 {
+    if (open_objects_ > 0)
+        return -1;
     return seek(position, std::ios_base::out);
 }
 
@@ -361,6 +429,8 @@ IStream& IStream::read_bytes(void* target, std::size_t n)
         return *this;
     }
     if (n == 0)
+        return *this;
+    if (base_buffer_ && base_buffer_->get_from_area(target, n))
         return *this;
     const std::streamsize got = get_bytes(target, n);
     if (got < static_cast<std::streamsize>(n))
@@ -523,7 +593,7 @@ void IStream::read_header()
     }
 }
 
-Object* IStream::read_object(AbstractFactory* factory)
+Object* IStream::read_object(AbstractFactory* factory, bool shared_owner)
 {
     last_object_new_ = false;
     Registry& reg = registry();
@@ -539,7 +609,7 @@ Object* IStream::read_object(AbstractFactory* factory)
     }
     AbstractFactory* maker = factory ? factory : result.factory;
     if (maker)
-        return load_object(maker, scratch);
+        return load_object(maker, scratch, shared_owner);
 
     std::uint32_t length = 0;
     read_u32(length);
@@ -563,7 +633,7 @@ struct LengthCheck {
 
 } // namespace
 
-Object* IStream::load_object(AbstractFactory* factory, std::uint32_t& handle_scratch)
+Object* IStream::load_object(AbstractFactory* factory, std::uint32_t& handle_scratch, bool shared_owner)
 {
     std::uint32_t length = 0;
     const bool lengths = (mode_ & mode_lengths) != 0;
@@ -589,7 +659,15 @@ Object* IStream::load_object(AbstractFactory* factory, std::uint32_t& handle_scr
         ~DepthGuard() { --depth; }
     } depth_guard(depth_);
 
-    Object* object = factory->create_object();
+    Object* object = nullptr;
+    if (shared_owner) {
+        std::shared_ptr<Object> owner = factory->create_shared_object();
+        object = owner.get();
+        if (object)
+            boost_registry().hold(std::move(owner));
+    } else {
+        object = factory->create_object();
+    }
     if (!object) {
         fail_data(failbit, "Factory does not make stream objects.");
         return nullptr;

@@ -8,6 +8,7 @@
 #include <streambuf>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 
 #include "core/Exception.h"
 #include "core/Factory.h"
@@ -143,9 +144,25 @@ public:
     OStream& write_blob(const void* address, std::uint32_t size, const std::string& type_name,
                         bool untracked = false);
 
+    // The position counts the bytes of an object still being written. Inside an object
+    // the position cannot be moved (-1).
     std::int64_t tellp();
     std::int64_t seekp(std::int64_t position);
     void reset() { Stream::reset(); }
+
+private:
+    // An object with a body length is gathered whole in memory, its length patched
+    // there, and handed to the buffer in one piece once the outermost object is done:
+    // no seeking back per object, and the buffer never holds half an object.
+    void append_pending(const void* bytes, std::size_t n);
+    void flush_pending();
+    std::unique_ptr<char[]> pending_;
+    std::size_t pending_size_ = 0;
+    std::size_t pending_capacity_ = 0;
+    int open_objects_ = 0;
+    // The stream name of the class written last, by its C++ type.
+    const std::type_info* last_type_ = nullptr;
+    const std::string* last_type_name_ = nullptr;
 };
 
 // Reads what OStream writes, in the current or the legacy header form.
@@ -180,8 +197,11 @@ public:
     IStream& read_string(std::string& text);
 
     void read_header();
-    Object* read_object(AbstractFactory* factory = nullptr);
-    Object* load_object(AbstractFactory* factory, std::uint32_t& handle_scratch);
+    Object* read_object(AbstractFactory* factory = nullptr) { return read_object(factory, false); }
+    // With shared_owner, a new object is made owned by a shared pointer that the stream's
+    // shared-pointer table holds (read_shared takes its pointer from there).
+    Object* read_object(AbstractFactory* factory, bool shared_owner);
+    Object* load_object(AbstractFactory* factory, std::uint32_t& handle_scratch, bool shared_owner = false);
     bool skip_object(std::uint32_t length);
     // Reads a blob into storage from factory (or the allocator without one). A stored
     // size above the factory's storage, or other than exact_size when given, is refused.

@@ -92,8 +92,12 @@ public:
             return {};
         bool inserted = false;
         Entry& entry = entries_.find_or_insert(key(object), inserted);
-        if (entry.shared)
+        if (entry.shared) {
+            // An object made for this pointer (hold) takes its block at its first read.
+            if (!entry.block)
+                adopt(entry, key(object), handle.block());
             return std::shared_ptr<T>(entry.shared, object);
+        }
         std::shared_ptr<T> made;
         try {
             made.reset(object);
@@ -105,6 +109,14 @@ public:
         entry.shared = made;
         adopt(entry, key(object), handle.block());
         return made;
+    }
+
+    // Keeps the owner of an object the stream made for a shared pointer, from before its
+    // body is read.
+    void hold(std::shared_ptr<Object> owner)
+    {
+        const void* object = owner.get();
+        entries_[object].shared = std::move(owner);
     }
 
     // Whether a shared pointer of this stream owns the object at this address.
@@ -230,11 +242,13 @@ OStream& write_refs(OStream& out, const RefsHandle<T>& handle)
     return out;
 }
 
+// With shared_owner, a new object is made owned by the stream's shared-pointer table
+// (for read_shared).
 template <class T>
-IStream& read_refs(IStream& in, RefsHandle<T>& handle)
+IStream& read_refs(IStream& in, RefsHandle<T>& handle, bool shared_owner = false)
 {
     static_assert(std::is_base_of_v<Object, T>, "stream references need io::Object classes");
-    Object* object = in.read_object(nullptr);
+    Object* object = in.read_object(nullptr, shared_owner);
     const bool made_here = in.last_object_was_new();
     T* typed = nullptr;
     if (object) {
@@ -303,7 +317,7 @@ template <class T>
 IStream& read_shared(IStream& in, std::shared_ptr<T>& target)
 {
     RefsHandle<T> handle;
-    read_refs(in, handle);
+    read_refs(in, handle, true);
     target = in.boost_registry().shared_for_reading(handle);
     return in;
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 #include "core/ContainerStream.h"
@@ -71,6 +72,14 @@ std::string bench_path(const char* name)
 double seconds_since(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The processor time of this thread, in seconds.
+double thread_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // The graph through an object stream straight over a file buffer: the same file work as
@@ -128,12 +137,18 @@ bool fwrite_file(const std::string& path, const std::string& bytes, bool durable
 struct Pair {
     double stream = 0, reference = 0;
     double best_stream = 1e30, best_reference = 1e30;
+    double cpu_stream = 0, cpu_reference = 0;
     void add(double s, double r)
     {
         stream += s;
         reference += r;
         best_stream = std::min(best_stream, s);
         best_reference = std::min(best_reference, r);
+    }
+    void add_cpu(double s, double r)
+    {
+        cpu_stream += s;
+        cpu_reference += r;
     }
 };
 
@@ -144,6 +159,9 @@ void report(benchmark::State& state, const Pair& times, std::size_t bytes)
     state.counters["reference_ms"] = times.reference * 1e3 / n;
     state.counters["ratio"] = times.reference > 0 ? times.stream / times.reference : 0;
     state.counters["best_ratio"] = times.best_reference > 0 ? times.best_stream / times.best_reference : 0;
+    state.counters["cpu_ratio"] = times.cpu_reference > 0 ? times.cpu_stream / times.cpu_reference : 0;
+    state.counters["cpu_stream_ms"] = times.cpu_stream * 1e3 / n;
+    state.counters["cpu_reference_ms"] = times.cpu_reference * 1e3 / n;
     state.counters["bytes"] = static_cast<double>(bytes);
     state.SetItemsProcessed(state.iterations() * object_count);
 }
@@ -156,15 +174,19 @@ void WriteGraph(benchmark::State& state)
     const std::string reference_path = bench_path("lexorb_bench_fwrite.dat");
     Pair times;
     for (auto _ : state) {
+        double cpu = thread_seconds();
         auto start = Clock::now();
         write_graph_to(path, nodes);
         const double stream = seconds_since(start);
+        const double cpu_stream = thread_seconds() - cpu;
+        cpu = thread_seconds();
         start = Clock::now();
         if (!fwrite_file(reference_path, bytes, false))
             state.SkipWithError("fwrite failed");
         const double reference = seconds_since(start);
         state.SetIterationTime(stream);
         times.add(stream, reference);
+        times.add_cpu(cpu_stream, thread_seconds() - cpu);
     }
     if (file_bytes(path) != bytes)
         state.SkipWithError("the stream wrote other bytes");
@@ -183,6 +205,7 @@ void SaveGraph(benchmark::State& state)
     const std::string reference_temp = reference_path + ".tmp";
     Pair times;
     for (auto _ : state) {
+        double cpu = thread_seconds();
         auto start = Clock::now();
         {
             io::OFStream out(path.c_str(), quarn::open_out | quarn::open_truncate);
@@ -190,6 +213,8 @@ void SaveGraph(benchmark::State& state)
             out.close();
         }
         const double stream = seconds_since(start);
+        const double cpu_stream = thread_seconds() - cpu;
+        cpu = thread_seconds();
         start = Clock::now();
         if (!fwrite_file(reference_temp, bytes, true) ||
             std::rename(reference_temp.c_str(), reference_path.c_str()) != 0)
@@ -197,6 +222,7 @@ void SaveGraph(benchmark::State& state)
         const double reference = seconds_since(start);
         state.SetIterationTime(stream);
         times.add(stream, reference);
+        times.add_cpu(cpu_stream, thread_seconds() - cpu);
     }
     report(state, times, bytes.size());
     std::filesystem::remove(path);
@@ -213,6 +239,7 @@ void ReadGraph(benchmark::State& state)
     Pair times;
     for (auto _ : state) {
         std::vector<std::shared_ptr<BenchNode>> nodes;
+        double cpu = thread_seconds();
         auto start = Clock::now();
         {
             io::IFStream in(path.c_str(), quarn::open_in);
@@ -220,10 +247,12 @@ void ReadGraph(benchmark::State& state)
             in.close();
         }
         const double stream = seconds_since(start);
+        const double cpu_stream = thread_seconds() - cpu;
         if (nodes.size() != static_cast<std::size_t>(object_count) || nodes[19]->shared != nodes[9])
             state.SkipWithError("graph did not read back");
         nodes.clear(); // freeing the graph is not reading it
 
+        cpu = thread_seconds();
         start = Clock::now();
         std::size_t got = 0;
         if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -234,10 +263,12 @@ void ReadGraph(benchmark::State& state)
         benchmark::DoNotOptimize(got);
         benchmark::DoNotOptimize(built.data());
         const double reference = seconds_since(start);
+        const double cpu_reference = thread_seconds() - cpu;
         built.clear();
 
         state.SetIterationTime(stream);
         times.add(stream, reference);
+        times.add_cpu(cpu_stream, cpu_reference);
     }
     report(state, times, bytes.size());
     std::filesystem::remove(path);

@@ -204,8 +204,24 @@ bool DDImage::EnsureKeyedSurface() {
 // ---------------------------------------------------------------------------------------
 // Memory copies.
 
+uint32_t* DDImage::GetPremultipliedNativeData(const NativeDisplay* display) {
+    const bool made = mNativeData == nullptr;
+    uint32_t* native = MemoryImage::GetPremultipliedNativeData(display);
+    if (made && native != nullptr && mPixels && !mPalette && !mKeepPixels && !mFilePath.empty() &&
+        mLockCount == 0 && mDisplay != nullptr && !mDisplay->Is3D() && mDisplay->mRedBits == 8 &&
+        mDisplay->mGreenBits == 8 && mDisplay->mBlueBits == 8 && (display == nullptr || display == mDisplay)) {
+        mPixels.reset();
+        mPixelsInNative = true;
+    }
+    return native;
+}
+
 uint32_t* DDImage::GetPixels() {
     if (mPixels) return mPixels.get();
+    if (mPixelsInNative) {
+        mPixelsInNative = false;
+        mKeepPixels = true;
+    }
     if (!mSurface) return MemoryImage::GetPixels();
     if (mNoLock || !OpenSurfaceLock()) return nullptr;
     const std::size_t n = GetPixelCount();
@@ -244,6 +260,8 @@ bool DDImage::Palettize() {
 }
 
 void DDImage::OnPixelsChanged() {
+    // The native copy about to go may be the picture's only one.
+    if (mPixelsInNative && !mPixels && mNativeData) GetPixels();
     MemoryImage::OnPixelsChanged();
     if (!mSurface) return;
     // The memory pixels are the newer copy. A surface the display handed in (the screen,
@@ -293,7 +311,12 @@ void DDImage::FreePixels() {
 
 void DDImage::FreeNativeData() {
     if (mSurfaceAdopted) return;
-    if (!mPixels && !mIndices) GetPixels();
+    if (!mPixels && !mIndices) {
+        // Back to its pixels for a new display; that is no second use of them.
+        const bool fromNative = mPixelsInNative;
+        GetPixels();
+        if (fromNative) mKeepPixels = false;
+    }
     mNativeData.reset();
     mColorRuns.reset();
     DiscardSurface();
@@ -313,6 +336,8 @@ void DDImage::Restore() {
 }
 
 void DDImage::Create(int width, int height) {
+    mPixelsInNative = false; // a new picture: the native copy of the old one is no copy of it
+    mNativeData.reset();
     mPixels.reset();
     mPalette.reset();
     mIndices.reset();
@@ -596,10 +621,15 @@ void DDImage::BlitStretched(Image* source, const Rect& destRect, const Rect& src
         return;
     }
     if (src == nullptr) return;
-    MemoryImage temp(mHost);
-    temp.Create(vis.mWidth, vis.mHeight);
-    temp.StretchSmooth(src, Rect(0, 0, vis.mWidth, vis.mHeight), fsrc, Color::White, DRAWMODE_NORMAL);
-    Blit(&temp, vis.mX, vis.mY, Rect(0, 0, vis.mWidth, vis.mHeight), color, mode);
+    if (mode != DRAWMODE_NORMAL && mode != DRAWMODE_ADDITIVE) {
+        // The stretch loop blends and adds; other modes go through an image of their own.
+        MemoryImage temp(mHost);
+        temp.Create(vis.mWidth, vis.mHeight);
+        temp.StretchSmooth(src, Rect(0, 0, vis.mWidth, vis.mHeight), fsrc, Color::White, DRAWMODE_NORMAL);
+        Blit(&temp, vis.mX, vis.mY, Rect(0, 0, vis.mWidth, vis.mHeight), color, mode);
+        return;
+    }
+    SmoothSurface(src, vis, fsrc, color, mode);
 }
 
 void DDImage::BlitStretchedMirrored(Image* source, const Rect& destRect, const Rect& srcRect, const Rect& clip,

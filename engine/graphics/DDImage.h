@@ -38,6 +38,12 @@ public:
     bool mDrawToBits = false;     // drawing always goes to the memory pixels
     int mLockCount = 0;
     DDLockDesc mLockDesc;
+    // A picture read from a file keeps one form on a 2D display of 8-bit channels: once
+    // its native copy is made for drawing on a surface, its pixels go (they come back
+    // from the native copy without loss where the picture is opaque). A picture whose
+    // pixels were asked for again keeps both from then on.
+    bool mPixelsInNative = false; // the pixels were dropped for the native copy
+    bool mKeepPixels = false;     // the pixels were needed again: never dropped
 
     explicit DDImage(DDInterface* display);
     ~DDImage() override;
@@ -71,6 +77,7 @@ public:
 
     // Storage.
     uint32_t* GetPixels() override;
+    uint32_t* GetPremultipliedNativeData(const NativeDisplay* display) override;
     bool Palettize() override;
     void FreePixels() override;
     void FreeCaches() override;
@@ -137,6 +144,12 @@ private:
                         const Color& color, DrawMode mode, double angle, float centerX, float centerY);
     void StretchedSurface(MemoryImage* src, const Rect& vis, const FRect& fsrc, const Color& color, DrawMode mode,
                           bool mirror);
+    // The smooth stretch onto the surface, without an image in between.
+    void SmoothSurface(MemoryImage* src, const Rect& vis, const FRect& fsrc, const Color& color, DrawMode mode);
+    // The stretch loop over premultiplied native pixels (or palette indices into them);
+    // opaque allows rows to be stored as they are.
+    void StretchedNative(const uint32_t* N, const uint8_t* indices, int srcWidth, int srcHeight, bool opaque,
+                         const Rect& vis, const FRect& fsrc, const Color& color, DrawMode mode, bool mirror);
     void CoverageSurface(const Span* spans, int count, const Color& color, const uint8_t* coverage,
                          int coverageX, int coverageY, int coveragePitch, int coverageHeight);
     friend class DDInterface;

@@ -301,6 +301,35 @@ void DDImage::StretchedSurface(MemoryImage* src, const Rect& vis, const FRect& f
     const uint32_t* N = src->GetPremultipliedNativeData(mDisplay);
     if (N == nullptr) return;
     const uint8_t* indices = src->mPalette ? src->mIndices.get() : nullptr;
+    const bool opaque = !src->mForcedAlphaFlags && !src->mAlphaCheckPending && !src->mHasTranslucent &&
+                        !src->mHasTransparent;
+    StretchedNative(N, indices, src->mWidth, src->mHeight, opaque, vis, fsrc, color, mode, mirror);
+}
+
+void DDImage::SmoothSurface(MemoryImage* src, const Rect& vis, const FRect& fsrc, const Color& color,
+                            DrawMode mode) {
+    if (vis.mWidth <= 0 || vis.mHeight <= 0) return;
+    // The smooth result, in the premultiplied native form, drawn one to one by the
+    // stretch loop. The buffer lives on for the thread's next stretch.
+    thread_local std::vector<uint32_t> smooth;
+    const std::size_t count = static_cast<std::size_t>(vis.mWidth) * static_cast<std::size_t>(vis.mHeight);
+    smooth.assign(count, 0u);
+    if (!MemoryImage::StretchSmoothPixels(smooth.data(), vis.mWidth, vis.mHeight, src,
+                                          Rect(0, 0, vis.mWidth, vis.mHeight), fsrc, false))
+        return;
+    bool opaque = true;
+    for (uint32_t& p : smooth) {
+        opaque = opaque && (p >> 24) == 255;
+        p = MemoryImage::PremultipliedNative(p, *mDisplay);
+    }
+    StretchedNative(smooth.data(), nullptr, vis.mWidth, vis.mHeight, opaque, vis,
+                    FRect(0, 0, vis.mWidth, vis.mHeight), color, mode, false);
+    // One very large stretch does not pin its buffer for the thread's lifetime.
+    if (smooth.capacity() > (std::size_t{1} << 20)) std::vector<uint32_t>().swap(smooth);
+}
+
+void DDImage::StretchedNative(const uint32_t* N, const uint8_t* indices, int srcWidth, int srcHeight, bool opaque,
+                              const Rect& vis, const FRect& fsrc, const Color& color, DrawMode mode, bool mirror) {
     if (mNoLock || !OpenSurfaceLock()) return;
     const DDLockDesc ld = mLockDesc;
     if (ld.mBitCount != 16 && ld.mBitCount != 32) {
@@ -359,7 +388,7 @@ void DDImage::StretchedSurface(MemoryImage* src, const Rect& vis, const FRect& f
         i0 = std::max(0, vis.mX + vis.mWidth - ld.mWidth);
         i1 = std::min(vis.mWidth, vis.mX + vis.mWidth);
     }
-    const long long maxX = src->mWidth - 1, maxY = src->mHeight - 1;
+    const long long maxX = srcWidth - 1, maxY = srcHeight - 1;
     // Source columns of the columns that fall on the surface, kept for the thread's next
     // stretch.
     thread_local std::vector<uint32_t> columns;
@@ -372,8 +401,7 @@ void DDImage::StretchedSurface(MemoryImage* src, const Rect& vis, const FRect& f
     const uint32_t* cols = columns.data();
     // An opaque source drawn untinted in normal mode is stored as it is: the blend of a
     // full-alpha pixel is the pixel.
-    const bool copy = !additive && !tinted && !src->mForcedAlphaFlags && !src->mAlphaCheckPending &&
-                      !src->mHasTranslucent && !src->mHasTransparent;
+    const bool copy = !additive && !tinted && opaque;
     const int leftX = mirror ? vis.mX + vis.mWidth - i1 : vis.mX + i0; // leftmost column drawn
     const std::size_t spanBytes = static_cast<std::size_t>(std::max(0, i1 - i0)) * (ld.mBitCount / 8);
     long long copiedSy = -1;
@@ -382,7 +410,7 @@ void DDImage::StretchedSurface(MemoryImage* src, const Rect& vis, const FRect& f
         const int Y = vis.mY + row;
         if (Y < 0 || Y >= ld.mHeight || i1 <= i0) continue;
         const long long sy = std::clamp<long long>(v >> 16, 0, maxY);
-        const std::size_t rowBase = static_cast<std::size_t>(sy) * static_cast<std::size_t>(src->mWidth);
+        const std::size_t rowBase = static_cast<std::size_t>(sy) * static_cast<std::size_t>(srcWidth);
         auto read = [&](int i) {
             const std::size_t at = rowBase + cols[i - i0];
             return indices ? N[indices[at]] : N[at];

@@ -172,6 +172,10 @@ void MemoryImage::BuildNativeData(const NativeDisplay* display) {
     for (std::size_t i = 0; i < n; ++i) mNativeData[i] = PackNative(pixels[i], *display);
 }
 
+uint32_t MemoryImage::PremultipliedNative(uint32_t argb, const NativeDisplay& display) {
+    return PackNative(argb, display);
+}
+
 uint32_t* MemoryImage::GetPremultipliedNativeData(const NativeDisplay* display) {
     if (!mNativeData) {
         UpdateAlphaFlags();

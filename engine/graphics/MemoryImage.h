@@ -99,6 +99,14 @@ public:
     void BlitBlended(MemoryImage* source, int x, int y, const Rect& srcRect, const Color& color);
     void BlitAdded(MemoryImage* source, int x, int y, const Rect& srcRect, const Color& color);
 
+    // The smooth stretch into any pixel buffer of width x height (row pitch = width),
+    // blended over what it holds; the tables it uses are kept by the thread, so a
+    // repeated stretch allocates nothing. False when it drew nothing.
+    static bool StretchSmoothPixels(uint32_t* dest, int width, int height, MemoryImage* source,
+                                    const Rect& destRect, const FRect& srcRect, bool mirror);
+    // An ARGB pixel as the premultiplied native data holds it.
+    static uint32_t PremultipliedNative(uint32_t argb, const NativeDisplay& display);
+
     // Stretched blits of an already clipped destination and its fractional source area.
     void StretchSmooth(MemoryImage* source, const Rect& destRect, const FRect& srcRect, const Color& color,
                        DrawMode mode);

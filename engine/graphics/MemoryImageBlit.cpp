@@ -344,9 +344,18 @@ void MemoryImage::StretchSmoothImpl(MemoryImage* source, const Rect& destRect, c
     if (source == nullptr || destRect.mWidth <= 0 || destRect.mHeight <= 0) return;
     if (!Finite(srcRect.mX) || !Finite(srcRect.mY) || !Finite(srcRect.mWidth) || !Finite(srcRect.mHeight)) return;
     if (srcRect.mWidth <= 0 || srcRect.mHeight <= 0) return;
-    SourcePixels pixels(*source);
     uint32_t* dest = GetPixels();
-    if (!pixels.Valid() || dest == nullptr) return;
+    if (dest == nullptr) return;
+    if (StretchSmoothPixels(dest, mWidth, mHeight, source, destRect, srcRect, mirror)) OnPixelsChanged();
+}
+
+bool MemoryImage::StretchSmoothPixels(uint32_t* dest, int width, int height, MemoryImage* source,
+                                      const Rect& destRect, const FRect& srcRect, bool mirror) {
+    if (source == nullptr || dest == nullptr || destRect.mWidth <= 0 || destRect.mHeight <= 0) return false;
+    if (!Finite(srcRect.mX) || !Finite(srcRect.mY) || !Finite(srcRect.mWidth) || !Finite(srcRect.mHeight)) return false;
+    if (srcRect.mWidth <= 0 || srcRect.mHeight <= 0) return false;
+    SourcePixels pixels(*source);
+    if (!pixels.Valid()) return false;
 
     // Source window.
     int x0 = static_cast<int>(std::floor(srcRect.mX));
@@ -357,7 +366,7 @@ void MemoryImage::StretchSmoothImpl(MemoryImage* source, const Rect& destRect, c
     y0 = std::max(y0, 0);
     cols = std::min(cols, source->mWidth - x0);
     rows = std::min(rows, source->mHeight - y0);
-    if (cols < 1 || rows < 1) return;
+    if (cols < 1 || rows < 1) return false;
 
     const int dw = destRect.mWidth;
     const int dh = destRect.mHeight;
@@ -427,12 +436,12 @@ void MemoryImage::StretchSmoothImpl(MemoryImage* source, const Rect& destRect, c
     // Blend the results over the destination.
     for (int i = 0; i < dh; ++i) {
         const int dy = destRect.mY + i;
-        if (dy < 0 || dy >= mHeight) continue;
+        if (dy < 0 || dy >= height) continue;
         const Cell* line = final.data() + static_cast<std::size_t>(i + 1) * hCells;
-        uint32_t* drow = dest + static_cast<std::size_t>(dy) * mWidth;
+        uint32_t* drow = dest + static_cast<std::size_t>(dy) * width;
         for (int j = 0; j < dw; ++j) {
             const int dx = destRect.mX + j;
-            if (dx < 0 || dx >= mWidth) continue;
+            if (dx < 0 || dx >= width) continue;
             const Cell& cell = line[(mirror ? dw - 1 - j : j) + 1];
             const uint32_t t = std::min<uint32_t>(cell.c[3] >> 16, 255);
             if (t == 0) continue;
@@ -453,7 +462,7 @@ void MemoryImage::StretchSmoothImpl(MemoryImage* source, const Rect& destRect, c
     constexpr std::size_t kKeptCells = std::size_t{1} << 20;
     if (horiz.capacity() > kKeptCells) std::vector<Cell>().swap(horiz);
     if (final.capacity() > kKeptCells) std::vector<Cell>().swap(final);
-    OnPixelsChanged();
+    return true;
 }
 
 } // namespace Zesty

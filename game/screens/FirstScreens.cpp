@@ -99,10 +99,10 @@ std::shared_ptr<Zesty::Image> read_logo(App& app, const char* element)
     return image;
 }
 
-std::unique_ptr<Zesty::MemoryImage> read_picture(App& app, const char* file)
+Zesty::SharedImageHandle read_picture(App& app, const char* file)
 {
-    std::unique_ptr<Zesty::MemoryImage> image(app.GetImage(file, true));
-    if (!image)
+    Zesty::SharedImageHandle image = app.AcquireSharedImage(file, "");
+    if (!image.GetImage())
         log_text(game_log(), "A loading-screen picture cannot be read, it is not drawn: ") << file << '\n';
     return image;
 }
@@ -210,6 +210,10 @@ int LS::live_count()
 void LS::on_deactivate()
 {
     tinbox::LoadingScreen::on_deactivate();
+    // Drawn no more: the pictures only the loading screen shows are freed.
+    for (Zesty::SharedImageHandle* picture :
+         {&game_background_, &game_foreground_, &decor_, &loading_cover_, &menu_cover_, &progress_bar_})
+        picture->Release();
     release_self(holders().loading, this);
 }
 
@@ -243,19 +247,20 @@ void LS::draw_progress(Zesty::Graphics* graphics, float fraction)
 {
     if (!graphics)
         return;
-    for (Zesty::MemoryImage* image : {game_background_.get(), game_foreground_.get(), decor_.get()})
+    for (Zesty::MemoryImage* image : {game_background_.GetImage(), game_foreground_.GetImage(), decor_.GetImage()})
         if (image)
             graphics->DrawImage(image, 0, 0);
-    if (loading_cover_)
-        graphics->DrawImage(loading_cover_.get(), cover_position_.mX, cover_position_.mY);
-    if (menu_cover_)
-        graphics->DrawImage(menu_cover_.get(), lower_cover_position_.mX, lower_cover_position_.mY);
-    if (!progress_bar_)
+    if (Zesty::MemoryImage* cover = loading_cover_.GetImage())
+        graphics->DrawImage(cover, cover_position_.mX, cover_position_.mY);
+    if (Zesty::MemoryImage* cover = menu_cover_.GetImage())
+        graphics->DrawImage(cover, lower_cover_position_.mX, lower_cover_position_.mY);
+    Zesty::MemoryImage* bar = progress_bar_.GetImage();
+    if (!bar)
         return;
-    const int width = progress_bar_width(progress_bar_->mWidth, stage_width_, fraction);
+    const int width = progress_bar_width(bar->mWidth, stage_width_, fraction);
     if (width > 0)
-        graphics->DrawImageRegion(progress_bar_.get(), progress_position_.mX, progress_position_.mY,
-                                  Zesty::Rect(0, 0, width, progress_bar_->mHeight));
+        graphics->DrawImageRegion(bar, progress_position_.mX, progress_position_.mY,
+                                  Zesty::Rect(0, 0, width, bar->mHeight));
 }
 
 int progress_bar_width(int image_width, int stage_width, float fraction)

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/SharedImage.h"
 #include "engine/graphics/Point.h"
 #include "tinbox/gui/LoadingScreen.h"
 #include "tinbox/gui/LogoFaderScreen.h"
@@ -61,7 +62,7 @@ public:
     void on_loaded();
     void draw_progress(Zesty::Graphics* graphics, float fraction);
 
-    Zesty::MemoryImage* progress_image() const { return progress_bar_.get(); }
+    Zesty::MemoryImage* progress_image() const { return progress_bar_.GetImage(); }
     Zesty::Point progress_position() const { return progress_position_; }
     // The skin's stage width, 1 when the skin gives none or one below 1.
     int stage_width() const { return stage_width_; }
@@ -69,12 +70,14 @@ public:
     static int live_count();
 
 private:
-    std::unique_ptr<Zesty::MemoryImage> game_background_;
-    std::unique_ptr<Zesty::MemoryImage> game_foreground_;
-    std::unique_ptr<Zesty::MemoryImage> decor_;
-    std::unique_ptr<Zesty::MemoryImage> loading_cover_;
-    std::unique_ptr<Zesty::MemoryImage> menu_cover_;
-    std::unique_ptr<Zesty::MemoryImage> progress_bar_;
+    // Shared by path, so the pictures the resource manager loads for the main menu are
+    // the very ones drawn here; given back once the screen is done.
+    Zesty::SharedImageHandle game_background_;
+    Zesty::SharedImageHandle game_foreground_;
+    Zesty::SharedImageHandle decor_;
+    Zesty::SharedImageHandle loading_cover_;
+    Zesty::SharedImageHandle menu_cover_;
+    Zesty::SharedImageHandle progress_bar_;
     Zesty::Point cover_position_;
     Zesty::Point lower_cover_position_;
     Zesty::Point progress_position_;

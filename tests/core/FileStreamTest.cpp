@@ -270,7 +270,7 @@ TEST(FileStream, BodyLengthsArePatchedInsideAndAcrossTheBuffer)
 {
     testsupport::TempDir dir;
     const std::string path = dir.file("bodies.dat");
-    std::vector<std::size_t> sizes{0, 10, 4000, 4100, 9000, 20000};
+    std::vector<std::size_t> sizes{0, 10, 4000, 4100, 9000, 20000, 262000, 600000};
     {
         // Distinct objects alive together: a stream tells objects apart by identity.
         std::vector<BigBody> bodies(sizes.size());

@@ -9,6 +9,7 @@
 #include "StreamTestTypes.h"
 #include "core/Factory.h"
 #include "core/Allocator.h"
+#include "core/SharedStream.h"
 #include "core/StreamRegistry.h"
 
 using namespace streamtest;
@@ -186,25 +187,31 @@ TEST(ObjectStreamWriter, HandlesComeFromACounterPerStream)
     }
 }
 
-TEST(ObjectStreamWriter, FailedSeekBackLeavesLengthUnpatchedAndSetsSoftbit)
+TEST(ObjectStreamWriter, LengthsArePatchedInMemoryEvenWhereTheBufferCannotSeekBack)
 {
+    // Nested objects: a node whose shared child is written inside its body.
+    auto tail = std::make_shared<Node>(2);
+    auto head = std::make_shared<Node>(1);
+    head->next = tail;
     NoSeekBackBuf buf;
     OStream out(&buf);
-    Leaf leaf(1);
-    try {
-        out.write_object(&leaf);
-        FAIL() << "no exception";
-    } catch (const Failure& e) {
-        EXPECT_NE(std::string(e.what()).find("i/o error"), std::string::npos);
-    }
-    EXPECT_EQ(out.rdstate(), Stream::softbit);
-    const std::string bytes = buf.str();
-    EXPECT_EQ(bytes.substr(bytes.size() - 8, 4), u32(0xFFFFFFFF));
-
-    // After softbit alone, writing goes on.
-    out.exceptions(0);
+    quarn::io::write_shared(out, head);
+    EXPECT_EQ(out.rdstate(), Stream::goodbit);
     out.write_u32(77);
-    EXPECT_EQ(buf.str().substr(buf.str().size() - 4), u32(77));
+
+    MemoryStreams seekable;
+    quarn::io::write_shared(seekable.out, head);
+    seekable.out.write_u32(77);
+    EXPECT_EQ(buf.str(), seekable.bytes());
+
+    Reader r(buf.str(), false);
+    std::shared_ptr<Node> back;
+    quarn::io::read_shared(r.in, back);
+    std::uint32_t after = 0;
+    r.in.read_u32(after);
+    ASSERT_TRUE(back && back->next);
+    EXPECT_EQ(back->next->value, 2);
+    EXPECT_EQ(after, 77u);
 }
 
 TEST(ObjectStreamWriter, ShortWriteFailsAndLaterWritesDoNothing)

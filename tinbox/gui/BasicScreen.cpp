@@ -136,14 +136,19 @@ void BasicScreen::set_fade(float alpha)
 void BasicScreen::set_fade_alpha(int alpha)
 {
     alpha = std::clamp(alpha, 0, 255);
-    std::uint32_t* pixels = fade_image_->GetPixels();
-    const std::size_t count =
-        static_cast<std::size_t>(fade_image_->mWidth) * static_cast<std::size_t>(fade_image_->mHeight);
-    if (pixels) {
-        // Black of the given alpha, or fully transparent.
-        const std::uint32_t value = alpha > 0 ? static_cast<std::uint32_t>(alpha) << 24 : 0u;
+    // Black of the given alpha, or fully transparent.
+    const std::uint32_t value = alpha > 0 ? static_cast<std::uint32_t>(alpha) << 24 : 0u;
+    // The fade is one colour: it is kept as a palette of that colour and one index byte
+    // per pixel, a quarter of the picture's pixels, and changing it rewrites the palette.
+    if (fade_image_->mPalette && fade_image_->mIndices) {
+        std::fill_n(fade_image_->mPalette.get(), 256, value);
+        fade_image_->OnPixelsChanged();
+    } else if (std::uint32_t* pixels = fade_image_->GetPixels()) {
+        const std::size_t count =
+            static_cast<std::size_t>(fade_image_->mWidth) * static_cast<std::size_t>(fade_image_->mHeight);
         std::fill_n(pixels, count, value);
         fade_image_->OnPixelsChanged();
+        fade_image_->Palettize();
     }
     fade_alpha_ = static_cast<float>(alpha) * (1.0f / 255.0f);
     if (fade_layer_)

@@ -293,3 +293,69 @@ TEST(SurfaceImageModes, NoLockImageNeverReadsBack) {
     EXPECT_EQ(image->GetPixels(), nullptr);
     EXPECT_EQ(image->mSurface->lock_count(), 0);
 }
+
+// A picture read from a file is held in one form: its pixels, until it is drawn on a
+// surface, then its native copy alone where that copy loses nothing (8-bit channels).
+TEST_P(SurfaceImage, PictureFromAFileKeepsOneFormOnceDrawn) {
+    const int bits = GetParam();
+    DisplayRig rig(Bits(bits));
+    const std::vector<uint32_t> pixels = {0xFFFF0000, 0x00000000, 0xFF123456, 0xFF00FF00};
+    auto picture = rig.Image(2, 2, pixels);
+    picture->mFilePath = "data/images/picture.png";
+    auto screen = rig.Image(2, 2, 0xFF000000);
+    ASSERT_TRUE(screen->BuildSurface());
+    screen->Blit(picture.get(), 0, 0, Rect(0, 0, 2, 2), Color::White, DRAWMODE_NORMAL);
+    ASSERT_NE(picture->mNativeData, nullptr);
+    if (bits == 32)
+        EXPECT_EQ(picture->mPixels, nullptr);
+    else
+        EXPECT_NE(picture->mPixels, nullptr); // 5-6-5 would lose the low bits
+    EXPECT_EQ(SurfacePixel(screen->mSurface, 0, 0) & (bits == 16 ? 0xFFFFu : ddtest::kMask24),
+              bits == 16 ? 0xF800u : 0xFF0000u);
+
+    // Drawn again from the native copy alone; read back exactly where opaque.
+    auto again = rig.Image(2, 2, 0xFF000000);
+    ASSERT_TRUE(again->BuildSurface());
+    again->Blit(picture.get(), 0, 0, Rect(0, 0, 2, 2), Color::White, DRAWMODE_NORMAL);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            EXPECT_EQ(SurfacePixel(again->mSurface, x, y), SurfacePixel(screen->mSurface, x, y)) << x << "," << y;
+    const uint32_t* back = picture->GetPixels();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back[0], pixels[0]);
+    EXPECT_EQ(back[2], pixels[2]);
+    EXPECT_EQ(back[3], pixels[3]);
+
+    // Asked for its pixels, the picture keeps them from then on.
+    picture->OnPixelsChanged();
+    screen->Blit(picture.get(), 0, 0, Rect(0, 0, 2, 2), Color::White, DRAWMODE_NORMAL);
+    EXPECT_NE(picture->mPixels, nullptr);
+}
+
+TEST(SurfaceImageForms, ImageMadeInCodeKeepsItsPixelsWhenDrawn) {
+    DisplayRig rig(Bits(32));
+    auto made = rig.Image(2, 1, {0xFFFF0000, 0xFF00FF00});
+    auto screen = rig.Image(2, 1, 0xFF000000);
+    ASSERT_TRUE(screen->BuildSurface());
+    screen->Blit(made.get(), 0, 0, Rect(0, 0, 2, 1), Color::White, DRAWMODE_NORMAL);
+    EXPECT_NE(made->mNativeData, nullptr);
+    EXPECT_NE(made->mPixels, nullptr);
+}
+
+TEST(SurfaceImageForms, ChangingAPictureHeldInNativeFormKeepsItsPicture) {
+    DisplayRig rig(Bits(32));
+    auto picture = rig.Image(2, 1, {0xFFFF0000, 0xFF00FF00});
+    picture->mFilePath = "picture.png";
+    auto screen = rig.Image(2, 1, 0xFF000000);
+    ASSERT_TRUE(screen->BuildSurface());
+    screen->Blit(picture.get(), 0, 0, Rect(0, 0, 2, 1), Color::White, DRAWMODE_NORMAL);
+    ASSERT_EQ(picture->mPixels, nullptr);
+    // Caches dropped without the pixels asked for first: the picture survives.
+    picture->OnPixelsChanged();
+    ASSERT_NE(picture->mPixels, nullptr);
+    EXPECT_EQ(picture->mPixels[0], 0xFFFF0000u);
+    EXPECT_EQ(picture->mPixels[1], 0xFF00FF00u);
+    // A new size is a new picture.
+    picture->Create(3, 3);
+    EXPECT_EQ(picture->mNativeData, nullptr);
+}

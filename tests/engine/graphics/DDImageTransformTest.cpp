@@ -1,10 +1,18 @@
 // Rotated, stretched, mirrored-stretched and coverage surface loops.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's allocation hooks (its header is not always installed).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
 
 #include "DDTestRig.h"
 #include "engine/graphics/Matrix3.h"
@@ -241,4 +249,118 @@ TEST(SurfaceMatrix, IdentityMatrixDrawsOntoTheSurface) {
         for (int x = 0; x < 8; ++x) red += (SurfacePixel(dest->mSurface, x, y) & 0xFF0000u) != 0;
     EXPECT_GT(red, 0);
     EXPECT_EQ(dest->mPixels, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// The smooth stretch onto a surface allocates nothing once its tables exist.
+
+namespace ddtransform_alloc {
+
+// Allocations made on the counting thread while a Count is alive.
+std::atomic<long> gAllocations{0};
+thread_local bool tCounting = false;
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator calls these for malloc and operator new alike.
+void OnMalloc(const volatile void*, std::size_t) {
+    if (tCounting) gAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+void OnFree(const volatile void*) {}
+#endif
+
+class Count {
+public:
+    Count() {
+#if defined(__SANITIZE_ADDRESS__)
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+        mHooked = installed;
+#endif
+        gAllocations = 0;
+        tCounting = true;
+    }
+    ~Count() { tCounting = false; }
+    Count(const Count&) = delete;
+    Count& operator=(const Count&) = delete;
+    // Whether allocations can be seen at all in this build.
+    bool Hooked() const { return mHooked; }
+    long Allocations() const { return gAllocations.load(); }
+
+private:
+    bool mHooked = false;
+};
+
+struct StretchCase {
+    const char* name;
+    int bits;
+    Color color;
+    DrawMode mode;
+};
+
+std::string CaseName(const ::testing::TestParamInfo<StretchCase>& info) { return info.param.name; }
+
+// A smooth gradient with translucent corners, so that every blend path is taken.
+std::vector<uint32_t> Gradient(int w, int h) {
+    std::vector<uint32_t> p;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t a = (x == 0 && y == 0) ? 0x80u : 0xFFu;
+            p.push_back((a << 24) | (static_cast<uint32_t>(x * 30) << 16) | (static_cast<uint32_t>(y * 40) << 8) | 0x20u);
+        }
+    return p;
+}
+
+} // namespace ddtransform_alloc
+
+class SmoothSurfaceStretch : public ::testing::TestWithParam<ddtransform_alloc::StretchCase> {};
+
+TEST_P(SmoothSurfaceStretch, RepeatedStretchAllocatesNothingAndMatchesTheFirst) {
+    const auto& c = GetParam();
+    DisplayRig rig(Bits(c.bits));
+    auto src = rig.Memory(7, 5, ddtransform_alloc::Gradient(7, 5));
+    auto first = rig.Image(40, 30, 0xFF102030);
+    auto again = rig.Image(40, 30, 0xFF102030);
+    const Rect dest(3, 2, 31, 23), from(0, 0, 7, 5), clip(0, 0, 40, 30);
+    // The first stretch of the thread may make its tables; the second reuses them.
+    first->BlitStretched(src.get(), dest, from, clip, c.color, c.mode, false);
+    ASSERT_TRUE(first->mSurface);
+    ASSERT_TRUE(again->BuildSurface());
+    long allocations = 0;
+    bool hooked = false;
+    {
+        ddtransform_alloc::Count count;
+        again->BlitStretched(src.get(), dest, from, clip, c.color, c.mode, false);
+        allocations = count.Allocations();
+        hooked = count.Hooked();
+    }
+    for (int y = 0; y < 30; ++y) ASSERT_EQ(ddtest::SurfaceRow(again->mSurface, y), ddtest::SurfaceRow(first->mSurface, y)) << y;
+    // The stretch drew something other than the background inside the destination.
+    EXPECT_NE(SurfacePixel(first->mSurface, 20, 15), SurfacePixel(first->mSurface, 0, 0));
+    if (!hooked) GTEST_SKIP() << "allocations are counted only under the address sanitizer";
+    EXPECT_EQ(allocations, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ModesAndDepths, SmoothSurfaceStretch,
+    ::testing::Values(ddtransform_alloc::StretchCase{"Normal16", 16, Color::White, DRAWMODE_NORMAL},
+                      ddtransform_alloc::StretchCase{"Normal32", 32, Color::White, DRAWMODE_NORMAL},
+                      ddtransform_alloc::StretchCase{"Tinted32", 32, Color(200, 100, 50, 180), DRAWMODE_NORMAL},
+                      ddtransform_alloc::StretchCase{"Additive16", 16, Color::White, DRAWMODE_ADDITIVE},
+                      ddtransform_alloc::StretchCase{"TintedAdditive32", 32, Color(90, 90, 90, 255),
+                                                     DRAWMODE_ADDITIVE}),
+    ddtransform_alloc::CaseName);
+
+TEST(SurfaceStretch, SmoothStretchOfOpaquePictureEqualsTheSoftwareStretch) {
+    DisplayRig rig(Bits(32));
+    std::vector<uint32_t> pixels = ddtransform_alloc::Gradient(6, 4);
+    pixels[0] |= 0xFF000000u;
+    auto src = rig.Memory(6, 4, pixels);
+    auto dest = rig.Image(25, 17, 0xFF000000);
+    auto memory = rig.Memory(25, 17, std::vector<uint32_t>(25 * 17, 0xFF000000));
+    const Rect to(2, 1, 21, 15), from(0, 0, 6, 4), clip(0, 0, 25, 17);
+    dest->BlitStretched(src.get(), to, from, clip, Color::White, DRAWMODE_NORMAL, false);
+    memory->BlitStretched(src.get(), to, from, clip, Color::White, DRAWMODE_NORMAL, false);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 25; ++x)
+            ASSERT_EQ(SurfacePixel(dest->mSurface, x, y) & kMask24, memory->GetPixels()[y * 25 + x] & kMask24)
+                << x << "," << y;
 }

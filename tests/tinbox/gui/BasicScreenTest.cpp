@@ -163,6 +163,20 @@ TEST_F(BasicScreenTest, FadeDependsOnTheModalScreensAtConstruction)
     EXPECT_EQ(first_pixel(b), 0xFF000000u);
 }
 
+TEST_F(BasicScreenTest, FadeIsHeldAsOneColourPalette)
+{
+    TestScreen a(system, "a", log);
+    const Zesty::MemoryImage& fade = a.fade_image();
+    ASSERT_NE(fade.mPalette, nullptr);
+    EXPECT_EQ(fade.mPixels, nullptr);
+    EXPECT_EQ(fade.mPalette[0], 0x80000000u);
+    a.set_fade(0.25f);
+    ASSERT_NE(fade.mPalette, nullptr);
+    EXPECT_EQ(fade.mPixels, nullptr);
+    EXPECT_EQ(fade.mPalette[0], 0x40000000u);
+    EXPECT_EQ(fade.mIndices[800 * 600 - 1], 0);
+}
+
 TEST_F(BasicScreenTest, EnterAndEscapeReachTheTopScreenWhenNoControlTookThem)
 {
     TestScreen a(system, "a", log);
