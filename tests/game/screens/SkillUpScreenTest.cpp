@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <sstream>
 #include <ostream>
 #include <string>
@@ -104,6 +106,45 @@ TEST_F(SkillUpScreenPlay, TheChoiceShowsOneEntryPerSkillWithItsDescriptionAndSel
     EXPECT_EQ(screen->title().text(), skin.text("root/select_skill/@title"));
     EXPECT_TRUE(screen->ok_button().is_enabled());
     EXPECT_EQ(screen->ok_button().label(), skin.text("root/ok/@label"));
+}
+
+// A skill of the first level that places one thing says so in the singular ("1 double",
+// not "1 doubles"); its next level, in the plural.
+TEST_F(SkillUpScreenPlay, CountWordsAgreeWithTheirCount)
+{
+    game.skill_set.load_skills();
+    const std::regex plural_after_one(R"((^|[^0-9.])1 ([a-z]+ )?[a-z]+s\b)");
+    int singular = 0;
+    for (const lx::SkillRef& skill : game.skill_set.skills()) {
+        skill->level_up();
+        const std::string first = skill->description();
+        EXPECT_FALSE(std::regex_search(first, plural_after_one)) << first;
+        if (first.find(" 1 ") != std::string::npos)
+            ++singular;
+        skill->level_up();
+        const std::string second = skill->description();
+        EXPECT_EQ(second.find("%"), std::string::npos) << second;
+        if (first.find(" 1 ") != std::string::npos)
+            EXPECT_NE(second.find(" 2 "), std::string::npos) << second;
+    }
+    EXPECT_GE(singular, 3) << "the start skills give one thing at their first level";
+
+    // As the player reads it on the choice.
+    std::vector<lx::SkillRef> ones;
+    for (const lx::SkillRef& skill : game.skill_set.skills()) {
+        skill->level_down();
+        skill->level_down();
+        skill->level_up();
+        if (skill->description().find(" 1 ") != std::string::npos)
+            ones.push_back(skill);
+    }
+    ASSERT_FALSE(ones.empty());
+    offered.assign(ones.begin(), ones.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(ones.size(), 4)));
+    show(lx::create_skill_choice_screen(offered, [this](int index) { answer(index); }));
+    harness->step(2);
+    for (const auto& text : screen->texts())
+        EXPECT_FALSE(std::regex_search(text->spot().text(), plural_after_one)) << text->spot().text();
+    save_first_look("skill_choice_singular.png");
 }
 
 TEST_F(SkillUpScreenPlay, EnterChoosesTheFirstEntryUnlessAnotherWasClicked)
