@@ -389,6 +389,39 @@ INSTANTIATE_TEST_SUITE_P(
                       RecordCase{"FirstRecordOfTheLevel", {"Ada", 900, 61.0f}, {}, false, false, false}),
     [](const ::testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
 
+// The summary spreads down its panel: the table, then the record lines, then the OK on its
+// plate, with no empty half between them when there is no record line to show.
+TEST_F(SummaryPlay, TheTableFillsThePanelDownToTheOkWhichStandsOnAPlate)
+{
+    ASSERT_NO_FATAL_FAILURE(show_summary({"Ada", 900, 61.0f}, {}));
+    harness->step(2);
+    const quarn::tinbox::StringTableSpot& table = screen->table();
+    int bottom = table.position().mY;
+    for (int row = 0; row < table.row_count(); ++row)
+        bottom += table.cell(row, 0).height;
+    const Zesty::Point ok = screen->ok_button().position();
+    const Zesty::Point ok_size = screen->ok_button().size();
+    EXPECT_LE(ok.mY - bottom, 80) << "table to y " << bottom << ", OK from y " << ok.mY;
+    EXPECT_GE(ok.mY - bottom, 30);
+    // Both record lines fit between them.
+    EXPECT_GE(Skin::instance()->position(result_root + "new_record").mY, bottom);
+    EXPECT_LE(Skin::instance()->position(result_root + "old_record").mY + 22, ok.mY - 8);
+
+    // Left and right of the label, and above and below it, the plate's plum; the cream
+    // sheet all round it.
+    const platform::Frame frame = harness->frame();
+    const Zesty::Point origin = screen->control().absolute_position();
+    const auto at = [&](int x, int y) { return gametest::frame_pixel(frame, origin.mX + x, origin.mY + y); };
+    const auto plum_like = [](std::uint32_t p) { return (p & 0xFF) > ((p >> 16) & 0xFF); };
+    const int middle_x = ok.mX + ok_size.mX / 2;
+    const int middle_y = ok.mY + ok_size.mY / 2;
+    for (const Zesty::Point& inside : {Zesty::Point(ok.mX - 8, middle_y), Zesty::Point(ok.mX + ok_size.mX + 8, middle_y),
+                                       Zesty::Point(middle_x, ok.mY - 4), Zesty::Point(middle_x, ok.mY + ok_size.mY + 4)})
+        EXPECT_TRUE(plum_like(at(inside.mX, inside.mY))) << inside.mX << ";" << inside.mY;
+    EXPECT_FALSE(plum_like(at(ok.mX - 60, middle_y)));
+    save_first_look("level_summary_first_record.png");
+}
+
 TEST_F(SummaryPlay, FirstLookOfASummaryWithBothRecordLines)
 {
     ASSERT_NO_FATAL_FAILURE(show_summary({"Ada", 900, 61.0f}, {"Bob", 700, 80.6f}));
