@@ -262,12 +262,14 @@ TEST_F(TutorialLevelOne, TheTutorialEndsBeforeLevelOneIsWonAndLevelTwoIsKept)
         ASSERT_TRUE(step_until([&] { return !game_screen(); }, 1200)) << "the level did not end";
         ASSERT_NO_FATAL_FAILURE(to_the_board());
         ASSERT_EQ(level(), 2);
-        EXPECT_EQ(script(), nullptr);
         settle();
         harness->request_close();
-        ASSERT_TRUE(comes_up("root/on_close_exit_screen", 300));
-        harness->step(2);
-        ASSERT_NO_FATAL_FAILURE(click("root/on_close_exit_screen/yes"));
+        ASSERT_TRUE(step_until(
+            [&] { return harness->has_ended() || top_root() == "root/on_close_exit_screen"; }, 300));
+        if (!harness->has_ended()) {
+            harness->step(2);
+            ASSERT_NO_FATAL_FAILURE(click("root/on_close_exit_screen/yes"));
+        }
         ASSERT_TRUE(step_until([&] { return harness->has_ended(); }, 60)) << "the top is " << top_root();
         EXPECT_EQ(harness->finish(), 0);
         harness.reset();

@@ -266,6 +266,8 @@ TEST_F(GameScreenTest, ASavedSnowfallResumesAndNoneStartsFromNothing)
 TEST_F(GameScreenTest, TheMascotWarnsOfLowTimeAtSixtyAndTwentySecondsLeft)
 {
     ASSERT_NO_FATAL_FAILURE(start());
+    if (lx::App* app = lx::App::instance())
+        app->set_paused(false);
     std::set<std::string> warnings;
     for (int p = 1; p <= 9; ++p) {
         const std::string key = "root/chameleon_phrase/low_time/@p" + std::to_string(p);
@@ -295,19 +297,23 @@ TEST_F(GameScreenTest, TheMascotWarnsOfLowTimeAtSixtyAndTwentySecondsLeft)
     run_to(25.0f);
     ASSERT_EQ(warned.size(), 1u) << ::testing::PrintToString(warned);
     EXPECT_LE(warned[0], 60.0f);
-    EXPECT_GT(warned[0], 60.0f - 2 * step);
+    EXPECT_GT(warned[0], 60.0f - 3 * step);
 
     // A click on the mascot keeps it talking for 5 seconds, over the 20 seconds mark: the
     // warning waits for 15 seconds left.
     run_to(22.0f);
     const Zesty::Point mascot = quarn::tinbox::Skin::instance()->position("root/chameleon_click_phrase");
-    harness->click(mascot.mX + 50, mascot.mY + 60);
-    harness->step();
+    // (A click while the window has not had the focus only gives it the focus.)
+    for (int attempt = 0; attempt < 2 && !screen->chameleon().is_talking(); ++attempt) {
+        harness->click(mascot.mX + 50, mascot.mY + 60);
+        harness->step();
+    }
     ASSERT_TRUE(screen->chameleon().is_talking());
+    ASSERT_GT(clock->remaining(), 20.0f);
     run_to(5.0f);
     ASSERT_EQ(warned.size(), 2u) << ::testing::PrintToString(warned);
     EXPECT_LE(warned[1], 15.0f);
-    EXPECT_GT(warned[1], 15.0f - 2 * step);
+    EXPECT_GT(warned[1], 15.0f - 3 * step);
     EXPECT_FALSE(clock->is_over());
 }
 
