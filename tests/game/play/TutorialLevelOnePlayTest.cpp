@@ -3,7 +3,8 @@
 // is in and always with as many cells of the top line as it can take, so that level 1 is
 // won with the fewest letters. The tutorial must end while level 1 is still running, so
 // that level 2 starts with the tutorial done and the game is saved from then on: the
-// window is closed during level 2, and a second start continues level 2. The profiles
+// window is closed during level 2 (once the mascot has warned of the last minute, which it
+// does only for a player past the tutorial), and a second start continues level 2. The profiles
 // folder is fixed for the process at its first use, so the run is one test in a process
 // of its own.
 #include "game/app/App.h"
@@ -14,6 +15,8 @@
 #include "game/core/Game.h"
 #include "game/core/GameStat.h"
 #include "game/core/LevelProgress.h"
+#include "game/core/LevelTime.h"
+#include "game/mascot/Chameleon.h"
 #include "game/play/TutorialScript.h"
 #include "game/profiles/User.h"
 #include "game/records/HighScores.h"
@@ -26,7 +29,10 @@
 #include "support/GameHarness.h"
 #include "support/ScreenPlay.h"
 #include "support/ScreenStackPlay.h"
+#include "core/TextArguments.h"
 #include "tinbox/gui/ImagePushButton.h"
+#include "tinbox/gui/Skin.h"
+#include "tinbox/gui/TextSpot.h"
 #include "tinbox/gui/StringPushButton.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +40,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -263,6 +270,28 @@ TEST_F(TutorialLevelOne, TheTutorialEndsBeforeLevelOneIsWonAndLevelTwoIsKept)
         ASSERT_NO_FATAL_FAILURE(to_the_board());
         ASSERT_EQ(level(), 2);
         settle();
+        // The tutorial is over, so the mascot speaks again: its low-time warning comes when
+        // the clock, run down without drawing, shows a minute left.
+        std::set<std::string> warnings;
+        const tb::Skin& skin = *tb::Skin::instance();
+        for (int p = 1; skin.has_text("root/chameleon_phrase/low_time/@p" + std::to_string(p)); ++p) {
+            quarn::TextArguments arguments;
+            arguments.add("%name%", player_name);
+            warnings.insert(skin.text_with_args("root/chameleon_phrase/low_time/@p" + std::to_string(p), arguments));
+        }
+        ASSERT_FALSE(warnings.empty());
+        auto* clock = dynamic_cast<lx::SimpleLevelTime*>(game().level_time());
+        ASSERT_NE(clock, nullptr);
+        float warned_at = -1.0f;
+        for (int i = 0; i < 20000 && warned_at < 0.0f && clock->remaining() > 55.0f; ++i) {
+            screens().update();
+            ASSERT_NE(game_screen(), nullptr) << "the top is " << top_root();
+            const auto& phrase = game_screen()->chameleon().current_phrase();
+            if (phrase && warnings.count(phrase->text->text()))
+                warned_at = clock->remaining();
+        }
+        EXPECT_LE(warned_at, 60.0f);
+        EXPECT_GT(warned_at, 59.0f) << "no low-time warning on level 2";
         harness->request_close();
         ASSERT_TRUE(step_until(
             [&] { return harness->has_ended() || top_root() == "root/on_close_exit_screen"; }, 300));
