@@ -123,9 +123,10 @@ TEST_F(SkillUpScreenPlay, CountWordsAgreeWithTheirCount)
             ++singular;
         skill->level_up();
         const std::string second = skill->description();
-        EXPECT_EQ(second.find("%"), std::string::npos) << second;
-        if (first.find(" 1 ") != std::string::npos)
+        EXPECT_EQ(second.find('|'), std::string::npos) << second;
+        if (first.find(" 1 ") != std::string::npos) {
             EXPECT_NE(second.find(" 2 "), std::string::npos) << second;
+        }
     }
     EXPECT_GE(singular, 3) << "the start skills give one thing at their first level";
 
