@@ -30,6 +30,25 @@ std::string number_text(T value)
     return out.str();
 }
 
+// Replaces every "%key|one|other%" of the key "%key%" by the form its value asks for.
+void apply_forms(std::string& text, std::string_view key, const std::string& value)
+{
+    std::string opening(key.substr(0, key.size() - 1));
+    opening += '|';
+    const bool one = value == "1";
+    std::size_t pos = 0;
+    while ((pos = text.find(opening, pos)) != std::string::npos) {
+        const std::size_t first = pos + opening.size();
+        const std::size_t bar = text.find('|', first);
+        const std::size_t end = bar == std::string::npos ? bar : text.find('%', bar + 1);
+        if (end == std::string::npos)
+            return;
+        const std::string form = one ? text.substr(first, bar - first) : text.substr(bar + 1, end - bar - 1);
+        text.replace(pos, end + 1 - pos, form);
+        pos += form.size();
+    }
+}
+
 } // namespace
 
 InternedString::InternedString(const char* text, int length)
@@ -66,6 +85,8 @@ void TextArguments::apply(std::string& text) const
         const std::string_view k = key.view();
         if (k.empty())
             continue;
+        if (k.size() > 2 && k.front() == '%' && k.back() == '%')
+            apply_forms(text, k, value);
         std::size_t pos = 0;
         while (pos + k.size() <= text.size() && (pos = text.find(k, pos)) != std::string::npos) {
             text.replace(pos, k.size(), value);

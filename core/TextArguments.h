@@ -26,7 +26,8 @@ private:
 };
 
 // "%name%" placeholders and their values, applied to texts by replacing every
-// occurrence of each key.
+// occurrence of each key. A count word takes its form from a key's value: "%name|one|other%"
+// becomes "one" when the value is 1 and "other" for any other value ("%count% %count|row|rows%").
 class TextArguments {
 public:
     TextArguments() = default;

@@ -58,6 +58,7 @@ public:
     tinbox::StringPushButton& exit_button() { return exit_; }
     tinbox::StringPushButton& log_off_button() { return log_off_button_; }
     tinbox::StringPushButton& cancel_button() { return cancel_; }
+    tinbox::StaticText& message() { return message_; }
 
 private:
     tinbox::StringPushButton exit_;

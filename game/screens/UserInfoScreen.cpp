@@ -34,6 +34,13 @@ std::string level_text(const User& player)
     return stat ? std::to_string(stat->level_number()) : std::string();
 }
 
+// A player who has not scored a word yet has no best word to show: the skin's mark for
+// "none" stands in for a 0 and an empty word.
+std::string word_value(const std::string& value, bool has_word, const std::string& root_path)
+{
+    return has_word ? value : skin().text(root_path + "/@no_word");
+}
+
 std::string average_text(float average)
 {
     std::ostringstream text;
@@ -58,10 +65,11 @@ UserInfoScreen::UserInfoScreen(const std::string& root_path, const User& player,
     const std::pair<const char*, std::string> rows[] = {
         {"/@name", player.name},
         {"/@level_num", level_text(player)},
-        {"/@max_points_at_once", std::to_string(player.records.max_points_at_once)},
+        {"/@max_points_at_once", word_value(std::to_string(player.records.max_points_at_once),
+                                            player.records.max_points_at_once > 0, root_path)},
         {"/@simple_game_record", std::to_string(player.records.game_record)},
         {"/@words_collected", std::to_string(player.used_words.size())},
-        {"/@largest_word", player.largest_word},
+        {"/@largest_word", word_value(player.largest_word, !player.largest_word.empty(), root_path)},
         {"/@awerage_length", average_text(average_word_length(player.word_length_counts))},
     };
     int row = 0;

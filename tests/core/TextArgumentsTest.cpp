@@ -93,6 +93,36 @@ TEST(TextArgumentsTest, NumbersAsTheStandardStreamWritesThem)
     EXPECT_EQ(applied(ints, "%n% %m%"), "-5 2147483647");
 }
 
+TEST(TextArgumentsTest, CountWordsTakeTheFormTheirKeysValueAsks)
+{
+    struct Case {
+        int count;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1, "%count% %count|double|doubles% on the board", "1 double on the board"},
+        {2, "%count% %count|double|doubles% on the board", "2 doubles on the board"},
+        {0, "%count% %count|row|rows% to go", "0 rows to go"},
+        {11, "%count|row|rows%", "rows"},
+        {1, "%count|row|rows%, %count|row|rows%", "row, row"},
+        {1, "%count|is one|are many% %other|x|y%", "is one %other|x|y%"}, // a key not given stays
+        {1, "%count||s%", ""},
+        {1, "%count|row", "%count|row"}, // unfinished forms are left as written
+        {1, "%count|row|rows", "%count|row|rows"},
+    };
+    for (const Case& c : cases) {
+        TextArguments args;
+        args.add_int("%count%", c.count);
+        EXPECT_EQ(applied(args, c.text), c.expected) << c.count << " in " << c.text;
+    }
+    TextArguments floats;
+    floats.add_float("%time%", 1.0f);
+    EXPECT_EQ(applied(floats, "%time% %time|second|seconds%"), "1 second");
+    floats.add_float("%time%", 1.5f);
+    EXPECT_EQ(applied(floats, "%time% %time|second|seconds%"), "1.5 seconds");
+}
+
 TEST(TextArgumentsTest, EmptyKeyIsIgnored)
 {
     TextArguments args;

@@ -427,6 +427,37 @@ TEST_F(GameScreenLayout, TheScreenBuildsFromShippedDataAndItsLabelsStandOnTheirP
     save("paused.png");
 }
 
+// The medal row holds the level's won medals and nothing else: before the first one the
+// top strip there is the cabinet's wood, not an empty plate; a won medal stands on it.
+TEST_F(GameScreenLayout, TheMedalRowIsBareWoodUntilAMedalIsWon)
+{
+    open(true);
+    if (lx::App* app = lx::App::instance())
+        app->set_paused(false);
+    harness->step(3);
+    const Box row = control_box("root/medals_control");
+    const auto count_in_row = [&](const auto& test) {
+        const platform::Frame frame = harness->frame();
+        int found = 0;
+        for (int y = row.top + 2; y < row.bottom - 2; ++y)
+            for (int x = row.left + 2; x < row.right - 2; ++x) {
+                const std::uint32_t p = frame.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) +
+                                                   static_cast<std::size_t>(x)];
+                found += test((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF) ? 1 : 0;
+            }
+        return found;
+    };
+    // Wood is warm (red over green over blue); the plum plates are blue over red.
+    const auto cool = [](unsigned r, unsigned, unsigned b) { return b > r; };
+    const int area = (row.right - row.left - 4) * (row.bottom - row.top - 4);
+    EXPECT_LT(count_in_row(cool), area / 50) << "an empty plate under the medal row";
+    screen->medals_control().add_medal(lx::make_unique_word_medal(1));
+    harness->step(3);
+    const auto medal_colour = [](unsigned r, unsigned g, unsigned b) { return b > r || (r > 200 && g > 150); };
+    EXPECT_GT(count_in_row(medal_colour), 200) << "the won medal stands in the row";
+    save("medal_row.png");
+}
+
 TEST_F(GameScreenLayout, ANewPlayersFirstGameShowsTheTutorialsHints)
 {
     open(false);

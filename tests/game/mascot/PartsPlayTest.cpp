@@ -370,7 +370,8 @@ protected:
 
 TEST_F(PartsPlay, SeventySecondsOfLevelOneWithRainAFreezeABombAndNewRowsUntilTheBarClosesTheLevel)
 {
-    ASSERT_EQ(game().level->need_rows(), 2);
+    const int needed = game().level->need_rows();
+    ASSERT_GE(needed, 2);
     EXPECT_NEAR(game().clock->remaining(), game().level->time(), 0.1f);
     ASSERT_EQ(game().vocabulary->find("rain"), "rain");
     const int lives_at_start = game().life_count.count();
@@ -442,7 +443,7 @@ TEST_F(PartsPlay, SeventySecondsOfLevelOneWithRainAFreezeABombAndNewRowsUntilThe
     // reports the end.
     int words = 3;
     ASSERT_TRUE(step_until([&] { return settled(); }, 300));
-    while (game().log.rows < 2 && words < 6) {
+    while (game().log.rows < needed && words < 4 + needed) {
         spell("row", game().bonus_generator->bonus_by_name("new_row"));
         submit();
         ++words;
@@ -450,7 +451,7 @@ TEST_F(PartsPlay, SeventySecondsOfLevelOneWithRainAFreezeABombAndNewRowsUntilThe
         ASSERT_TRUE(step_until([&] { return game().log.rows > rows; }, 60));
         ASSERT_TRUE(step_until([&] { return settled(); }, 300));
     }
-    ASSERT_EQ(game().log.rows, 2);
+    ASSERT_EQ(game().log.rows, needed);
     ASSERT_TRUE(step_until([&] { return game().progress.closing(); }, 200));
     EXPECT_EQ(game().log.completed, 1);
     EXPECT_EQ(game().bonuses->size(), 0u);

@@ -323,8 +323,8 @@ protected:
             harness->step(3);
         }
         ASSERT_TRUE(step_until([&] { return script.step() >= 9; }, 800)) << script.step();
-        // Level 1 needs one row more than the prepared words bring: the free words may
-        // win it before the script is done, which then goes on over level 2.
+        // Level 1 outlasts the script (the run of the fewest words is TutorialLevelOne);
+        // a level end is still passed here should one come.
         for (int i = 0; i < 20 && script.step() < lx::TutorialScript::last_step; ++i) {
             if (!game_screen() || game().level_progress()->is_target_shown()) {
                 ASSERT_NO_FATAL_FAILURE(past_the_level_end());

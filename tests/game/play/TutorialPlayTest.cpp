@@ -91,11 +91,19 @@ protected:
     std::unique_ptr<lx::TutorialScript> script;
 };
 
-TEST_F(TutorialPlay, TheFirstLevelLeavesMinutesAndNeedsMoreThanOneRow)
+// A row takes as many used letters as the top line holds. Before the tutorial's last step
+// a player uses the prepared words and sends at most three free words (one ends the wait
+// for the new row, one is asked for, one follows the three-letter selection): with the
+// shortest words, that must leave the first level unwon.
+TEST_F(TutorialPlay, TheFirstLevelLeavesMinutesAndOutlastsTheTutorial)
 {
-    new_game();
+    start();
     EXPECT_GE(game->level_data()->time(), 180.0f);
-    EXPECT_GT(game->level_data()->need_rows(), 1);
+    const std::size_t prepared =
+        script->first_word().size() + script->second_word().size() + script->third_word().size();
+    const std::size_t before_the_end = prepared + 3 * 3;
+    const std::size_t top_line = board().lines().at(0)->cells().size();
+    EXPECT_GT(static_cast<std::size_t>(game->level_data()->need_rows()) * top_line, before_the_end);
 }
 
 TEST_F(TutorialPlay, TheShippedWordsValidateWhereTheyArePlaced)

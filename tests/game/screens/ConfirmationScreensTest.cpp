@@ -248,6 +248,38 @@ TEST_F(DialogLooks, TheContinueQuestionAndTheExitDialogLeaveTheScreenBelowUndark
     }
 }
 
+// The continue question and the exit dialog hold a message of up to three lines and a row
+// of answers: the answers stand right under the message and the panel ends under them, with
+// no empty band between.
+TEST_F(DialogLooks, TheAnswersStandRightUnderTheMessageAndThePanelEndsUnderThem)
+{
+    for (Dialog which : {Dialog::continue_game, Dialog::menu_exit}) {
+        SCOPED_TRACE(which == Dialog::continue_game ? "continue" : "exit");
+        stage->open(which);
+        quarn::tinbox::StaticText* message = nullptr;
+        std::vector<quarn::tinbox::StringPushButton*> answers;
+        if (auto* ask = dynamic_cast<lexorb::ContinueGameScreen*>(stage->dialog.get())) {
+            message = &ask->message();
+            answers = {&ask->new_game_button(), &ask->continue_button()};
+        } else if (auto* exit = dynamic_cast<lexorb::MenuExitScreen*>(stage->dialog.get())) {
+            message = &exit->message();
+            answers = {&exit->exit_button(), &exit->log_off_button(), &exit->cancel_button()};
+        }
+        ASSERT_NE(message, nullptr);
+        const int message_bottom = message->position().mY + message->size().mY;
+        const int panel_height = static_cast<quarn::tinbox::BasicScreen&>(*stage->dialog).control().size().mY;
+        for (const auto* answer : answers) {
+            EXPECT_GT(answer->position().mY, message_bottom);
+            EXPECT_LE(answer->position().mY - message_bottom, 40) << "message to y " << message_bottom;
+            EXPECT_LE(panel_height - (answer->position().mY + answer->size().mY), 50) << "panel " << panel_height;
+        }
+        save(which == Dialog::continue_game ? "dialog_continue_game_fitted" : "dialog_menu_exit_fitted");
+        stage->harness->app().screens().pop_screen();
+        stage->harness->step(2);
+        stage->dialog.reset();
+    }
+}
+
 TEST_F(DialogLooks, TheCloseConfirmationDarkensTheScreenBelow)
 {
     stage->open(Dialog::on_close);

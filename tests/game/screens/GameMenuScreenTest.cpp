@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -367,6 +370,43 @@ TEST_F(GameMenuPlay, FromTheMapTheMenuHasNoRestartAndStandsCentred)
     harness->press_key(vk_return);
     harness->step(2);
     EXPECT_EQ(answers, std::vector<int>{lx::GameMenuExit}) << "Enter chooses nothing";
+}
+
+// The buttons stand evenly down the panel, over the game with five and over the map with
+// the four left when restart is hidden: no gap where restart would be.
+TEST_F(GameMenuPlay, TheButtonsAreEvenlySpacedOverTheGameAndOverTheMap)
+{
+    const auto gaps = [](const std::vector<StringPushButton*>& buttons) {
+        std::vector<int> between;
+        for (std::size_t i = 1; i < buttons.size(); ++i) {
+            const int upper = buttons[i - 1]->position().mY + buttons[i - 1]->size().mY / 2;
+            const int lower = buttons[i]->position().mY + buttons[i]->size().mY / 2;
+            between.push_back(lower - upper);
+        }
+        return between;
+    };
+    ASSERT_NO_FATAL_FAILURE(start());
+    game.life_count.lives = 2;
+    ASSERT_NO_FATAL_FAILURE(open());
+    {
+        lx::GameMenuScreen& m = shown();
+        const std::vector<int> between = gaps({&m.return_button(), &m.options_button(), &m.how_to_button(),
+                                               &m.restart_button(), &m.exit_button()});
+        const auto [least, most] = std::minmax_element(between.begin(), between.end());
+        EXPECT_LE(*most - *least, 4) << ::testing::PrintToString(between);
+    }
+    screens().pop_screen();
+    harness->step(2);
+    ASSERT_NO_FATAL_FAILURE(open(true));
+    lx::GameMenuScreen& m = shown();
+    const std::vector<int> between =
+        gaps({&m.return_button(), &m.options_button(), &m.how_to_button(), &m.exit_button()});
+    const auto [least, most] = std::minmax_element(between.begin(), between.end());
+    EXPECT_LE(*most - *least, 1) << ::testing::PrintToString(between);
+    // And the four stand in the middle of the panel.
+    const int top = m.return_button().position().mY;
+    const int bottom = m.exit_button().position().mY + m.exit_button().size().mY;
+    EXPECT_LE(std::abs((top + bottom) / 2 - m.back().size().mY / 2), 12) << top << ".." << bottom;
 }
 
 TEST_F(GameMenuPlay, TheNoticeIsDeletedWithTheMenu)

@@ -5,6 +5,11 @@
 // from the shipped data, so a missing picture or position fails here by name.
 #include "game/screens/GameScreen.h"
 
+#include "core/TextArguments.h"
+#include "game/mascot/Chameleon.h"
+#include "tinbox/gui/Skin.h"
+#include "tinbox/gui/TextSpot.h"
+
 #include "game/app/App.h"
 #include "game/app/AppSeams.h"
 #include "game/board/GameBoard.h"
@@ -40,6 +45,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -252,6 +258,63 @@ TEST_F(GameScreenTest, ASavedSnowfallResumesAndNoneStartsFromNothing)
     sandbox->set_switch("show_load_progress", "false");
     ASSERT_NO_FATAL_FAILURE(start(false, 0.0f));
     EXPECT_FALSE(screen->snowfall().is_active());
+}
+
+// The level clock run down on the game screen without drawing, the player idle: the mascot
+// warns at 60 and at 20 seconds left; busy then, it warns when it is free again, the
+// threshold moving 5 seconds at a time.
+TEST_F(GameScreenTest, TheMascotWarnsOfLowTimeAtSixtyAndTwentySecondsLeft)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    if (lx::App* app = lx::App::instance())
+        app->set_paused(false);
+    std::set<std::string> warnings;
+    for (int p = 1; p <= 9; ++p) {
+        const std::string key = "root/chameleon_phrase/low_time/@p" + std::to_string(p);
+        if (!quarn::tinbox::Skin::instance()->has_text(key))
+            break;
+        quarn::TextArguments arguments;
+        arguments.add("%name%", "Ivy");
+        warnings.insert(quarn::tinbox::Skin::instance()->text_with_args(key, arguments));
+    }
+    ASSERT_FALSE(warnings.empty());
+    auto* clock = dynamic_cast<lx::SimpleLevelTime*>(game->level_time());
+    ASSERT_NE(clock, nullptr);
+    const float step = screen->step_seconds();
+    // The seconds left whenever a warning starts.
+    std::vector<float> warned;
+    bool was_warning = false;
+    const auto run_to = [&](float left) {
+        for (int i = 0; i < 20000 && clock->remaining() > left; ++i) {
+            screens().update();
+            const auto& phrase = screen->chameleon().current_phrase();
+            const bool warning = phrase && warnings.count(phrase->text->text()) > 0;
+            if (warning && !was_warning)
+                warned.push_back(clock->remaining());
+            was_warning = warning;
+        }
+    };
+    run_to(25.0f);
+    ASSERT_EQ(warned.size(), 1u) << ::testing::PrintToString(warned);
+    EXPECT_LE(warned[0], 60.0f);
+    EXPECT_GT(warned[0], 60.0f - 3 * step);
+
+    // A click on the mascot keeps it talking for 5 seconds, over the 20 seconds mark: the
+    // warning waits for 15 seconds left.
+    run_to(22.0f);
+    const Zesty::Point mascot = quarn::tinbox::Skin::instance()->position("root/chameleon_click_phrase");
+    // (A click while the window has not had the focus only gives it the focus.)
+    for (int attempt = 0; attempt < 2 && !screen->chameleon().is_talking(); ++attempt) {
+        harness->click(mascot.mX + 50, mascot.mY + 60);
+        harness->step();
+    }
+    ASSERT_TRUE(screen->chameleon().is_talking());
+    ASSERT_GT(clock->remaining(), 20.0f);
+    run_to(5.0f);
+    ASSERT_EQ(warned.size(), 2u) << ::testing::PrintToString(warned);
+    EXPECT_LE(warned[1], 15.0f);
+    EXPECT_GT(warned[1], 15.0f - 3 * step);
+    EXPECT_FALSE(clock->is_over());
 }
 
 TEST_F(GameScreenTest, ARestartedLevelStartsTheTutorialOver)

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <sstream>
 #include <ostream>
 #include <string>
@@ -104,6 +106,46 @@ TEST_F(SkillUpScreenPlay, TheChoiceShowsOneEntryPerSkillWithItsDescriptionAndSel
     EXPECT_EQ(screen->title().text(), skin.text("root/select_skill/@title"));
     EXPECT_TRUE(screen->ok_button().is_enabled());
     EXPECT_EQ(screen->ok_button().label(), skin.text("root/ok/@label"));
+}
+
+// A skill of the first level that places one thing says so in the singular ("1 double",
+// not "1 doubles"); its next level, in the plural.
+TEST_F(SkillUpScreenPlay, CountWordsAgreeWithTheirCount)
+{
+    game.skill_set.load_skills();
+    const std::regex plural_after_one(R"((^|[^0-9.])1 ([a-z]+ )?[a-z]+s\b)");
+    int singular = 0;
+    for (const lx::SkillRef& skill : game.skill_set.skills()) {
+        skill->level_up();
+        const std::string first = skill->description();
+        EXPECT_FALSE(std::regex_search(first, plural_after_one)) << first;
+        if (first.find(" 1 ") != std::string::npos)
+            ++singular;
+        skill->level_up();
+        const std::string second = skill->description();
+        EXPECT_EQ(second.find('|'), std::string::npos) << second;
+        if (first.find(" 1 ") != std::string::npos) {
+            EXPECT_NE(second.find(" 2 "), std::string::npos) << second;
+        }
+    }
+    EXPECT_GE(singular, 3) << "the start skills give one thing at their first level";
+
+    // As the player reads it on the choice.
+    std::vector<lx::SkillRef> ones;
+    for (const lx::SkillRef& skill : game.skill_set.skills()) {
+        skill->level_down();
+        skill->level_down();
+        skill->level_up();
+        if (skill->description().find(" 1 ") != std::string::npos)
+            ones.push_back(skill);
+    }
+    ASSERT_FALSE(ones.empty());
+    offered.assign(ones.begin(), ones.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(ones.size(), 4)));
+    show(lx::create_skill_choice_screen(offered, [this](int index) { answer(index); }));
+    harness->step(2);
+    for (const auto& text : screen->texts())
+        EXPECT_FALSE(std::regex_search(text->spot().text(), plural_after_one)) << text->spot().text();
+    save_first_look("skill_choice_singular.png");
 }
 
 TEST_F(SkillUpScreenPlay, EnterChoosesTheFirstEntryUnlessAnotherWasClicked)
@@ -347,6 +389,39 @@ INSTANTIATE_TEST_SUITE_P(
                       RecordCase{"RecordBeaten", {"Ada", 900, 61.0f}, {"Bob", 700, 80.6f}, true, true, false},
                       RecordCase{"FirstRecordOfTheLevel", {"Ada", 900, 61.0f}, {}, false, false, false}),
     [](const ::testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
+
+// The summary spreads down its panel: the table, then the record lines, then the OK on its
+// plate, with no empty half between them when there is no record line to show.
+TEST_F(SummaryPlay, TheTableFillsThePanelDownToTheOkWhichStandsOnAPlate)
+{
+    ASSERT_NO_FATAL_FAILURE(show_summary({"Ada", 900, 61.0f}, {}));
+    harness->step(2);
+    const quarn::tinbox::StringTableSpot& table = screen->table();
+    int bottom = table.position().mY;
+    for (int row = 0; row < table.row_count(); ++row)
+        bottom += table.cell(row, 0).height;
+    const Zesty::Point ok = screen->ok_button().position();
+    const Zesty::Point ok_size = screen->ok_button().size();
+    EXPECT_LE(ok.mY - bottom, 80) << "table to y " << bottom << ", OK from y " << ok.mY;
+    EXPECT_GE(ok.mY - bottom, 30);
+    // Both record lines fit between them.
+    EXPECT_GE(Skin::instance()->position(result_root + "new_record").mY, bottom);
+    EXPECT_LE(Skin::instance()->position(result_root + "old_record").mY + 22, ok.mY - 8);
+
+    // Left and right of the label, and above and below it, the plate's plum; the cream
+    // sheet all round it.
+    const platform::Frame frame = harness->frame();
+    const Zesty::Point origin = screen->control().absolute_position();
+    const auto at = [&](int x, int y) { return gametest::frame_pixel(frame, origin.mX + x, origin.mY + y); };
+    const auto plum_like = [](std::uint32_t p) { return (p & 0xFF) > ((p >> 16) & 0xFF); };
+    const int middle_x = ok.mX + ok_size.mX / 2;
+    const int middle_y = ok.mY + ok_size.mY / 2;
+    for (const Zesty::Point& inside : {Zesty::Point(ok.mX - 8, middle_y), Zesty::Point(ok.mX + ok_size.mX + 8, middle_y),
+                                       Zesty::Point(middle_x, ok.mY - 4), Zesty::Point(middle_x, ok.mY + ok_size.mY + 4)})
+        EXPECT_TRUE(plum_like(at(inside.mX, inside.mY))) << inside.mX << ";" << inside.mY;
+    EXPECT_FALSE(plum_like(at(ok.mX - 60, middle_y)));
+    save_first_look("level_summary_first_record.png");
+}
 
 TEST_F(SummaryPlay, FirstLookOfASummaryWithBothRecordLines)
 {

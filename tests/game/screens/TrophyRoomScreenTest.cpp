@@ -384,6 +384,31 @@ TEST_F(TrophyRoomPlay, WithoutMedalsEveryEntryIsEmptyAndTellsItsGoal)
     EXPECT_TRUE(step_until([&] { return app().screens().current_tooltip() == empty.tooltip(); }, 120));
 }
 
+// A place without its medal shows nothing of its own, so the wall tells what hangs there:
+// no two of the 69 places look alike before any medal is won.
+TEST_F(TrophyRoomPlay, BeforeAnyMedalEveryPlaceOnTheWallShowsWhichMedalHangsThere)
+{
+    show_room();
+    harness->step(2);
+    const platform::Frame wall = harness->frame();
+    std::vector<std::vector<std::uint32_t>> looks;
+    std::vector<std::string> keys;
+    for (const auto& entry : room->entries()) {
+        const std::string key = entry.id.substr(std::string(lx::medals_root).size() + 1);
+        const Box box = box_of(key);
+        std::vector<std::uint32_t> pixels;
+        for (int y = box.y; y < box.y + box.height; ++y)
+            for (int x = box.x; x < box.x + box.width; ++x)
+                pixels.push_back(gametest::frame_pixel(wall, x, y));
+        for (std::size_t other = 0; other < looks.size(); ++other)
+            EXPECT_NE(looks[other], pixels) << key << " looks like " << keys[other];
+        looks.push_back(std::move(pixels));
+        keys.push_back(key);
+    }
+    EXPECT_EQ(looks.size(), 69u);
+    save("trophy_room_empty.png");
+}
+
 TEST_F(TrophyRoomPlay, WonMedalsAreDrawnInTheirPlacesAndTheOthersLeaveTheWallAsItIs)
 {
     show_room();

@@ -221,6 +221,41 @@ TEST_F(UserInfoScreenPlay, AMissingTableFontIsTheSkinsError)
     }
 }
 
+// A new player has no word yet: the best word's points and the longest word both show
+// the mark for none, never a 0 beside an empty word.
+TEST_F(UserInfoScreenPlay, ANewPlayerSeesNoWordYetInBothWordRows)
+{
+    player = std::make_shared<lx::User>();
+    player->name = "Neo";
+    player->game = std::make_shared<LevelGame>(1);
+    show_info();
+    const Skin& skin = *Skin::instance();
+    const std::string none = skin.text("root/user_info/@no_word");
+    ASSERT_TRUE(skin.has_text("root/user_info/@no_word"));
+    EXPECT_FALSE(none.empty());
+    EXPECT_NE(none, "0");
+    const quarn::tinbox::StringTableSpot& table = info->table();
+    EXPECT_EQ(table.cell(2, 1).text, none);
+    EXPECT_EQ(table.cell(5, 1).text, none);
+    // The two rows say what they count: points for a word, and a word.
+    EXPECT_NE(table.cell(2, 0).text, table.cell(5, 0).text);
+    EXPECT_NE(table.cell(2, 0).text.find("points"), std::string::npos) << table.cell(2, 0).text;
+    EXPECT_EQ(table.cell(3, 1).text, "0") << "a best game of 0 is a number";
+    // Both marks are drawn at the right end of their rows.
+    const Zesty::Point at = skin.position("root/user_info/table");
+    const int width = skin.int_attribute("root/user_info/table", "width");
+    const int height = skin.int_attribute("root/user_info/table", "height");
+    for (int row : {2, 5})
+        EXPECT_GT(count({at.mX + width - 30, at.mY + row * height, 30, height - 4}, dark), 3) << "row " << row;
+    save("user_info_new_player.png");
+
+    player->records.max_points_at_once = 6;
+    player->largest_word = "orb";
+    show_info();
+    EXPECT_EQ(info->table().cell(2, 1).text, "6");
+    EXPECT_EQ(info->table().cell(5, 1).text, "orb");
+}
+
 TEST_F(UserInfoScreenPlay, AProfileWithoutAGameShowsNoLevel)
 {
     player->game.reset();
