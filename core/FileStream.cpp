@@ -1,5 +1,7 @@
 #include "core/FileStream.h"
 
+#include <exception>
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -317,6 +319,7 @@ void IFStream::open(const char* path, int mode, int mask)
         reset();
     }
     state_ = 0;
+    uncaught_at_open_ = std::uncaught_exceptions();
     if (state_ & exceptions_)
         throw_failure_();
     exceptions_ = mask;
@@ -365,6 +368,10 @@ OFStream::OFStream(const char* path, int mode, int mask)
 OFStream::~OFStream()
 {
     exceptions_ = 0;
+    // Destroyed by an exception thrown while it was open: whatever the caller was writing
+    // stopped half-way, so the old file stays.
+    if (std::uncaught_exceptions() > uncaught_at_open_)
+        state_ |= badbit;
     finish();
 }
 
@@ -379,6 +386,7 @@ void OFStream::open(const char* path, int mode, int mask)
         reset();
     }
     state_ = 0;
+    uncaught_at_open_ = std::uncaught_exceptions();
     if (state_ & exceptions_)
         throw_failure_();
     exceptions_ = mask;

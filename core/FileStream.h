@@ -104,8 +104,8 @@ class OFStream : public OStream, public FStreamMixin {
 public:
     OFStream();
     OFStream(const char* path, int mode, int mask = default_exceptions);
-    // Closes without throwing; a stream that failed or never closed well keeps the old
-    // file.
+    // Closes without throwing; a stream that failed, or that an exception thrown while it
+    // was open destroys, keeps the old file.
     ~OFStream() override;
 
     void open(const char* path, int mode, int mask = default_exceptions);
@@ -117,6 +117,7 @@ private:
     bool finish();
     std::string target_;
     std::string temp_;
+    int uncaught_at_open_ = 0;
 };
 
 } // namespace quarn::io

@@ -202,6 +202,16 @@ TEST(FileStream, SavingReplacesTheOldFileOnlyWhenItSucceeds)
     }
     EXPECT_EQ(testsupport::read_file(path), "old profile");
     EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"profile.dat"});
+
+    // So does a save whose caller throws between its own writes.
+    try {
+        OFStream out(path.c_str(), write_mode);
+        out.write_u32(1);
+        throw std::runtime_error("interrupted");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(testsupport::read_file(path), "old profile");
+    EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"profile.dat"});
 }
 
 TEST(FileStream, FailedFinalStepIsReportedAsAFailure)
