@@ -16,7 +16,7 @@ namespace {
 using quarn::tinbox::PositionsPath;
 using quarn::tinbox::Skin;
 
-const std::string root = "root/global_map";
+const std::string map_root = "root/global_map";
 
 double distance(const Zesty::Point& a, const Zesty::Point& b)
 {
@@ -30,21 +30,21 @@ protected:
 
 TEST_F(GlobalMapData, PicturesAndLabelsAreThere)
 {
-    Zesty::Image* map = skin().image(root + "/background");
+    Zesty::Image* map = skin().image(map_root + "/background");
     EXPECT_EQ(map->GetWidth(), 800);
     EXPECT_EQ(map->GetHeight(), 600);
-    Zesty::Image* gold = skin().image(root + "/mask");
-    Zesty::Image* silver = skin().image(root + "/mask_silver");
+    Zesty::Image* gold = skin().image(map_root + "/mask");
+    Zesty::Image* silver = skin().image(map_root + "/mask_silver");
     EXPECT_EQ(gold->GetWidth(), silver->GetWidth());
     EXPECT_EQ(gold->GetHeight(), silver->GetHeight());
     for (const char* label : {"/play/@label", "/menu/@label"})
-        EXPECT_TRUE(skin().has_text(root + label)) << label;
+        EXPECT_TRUE(skin().has_text(map_root + label)) << label;
 }
 
 TEST_F(GlobalMapData, RoadLegsJoinNeighbouringPlacesInPairs)
 {
-    const PositionsPath places(skin().image(root + "/levels_pos"));
-    const PositionsPath masks(skin().image(root + "/masks_pos"));
+    const PositionsPath places(skin().image(map_root + "/levels_pos"));
+    const PositionsPath masks(skin().image(map_root + "/masks_pos"));
     ASSERT_GE(places.size(), 8);
     ASSERT_LE(places.size(), 12);
     // An odd path could not build the map; one leg per pair of neighbouring places.
