@@ -17,8 +17,11 @@ namespace quarn::lexorb {
 
 namespace {
 
-// Room kept between the dial, the icon and the column's right edge.
+// Room kept between the dial and the icon, and inside the column's right edge (the plate's
+// rim); the count's outline and shadow reach this much past its measured width.
 constexpr int row_margin = 3;
+constexpr int right_margin = 6;
+constexpr int count_overhang = 2;
 // With a count under it, the icon's room ends this far above the dial's bottom.
 constexpr int count_rise = 4;
 
@@ -132,13 +135,13 @@ void RPGLevelControl::draw(Zesty::Graphics* graphics)
             continue;
         // The row beside the dial: the icon fills the room up to the column's right
         // margin, and the count stands under it, right-aligned, so that neither runs into
-        // the other or off the column. An icon larger than its room shrinks to fit it,
+        // the other or onto the column's rim. An icon larger than its room shrinks to fit it,
         // keeping its proportions.
         const int count = level_->task_total(i);
         const std::string count_text = count > 1 ? "x" + std::to_string(count) : std::string();
         const int dial_height = complete_->GetHeight();
         const int icon_x = x + frame->GetWidth() + row_margin;
-        const int right = size().mX - row_margin;
+        const int right = size().mX - right_margin;
         const int room_width = std::max(right - icon_x, 1);
         const int room_height = std::max(count_text.empty() ? dial_height : dial_height - count_rise, 1);
         int icon_width = icon->GetWidth();
@@ -159,7 +162,7 @@ void RPGLevelControl::draw(Zesty::Graphics* graphics)
         task->icon_blocks().x = origin.mX + icon_x;
         task->icon_blocks().y = origin.mY + icon_y;
         if (!count_text.empty()) {
-            const int text_x = right - font_->GetStringWidth(count_text);
+            const int text_x = right - count_overhang - font_->GetStringWidth(count_text);
             const int text_y = y + room_height + font_->GetAscent();
             font_->DrawString(graphics, text_x, text_y, count_text, Zesty::Color(255, 255, 255), Zesty::Rect());
         }

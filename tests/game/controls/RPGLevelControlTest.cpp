@@ -158,9 +158,9 @@ TEST_F(RPGLevelControlTest, DrawsFramesProgressIconsAndCountsAboveOneUnderTheIco
     EXPECT_EQ(pixel(target, 53, 5), 0u);
     EXPECT_EQ(tasks[0]->icon_blocks().x, 553);
     EXPECT_EQ(tasks[0]->icon_blocks().y, 106);
-    // The count under it, right-aligned 3 pixels inside the column.
-    EXPECT_TRUE(has_white(target, 100, 20, 197, 44)) << "x4";
-    EXPECT_FALSE(has_white(target, 197, 0, 200, 90)) << "nothing touches the column's edge";
+    // The count under it, right-aligned inside the column's rim.
+    EXPECT_TRUE(has_white(target, 100, 20, 194, 44)) << "x4";
+    EXPECT_FALSE(has_white(target, 194, 0, 200, 90)) << "nothing touches the column's edge";
 
     // Without a count, the icon is centred on the complete frame's height.
     EXPECT_EQ(pixel(target, 14, 30), complete_colour);
@@ -168,15 +168,15 @@ TEST_F(RPGLevelControlTest, DrawsFramesProgressIconsAndCountsAboveOneUnderTheIco
     EXPECT_EQ(pixel(target, 57, 38), icon_colour);
     EXPECT_EQ(tasks[1]->icon_blocks().x, 557);
     EXPECT_EQ(tasks[1]->icon_blocks().y, 138);
-    EXPECT_FALSE(has_white(target, 57, 46, 197, 60)) << "a count of 1 is not shown";
+    EXPECT_FALSE(has_white(target, 57, 46, 194, 60)) << "a count of 1 is not shown";
 
     EXPECT_EQ(pixel(target, 18, 65), not_complete_colour) << "no progress picture at 0";
-    EXPECT_TRUE(has_white(target, 100, 80, 197, 90)) << "x3";
+    EXPECT_TRUE(has_white(target, 100, 80, 194, 90)) << "x3";
 }
 
 TEST_F(RPGLevelControlTest, AnIconLargerThanItsRoomShrinksToItKeepingItsProportions)
 {
-    // Row 1 (a count of 1, no text): the room runs from 57 to 197 in a control 200 wide.
+    // Row 1 (a count of 1, no text): the room runs from 57 to 194 in a control 200 wide.
     const auto wide = std::make_shared<IconTask>(300);
     level->replace_task({wide, 10, 1}, 1, 1);
     Zesty::MemoryImage target;
@@ -185,9 +185,9 @@ TEST_F(RPGLevelControlTest, AnIconLargerThanItsRoomShrinksToItKeepingItsProporti
     control.draw(&graphics);
 
     EXPECT_EQ(pixel(target, 57, 40), icon_colour);
-    EXPECT_EQ(pixel(target, 196, 40), icon_colour);
-    EXPECT_EQ(pixel(target, 197, 40), 0u) << "nothing past the room's edge";
-    // 140 of 300 wide, so 3 of 8 high, centred on the frame's height.
+    EXPECT_EQ(pixel(target, 193, 40), icon_colour);
+    EXPECT_EQ(pixel(target, 194, 40), 0u) << "nothing past the room's edge";
+    // 137 of 300 wide, so 3 of 8 high, centred on the frame's height.
     EXPECT_EQ(pixel(target, 60, 39), 0u);
     EXPECT_EQ(pixel(target, 60, 42), icon_colour);
     EXPECT_EQ(pixel(target, 60, 43), 0u);
