@@ -96,6 +96,16 @@ bool ScreenSystem::ends_earlier_click(std::uint32_t message) const
     return false;
 }
 
+void ScreenSystem::note_arriving(std::uint32_t message)
+{
+    if (message == msg::LButtonDown)
+        double_click_ended_ &= ~1;
+    else if (message == msg::RButtonDown)
+        double_click_ended_ &= ~2;
+    else if (message == msg::MButtonDown)
+        double_click_ended_ &= ~4;
+}
+
 bool ScreenSystem::note_button(int bit, bool down, bool double_click)
 {
     if (down) {

@@ -65,6 +65,9 @@ public:
     // before the stack last changed: it belongs to the screen that click was on, and no
     // control gets it (the application keeps it from the engine's widgets as well).
     bool ends_earlier_click(std::uint32_t message) const;
+    // A button message as the window hands it over, before its step: a single press
+    // begins a new click, whose double click is the screen's it lands on.
+    void note_arriving(std::uint32_t message);
     // The widget open as the popup, or null.
     Zesty::Widget* popup_widget() const;
 

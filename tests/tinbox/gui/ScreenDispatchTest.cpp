@@ -234,6 +234,15 @@ TEST_F(DispatchTest, TheRestOfAGestureBegunBeforeTheStackChangedReachesNoScreen)
     const std::string press = typeid(SelectPressEvent).name(), release = typeid(SelectReleaseEvent).name();
     EXPECT_EQ(seen, (std::vector<std::string>{press, release, press, typeid(OpenEvent_).name(), release}));
     EXPECT_FALSE(system.ends_earlier_click(msg::LButtonDoubleClick));
+
+    // A single press handed over by the window after the change, not yet delivered, already
+    // makes its double click the new screen's.
+    system.pop_screen();
+    system.update();
+    EXPECT_TRUE(system.ends_earlier_click(msg::LButtonDoubleClick));
+    system.note_arriving(msg::LButtonDown);
+    EXPECT_FALSE(system.ends_earlier_click(msg::LButtonDoubleClick));
+    EXPECT_TRUE(system.ends_earlier_click(msg::RButtonDoubleClick));
 }
 
 // The screen that becomes the top reads which control is under the pointer, where the
