@@ -284,7 +284,15 @@ void App::window_proc(const platform::WindowMessage& message)
     if (message.message == msg::Close && message.wparam == 0 && !on_close_request())
         return;
 
-    ZestyAppBase::WindowProc(kMainWindow, message);
+    // The second click of a double click that a change of screens cut off reaches the
+    // engine's widgets (a slider under the pointer) as a plain move.
+    auto* screens = dynamic_cast<ScreenSystem*>(impl_->screen_system);
+    if (screens)
+        screens->note_arriving(message.message);
+    if (screens && screens->ends_earlier_click(message.message))
+        ZestyAppBase::WindowProc(kMainWindow, platform::WindowMessage{msg::MouseMove, message.wparam, message.lparam});
+    else
+        ZestyAppBase::WindowProc(kMainWindow, message);
     // A playback takes its input from the demo only.
     if (mPlayingDemo)
         return;

@@ -10,9 +10,22 @@
 #include "tinbox/gui/Event.h"
 #include "tinbox/gui/Skin.h"
 
+#include <algorithm>
 #include <string>
 
 namespace quarn::lexorb {
+
+namespace {
+
+// Room kept between the dial and the icon, and inside the column's right edge (the plate's
+// rim); the count's outline and shadow reach this much past its measured width.
+constexpr int row_margin = 3;
+constexpr int right_margin = 6;
+constexpr int count_overhang = 2;
+// With a count under it, the icon's room ends this far above the dial's bottom.
+constexpr int count_rise = 4;
+
+} // namespace
 
 RPGLevelControl::RPGLevelControl(tinbox::Control* parent, const std::string& skin_path)
     : Control(parent, skin_path)
@@ -120,29 +133,38 @@ void RPGLevelControl::draw(Zesty::Graphics* graphics)
         Zesty::Image* icon = task ? task->icon() : nullptr;
         if (!icon)
             continue;
-        const int icon_x = x + frame->GetWidth();
+        // The row beside the dial: the icon fills the room up to the column's right
+        // margin, and the count stands under it, right-aligned, so that neither runs into
+        // the other or onto the column's rim. An icon larger than its room shrinks to fit it,
+        // keeping its proportions.
         const int count = level_->task_total(i);
         const std::string count_text = count > 1 ? "x" + std::to_string(count) : std::string();
-        // An icon that would run past the control's right edge (a long word in a narrow
-        // column) is drawn narrowed to the room left, keeping its proportions.
-        const int room = size().mX - icon_x - font_->GetStringWidth(count_text);
+        const int dial_height = complete_->GetHeight();
+        const int icon_x = x + frame->GetWidth() + row_margin;
+        const int right = size().mX - right_margin;
+        const int room_width = std::max(right - icon_x, 1);
+        const int room_height = std::max(count_text.empty() ? dial_height : dial_height - count_rise, 1);
         int icon_width = icon->GetWidth();
         int icon_height = icon->GetHeight();
-        if (icon_width > room && room > 0) {
-            icon_height = icon_height * room / icon_width;
-            icon_width = room;
+        if (icon_width > room_width) {
+            icon_height = std::max(icon_height * room_width / icon_width, 1);
+            icon_width = room_width;
         }
-        const int icon_y = y + (complete_->GetHeight() - icon_height) / 2;
-        if (icon_width == icon->GetWidth())
+        if (icon_height > room_height) {
+            icon_width = std::max(icon_width * room_height / icon_height, 1);
+            icon_height = room_height;
+        }
+        const int icon_y = y + (room_height - icon_height) / 2;
+        if (icon_width == icon->GetWidth() && icon_height == icon->GetHeight())
             graphics->DrawImage(icon, icon_x, icon_y);
         else
             graphics->DrawImageStretched(icon, icon_x, icon_y, icon_width, icon_height);
         task->icon_blocks().x = origin.mX + icon_x;
         task->icon_blocks().y = origin.mY + icon_y;
         if (!count_text.empty()) {
-            const int text_y = font_->GetAscent() + (complete_->GetHeight() - font_->GetHeight()) / 2 + y;
-            font_->DrawString(graphics, icon_x + icon_width, text_y, count_text, Zesty::Color(255, 255, 255),
-                              Zesty::Rect());
+            const int text_x = right - count_overhang - font_->GetStringWidth(count_text);
+            const int text_y = y + room_height + font_->GetAscent();
+            font_->DrawString(graphics, text_x, text_y, count_text, Zesty::Color(255, 255, 255), Zesty::Rect());
         }
     }
 }

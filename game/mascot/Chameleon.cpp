@@ -8,6 +8,8 @@
 #include "tinbox/gui/Skin.h"
 #include "tinbox/gui/TextSpot.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace quarn::lexorb {
@@ -29,6 +31,9 @@ float random_part(float range)
 {
     return static_cast<float>(platform::crt_rand()) * range / static_cast<float>(platform::crt_rand_max);
 }
+
+// The balloon stays inside the game area when it moves.
+constexpr int game_area_height = 600;
 
 Zesty::Point plus(const Zesty::Point& a, const Zesty::Point& b)
 {
@@ -136,6 +141,8 @@ void Chameleon::update(float seconds)
     update_eyes(seconds);
     update_mouth(seconds);
     update_phrase(seconds);
+    // The next phrase may take the other balloon.
+    place_balloon();
 }
 
 void Chameleon::update_eyes(float seconds)
@@ -213,17 +220,76 @@ void Chameleon::update_phrase(float seconds)
         mouth_delays_.push_back(range == 0.0f ? 0.0f : random_part(range));
 }
 
-void Chameleon::draw(Zesty::Graphics& graphics)
+Zesty::Image* Chameleon::balloon_image() const
+{
+    if (!current_)
+        return nullptr;
+    return current_->large ? large_balloon_ : balloon_;
+}
+
+Zesty::Rect Chameleon::balloon_rect() const
+{
+    const Zesty::Image* image = balloon_image();
+    if (!image)
+        return {};
+    const Zesty::Point origin = balloon_origin();
+    return {origin.mX, origin.mY + balloon_shift_, image->GetWidth(), image->GetHeight()};
+}
+
+void Chameleon::keep_clear(const std::vector<Zesty::Rect>& areas)
+{
+    keep_clear_ = areas;
+    place_balloon();
+}
+
+void Chameleon::place_balloon()
+{
+    balloon_shift_ = 0;
+    const std::vector<Zesty::Rect>& areas = keep_clear_;
+    const Zesty::Image* image = balloon_image();
+    if (!image || areas.empty())
+        return;
+    const Zesty::Point origin = balloon_origin();
+    const int height = image->GetHeight();
+    auto covers = [&](int shift) {
+        const Zesty::Rect balloon(origin.mX, origin.mY + shift, image->GetWidth(), height);
+        for (const Zesty::Rect& area : areas)
+            if (const Zesty::Rect common = balloon.Intersection(area); common.mWidth > 0 && common.mHeight > 0)
+                return true;
+        return false;
+    };
+    if (!covers(0))
+        return;
+    // The places worth trying lie just above or just below each area.
+    std::vector<int> shifts;
+    for (const Zesty::Rect& area : areas) {
+        shifts.push_back(area.mY + area.mHeight - origin.mY);
+        shifts.push_back(area.mY - height - origin.mY);
+    }
+    std::sort(shifts.begin(), shifts.end(), [](int a, int b) { return std::abs(a) < std::abs(b); });
+    const int top = 0, bottom = game_area_height - height;
+    for (int shift : shifts) {
+        const int y = origin.mY + shift;
+        if (y >= top && y <= bottom && !covers(shift)) {
+            balloon_shift_ = shift;
+            return;
+        }
+    }
+}
+
+void Chameleon::draw(Zesty::Graphics& graphics, bool with_balloon)
 {
     if (!visible_)
         return;
     graphics.DrawImage(body_, position_.mX, position_.mY);
-    if (current_) {
-        const Zesty::Point origin = balloon_origin();
-        graphics.DrawImage(current_->large ? large_balloon_ : balloon_, origin.mX, origin.mY);
-        current_->text->draw(&graphics);
+    if (current_ && with_balloon) {
+        const Zesty::Rect balloon = balloon_rect();
+        Zesty::Graphics moved(graphics);
+        moved.Translate(0, balloon_shift_);
+        moved.DrawImage(balloon_image(), balloon.mX, balloon.mY - balloon_shift_);
+        current_->text->draw(&moved);
         if (current_->icon)
-            current_->icon->draw(&graphics);
+            current_->icon->draw(&moved);
     }
     if (eye_)
         eye_->draw(&graphics);

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/graphics/Point.h"
+#include "engine/graphics/Rect.h"
 
 #include <list>
 #include <memory>
@@ -53,7 +54,20 @@ public:
     bool is_busy() const { return current_ != nullptr || !queue_.empty(); }
 
     void update(float seconds);
-    void draw(Zesty::Graphics& graphics);
+    // The body and its eyes and mouth; the balloon with the current phrase too unless
+    // with_balloon is false (the board it lies over is hidden).
+    void draw(Zesty::Graphics& graphics, bool with_balloon = true);
+
+    // Screen areas the balloon must leave in view (the cells the player is asked to find).
+    // The balloon slides up or down to the nearest place, inside the game area, where it
+    // covers none of them; where there is no such place, or none is given, it stays at its
+    // own place.
+    void keep_clear(const std::vector<Zesty::Rect>& areas);
+    // How far the balloon is moved down (negative: up) from its own place.
+    int balloon_shift() const { return balloon_shift_; }
+    // Where the balloon of the current phrase is drawn, its shift included; empty when the
+    // mascot is silent.
+    Zesty::Rect balloon_rect() const;
 
     Zesty::Point position() const { return position_; }
     Zesty::Point balloon_origin() const;
@@ -69,9 +83,13 @@ private:
     void update_mouth(float seconds);
     void update_phrase(float seconds);
     std::unique_ptr<tinbox::AnimationSpot> start_animation(const std::string& path) const;
+    Zesty::Image* balloon_image() const;
+    void place_balloon();
 
     Zesty::Point position_;
     Zesty::Point balloon_offset_;
+    int balloon_shift_ = 0;
+    std::vector<Zesty::Rect> keep_clear_;
     bool visible_ = false;
     Zesty::Image* body_ = nullptr;
     Zesty::Image* balloon_ = nullptr;

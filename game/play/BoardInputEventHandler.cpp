@@ -134,6 +134,9 @@ void BoardInputEventHandler::on_select_press(Zesty::Point position)
 {
     GameBoard* board = game_ ? game_->board() : nullptr;
     if (board && board_.contains(position)) {
+        // The cursor may have moved onto the cell in this same step, after the last
+        // per-step hover: the press takes the cell under it now, not the one hovered before.
+        follow_cursor(*board);
         if (board->select_hovered())
             play(select_sound);
         drag_source_ = cell_at_point(board->selected_cells(), cursor_);
@@ -237,30 +240,43 @@ void BoardInputEventHandler::update()
     GameBoard* board = game_ ? game_->board() : nullptr;
     if (!board)
         return;
-    board->set_hovered(cell_at_point(board->cells(), cursor_));
-    if (SimpleWord* word = board->word())
-        word->set_hovered(cell_at_point(board->selected_cells(), cursor_));
+    follow_cursor(*board);
     if (select_held_ && board->select_hovered())
         play(select_sound);
     mark_root_dirty();
+}
+
+void BoardInputEventHandler::follow_cursor(GameBoard& board)
+{
+    board.set_hovered(cell_at_point(board.cells(), cursor_));
+    if (SimpleWord* word = board.word())
+        word->set_hovered(cell_at_point(board.selected_cells(), cursor_));
 }
 
 void BoardInputEventHandler::draw(Zesty::Graphics* graphics)
 {
     if (!graphics)
         return;
+    // Paused, the curtain hides the board and the game stands still: nothing of the game
+    // that lies over the board (the balloon, the hints and their hand, the flying numbers,
+    // the progress's overlay) shows over it.
+    const BoardInputServices& services = board_input_services();
+    const bool curtain = is_paused() && !(services.cheat_enabled && services.cheat_enabled());
     if (chameleon_)
-        chameleon_->draw(*graphics);
+        chameleon_->draw(*graphics, !curtain);
     if (!game_)
         return;
-    if (InterfaceHintList* hints = game_->interface_hints())
-        hints->draw(*graphics);
-    if (FloatingPointsList* points = game_->floating_points())
-        points->draw(*graphics);
+    if (!curtain) {
+        if (InterfaceHintList* hints = game_->interface_hints())
+            hints->draw(*graphics);
+        if (FloatingPointsList* points = game_->floating_points())
+            points->draw(*graphics);
+    }
     if (MedalsVisualizer* medals = game_->medals_visualizer())
         medals->draw(*graphics);
-    if (LevelProgress* progress = game_->level_progress())
-        progress->draw_top(*graphics);
+    if (!curtain)
+        if (LevelProgress* progress = game_->level_progress())
+            progress->draw_top(*graphics);
 }
 
 bool BoardInputEventHandler::is_paused() const

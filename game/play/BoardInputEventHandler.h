@@ -10,6 +10,7 @@
 namespace quarn::lexorb {
 
 class Chameleon;
+class GameBoard;
 class Game;
 
 // The board's area on the screen; a point is inside when left <= x < right and top <= y <
@@ -74,6 +75,8 @@ private:
     void play(const std::string& skin_key) const;
     void mark_root_dirty();
     void drag_step();
+    // The board's and the word's hovered cells become those under the stored cursor.
+    void follow_cursor(GameBoard& board);
     void on_select_press(Zesty::Point position);
     void on_context_press(Zesty::Point position);
     void on_open(Zesty::Point position);

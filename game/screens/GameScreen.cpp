@@ -4,6 +4,7 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/Rect.h"
+#include "game/board/Cell.h"
 #include "game/app/App.h"
 #include "game/app/Options.h"
 #include "game/board/BoardCells.h"
@@ -308,9 +309,21 @@ void GameScreen::on_calculate()
         piece->update(seconds);
     for (const auto& gear : gears_)
         gear->update(seconds);
+    chameleon_->keep_clear(pointed_lines());
     chameleon_->update(seconds);
     // A running level changes every step.
     control().mark_dirty();
+}
+
+std::vector<Zesty::Rect> GameScreen::pointed_lines() const
+{
+    // Lines move sideways: each hinted cell's whole line across the board stays in view.
+    std::vector<Zesty::Rect> lines;
+    const BoardRect& board = board_input_->board_rect();
+    for (const CellHint::Data& entry : game_->board()->hints()->entries())
+        if (entry.cell)
+            lines.emplace_back(board.left, entry.cell->position().mY, board.right - board.left, entry.cell->height());
+    return lines;
 }
 
 void GameScreen::draw_decor(Zesty::Graphics* graphics, DecorPiece piece) const

@@ -2,6 +2,7 @@
 #include "game/core/GameEventListener.h"
 #include "game/screens/GameMenuScreen.h"
 #include "game/screens/Screen.h"
+#include "engine/graphics/Rect.h"
 #include "tinbox/gui/ImageSpot.h"
 
 #include <memory>
@@ -120,6 +121,8 @@ private:
     void open_global_map(bool with_skills);
     bool is_top_screen() const;
     void draw_decor(Zesty::Graphics* graphics, DecorPiece piece) const;
+    // The rectangles of the board lines holding the cells hinted now.
+    std::vector<Zesty::Rect> pointed_lines() const;
     void remove_listeners();
 
     Game* game_;

@@ -33,6 +33,8 @@ namespace {
 constexpr std::uint32_t record_version = 0;
 // Neighbouring blocks of an icon overlap by this many pixels.
 constexpr int block_overlap = 12;
+// Between the word-length icon's block and its length.
+constexpr int length_gap = 2;
 constexpr const char* symbol_block_path = "root/rpg_tasks/symbol_block";
 constexpr const char* first_row_path = "root/rpg_tasks/first_row";
 
@@ -288,8 +290,22 @@ void RPGTaskWordLen::load(io::IStream& in)
 
 Zesty::Image* RPGTaskWordLen::icon()
 {
-    if (!icon_)
-        icon_ = block_row(std::string(static_cast<std::size_t>(std::max(length_, 0)), '?'), nullptr);
+    if (!icon_) {
+        // One '?' block with the least length beside it ("5+"): a row of one block per
+        // letter is too wide for the task column to show readably.
+        Zesty::Image* block = skin().image(symbol_block_path);
+        Zesty::Font* font = skin().font(font_path);
+        const std::string text = std::to_string(std::max(length_, 0)) + "+";
+        const std::unique_ptr<Zesty::MemoryImage> mark = letter_block(block, '?');
+        const int width = block->GetWidth() + length_gap + font->GetStringWidth(text);
+        const int height = std::max(block->GetHeight(), font->GetHeight());
+        icon_ = std::make_unique<Zesty::MemoryImage>();
+        icon_->Create(width, height);
+        Zesty::Graphics graphics(icon_.get());
+        graphics.DrawImage(mark.get(), 0, (height - block->GetHeight()) / 2);
+        font->DrawString(&graphics, block->GetWidth() + length_gap, (height - font->GetHeight()) / 2 + font->GetAscent(),
+                         text, Zesty::Color(255, 255, 255, 255), Zesty::Rect(0, 0, 0, 0));
+    }
     return icon_.get();
 }
 

@@ -119,6 +119,9 @@ private:
 // Submit words of at least a given length.
 class RPGTaskWordLen : public RPGTask {
 public:
+    // The font of the least length written beside the icon's block.
+    static constexpr const char* font_path = "root/rpg_tasks/word_len/font";
+
     RPGTaskWordLen();
     explicit RPGTaskWordLen(int length);
     RPGTaskWordLen(const RPGTaskWordLen& other);

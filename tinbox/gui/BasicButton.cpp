@@ -97,11 +97,11 @@ EventResult BasicButton::handle_event(events::Event& event)
         }
     } else if (dynamic_cast<SelectPressEvent*>(&event)) {
         if (no_handler && hit_test(cursor->cursor_position())) {
-            pressed_ = !pressed_;
-            if (pressed_)
-                on_selected();
-            else
-                on_deselected();
+            // A press always begins a click, also when the release of the last one never
+            // came (it fell while a screen request was queued): ending the old press here
+            // instead would swallow the player's click.
+            pressed_ = true;
+            on_selected();
             result.set_handled(true);
         }
     } else if (dynamic_cast<SelectReleaseEvent*>(&event)) {

@@ -28,6 +28,7 @@ ScreenSystem::~ScreenSystem()
 
 void ScreenSystem::on_pushed(screens::Screen* screen)
 {
+    stack_changed();
     auto* basic = dynamic_cast<BasicScreen*>(screen);
     if (!basic)
         return;
@@ -39,6 +40,7 @@ void ScreenSystem::on_pushed(screens::Screen* screen)
 
 void ScreenSystem::on_pushed_modal(screens::Screen* screen)
 {
+    stack_changed();
     auto* basic = dynamic_cast<BasicScreen*>(screen);
     if (!basic)
         return;
@@ -51,6 +53,7 @@ void ScreenSystem::on_pushed_modal(screens::Screen* screen)
 
 void ScreenSystem::on_popped()
 {
+    stack_changed();
     auto* basic = dynamic_cast<BasicScreen*>(top_screen());
     if (!basic)
         return;
@@ -60,6 +63,79 @@ void ScreenSystem::on_popped()
     if (basic->is_modal())
         --modal_count_;
     basic->on_removed();
+}
+
+void ScreenSystem::stack_changed()
+{
+    reread_pointer_ = true;
+    // The second click of a double click whose first click came before the change
+    // belongs to the screen that click was on.
+    double_click_ended_ = 1 | 2 | 4;
+    swallowed_buttons_ |= held_buttons_;
+    for (std::size_t key = 0; key < held_keys_.size(); ++key)
+        swallowed_keys_[key] = static_cast<std::uint8_t>(swallowed_keys_[key] | held_keys_[key]);
+}
+
+void ScreenSystem::on_update()
+{
+    // Events wait while requests are queued; the read waits with them.
+    if (!reread_pointer_ || !is_idle())
+        return;
+    reread_pointer_ = false;
+    // Before the first move the pointer's place is not known: nothing is read there.
+    if (pointer_known_)
+        send<PositionEvent>(0, 0);
+}
+
+bool ScreenSystem::ends_earlier_click(std::uint32_t message) const
+{
+    if (message == msg::LButtonDoubleClick)
+        return (double_click_ended_ & 1) != 0;
+    if (message == msg::RButtonDoubleClick)
+        return (double_click_ended_ & 2) != 0;
+    return false;
+}
+
+void ScreenSystem::note_arriving(std::uint32_t message)
+{
+    if (message == msg::LButtonDown)
+        double_click_ended_ &= ~1;
+    else if (message == msg::RButtonDown)
+        double_click_ended_ &= ~2;
+    else if (message == msg::MButtonDown)
+        double_click_ended_ &= ~4;
+}
+
+bool ScreenSystem::note_button(int bit, bool down, bool double_click)
+{
+    if (down) {
+        held_buttons_ |= bit;
+        if (double_click && (double_click_ended_ & bit)) {
+            swallowed_buttons_ |= bit;
+            return true;
+        }
+        // A new press starts a gesture of the screen it lands on.
+        double_click_ended_ &= ~bit;
+        swallowed_buttons_ &= ~bit;
+        return false;
+    }
+    held_buttons_ &= ~bit;
+    const bool swallowed = (swallowed_buttons_ & bit) != 0;
+    swallowed_buttons_ &= ~bit;
+    return swallowed;
+}
+
+bool ScreenSystem::note_key(int key, bool down)
+{
+    if (key < 0 || key >= static_cast<int>(held_keys_.size()))
+        return false;
+    const auto index = static_cast<std::size_t>(key);
+    const bool swallowed = swallowed_keys_[index] != 0;
+    held_keys_[index] = down ? 1 : 0;
+    if (!down)
+        swallowed_keys_[index] = 0;
+    // A held key's repeats and its release stay with the screen it was pressed on.
+    return swallowed;
 }
 
 void ScreenSystem::set_cursor(int kind)
@@ -115,6 +191,7 @@ void ScreenSystem::dispatch_message(std::uint32_t message, std::uint32_t wparam,
         const Zesty::Point old = input_.cursor_position();
         // Controls read the shared cursor while handling the move: it must be the new one.
         input_.set_cursor_position(point);
+        pointer_known_ = true;
         send<PositionEvent>(point.mX - old.mX, point.mY - old.mY);
         break;
     }
@@ -122,49 +199,63 @@ void ScreenSystem::dispatch_message(std::uint32_t message, std::uint32_t wparam,
         check_tooltip(scaled_point(lparam));
         break;
     case msg::LButtonDown:
+        note_button(1, true);
         send<SelectPressEvent>();
         break;
     case msg::LButtonUp:
-        send<SelectReleaseEvent>();
+        if (!note_button(1, false))
+            send<SelectReleaseEvent>();
         break;
     case msg::LButtonDoubleClick:
-        send<SelectPressEvent>();
-        send<OpenEvent_>();
+        if (!note_button(1, true, true)) {
+            send<SelectPressEvent>();
+            send<OpenEvent_>();
+        }
         break;
     case msg::RButtonDown:
+        note_button(2, true);
         send<ContextPressEvent>();
         break;
     case msg::RButtonUp:
-        send<ContextReleaseEvent>();
+        if (!note_button(2, false))
+            send<ContextReleaseEvent>();
         break;
     case msg::RButtonDoubleClick:
-        send<ContextPressEvent>();
-        send<ContextOpenEvent>();
+        if (!note_button(2, true, true)) {
+            send<ContextPressEvent>();
+            send<ContextOpenEvent>();
+        }
         break;
     case msg::MButtonDown:
+        note_button(4, true);
         send<MiddlePressEvent>();
         break;
     case msg::MButtonUp:
-        send<MiddleReleaseEvent>();
+        if (!note_button(4, false))
+            send<MiddleReleaseEvent>();
         break;
     case msg::MouseWheel:
         send<WheelEvent>(static_cast<std::int16_t>(wparam >> 16));
         break;
     case msg::KeyDown:
     case msg::SysKeyDown: {
-        send<KeyPressEvent>(key, repeat ? 1 : 0);
+        if (!note_key(key, true))
+            send<KeyPressEvent>(key, repeat ? 1 : 0);
         input_.set_key_down(key, true);
         break;
     }
     case msg::KeyUp:
     case msg::SysKeyUp: {
-        send<KeyReleaseEvent>(key);
+        if (!note_key(key, false))
+            send<KeyReleaseEvent>(key);
         input_.set_key_down(key, false);
         break;
     }
     case msg::Char:
     case msg::SysChar:
-        send<CharEvent>(static_cast<std::uint8_t>(wparam & 0xFF), repeat ? 1 : 0);
+        // The character a key types while it still belongs to another screen stays there.
+        if (std::none_of(swallowed_keys_.begin(), swallowed_keys_.end(), [](std::uint8_t k) { return k != 0; }))
+            send<CharEvent>(static_cast<std::uint8_t>(wparam & 0xFF), repeat ? 1 : 0);
         break;
     case screen_msg::MouseHover:
         hover(scaled_point(lparam));

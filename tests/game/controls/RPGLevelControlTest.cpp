@@ -137,7 +137,7 @@ bool has_white(Zesty::MemoryImage& image, int x1, int y1, int x2, int y2)
     return false;
 }
 
-TEST_F(RPGLevelControlTest, DrawsFramesProgressIconsAndCountsAboveOne)
+TEST_F(RPGLevelControlTest, DrawsFramesProgressIconsAndCountsAboveOneUnderTheIcons)
 {
     // Task 0: 1 of 4 done, progress picture 2; task 1 (count 1) done; task 2 untouched.
     level->replace_task({tasks[0], 10, 4}, 3, 0);
@@ -151,40 +151,48 @@ TEST_F(RPGLevelControlTest, DrawsFramesProgressIconsAndCountsAboveOne)
     EXPECT_EQ(pixel(target, 19, 5), progress_colour(2));
     EXPECT_EQ(pixel(target, 20, 5), not_complete_colour);
     EXPECT_EQ(pixel(target, 9, 5), 0u);
-    // The icon right of the frame, centred on the complete frame's height.
-    EXPECT_EQ(pixel(target, 50, 8), icon_colour);
-    EXPECT_EQ(pixel(target, 50, 7), 0u);
-    EXPECT_EQ(tasks[0]->icon_blocks().x, 550);
-    EXPECT_EQ(tasks[0]->icon_blocks().y, 108);
-    EXPECT_TRUE(has_white(target, 58, 0, 100, 24)) << "x4";
+    // With a count, the icon stands 3 pixels right of the frame, centred in the room above
+    // the count (the complete frame's height less 4).
+    EXPECT_EQ(pixel(target, 53, 6), icon_colour);
+    EXPECT_EQ(pixel(target, 52, 6), 0u);
+    EXPECT_EQ(pixel(target, 53, 5), 0u);
+    EXPECT_EQ(tasks[0]->icon_blocks().x, 553);
+    EXPECT_EQ(tasks[0]->icon_blocks().y, 106);
+    // The count under it, right-aligned inside the column's rim.
+    EXPECT_TRUE(has_white(target, 100, 20, 194, 44)) << "x4";
+    EXPECT_FALSE(has_white(target, 194, 0, 200, 90)) << "nothing touches the column's edge";
 
+    // Without a count, the icon is centred on the complete frame's height.
     EXPECT_EQ(pixel(target, 14, 30), complete_colour);
     EXPECT_EQ(pixel(target, 14, 53), complete_colour);
-    EXPECT_EQ(pixel(target, 54, 38), icon_colour);
-    EXPECT_EQ(tasks[1]->icon_blocks().x, 554);
-    EXPECT_FALSE(has_white(target, 62, 30, 120, 60)) << "a count of 1 is not shown";
+    EXPECT_EQ(pixel(target, 57, 38), icon_colour);
+    EXPECT_EQ(tasks[1]->icon_blocks().x, 557);
+    EXPECT_EQ(tasks[1]->icon_blocks().y, 138);
+    EXPECT_FALSE(has_white(target, 57, 46, 194, 60)) << "a count of 1 is not shown";
 
     EXPECT_EQ(pixel(target, 18, 65), not_complete_colour) << "no progress picture at 0";
-    EXPECT_TRUE(has_white(target, 66, 60, 120, 90)) << "x3";
+    EXPECT_TRUE(has_white(target, 100, 80, 194, 90)) << "x3";
 }
 
-TEST_F(RPGLevelControlTest, AnIconWiderThanTheRoomLeftIsNarrowedToTheControlsEdge)
+TEST_F(RPGLevelControlTest, AnIconLargerThanItsRoomShrinksToItKeepingItsProportions)
 {
-    // Row 1 (a count of 1, no text): the icon starts at 54 in a control 200 wide.
-    const auto wide = std::make_shared<IconTask>(292);
+    // Row 1 (a count of 1, no text): the room runs from 57 to 194 in a control 200 wide.
+    const auto wide = std::make_shared<IconTask>(300);
     level->replace_task({wide, 10, 1}, 1, 1);
     Zesty::MemoryImage target;
     target.Create(220, 90);
     Zesty::Graphics graphics(&target);
     control.draw(&graphics);
 
-    EXPECT_EQ(pixel(target, 54, 40), icon_colour);
-    EXPECT_EQ(pixel(target, 199, 40), icon_colour);
-    EXPECT_EQ(pixel(target, 200, 40), 0u) << "nothing past the control's edge";
-    // Half the width, half the height (4 of 8), centred on the frame's height.
+    EXPECT_EQ(pixel(target, 57, 40), icon_colour);
+    EXPECT_EQ(pixel(target, 193, 40), icon_colour);
+    EXPECT_EQ(pixel(target, 194, 40), 0u) << "nothing past the room's edge";
+    // 137 of 300 wide, so 3 of 8 high, centred on the frame's height.
     EXPECT_EQ(pixel(target, 60, 39), 0u);
-    EXPECT_EQ(tasks[0]->icon_blocks().x, 550);
-    EXPECT_EQ(wide->icon_blocks().x, 554);
+    EXPECT_EQ(pixel(target, 60, 42), icon_colour);
+    EXPECT_EQ(pixel(target, 60, 43), 0u);
+    EXPECT_EQ(tasks[0]->icon_blocks().x, 553);
+    EXPECT_EQ(wide->icon_blocks().x, 557);
     EXPECT_EQ(wide->icon_blocks().y, 140);
 }
 

@@ -1,5 +1,6 @@
 // Task icons and descriptions over a small skin: a 40 x 30 symbol block, a 50 x 20 row
-// picture, a system font for the points task and one text per description key.
+// picture, system fonts for the points and word-length tasks and one text per description
+// key.
 #include "TasksFixture.h"
 
 #include "engine/graphics/Font.h"
@@ -7,6 +8,8 @@
 #include "support/PictureSkin.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,7 +29,7 @@ class Icons : public ::testing::Test {
 protected:
     testsupport::PictureSkin skin{{{"root/rpg_tasks/symbol_block", controls_test::solid(40, 30, 0xFF3D2E5C)},
                                    {"root/rpg_tasks/first_row", controls_test::solid(50, 20, 0xFF7BC950)}},
-                                  {lx::RPGTaskPoints::font_path}, "", descriptions};
+                                  {lx::RPGTaskPoints::font_path, lx::RPGTaskWordLen::font_path}, "", descriptions};
 };
 
 TEST_F(Icons, AWordIconOverlapsOneBlockPerLetterAndKeepsTheBlocks)
@@ -47,8 +50,12 @@ TEST_F(Icons, TheOtherKindsHaveTheirSizesAndKeepNoBlocks)
     lx::RPGTaskLetter letter('a');
     EXPECT_EQ(letter.icon()->GetWidth(), 40);
     EXPECT_EQ(letter.icon()->GetHeight(), 30);
+    // One block and the least length beside it, however long the words asked for.
     lx::RPGTaskWordLen length(5);
-    EXPECT_EQ(length.icon()->GetWidth(), 5 * 28 + 12);
+    Zesty::Font* length_font = skin.skin().font(lx::RPGTaskWordLen::font_path);
+    EXPECT_EQ(length.icon()->GetWidth(), 40 + 2 + length_font->GetStringWidth("5+"));
+    EXPECT_EQ(length.icon()->GetHeight(), std::max(30, length_font->GetHeight()));
+    EXPECT_EQ(lx::RPGTaskWordLen(7).icon()->GetWidth(), length.icon()->GetWidth());
     lx::RPGFirstRowTask row;
     EXPECT_EQ(row.icon()->GetWidth(), 50);
     EXPECT_EQ(row.icon()->GetHeight(), 20);

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -155,9 +157,145 @@ TEST_F(DispatchTest, NothingIsDeliveredWhileAScreenRequestIsQueuedButKeyStateFol
     EXPECT_FALSE(system.input().is_key_down('K'));
     EXPECT_EQ(system.input().cursor_position(), Zesty::Point(40, 50));
 
+    // Once the push ran, the new top reads what lies under the pointer; then input flows.
     system.update();
+    EXPECT_EQ(log, (Log{"control accept", "control handle"}));
+    log.clear();
     send(msg::LButtonDown);
     EXPECT_EQ(log, (Log{"control accept", "control handle"}));
+}
+
+// A screen that comes or goes between the press and the release of a button (or of a
+// key) leaves the rest of that gesture with nobody: the screen that appears never gets the
+// release, its double click or the key's repeats and characters. The next gesture is its.
+TEST_F(DispatchTest, TheRestOfAGestureBegunBeforeTheStackChangedReachesNoScreen)
+{
+    RecordingControl control(log, "control");
+    add(control);
+    std::vector<std::string> seen;
+    control.on_event = [&](quarn::events::Event& event) { seen.push_back(typeid(event).name()); };
+    quarn::screens::Screen first(system), second(system);
+
+    struct Case {
+        std::string name;
+        std::uint32_t down, up;
+        std::uint32_t key;
+    };
+    const std::vector<Case> cases = {{"left button", msg::LButtonDown, msg::LButtonUp, 0},
+                                     {"right button", msg::RButtonDown, msg::RButtonUp, 0},
+                                     {"middle button", msg::MButtonDown, msg::MButtonUp, 0},
+                                     {"Enter", msg::KeyDown, msg::KeyUp, 13},
+                                     {"Escape", msg::SysKeyDown, msg::SysKeyUp, 27}};
+    bool push = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        send(c.down, c.key);
+        ASSERT_EQ(seen.size(), 1u);
+        if (push)
+            system.push_screen(&first);
+        else
+            system.pop_screen();
+        push = !push;
+        system.update();
+        seen.clear();
+        if (c.key) {
+            send(c.down, c.key, platform::key_was_down);
+            send(msg::Char, c.key);
+        }
+        send(c.up, c.key);
+        EXPECT_TRUE(seen.empty()) << ::testing::PrintToString(seen);
+        EXPECT_FALSE(system.input().is_key_down(static_cast<int>(c.key)));
+
+        // The next press and release are the new screen's.
+        send(c.down, c.key);
+        send(c.up, c.key);
+        EXPECT_EQ(seen.size(), 2u) << ::testing::PrintToString(seen);
+        seen.clear();
+    }
+
+    // The second click of a double click whose first click opened a screen is the
+    // opener's: its press, open and release reach no screen, nor the engine's widgets.
+    send(msg::LButtonDown);
+    send(msg::LButtonUp);
+    system.push_screen(&second);
+    system.update();
+    EXPECT_TRUE(system.ends_earlier_click(msg::LButtonDoubleClick));
+    EXPECT_TRUE(system.ends_earlier_click(msg::RButtonDoubleClick));
+    EXPECT_FALSE(system.ends_earlier_click(msg::LButtonDown));
+    seen.clear();
+    send(msg::LButtonDoubleClick);
+    send(msg::LButtonUp);
+    EXPECT_TRUE(seen.empty()) << ::testing::PrintToString(seen);
+    // A new click is the new screen's, and so is its double click.
+    send(msg::LButtonDown);
+    send(msg::LButtonUp);
+    send(msg::LButtonDoubleClick);
+    send(msg::LButtonUp);
+    const std::string press = typeid(SelectPressEvent).name(), release = typeid(SelectReleaseEvent).name();
+    EXPECT_EQ(seen, (std::vector<std::string>{press, release, press, typeid(OpenEvent_).name(), release}));
+    EXPECT_FALSE(system.ends_earlier_click(msg::LButtonDoubleClick));
+
+    // A single press handed over by the window after the change, not yet delivered, already
+    // makes its double click the new screen's.
+    system.pop_screen();
+    system.update();
+    EXPECT_TRUE(system.ends_earlier_click(msg::LButtonDoubleClick));
+    system.note_arriving(msg::LButtonDown);
+    EXPECT_FALSE(system.ends_earlier_click(msg::LButtonDoubleClick));
+    EXPECT_TRUE(system.ends_earlier_click(msg::RButtonDoubleClick));
+}
+
+// The screen that becomes the top reads which control is under the pointer, where the
+// pointer is, without a move; before the pointer was ever seen nothing is read.
+TEST_F(DispatchTest, TheScreenThatBecomesTopReadsWhatIsUnderThePointer)
+{
+    RecordingControl control(log, "control");
+    add(control);
+    std::vector<std::string> seen;
+    control.on_event = [&](quarn::events::Event& event) {
+        if (auto* move = dynamic_cast<PositionEvent*>(&event)) {
+            const Zesty::Point p = move->cursor_position();
+            seen.push_back("move " + std::to_string(move->dx()) + "," + std::to_string(move->dy()) + " at " +
+                           std::to_string(p.mX) + "," + std::to_string(p.mY));
+        }
+    };
+    quarn::screens::Screen below(system), above(system);
+    system.push_screen(&below);
+    system.update();
+    EXPECT_TRUE(seen.empty()) << "the pointer was never seen";
+
+    send(msg::MouseMove, 0, point_param(120, 80));
+    seen.clear();
+    system.push_screen(&above);
+    system.update();
+    EXPECT_EQ(seen, (std::vector<std::string>{"move 0,0 at 120,80"}));
+
+    // Coming back to the screen below is the same; a step without a change reads nothing.
+    seen.clear();
+    system.pop_screen();
+    system.update();
+    system.update();
+    EXPECT_EQ(seen, (std::vector<std::string>{"move 0,0 at 120,80"}));
+
+    // A request that a screen queues as it becomes the top holds the read back with the
+    // input, until the stack is at rest.
+    struct Opener : quarn::screens::Screen {
+        using Screen::Screen;
+        std::function<void()> then;
+        void on_activate() override
+        {
+            if (then)
+                std::exchange(then, nullptr)();
+        }
+    };
+    Opener opener(system);
+    opener.then = [&] { system.push_screen(&above); };
+    system.push_screen(&opener);
+    seen.clear();
+    system.update();
+    EXPECT_TRUE(seen.empty()) << ::testing::PrintToString(seen);
+    system.update();
+    EXPECT_EQ(seen, (std::vector<std::string>{"move 0,0 at 120,80"}));
 }
 
 // What kind of event each message gives, and in which order.

@@ -1,0 +1,322 @@
+// What the player sees on the game screen, played through the real program off screen on
+// the packed game folder: the task rows with a task of every kind, and the tutorial's
+// pictures under the pause curtain and the dialogs, with its balloon clear of the cells it
+// points at. The profiles folder is fixed for the process at its first use, so each suite
+// holds one run. Writes first_look/game_look/*.png.
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/Image.h"
+#include "engine/graphics/MemoryImage.h"
+#include "game/app/App.h"
+#include "game/app/AppSeams.h"
+#include "game/board/BoardCells.h"
+#include "game/board/Cell.h"
+#include "game/board/GameBoard.h"
+#include "game/controls/RPGLevelControl.h"
+#include "game/core/Game.h"
+#include "game/mascot/Chameleon.h"
+#include "game/play/Tutorial.h"
+#include "game/play/TutorialScript.h"
+#include "game/profiles/User.h"
+#include "game/screens/GameScreen.h"
+#include "game/screens/UserInfoScreen.h"
+#include "game/tasks/RPGLevel.h"
+#include "game/tasks/RPGTask.h"
+#include "platform/system/crt_random.h"
+#include "support/GameHarness.h"
+#include "support/ScreenPlay.h"
+#include "support/ScreenStackPlay.h"
+#include "support/TestSupport.h"
+#include "tinbox/gui/BasicScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gamelook {
+
+namespace lx = quarn::lexorb;
+namespace tb = quarn::tinbox;
+
+class LookPlay : public gametest::ScreenStackPlay {
+protected:
+    void SetUp() override
+    {
+        if (gametest::packed_game_folder().empty())
+            GTEST_SKIP() << "this build assembles no packed game folder";
+        first_look = testsupport::first_look_folder() + "/game_look";
+        sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
+        sandbox->set_switch("show_load_progress", "false");
+        sandbox->set_switch("show_global_map_screen", "false");
+    }
+    void TearDown() override
+    {
+        if (harness)
+            harness->finish();
+        harness.reset();
+        sandbox.reset();
+    }
+
+    // The program up to the board of a new player's first game.
+    void start_game()
+    {
+        lx::GameSeams seams = lx::installed_game_seams();
+        const auto make_menu = seams.create_main_menu_screen;
+        ASSERT_TRUE(make_menu);
+        seams.create_main_menu_screen = [make_menu] {
+            platform::crt_srand(20261217);
+            std::srand(20261217);
+            return make_menu();
+        };
+        harness = std::make_unique<gametest::GameHarness>(*sandbox, seams);
+        ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
+        platform::InputEvent focus;
+        focus.kind = platform::InputEvent::Kind::FocusGained;
+        harness->inject(focus);
+        ASSERT_TRUE(comes_up("root/new_user", 600));
+        harness->step();
+        harness->type_text("Ada");
+        harness->step(2);
+        ASSERT_NO_FATAL_FAILURE(click("root/new_user/ok"));
+        ASSERT_TRUE(comes_up("root/main_menu", 300));
+        harness->step(3);
+        ASSERT_NO_FATAL_FAILURE(click("root/main_menu/game"));
+        ASSERT_TRUE(step_until([&] { return game_screen() && !game_screen()->child_screen(); }, 300)) << top_root();
+        harness->step(5);
+    }
+    lx::GameScreen* game_screen() { return top_as<lx::GameScreen>(); }
+    lx::GameBoard& board() { return *game_screen()->game()->board(); }
+    void save(const std::string& name)
+    {
+        std::filesystem::create_directories(first_look);
+        std::string error;
+        EXPECT_TRUE(harness->save_frame_png(first_look + "/" + name, &error)) << error;
+    }
+
+    std::string first_look;
+    std::unique_ptr<gametest::GameSandbox> sandbox;
+};
+
+// The task rows with every kind of task: each row's picture stays inside its row and off
+// the column's right edge, and each icon is drawn at a readable size.
+class TaskRowsOfEveryKind : public LookPlay {};
+
+TEST_F(TaskRowsOfEveryKind, StayInsideTheirRowsAtAReadableSize)
+{
+    sandbox->set_switch("show_tutorial", "false");
+    ASSERT_NO_FATAL_FAILURE(start_game());
+    lx::RPGLevelControl& control = game_screen()->rpg_level_control();
+    const int width = control.size().mX;
+    const int pitch = 58;
+
+    struct Panel {
+        std::string name;
+        std::vector<lx::PricedTask> tasks;
+    };
+    const std::vector<Panel> panels = {
+        {"tasks_points_length_letter.png",
+         {{std::make_shared<lx::RPGTaskPoints>(), 40, 300},
+          {std::make_shared<lx::RPGTaskWordLen>(5), 50, 3},
+          {std::make_shared<lx::RPGTaskLetter>('e'), 30, 5}}},
+        {"tasks_word_rows_long_length.png",
+         {{std::make_shared<lx::RPGTaskConcreteWord>("plant"), 70, 1},
+          {std::make_shared<lx::RPGFirstRowTask>(), 60, 3},
+          {std::make_shared<lx::RPGTaskWordLen>(7), 90, 1}}},
+        {"tasks_thousand_points.png",
+         {{std::make_shared<lx::RPGTaskPoints>(), 80, 1000},
+          {std::make_shared<lx::RPGTaskConcreteWord>("quiz"), 50, 1},
+          {std::make_shared<lx::RPGTaskLetter>('z'), 80, 1}}}};
+    for (const Panel& panel : panels) {
+        SCOPED_TRACE(panel.name);
+        auto level = std::make_shared<lx::RPGLevel>();
+        for (const lx::PricedTask& task : panel.tasks)
+            level->add_task(task);
+        control.set_level(level);
+        harness->step(2);
+        save(panel.name);
+
+        // The control alone, row by row.
+        Zesty::MemoryImage picture;
+        picture.Create(width + 20, pitch * 3 + 20);
+        Zesty::Graphics graphics(&picture);
+        control.draw(&graphics);
+        const std::uint32_t* pixels = picture.GetPixels();
+        for (int row = 0; row < 3; ++row) {
+            int right = -1, top = picture.mHeight, bottom = -1;
+            for (int y = 0; y < picture.mHeight; ++y)
+                for (int x = 0; x < picture.mWidth; ++x) {
+                    if ((pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.mWidth) +
+                                static_cast<std::size_t>(x)] >>
+                         24) == 0)
+                        continue;
+                    // What lies right of the dial (40 wide) belongs to the row it stands in.
+                    if (x < 40 || y / pitch != row)
+                        continue;
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            EXPECT_GE(right, 40) << "row " << row << " shows no icon";
+            EXPECT_LT(right, width - 4) << "row " << row << " touches the column's rim";
+            EXPECT_LT(bottom, (row + 1) * pitch) << "row " << row;
+            // Icons of words up to five letters and of the other kinds stand at least 18
+            // pixels high.
+            EXPECT_GE(bottom - top + 1, 18) << "row " << row;
+        }
+    }
+}
+
+int luminance(std::uint32_t p)
+{
+    return (gametest::red(p) * 3 + gametest::green(p) * 6 + gametest::blue(p)) / 10;
+}
+
+// The tutorial's balloon and hints: the balloon leaves the lines of the cells it points at
+// in view, and the pause curtain and the dialogs lie over the balloon and the hints.
+class TutorialPictures : public LookPlay {
+protected:
+    // The game screen's, also while a dialog is over it.
+    lx::Chameleon& chameleon() { return playing->chameleon(); }
+    lx::GameScreen* playing = nullptr;
+    // Whether the balloon covers a line holding a hinted cell.
+    std::string balloon_over_hints()
+    {
+        const Zesty::Rect balloon = chameleon().balloon_rect();
+        for (const lx::CellHint::Data& entry : board().hints()->entries()) {
+            const Zesty::Rect line(126, entry.cell->position().mY, 560, entry.cell->height());
+            const Zesty::Rect common = balloon.Intersection(line);
+            if (common.mWidth > 0 && common.mHeight > 0)
+                return "the balloon at y " + std::to_string(balloon.mY) + " covers the line at y " +
+                       std::to_string(line.mY);
+        }
+        return {};
+    }
+    // A point inside the balloon, outside the area given, that the balloon's own picture
+    // lights in the frame.
+    Zesty::Point bright_balloon_point(const platform::Frame& frame, const Zesty::Rect& outside = {})
+    {
+        const Zesty::Rect balloon = chameleon().balloon_rect();
+        Zesty::Point best{balloon.mX + balloon.mWidth / 2, balloon.mY + balloon.mHeight / 2};
+        int brightest = -1;
+        for (int y = balloon.mY + 4; y < balloon.mY + balloon.mHeight - 4; y += 3)
+            for (int x = balloon.mX + 4; x < std::min(balloon.mX + balloon.mWidth - 4, 686); x += 3) {
+                if (x >= outside.mX && x < outside.mX + outside.mWidth && y >= outside.mY &&
+                    y < outside.mY + outside.mHeight)
+                    continue;
+                const int l = luminance(gametest::frame_pixel(frame, x, y));
+                if (l > brightest) {
+                    brightest = l;
+                    best = {x, y};
+                }
+            }
+        return best;
+    }
+};
+
+TEST_F(TutorialPictures, TheBalloonLeavesThePointedCellsInViewAndLiesUnderCurtainAndDialogs)
+{
+    ASSERT_NO_FATAL_FAILURE(start_game());
+    playing = game_screen();
+    lx::TutorialScript* script = game_screen()->tutorial_script();
+    ASSERT_NE(script, nullptr);
+    ASSERT_TRUE(step_until([&] { return script->step() == 2 && chameleon().is_talking(); }, 600)) << script->step();
+    harness->step(10);
+    EXPECT_EQ(balloon_over_hints(), "");
+    save("tutorial_first_word.png");
+
+    // A cell the balloon would cover at its own place: hinted, it is left in view.
+    const Zesty::Rect own = chameleon().balloon_rect();
+    lx::CellRef covered;
+    for (const auto& line : board().lines())
+        for (const lx::CellRef& cell : line->cells())
+            if (!covered && cell->position().mY > own.mY + 20 && cell->position().mX + cell->width() > own.mX + 20)
+                covered = cell;
+    ASSERT_NE(covered, nullptr);
+    board().hints()->add(covered);
+    harness->step(2);
+    EXPECT_EQ(balloon_over_hints(), "");
+    EXPECT_NE(chameleon().balloon_shift(), 0);
+    save("tutorial_balloon_moved.png");
+    board().hints()->clear();
+    game_screen()->tutorial()->show_submit_hint();
+    harness->step(2);
+    EXPECT_EQ(chameleon().balloon_shift(), 0) << "back at its own place";
+
+    // The curtain: what the paused screen shows is the same with or without the balloon
+    // and the hints.
+    const Zesty::Point lit = bright_balloon_point(harness->frame());
+    const int balloon_light = luminance(gametest::frame_pixel(harness->frame(), lit.mX, lit.mY));
+    harness->press_key(0x20);
+    harness->step(2);
+    ASSERT_TRUE(game_screen()->is_paused());
+    save("tutorial_paused.png");
+    const platform::Frame paused = harness->frame();
+    EXPECT_LT(luminance(gametest::frame_pixel(paused, lit.mX, lit.mY)), balloon_light);
+    {
+        SCOPED_TRACE("the paused frame without the tutorial's pictures");
+        game_screen()->tutorial()->clear_hints();
+        chameleon().stop_phrase();
+        harness->step(2);
+        const platform::Frame bare = harness->frame();
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < bare.argb.size(); ++i)
+            differing += bare.argb[i] != paused.argb[i];
+        EXPECT_EQ(differing, 0u) << "pixels the balloon or the hints change on the curtain";
+    }
+    harness->press_key(0x20);
+    harness->step(2);
+    ASSERT_FALSE(game_screen()->is_paused());
+
+    // The dialogs: the game menu and the player's statistics darken or cover the balloon.
+    game_screen()->chameleon().say("A long phrase of the tutorial that fills the large balloon over the board's "
+                                   "lower right, as the tutorial's phrases do.",
+                                   0.0f);
+    game_screen()->tutorial()->show_submit_hint();
+    harness->step(3);
+    ASSERT_TRUE(chameleon().is_talking());
+    const platform::Frame talking = harness->frame();
+    save("tutorial_talking.png");
+    struct Dialog {
+        std::string name, close;
+        std::function<void()> open;
+    };
+    // The third stands for the level's end: a dialog over the game screen that goes on
+    // running (and repainting) under it.
+    std::unique_ptr<quarn::screens::Screen> over_running;
+    const std::vector<Dialog> dialogs = {
+        {"root/game/menu_screen", "root/game/menu_screen/return", [&] { harness->press_key(27); }},
+        {"root/user_info", "root/user_info/ok", [&] { game_screen()->show_user_info(); }},
+        {"root/user_info", "", [&] {
+             over_running = lx::create_user_info_screen(*lx::app_current_user(), *game_screen()->game()->skills());
+             screens().push_modal_screen(over_running.get());
+         }}};
+    for (const Dialog& dialog : dialogs) {
+        SCOPED_TRACE(dialog.name);
+        dialog.open();
+        ASSERT_TRUE(comes_up(dialog.name, 10));
+        // The program's own painting, as it paints what changed.
+        harness->run_for(600);
+        // The dialogs' panels and stands end left of x 630: the balloon's part right of it
+        // shows what lies over the balloon there.
+        const Zesty::Point bright = bright_balloon_point(talking, Zesty::Rect(0, 0, 630, 600));
+        const int light = luminance(gametest::frame_pixel(talking, bright.mX, bright.mY));
+        const platform::Frame shown = harness->frame();
+        save("tutorial_under_" + dialog.name.substr(dialog.name.rfind('/') + 1) +
+             (dialog.close.empty() ? "_running" : "") + ".png");
+        EXPECT_LT(luminance(gametest::frame_pixel(shown, bright.mX, bright.mY)), light * 7 / 10)
+            << "the balloon stays bright over the dialog at " << bright.mX << ";" << bright.mY;
+        if (dialog.close.empty())
+            screens().pop_screen();
+        else
+            ASSERT_NO_FATAL_FAILURE(click(dialog.close));
+        ASSERT_TRUE(step_until([&] { return game_screen() && !game_screen()->child_screen(); }, 10)) << top_root();
+        harness->step(2);
+    }
+}
+
+} // namespace gamelook
