@@ -575,8 +575,8 @@ public:
     std::mutex mCursorWakeLock;
     std::condition_variable mCursorWake;
     std::atomic<bool> mCursorDrawn{false};
-    // The loop asks the window system and the other instance for messages after each of
-    // its sleeps and otherwise at most once a millisecond.
+    // The loop asks the window system for messages after each of its sleeps and otherwise
+    // at most once a millisecond.
     bool mSleptSincePoll = true;
     std::uint32_t mLastPollTick = 0;
     std::unique_ptr<platform::Thread> mLoadingThread;

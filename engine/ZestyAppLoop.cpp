@@ -88,9 +88,9 @@ bool ZestyAppBase::UpdateStep(bool& updated)
 
     if (mUpdateAppState == 0) {
         // 3. Window messages into the queue, then one queued message. Asking the window
-        // system (and the other instance) costs system calls: the passes after an update
-        // and after a draw follow the one after the sleep within microseconds, so they
-        // ask only when a millisecond has gone by.
+        // system costs a round of system calls: the passes after an update and after a
+        // draw follow the one after the sleep within microseconds, so they ask only when
+        // a millisecond has gone by.
         const std::uint32_t tick = platform::tick_count();
         const bool ask = mSleptSincePoll || tick != mLastPollTick;
         if (ask) {
@@ -108,7 +108,7 @@ bool ZestyAppBase::UpdateStep(bool& updated)
         // Another instance's notifications are no window messages: they go to the
         // engine's own procedure.
         std::uint32_t wparam = 0, lparam = 0;
-        while (ask && mMutex && !mShutdown && mMutex->poll(wparam, lparam))
+        while (mMutex && !mShutdown && mMutex->poll(wparam, lparam))
             ZestyAppBase::WindowProc(kMainWindow,
                                      platform::WindowMessage{mNotifyGameMessage, wparam, static_cast<std::int32_t>(lparam)});
         PlayDemoRecords();
