@@ -340,6 +340,10 @@ void ZestyAppBase::Shutdown()
     }
 
     // 4.
+    {
+        std::lock_guard<std::mutex> lock(mCursorWakeLock);
+    }
+    mCursorWake.notify_all();
     while (mCursorThreadRunning)
         platform::sleep_ms(10);
     if (mCursorThread && mCursorThread->joinable())

@@ -1,10 +1,12 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -568,6 +570,15 @@ public:
     bool mScrErrorWritten = false;
     std::string mCommandLine; // the parameters after the program name
     std::unique_ptr<platform::Thread> mCursorThread;
+    // The cursor thread waits here while the system draws the cursor (nothing to move);
+    // handing the display a cursor image and shutting down wake it.
+    std::mutex mCursorWakeLock;
+    std::condition_variable mCursorWake;
+    std::atomic<bool> mCursorDrawn{false};
+    // The loop asks the window system for messages after each of its sleeps and otherwise
+    // at most once a millisecond.
+    bool mSleptSincePoll = true;
+    std::uint32_t mLastPollTick = 0;
     std::unique_ptr<platform::Thread> mLoadingThread;
 
     // The clock and sleep the timing code uses (milliseconds); tests replace them.
@@ -581,6 +592,14 @@ public:
 
 protected:
     std::uint32_t Now() const { return mGetTime(); }
+    // Every sleep of the loop goes through here.
+    void LoopSleep(std::uint32_t ms)
+    {
+        mSleptSincePoll = true;
+        mSleep(ms);
+    }
+    // Tells the cursor thread whether the display draws the cursor now.
+    void CursorImageHandedOver();
     void LoadDemoFileOrFail();
     std::string MakeDemoPath(const std::string& name) const;
     void MakeHandCursors();

@@ -1,5 +1,6 @@
 // The main window and the display: creation for a mode, loss and recovery, mode
 // switches, cursors and the cursor thread.
+#include <chrono>
 #include <cmath>
 
 #include "engine/ZestyAppBase.h"
@@ -420,8 +421,10 @@ void ZestyAppBase::ApplyCursor()
     }
     MemoryImage* image = mCursorKind >= 0 && mCursorKind < kNumCursors ? mCursorImages[mCursorKind] : nullptr;
     if (image && (mPlayingDemo || mCustomCursorsEnabled || mCursorKind == CURSOR_CUSTOM)) {
-        if (mDisplay->SetCursorImage(image))
+        if (mDisplay->SetCursorImage(image)) {
             mCursorImageChanged = true;
+            CursorImageHandedOver();
+        }
         if (mPlayingDemo) {
             int x = 0, y = 0;
             mWindow->cursor_position(x, y);
@@ -453,8 +456,20 @@ void ZestyAppBase::ApplyCursor()
     default: cursor = nullptr; break;
     }
     mWindow->set_cursor(cursor);
-    if (mDisplay->SetCursorImage(nullptr))
+    if (mDisplay->SetCursorImage(nullptr)) {
         mCursorImageChanged = true;
+        CursorImageHandedOver();
+    }
+}
+
+void ZestyAppBase::CursorImageHandedOver()
+{
+    const bool drawn = mDisplay && mDisplay->GetCursorImage() != nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mCursorWakeLock);
+        mCursorDrawn = drawn;
+    }
+    mCursorWake.notify_all();
 }
 
 void ZestyAppBase::SetCursorKind(int kind)
@@ -481,12 +496,25 @@ void ZestyAppBase::CursorThreadBody()
 {
     platform::set_current_thread_priority(platform::ThreadPriority::AboveNormal);
     while (!mShutdown) {
-        platform::sleep_ms(10);
+        {
+            // While the system draws the cursor there is nothing to move: the thread waits
+            // for a cursor image instead of waking a hundred times a second (and looks
+            // again now and then, in case a display got its image some other way).
+            std::unique_lock<std::mutex> lock(mCursorWakeLock);
+            const bool drawn = mCursorDrawn.load();
+            mCursorWake.wait_for(lock, std::chrono::milliseconds(drawn ? 10 : 100),
+                                 [&] { return mShutdown.load() || (!drawn && mCursorDrawn.load()); });
+        }
+        if (mShutdown)
+            break;
         int x = 0, y = 0;
         {
             // The window is replaced under the display's lock on a mode switch.
             platform::LockGuard guard(GetDisplayLock());
             if (!mWindow || !mDisplay)
+                continue;
+            mCursorDrawn = mDisplay->GetCursorImage() != nullptr;
+            if (!mCursorDrawn)
                 continue;
             if (mPlayingDemo) {
                 x = mLastDemoMouseX;

@@ -87,9 +87,19 @@ bool ZestyAppBase::UpdateStep(bool& updated)
     ++mUpdateAppDepth;
 
     if (mUpdateAppState == 0) {
-        // 3. Window messages into the queue, then one queued message.
+        // 3. Window messages into the queue, then one queued message. Asking the window
+        // system costs a round of system calls: the passes after an update and after a
+        // draw follow the one after the sleep within microseconds, so they ask only when
+        // a millisecond has gone by.
+        const std::uint32_t tick = platform::tick_count();
+        const bool ask = mSleptSincePoll || tick != mLastPollTick;
+        if (ask) {
+            mSleptSincePoll = false;
+            mLastPollTick = tick;
+        }
         if (mWindow && !mShutdown) {
-            mWindow->pump();
+            if (ask)
+                mWindow->pump();
             platform::WindowMessage message;
             while (!mShutdown && mWindow && mWindow->next_message(message))
                 WindowProc(kMainWindow, message);
@@ -116,7 +126,7 @@ bool ZestyAppBase::UpdateStep(bool& updated)
             RunUpdateFraction(1.0f);
             DrawFrame();
         } else {
-            mSleep(static_cast<std::uint32_t>(mFrameTime > 0 ? mFrameTime : 1));
+            LoopSleep(static_cast<std::uint32_t>(mFrameTime > 0 ? mFrameTime : 1));
             mUpdateAppState = 3;
         }
     }
@@ -269,7 +279,7 @@ bool ZestyAppBase::ProcessFrame(bool allowSleep)
                     if (!allowSleep)
                         return false;
                     ++mSleepCount;
-                    mSleep(static_cast<std::uint32_t>(wait));
+                    LoopSleep(static_cast<std::uint32_t>(wait));
                     slept = static_cast<std::uint32_t>(wait);
                 }
             }
@@ -284,7 +294,7 @@ bool ZestyAppBase::ProcessFrame(bool allowSleep)
             if (pause >= 0) {
                 if (!allowSleep)
                     return false;
-                mSleep(static_cast<std::uint32_t>(pause));
+                LoopSleep(static_cast<std::uint32_t>(pause));
             }
         }
     }
@@ -398,7 +408,7 @@ bool ZestyAppBase::DrawFrame()
                 const std::uint32_t frame = static_cast<std::uint32_t>(mDisplay->GetFrameTime());
                 const std::uint32_t since = Now() - mLastDrawTick;
                 if (since < frame)
-                    mSleep(frame - since);
+                    LoopSleep(frame - since);
             }
             mLastDrawTick = Now();
             const std::uint32_t presentStart = Now();

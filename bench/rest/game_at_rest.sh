@@ -12,7 +12,8 @@
 # last one; "none" leaves it free), DEPTH (the virtual screen's depth, 24), SHOTS (a
 # folder for a picture of each situation), FULL_SCREEN (1: the new player's default,
 # full screen; without it the game runs in a window, since a bare virtual X server has
-# no window manager to make a window full screen).
+# no window manager to make a window full screen), PROFILE (a folder: perf records the
+# game over each measuring time into <situation>.perf there).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 game=$(cd "${1:-$root/build/run/game}" && pwd)
@@ -20,6 +21,7 @@ seconds=${SECONDS_EACH:-20}
 core=${CORE:-$(($(nproc) - 1))}
 depth=${DEPTH:-24}
 shots=${SHOTS:-}
+profile=${PROFILE:-}
 for tool in xdotool Xvfb; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/install-deps.sh installs it)" >&2; exit 2; }
 done
@@ -92,8 +94,15 @@ measure() {
   local name=$1 cpu_goal=$2 presents_goal=$3
   sleep 2
   local t0 p0 s0 t1 p1 s1
+  local file
+  file=$(echo "$name" | tr -d "'()" | tr ' ,' '__')
   t0=$(cpu_ticks); p0=$(presents); s0=$(now)
-  sleep "$seconds"
+  if [ -n "$profile" ]; then
+    mkdir -p "$profile"
+    perf record -q -g -p "$game_pid" -o "$profile/$file.perf" -- sleep "$seconds" >/dev/null 2>&1 || sleep "$seconds"
+  else
+    sleep "$seconds"
+  fi
   t1=$(cpu_ticks); p1=$(presents); s1=$(now)
   local rss
   rss=$(resident_mb)
@@ -106,7 +115,7 @@ measure() {
     printf "%-34s %7.1f%% %12.1f %9s MB   %s\n", n, cpu, fps, m, goal }'
   if [ -n "$shots" ]; then
     mkdir -p "$shots"
-    import -window "$window" "$shots/$(echo "$name" | tr ' ,' '__').png" 2>/dev/null || true
+    import -window "$window" "$shots/$file.png" 2>/dev/null || true
   fi
 }
 

@@ -203,8 +203,34 @@ Point WidgetContainer::ScreenPosition()
     return Point(p.mX + mX, p.mY + mY);
 }
 
+namespace {
+
+// The widget whose invalidation starts a chain of them tells the manager the area that
+// changed; the containers and siblings the chain invalidates in turn repaint only inside it.
+class InvalidationScope {
+public:
+    explicit InvalidationScope(Widget* widget) : mManager(widget->mWidgetManager)
+    {
+        if (mManager && mManager->mInvalidateDepth++ == 0)
+            mManager->NoteInvalidArea(widget);
+    }
+    ~InvalidationScope()
+    {
+        if (mManager)
+            --mManager->mInvalidateDepth;
+    }
+    InvalidationScope(const InvalidationScope&) = delete;
+    InvalidationScope& operator=(const InvalidationScope&) = delete;
+
+private:
+    WidgetManager* mManager;
+};
+
+} // namespace
+
 void WidgetContainer::InvalidateChild(Widget* child)
 {
+    const InvalidationScope scope(child);
     if (child->mInvalid)
         return;
     Invalidate();
@@ -236,6 +262,7 @@ void WidgetContainer::Invalidate()
 
 void WidgetContainer::InvalidateChildWithBackdrop(Widget* child)
 {
+    const InvalidationScope scope(child);
     InvalidateWithBackdrop();
     child->mInvalid = true;
     if (mParent)

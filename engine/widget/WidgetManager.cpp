@@ -1,6 +1,7 @@
 #include "engine/widget/WidgetManager.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/ZestyAppBase.h"
 #include "engine/graphics/DDImage.h"
@@ -436,7 +437,47 @@ void WidgetManager::PopModal(Widget* widget)
     }
 }
 
-void WidgetManager::MarkAllDirty() { InvalidateTree(); }
+void WidgetManager::MarkAllDirty()
+{
+    mInvalidArea = Rect(0, 0, mWidth, mHeight);
+    InvalidateTree();
+}
+
+Rect WidgetManager::PaintExtent(Widget* widget)
+{
+    const Rect whole(0, 0, mWidth, mHeight);
+    // The path from the top-level widget down to the widget: the paint walk applies each
+    // container's masks on its way down, above and below a modal widget alike, and clips
+    // to the rectangle of every container that clips.
+    std::vector<WidgetContainer*> path;
+    for (WidgetContainer* c = widget; c && c != this; c = c->mParent)
+        path.push_back(c);
+    if (path.empty() || path.back()->mParent != this)
+        return whole;
+    int above = mDefaultFlags;
+    int below = mModalMasks.Apply(mDefaultFlags);
+    bool clipped = false;
+    Rect area = whole;
+    Point at(0, 0);
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        WidgetContainer* c = *it;
+        above = c->mFlagMasks.Apply(above);
+        below = c->mFlagMasks.Apply(below);
+        at = Point(at.mX + c->mX, at.mY + c->mY);
+        if (c->mClipEnabled && (above & BehaviourFlags::Clip) && (below & BehaviourFlags::Clip)) {
+            area = area.Intersection(Rect(at.mX, at.mY, c->mWidth, c->mHeight));
+            clipped = true;
+        }
+    }
+    return clipped ? area : whole;
+}
+
+void WidgetManager::NoteInvalidArea(Widget* widget)
+{
+    const Rect area = PaintExtent(widget);
+    if (area.mWidth > 0 && area.mHeight > 0)
+        mInvalidArea = mInvalidArea.Union(area);
+}
 
 bool WidgetManager::TickAll()
 {
@@ -465,9 +506,18 @@ bool WidgetManager::PaintScreen()
         return false;
     bool painted = false;
     mPaintedArea = Rect();
+    // Screen image coordinates of what changed.
+    const Rect changed(mInvalidArea.mX - mMappingDest.mX, mInvalidArea.mY - mMappingDest.mY, mInvalidArea.mWidth,
+                       mInvalidArea.mHeight);
+    mInvalidArea = Rect();
     // Nothing invalid: the screen image is not even locked.
     if (invalidCount > 0) {
         Graphics graphics(mScreenImage);
+        // Invalid widgets that named no area (none of their invalidations went through
+        // the tree) repaint whole, as they always did.
+        if (changed.mWidth > 0 && changed.mHeight > 0)
+            graphics.IntersectClip(changed.mX, changed.mY, changed.mWidth, changed.mHeight);
+        const Rect clip = graphics.mClipRect;
         DDImage* surface = dynamic_cast<DDImage*>(mScreenImage);
         const bool locked = surface && surface->OpenSurfaceLock();
         Graphics base(graphics);
@@ -487,9 +537,10 @@ bool WidgetManager::PaintScreen()
             child->PaintTree(flags, &copy);
             painted = true;
             child->mInvalid = false;
-            // Each top-level widget is clipped to its own rectangle.
+            // Each top-level widget is clipped to its own rectangle and to what changed.
             mPaintedArea = mPaintedArea.Union(
-                Rect(child->mX - mMappingDest.mX, child->mY - mMappingDest.mY, child->mWidth, child->mHeight));
+                Rect(child->mX - mMappingDest.mX, child->mY - mMappingDest.mY, child->mWidth, child->mHeight)
+                    .Intersection(clip));
         }
         if (locked)
             surface->CloseSurfaceLock();

@@ -51,9 +51,15 @@ public:
     // One fixed step; whether anything asked to be repainted since the last paint.
     virtual bool TickAll();
     virtual bool TickAllFraction(float fraction);
-    // Paints the invalid top-level widgets; whether anything was painted. The area of the
-    // screen image it painted is left in mPaintedArea (empty when nothing).
+    // Paints the invalid top-level widgets, clipped to the area that the invalidations
+    // since the last paint named; whether anything was painted. The area of the screen
+    // image it painted is left in mPaintedArea (empty when nothing).
     virtual bool PaintScreen();
+    // The widget that starts an invalidation names the area to repaint: its own rectangle
+    // where it clips its painting to it, else that of the nearest container that clips
+    // (the whole screen at the top).
+    void NoteInvalidArea(Widget* widget);
+    Rect PaintExtent(Widget* widget);
     // The system colours or the display mode changed.
     virtual void SysColorChanged();
 
@@ -89,6 +95,9 @@ public:
     Rect mMappingDest;
     Rect mMappingSource;
     Rect mPaintedArea;
+    // What the invalidations since the last paint cover, in widget space.
+    Rect mInvalidArea;
+    int mInvalidateDepth = 0;
     bool mPointerInWindow = false;
     int mLastX = 0;
     int mLastY = 0;

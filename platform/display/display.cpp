@@ -77,8 +77,16 @@ std::uint32_t texture_format_for(SDL_Renderer* renderer, int bits)
 
 // Row conversions between the primary's layouts and a window's, each a loop the compiler
 // turns into vector instructions. 5-6-5 widens as the display reads it back: each channel
-// at the top of its byte.
-void widen_565(const std::uint8_t* __restrict from, std::uint8_t* __restrict to, std::size_t n, std::uint32_t alpha)
+// at the top of its byte. The loops are compiled for the wider vector units too (the one
+// the processor has is picked when the program loads): the shifts and masks, not the
+// memory, limit them on the baseline's 128-bit vectors.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define LEXORB_ROW_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define LEXORB_ROW_CLONES
+#endif
+
+LEXORB_ROW_CLONES void widen_565(const std::uint8_t* __restrict from, std::uint8_t* __restrict to, std::size_t n, std::uint32_t alpha)
 {
     for (std::size_t x = 0; x < n; ++x) {
         std::uint16_t v;
@@ -88,7 +96,7 @@ void widen_565(const std::uint8_t* __restrict from, std::uint8_t* __restrict to,
     }
 }
 
-void narrow_to_565(const std::uint8_t* __restrict from, std::uint8_t* __restrict to, std::size_t n)
+LEXORB_ROW_CLONES void narrow_to_565(const std::uint8_t* __restrict from, std::uint8_t* __restrict to, std::size_t n)
 {
     for (std::size_t x = 0; x < n; ++x) {
         std::uint32_t v;
@@ -98,7 +106,7 @@ void narrow_to_565(const std::uint8_t* __restrict from, std::uint8_t* __restrict
     }
 }
 
-void opaque_8888(const std::uint8_t* __restrict from, std::uint8_t* __restrict to, std::size_t n)
+LEXORB_ROW_CLONES void opaque_8888(const std::uint8_t* __restrict from, std::uint8_t* __restrict to, std::size_t n)
 {
     for (std::size_t x = 0; x < n; ++x) {
         std::uint32_t v;

@@ -38,6 +38,7 @@ struct Stage {
 
     std::string error;
     std::string driver;
+    int window_bits = 0; // the desktop's depth, which the window has
 
     // Off screen a window takes the given desktop depth; through a window system the
     // display runs windowed at the desktop's depth and full screen at the other.
@@ -57,6 +58,7 @@ struct Stage {
             return;
         platform::Desktop actual;
         platform::query_desktop(actual);
+        window_bits = actual.bits_per_pixel;
         platform::DisplayOptions d;
         d.width = width;
         d.height = height;
@@ -104,11 +106,17 @@ void PresentFrame(benchmark::State& state, bool offscreen)
         const platform::Frame frame = stage.display->window_frame();
         bool same = frame.width == width && frame.height == height;
         const int bpp = lock.format.bytes_per_pixel();
+        // A 16-bit window shows a 32-bit picture with each channel's top bits.
+        const bool narrowed = !offscreen && stage.window_bits == 16 && lock.format.bits == 32;
+        const platform::PixelFormat shown = platform::PixelFormat::rgb565();
         for (int y = 0; same && y < height; ++y)
             for (int x = 0; same && x < width; ++x) {
                 std::uint32_t v = 0;
                 std::memcpy(&v, lock.pixels + y * lock.pitch + x * bpp, static_cast<std::size_t>(bpp));
-                same = frame.argb[static_cast<std::size_t>(y) * width + x] == lock.format.to_argb(v);
+                std::uint32_t expected = lock.format.to_argb(v);
+                if (narrowed)
+                    expected = shown.to_argb(shown.from_argb(expected));
+                same = frame.argb[static_cast<std::size_t>(y) * width + x] == expected;
             }
         stage.draw->unlock();
         if (!same) {

@@ -305,6 +305,62 @@ TEST_F(TreeTest, PaintWalkClipsTranslatesAndClearsInvalidFlags)
     manager.RemoveAllChildren(false, false);
 }
 
+TEST_F(TreeTest, RepaintIsClippedToWhatTheInvalidationsNamed)
+{
+    WidgetManager manager(nullptr);
+    RecordingImage screen(100, 100);
+    manager.mScreenImage = &screen;
+    manager.SetPointMapping(Zesty::Rect(0, 0, 100, 100), Zesty::Rect(0, 0, 100, 100));
+    struct Filler : Probe {
+        using Probe::Probe;
+        void Paint(Zesty::Graphics* g) override
+        {
+            g->SetColor(Zesty::Color(1, 2, 3));
+            g->FillRect(-5, -5, 100, 100);
+        }
+    };
+    Filler parent("parent", &log, 10, 10, 30, 30);
+    Filler child("child", &log, 5, 5, 10, 10);
+    Filler other("other", &log, 60, 60, 20, 20);
+    manager.AddChild(&parent);
+    manager.AddChild(&other);
+    parent.AddChild(&child);
+    manager.PaintScreen();
+
+    // The child changed: its parent and it repaint inside the child only.
+    child.Invalidate();
+    screen.calls.clear();
+    EXPECT_TRUE(manager.PaintScreen());
+    EXPECT_EQ(screen.calls, (Log{"fill (15,15,10,10) 1/2/3/255", "fill (15,15,10,10) 1/2/3/255"}));
+    EXPECT_EQ(manager.mPaintedArea, Zesty::Rect(15, 15, 10, 10));
+
+    // A child that does not clip its painting may paint anywhere inside its parent.
+    child.mClipEnabled = false;
+    child.Invalidate();
+    screen.calls.clear();
+    EXPECT_TRUE(manager.PaintScreen());
+    EXPECT_EQ(screen.calls, (Log{"fill (10,10,30,30) 1/2/3/255", "fill (10,10,30,30) 1/2/3/255"}));
+    EXPECT_EQ(manager.mPaintedArea, Zesty::Rect(10, 10, 30, 30));
+
+    // Two changes far apart: both repaint, within what holds both.
+    child.mClipEnabled = true;
+    child.Invalidate();
+    other.Invalidate();
+    screen.calls.clear();
+    EXPECT_TRUE(manager.PaintScreen());
+    EXPECT_EQ(screen.calls, (Log{"fill (15,15,25,25) 1/2/3/255", "fill (15,15,10,10) 1/2/3/255",
+                                 "fill (60,60,20,20) 1/2/3/255"}));
+
+    // Everything invalid repaints everything.
+    manager.MarkAllDirty();
+    screen.calls.clear();
+    EXPECT_TRUE(manager.PaintScreen());
+    EXPECT_EQ(screen.calls, (Log{"fill (10,10,30,30) 1/2/3/255", "fill (15,15,10,10) 1/2/3/255",
+                                 "fill (60,60,20,20) 1/2/3/255"}));
+    parent.RemoveAllChildren(false, false);
+    manager.RemoveAllChildren(false, false);
+}
+
 TEST_F(TreeTest, RemovingAWidgetClearsItsManagerLinksDownTheTree)
 {
     WidgetManager manager(nullptr);

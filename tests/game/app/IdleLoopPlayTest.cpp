@@ -3,6 +3,7 @@
 // and with the game paused. It draws and presents only what changed, and what it shows
 // is always the picture a full repaint gives.
 #include "engine/ZestyAppBase.h"
+#include "engine/widget/WidgetManager.h"
 #include "game/app/App.h"
 #include "game/app/AppSeams.h"
 #include "game/screens/GameScreen.h"
@@ -57,6 +58,27 @@ protected:
         return harness->app().mDrawCount.load() - before;
     }
 
+    // The part of the screen image the loop repainted over the next updates (an update
+    // draws at most one frame, and a frame leaves what it painted in the manager).
+    Zesty::Rect painted_during(int updates)
+    {
+        Zesty::Rect painted;
+        harness->app().mWidgetManager->mPaintedArea = Zesty::Rect();
+        const int end = harness->app().mUpdateCount + updates;
+        while (harness->app().mUpdateCount < end) {
+            harness->run_for(1);
+            painted = painted.Union(harness->app().mWidgetManager->mPaintedArea);
+        }
+        return painted;
+    }
+    // A widget's rectangle on the screen image.
+    Zesty::Rect on_screen(Zesty::Widget& widget)
+    {
+        const Zesty::Rect& mapping = harness->app().mWidgetManager->mMappingDest;
+        const Zesty::Point at = widget.ScreenPosition();
+        return Zesty::Rect(at.mX - mapping.mX, at.mY - mapping.mY, widget.mWidth, widget.mHeight);
+    }
+
     lx::GameScreen* board_screen()
     {
         auto* screen = top_as<lx::GameScreen>();
@@ -74,6 +96,16 @@ TEST_F(IdleLoop, DrawsOnlyWhatChangesAtRest)
         const int draws = draws_over(3000);
         EXPECT_GE(draws, 4) << "the caret blinks";
         EXPECT_LE(draws, 9) << "about two frames a second";
+        EXPECT_TRUE(harness->frame_is_current());
+        // A blink repaints the name's box, not the dialog around it.
+        Zesty::Widget* name = widget("root/new_user/edit");
+        ASSERT_NE(name, nullptr);
+        const Zesty::Rect box = on_screen(*name);
+        const Zesty::Rect painted = painted_during(200);
+        EXPECT_GT(painted.mWidth * painted.mHeight, 0) << "the caret blinks";
+        EXPECT_EQ(painted.Union(box), box) << "painted " << painted.mX << "," << painted.mY << " " << painted.mWidth
+                                           << "x" << painted.mHeight << " outside the name's box " << box.mX << ","
+                                           << box.mY << " " << box.mWidth << "x" << box.mHeight;
         EXPECT_TRUE(harness->frame_is_current());
         harness->type_text("Ada");
         harness->step(2);
