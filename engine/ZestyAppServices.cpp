@@ -22,6 +22,7 @@
 #include "platform/system/open_url.h"
 #include "platform/system/version.h"
 #include "platform/window/window.h"
+#include "platform/window/window.h"
 
 namespace Zesty {
 
@@ -183,6 +184,46 @@ void ZestyAppBase::ShowErrorPopup(const std::string& text)
 }
 
 void ZestyAppBase::ShowErrorPopupW(const std::wstring& text) { ShowErrorPopup(StringFromWide(text)); }
+
+void ZestyAppBase::CheckScreenSaver()
+{
+    // Windowed mode only, and never as the screen saver itself.
+    if (!mIsPhysWindowed || mIsScreenSaver || !mWindow) {
+        mScreenSaverPaused = false;
+        return;
+    }
+    platform::ScreenSaverStatus status;
+    const bool reported = mWindow->screen_saver(status);
+    const std::uint32_t now = Now();
+    if (!mScreenSaverSettingsRead || now - mLastScreenSaverSettings >= 10000) {
+        mScreenSaverSettingsRead = true;
+        mLastScreenSaverSettings = now;
+        mScreenSaverActive = reported && status.active;
+        const int timeout = status.timeout_seconds;
+        mScreenSaverThreshold = timeout >= 3 ? static_cast<std::uint32_t>(timeout - 2) * 1000 : 1000;
+    }
+    if (!reported) {
+        mScreenSaverPaused = false;
+        return;
+    }
+    // The system sees the input to every window, ours included.
+    const std::uint32_t tick = platform::tick_count();
+    mLastUserInputTick = tick - status.idle_ms;
+    // Held off while the game is played in the foreground, the screen saver cannot start.
+    if (!mScreenSaverActive || mWindow->holds_screen_saver()) {
+        mScreenSaverPaused = false;
+        return;
+    }
+    const std::uint32_t idle = tick - mLastUserInputTick;
+    if (mScreenSaverPaused) {
+        if (!status.running && idle < mScreenSaverThreshold) {
+            mScreenSaverPaused = false;
+            mWidgetManager->MarkAllDirty();
+        }
+    } else if (idle > mScreenSaverThreshold) {
+        mScreenSaverPaused = true;
+    }
+}
 
 void ZestyAppBase::LogScreensaverError(const std::string& text)
 {
