@@ -187,9 +187,16 @@ void ZestyAppBase::ShowErrorPopupW(const std::wstring& text) { ShowErrorPopup(St
 
 void ZestyAppBase::CheckScreenSaver()
 {
+    // A pause that ends shows the whole tree again.
+    const auto endPause = [this] {
+        if (mScreenSaverPaused) {
+            mScreenSaverPaused = false;
+            mWidgetManager->MarkAllDirty();
+        }
+    };
     // Windowed mode only, and never as the screen saver itself.
     if (!mIsPhysWindowed || mIsScreenSaver || !mWindow) {
-        mScreenSaverPaused = false;
+        endPause();
         return;
     }
     platform::ScreenSaverStatus status;
@@ -203,7 +210,7 @@ void ZestyAppBase::CheckScreenSaver()
         mScreenSaverThreshold = timeout >= 3 ? static_cast<std::uint32_t>(timeout - 2) * 1000 : 1000;
     }
     if (!reported) {
-        mScreenSaverPaused = false;
+        endPause();
         return;
     }
     // The system sees the input to every window, ours included.
@@ -211,15 +218,13 @@ void ZestyAppBase::CheckScreenSaver()
     mLastUserInputTick = tick - status.idle_ms;
     // Held off while the game is played in the foreground, the screen saver cannot start.
     if (!mScreenSaverActive || mWindow->holds_screen_saver()) {
-        mScreenSaverPaused = false;
+        endPause();
         return;
     }
     const std::uint32_t idle = tick - mLastUserInputTick;
     if (mScreenSaverPaused) {
-        if (!status.running && idle < mScreenSaverThreshold) {
-            mScreenSaverPaused = false;
-            mWidgetManager->MarkAllDirty();
-        }
+        if (!status.running && idle < mScreenSaverThreshold)
+            endPause();
     } else if (idle > mScreenSaverThreshold) {
         mScreenSaverPaused = true;
     }

@@ -383,6 +383,15 @@ TEST_F(AppTest, TheLoopRestsWhileTheScreenSaverRunsAndRepaintsWhenItEnds)
     EXPECT_FALSE(app->mScreenSaverPaused);
     EXPECT_GT(app->mUpdateCount, updates + 50);
     EXPECT_GT(app->mDrawCount.load(), draws);
+
+    // Brought to the foreground, the window holds the screen saver off: the pause ends.
+    app->mWindow->set_offscreen_screen_saver(Saver(60, 58001));
+    ASSERT_TRUE(RunFor(*app, 1100));
+    ASSERT_TRUE(app->mScreenSaverPaused);
+    app->mWindow->restore_and_raise();
+    app->mWindow->show(true);
+    ASSERT_TRUE(RunFor(*app, 1100));
+    EXPECT_FALSE(app->mScreenSaverPaused);
 }
 
 struct PauseCase {
