@@ -62,11 +62,23 @@ function(lexorb_copy_game_files source_dir dest_dir)
   endif()
 endfunction()
 
-# Hard links (copies where linking fails) of the program and its music libraries into a
-# game folder: the program finds its configuration folder and the music libraries beside
-# its own file.
+# The program's map file, made from its symbol table once per link: the crash reporter
+# reads it from the working folder to name the functions of a report.
+set(LEXORB_MAP_FILE "${CMAKE_BINARY_DIR}/lexorb.map")
+
+# Hard links (copies where linking fails) of the program, its map file and its music
+# libraries into a game folder: the program finds its configuration folder and the music
+# libraries beside its own file.
 function(_lexorb_program_links folder out_var)
   set(outputs "")
+  if(TARGET lexorb)
+    add_custom_command(OUTPUT "${folder}/lexorb.map"
+      COMMAND sh -c "ln -f \"$1\" \"$2\" 2>/dev/null || cp -f \"$1\" \"$2\"" link "${LEXORB_MAP_FILE}" "${folder}/lexorb.map"
+      DEPENDS "${LEXORB_MAP_FILE}"
+      COMMENT "Game folder: ${folder}/lexorb.map"
+      VERBATIM)
+    list(APPEND outputs "${folder}/lexorb.map")
+  endif()
   foreach(target lexorb lexorb_audiolib lexorb_audiolib_second)
     if(NOT TARGET ${target})
       continue()
@@ -105,11 +117,18 @@ function(lexorb_finish_game_folder)
   get_property(disk_files GLOBAL PROPERTY LEXORB_GAME_DISK_FILES)
   get_property(file_targets GLOBAL PROPERTY LEXORB_GAME_FILE_TARGETS)
 
+  if(TARGET lexorb)
+    add_custom_command(OUTPUT "${LEXORB_MAP_FILE}"
+      COMMAND sh "${PROJECT_SOURCE_DIR}/cmake/LexorbMapFile.sh" "$<TARGET_FILE:lexorb>" "${LEXORB_MAP_FILE}"
+      DEPENDS lexorb "$<TARGET_FILE:lexorb>" "${PROJECT_SOURCE_DIR}/cmake/LexorbMapFile.sh"
+      COMMENT "Map file of the program"
+      VERBATIM)
+  endif()
   _lexorb_program_links("${LEXORB_GAME_DIR}" loose_programs)
   _lexorb_program_links("${LEXORB_GAME_PACKED_DIR}" packed_programs)
 
   # The archive holds everything but the configuration, the disk files and the program.
-  set(excludes --exclude config --exclude lexorb --exclude bass.so --exclude fmod.so)
+  set(excludes --exclude config --exclude lexorb --exclude lexorb.map --exclude bass.so --exclude fmod.so)
   foreach(rel IN LISTS disk_files)
     list(APPEND excludes --exclude "${rel}")
   endforeach()

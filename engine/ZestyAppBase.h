@@ -353,7 +353,12 @@ public:
     // The fractional catch-up after an update; countDraws counts its updates as undrawn.
     void CatchUpFraction(double fractionStep, bool countDraws);
     void ClearKeyStates();
-    bool ScreenSaverFilter(const platform::WindowMessage& message);
+    // Screen-saver mode sees every message of the windows here first; true when it
+    // handled one.
+    bool ScreenSaverFilter(int window, const platform::WindowMessage& message);
+    // The system's screen saver, read at most once a second: pauses the loop while the
+    // user is idle long enough for it (windowed mode only).
+    void CheckScreenSaver();
     int InitDisplay();
     void AccumulateFrameTime();
     void DeleteDeferred();
@@ -563,10 +568,21 @@ public:
     std::uint32_t mLastScreenSaverCheck = 0;
     std::uint32_t mLastFastForwardDraw = 0;
     bool mScreenSaverPaused = false;
-    int mScreenSaverMoves = 0; // real mouse moves seen by the screen-saver filter
-    bool mScreenSaverHasPos = false;
+    // The system's screen-saver settings, read every 10 s: whether it starts at all and
+    // the idle time (ms) after which the loop pauses.
+    bool mScreenSaverSettingsRead = false;
+    std::uint32_t mLastScreenSaverSettings = 0;
+    bool mScreenSaverActive = false;
+    std::uint32_t mScreenSaverThreshold = 1000;
+    // Screen-saver mode: the cursor position from the window's creation, the real mouse
+    // moves since, the last monitor power command and the closing guard.
+    bool mScreenSaverCreated = false;
+    int mScreenSaverMoves = 0;
     int mScreenSaverX = 0;
     int mScreenSaverY = 0;
+    bool mMonitorPowerSeen = false;
+    std::uint32_t mLastMonitorPowerTick = 0;
+    bool mScreenSaverClosing = false;
     bool mScrErrorWritten = false;
     std::string mCommandLine; // the parameters after the program name
     std::unique_ptr<platform::Thread> mCursorThread;

@@ -34,6 +34,66 @@ std::uint32_t ReadU32(const std::vector<std::uint8_t>& data, std::size_t at)
            static_cast<std::uint32_t>(data[at + 2]) << 16 | static_cast<std::uint32_t>(data[at + 3]) << 24;
 }
 
+// The longest demo a record stream allows: the updates its headers cover (the sum of
+// their deltas, read the way the playback reads the records), since a recording's
+// stream reaches its last update. Unbounded when the stream holds a close (the recording
+// may have run on, unreplayed, after it) or when a record runs past the end (the
+// playback refuses that stream when it gets there).
+std::int64_t LongestDemoLength(Buffer stream)
+{
+    constexpr std::int64_t kUnbounded = INT64_MAX;
+    std::int64_t updates = 0;
+    auto left = [&] { return static_cast<std::int64_t>(stream.DataBits()) - stream.ReadPos(); };
+    auto skip = [&](std::int64_t bits) {
+        if (bits < 0 || left() < bits)
+            return false;
+        stream.SeekRead(static_cast<std::int32_t>(stream.ReadPos() + bits));
+        return true;
+    };
+    auto bits = [&](std::int32_t count, std::uint32_t& value) {
+        if (left() < count)
+            return false;
+        value = stream.GetBits(count, false);
+        return true;
+    };
+    auto bytes = [&] {
+        std::uint32_t count = 0;
+        return bits(32, count) && skip(static_cast<std::int64_t>(static_cast<std::int32_t>(count)) * 8);
+    };
+    while (left() >= kMinRecordBits) {
+        std::uint32_t delta = 0, mouse = 0, type = 0, flag = 0;
+        if (!bits(4, delta) || !bits(1, mouse) || !bits(mouse ? 1 : 5, type))
+            return kUnbounded;
+        updates += delta;
+        if (!mouse && type == DEMO_CLOSE)
+            return kUnbounded;
+        bool whole = true;
+        if (mouse) {
+            whole = skip(type == 0 ? 12 : 4);
+        } else {
+            switch (type) {
+            case DEMO_MOUSE_POSITION: whole = skip(24); break;
+            case DEMO_ACTIVATION_CHANGE: whole = skip(1); break;
+            case DEMO_SIZE:
+            case DEMO_KEY_DOWN:
+            case DEMO_KEY_UP:
+            case DEMO_MOUSE_WHEEL: whole = skip(8); break;
+            case DEMO_KEY_CHAR: whole = bits(1, flag) && skip(flag ? 16 : 8); break;
+            case DEMO_VIDEO_DATA: whole = skip(16); break;
+            case DEMO_REGISTRY_READ: whole = bits(1, flag) && (!flag || (skip(32) && bytes())); break;
+            case DEMO_REGISTRY_WRITE: whole = skip(1); break;
+            case DEMO_FILE_READ: whole = bits(1, flag) && (!flag || bytes()); break;
+            case DEMO_HTTP_TRANSFER: whole = skip(40) && bits(16, flag) && skip(static_cast<std::int64_t>(flag) * 8); break;
+            case DEMO_SYNC: whole = bytes(); break;
+            default: break; // pads and unknown types carry nothing
+            }
+        }
+        if (!whole)
+            return kUnbounded;
+    }
+    return updates;
+}
+
 void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
@@ -454,10 +514,22 @@ bool ZestyAppBase::LoadDemoFile(std::string& error)
         error = invalid;
         return false;
     }
-    mDemoLength = static_cast<std::int32_t>(ReadU32(data, pos));
+    const std::uint32_t length = ReadU32(data, pos);
     pos += 4;
+    if (remaining() > static_cast<std::size_t>(Buffer::MaxBytes)) {
+        error = invalid;
+        return false;
+    }
     mDemoBuffer.Reset();
     mDemoBuffer.SetBytes(data.data() + pos, static_cast<std::int32_t>(remaining()));
+    // The length is the update count at the end of the recording: below 0, or past what
+    // the stream records, it is no recording's.
+    if (length > static_cast<std::uint32_t>(INT32_MAX) || length > LongestDemoLength(mDemoBuffer)) {
+        mDemoBuffer.Reset();
+        error = invalid;
+        return false;
+    }
+    mDemoLength = static_cast<std::int32_t>(length);
     mDemoBuffer.RewindRead();
     mDemoNeedHeader = true;
     mDemoNextRecordUpdate = 0;
@@ -817,7 +889,10 @@ bool ZestyAppBase::ReadDemoHttpRecord(std::int32_t transferId, std::uint8_t& res
 bool ZestyAppBase::HandleDemoPlaybackChar(int character)
 {
     const int frame = mFrameTime > 0 ? mFrameTime : 10;
-    auto before = [&](int ms) { mFastForwardToUpdateNum = mDemoLength - ms / frame; };
+    auto before = [&](int ms) {
+        const std::int64_t target = std::int64_t{mDemoLength} - ms / frame;
+        mFastForwardToUpdateNum = static_cast<std::int32_t>(std::max<std::int64_t>(target, INT32_MIN));
+    };
     switch (character) {
     case '+': mUpdateMultiplier *= 1.5; break;
     case '-': mUpdateMultiplier *= 2.0 / 3.0; break;
@@ -890,7 +965,7 @@ std::vector<std::pair<std::string, std::int32_t>> ZestyAppBase::DemoMarkersAhead
     for (const DemoMarker& marker : mDemoMarkers) {
         if (marker.mUpdate <= mUpdateCount)
             continue;
-        const std::int64_t seconds = static_cast<std::int64_t>(mDemoLength - marker.mUpdate) * frame / 1000;
+        const std::int64_t seconds = (std::int64_t{mDemoLength} - marker.mUpdate) * frame / 1000;
         rows.emplace_back(FormatString("%s (%02d:%02d:%02d)", marker.mName.c_str(), static_cast<int>(seconds / 3600),
                                        static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60)),
                           marker.mUpdate);

@@ -184,6 +184,9 @@ void ZestyAppBase::CreateAppWindow()
         platform::LockGuard guard(GetDisplayLock());
         mWindow = std::move(window);
     }
+    // The window's creation, which the screen-saver filter needs to see.
+    if (mIsScreenSaver)
+        WindowProc(kMainWindow, platform::WindowMessage{platform::msg::Create, 0, 0});
 
     // 5. The display, made once, with the stored 3D choice.
     if (!mDisplay) {

@@ -127,7 +127,7 @@ void ZestyAppBase::MakeHandCursors()
 
 void ZestyAppBase::WindowProc(int window, const platform::WindowMessage& message)
 {
-    if (mIsScreenSaver && ScreenSaverFilter(message))
+    if (mIsScreenSaver && ScreenSaverFilter(window, message))
         return;
 
     auto defaultAction = [&] {
@@ -173,6 +173,14 @@ void ZestyAppBase::WindowProc(int window, const platform::WindowMessage& message
     case msg::SysChar:
         if (!IsSystemCharHandled(static_cast<int>(message.wparam)))
             defaultAction();
+        return;
+    case msg::SysCommand:
+        // The screen-saver filter lets a monitor switched off and on again settle first.
+        if ((message.wparam & 0xFFF0) == platform::sc::MonitorPower) {
+            mMonitorPowerSeen = true;
+            mLastMonitorPowerTick = platform::tick_count();
+        }
+        defaultAction();
         return;
     default:
         break;
@@ -500,48 +508,69 @@ bool ZestyAppBase::IsSystemCharHandled(int character)
     return character == 13 || lower == 'r';
 }
 
-bool ZestyAppBase::ScreenSaverFilter(const platform::WindowMessage& message)
+bool ZestyAppBase::ScreenSaverFilter(int window, const platform::WindowMessage& message)
 {
-    // Any key, button, close or deactivation ends the screen saver; so do more than three
-    // real mouse moves.
-    bool close = false;
+    // 1. Once closing, every message takes its normal way.
+    if (mScreenSaverClosing)
+        return false;
+
+    // 2. to 6.: what ends the screen saver takes the close path; the rest is answered here
+    // or passed on.
+    bool soft = false; // a closer that a monitor waking up may send by itself
     switch (message.message) {
-    case msg::ActivateApp:
+    case msg::Create:
+        if (!mScreenSaverCreated) {
+            mScreenSaverCreated = true;
+            if (mWindow)
+                mWindow->cursor_position(mScreenSaverX, mScreenSaverY);
+        }
+        return false;
     case msg::Activate:
+    case msg::ActivateApp:
     case msg::NcActivate:
-        close = message.wparam == 0;
+        if (message.wparam != 0)
+            return false;
+        soft = true;
         break;
     case msg::Close:
+        soft = true;
+        break;
     case msg::KeyDown:
     case msg::SysKeyDown:
     case msg::LButtonDown:
     case msg::RButtonDown:
     case msg::MButtonDown:
-        close = true;
         break;
+    case msg::SysCommand: {
+        const std::uint32_t command = message.wparam & 0xFFF0;
+        return command == platform::sc::ScreenSave || command == platform::sc::Close ||
+               command == platform::sc::NextWindow || command == platform::sc::PrevWindow;
+    }
     case msg::MouseMove: {
         const int x = platform::lparam_x(message.lparam), y = platform::lparam_y(message.lparam);
-        if (!mScreenSaverHasPos || x != mScreenSaverX || y != mScreenSaverY) {
-            if (mScreenSaverHasPos)
-                ++mScreenSaverMoves;
-            mScreenSaverHasPos = true;
+        if (x != mScreenSaverX || y != mScreenSaverY) {
             mScreenSaverX = x;
             mScreenSaverY = y;
+            ++mScreenSaverMoves;
         }
-        if (mScreenSaverMoves > 3)
-            close = true;
-        else
+        if (mScreenSaverMoves <= 3)
             return true;
+        soft = true;
         break;
     }
     default:
         return false;
     }
-    if (!close)
+
+    // 7. The close path. Nothing here asks for a password: this system has no check.
+    if (window != kMainWindow)
         return false;
-    if (!mShutdown)
-        Shutdown();
-    return true;
+    if (soft && mMonitorPowerSeen && platform::tick_count() - mLastMonitorPowerTick < 1000)
+        return false;
+    mScreenSaverClosing = true;
+    if (mWindow)
+        mWindow->post_message(platform::WindowMessage{msg::Close, 0, 0});
+    return false;
 }
 
 } // namespace Zesty

@@ -234,7 +234,19 @@ bool ZestyAppBase::ProcessFrame(bool allowSleep)
 
         // 7.
         bool drawOrSleep = false;
-        if (mUpdateAppState == 1) {
+        if (mUpdateAppState == 1 && mScreenSaverPaused) {
+            // Nothing is owed while the screen saver runs: the loop only takes messages and
+            // looks at the screen saver again (in DrawFrame), a frame's sleep apart.
+            mUpdateAppState = 3;
+            mNonDrawCount = 0;
+            mUpdateFTimeAcc = 0.0;
+            DrawFrame();
+            if (!allowSleep)
+                return false;
+            ++mSleepCount;
+            slept = static_cast<std::uint32_t>(std::clamp(frameLength, 1.0, 1000.0));
+            mSleep(slept);
+        } else if (mUpdateAppState == 1) {
             ++mNonDrawCount;
             if (mNonDrawCount >= static_cast<int>(std::ceil(mUpdateMultiplier * 10.0)) && mLoaded) {
                 drawOrSleep = true;
@@ -377,11 +389,12 @@ bool ZestyAppBase::DrawFrame()
             DemoTimeOverlay();
     }
 
-    // 3. The screen-saver check: no screen saver is reported on this platform, so the
-    // pause never starts.
+    // 3.
     const std::uint32_t start = Now();
-    if (start - mLastScreenSaverCheck > 1000)
+    if (start - mLastScreenSaverCheck > 1000) {
         mLastScreenSaverCheck = start;
+        CheckScreenSaver();
+    }
 
     // 4.
     if (!mScreenSaverPaused) {

@@ -22,6 +22,7 @@
 #include "platform/system/open_url.h"
 #include "platform/system/version.h"
 #include "platform/window/window.h"
+#include "platform/window/window.h"
 
 namespace Zesty {
 
@@ -183,6 +184,51 @@ void ZestyAppBase::ShowErrorPopup(const std::string& text)
 }
 
 void ZestyAppBase::ShowErrorPopupW(const std::wstring& text) { ShowErrorPopup(StringFromWide(text)); }
+
+void ZestyAppBase::CheckScreenSaver()
+{
+    // A pause that ends shows the whole tree again.
+    const auto endPause = [this] {
+        if (mScreenSaverPaused) {
+            mScreenSaverPaused = false;
+            mWidgetManager->MarkAllDirty();
+        }
+    };
+    // Windowed mode only, and never as the screen saver itself.
+    if (!mIsPhysWindowed || mIsScreenSaver || !mWindow) {
+        endPause();
+        return;
+    }
+    platform::ScreenSaverStatus status;
+    const bool reported = mWindow->screen_saver(status);
+    const std::uint32_t now = Now();
+    if (!mScreenSaverSettingsRead || now - mLastScreenSaverSettings >= 10000) {
+        mScreenSaverSettingsRead = true;
+        mLastScreenSaverSettings = now;
+        mScreenSaverActive = reported && status.active;
+        const int timeout = status.timeout_seconds;
+        mScreenSaverThreshold = timeout >= 3 ? static_cast<std::uint32_t>(timeout - 2) * 1000 : 1000;
+    }
+    if (!reported) {
+        endPause();
+        return;
+    }
+    // The system sees the input to every window, ours included.
+    const std::uint32_t tick = platform::tick_count();
+    mLastUserInputTick = tick - status.idle_ms;
+    // Held off while the game is played in the foreground, the screen saver cannot start.
+    if (!mScreenSaverActive || mWindow->holds_screen_saver()) {
+        endPause();
+        return;
+    }
+    const std::uint32_t idle = tick - mLastUserInputTick;
+    if (mScreenSaverPaused) {
+        if (!status.running && idle < mScreenSaverThreshold)
+            endPause();
+    } else if (idle > mScreenSaverThreshold) {
+        mScreenSaverPaused = true;
+    }
+}
 
 void ZestyAppBase::LogScreensaverError(const std::string& text)
 {

@@ -1,6 +1,7 @@
 #include "game/tasks/RPGLevel.h"
 
 #include "core/ContainerStream.h"
+#include "core/Exception.h"
 #include "core/Factory.h"
 #include "core/Log.h"
 #include "core/ObjectStream.h"
@@ -11,10 +12,12 @@
 #include "game/core/GameStat.h"
 #include "game/effects/FloatingPoints.h"
 #include "game/effects/InterfaceHints.h"
+#include "tinbox/ConfigAttribute.h"
 #include "tinbox/XmlDocument.h"
 #include "tinbox/gui/Skin.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -60,6 +63,19 @@ std::string unusable(const std::map<std::string, std::string>& attributes, const
     return {};
 }
 
+// A number of the tasks file: a text that is not one (out of range or not finite
+// included) is logged with the file and the key, then its conversion error is thrown.
+template <class Value>
+Value task_value(const std::string& file, const std::string& key, const std::string& text)
+{
+    try {
+        return static_cast<Value>(tinbox::ConfigAttribute(text));
+    } catch (const std::domain_error& error) {
+        log_text(game_log(), file.c_str()) << ": " << key << " = \"" << text << "\": " << error.what() << '\n';
+        throw;
+    }
+}
+
 } // namespace
 
 // ---- TaskPool
@@ -85,8 +101,9 @@ void TaskPool::read(const std::string& file)
         log_text(game_log(), "The tasks file has no common_tasks: ") << file << '\n';
         return;
     }
+    file_ = file;
     if (const std::string* step = section->attribute("difficult_inc"))
-        difficult_inc_ = static_cast<float>(std::atof(step->c_str()));
+        difficult_inc_ = task_value<float>(file, "common_tasks/@difficult_inc", *step);
     else
         log_text(game_log(), "The common tasks have no difficult_inc: ") << file << '\n';
     int number = 0;
@@ -102,7 +119,9 @@ void TaskPool::read(const std::string& file)
         }
         PricedTask item;
         item.task = std::move(task);
-        item.price = std::atoi(attributes["price"].c_str());
+        const std::string key = "common_tasks/" + child->name + "/@price";
+        item.price = task_value<int>(file, key, attributes["price"]);
+        price_keys_.push_back(key);
         const auto count = attributes.find("count");
         item.count = count == attributes.end() ? 1 : std::atoi(count->second.c_str());
         items_.push_back(std::move(item));
@@ -120,7 +139,15 @@ PricedTask TaskPool::next()
     const PricedTask& item = items_[static_cast<std::size_t>(next_index_)];
     PricedTask result;
     result.task = item.task->clone();
-    result.price = static_cast<int>(static_cast<float>(item.price) * multiplier_ + 0.5f);
+    const float price = static_cast<float>(item.price) * multiplier_ + 0.5f;
+    // 2^31 is the first float past the int range.
+    if (!(price >= -2147483648.0f && price < 2147483648.0f)) {
+        const std::string& key = price_keys_[static_cast<std::size_t>(next_index_)];
+        log_text(game_log(), file_.c_str()) << ": " << key << " = \"" << item.price << "\" times " << multiplier_
+                                            << ": Cannot convert value to Int\n";
+        throw_domain_error({"game/tasks/RPGLevel", __LINE__, "quarn::lexorb::TaskPool::next"}, "Cannot convert value to Int");
+    }
+    result.price = static_cast<int>(price);
     result.count = item.count;
     ++next_index_;
     return result;
@@ -139,7 +166,9 @@ void TaskPool::load(io::IStream& in)
     next_index_ = read_int(in);
     std::uint32_t bits = std::bit_cast<std::uint32_t>(multiplier_);
     in.read_u32(bits);
-    multiplier_ = std::bit_cast<float>(bits);
+    // A damaged profile's multiplier that is no number keeps the one the pool has.
+    if (std::isfinite(std::bit_cast<float>(bits)))
+        multiplier_ = std::bit_cast<float>(bits);
 }
 
 // ---- RPGLevel

@@ -46,6 +46,8 @@ private:
     void read(const std::string& file);
 
     std::vector<PricedTask> items_;
+    std::vector<std::string> price_keys_; // per item, for the errors of next()
+    std::string file_;
     int next_index_ = 0;
     float multiplier_ = 1.0f;
     float difficult_inc_ = 0.0f;

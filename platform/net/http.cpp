@@ -75,7 +75,12 @@ bool HttpResponseReader::take_line(std::string& line)
 {
     const auto end = pending_.find("\r\n", pos_);
     if (end == std::string::npos) {
-        if (pending_.size() - pos_ > kMaxLine)
+        // A CR at the end may be the start of the line's end: it is not counted, so a
+        // line gets the same answer however its bytes arrive.
+        std::size_t length = pending_.size() - pos_;
+        if (length > 0 && pending_.back() == '\r')
+            --length;
+        if (length > kMaxLine)
             state_ = State::Malformed;
         return false;
     }

@@ -54,6 +54,15 @@ constexpr std::uint32_t MouseLast = MouseWheel; // the mouse messages lie in Mou
 constexpr std::uint32_t App = 0x8000;           // first number free for the program's own messages
 } // namespace msg
 
+// wparam of msg::SysCommand (its low four bits are the system's own).
+namespace sc {
+constexpr std::uint32_t Close = 0xF060;
+constexpr std::uint32_t NextWindow = 0xF040;
+constexpr std::uint32_t PrevWindow = 0xF050;
+constexpr std::uint32_t ScreenSave = 0xF140;
+constexpr std::uint32_t MonitorPower = 0xF170;
+} // namespace sc
+
 // wparam of msg::Size.
 constexpr std::uint32_t size_restored = 0;
 constexpr std::uint32_t size_minimized = 1;

@@ -5,6 +5,7 @@
 #include "platform/system/message_box.h"
 #include "platform/system/utf8.h"
 #include "platform/window/keymap.h"
+#include "platform/window/screen_saver.h"
 
 #include <SDL.h>
 
@@ -25,7 +26,8 @@ bool ensure_video(std::string* error)
 {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
         return true;
-    // The engine pauses itself for the screen saver; it never forbids it.
+    // SDL leaves the screen saver alone; a window holds it off only while the game is
+    // played in the foreground (Window::update_screen_saver_hold).
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Closing the window only asks the program to close; SDL_QUIT then means a signal.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -141,6 +143,11 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options, std::string
     w->visible_ = (state & SDL_WINDOW_SHOWN) != 0;
     w->active_ = (state & SDL_WINDOW_INPUT_FOCUS) != 0;
     w->minimized_ = (state & SDL_WINDOW_MINIMIZED) != 0;
+    // Where the mouse is now, so that the first move that reports the same point is no move.
+    int mouse_x = 0, mouse_y = 0;
+    SDL_GetGlobalMouseState(&mouse_x, &mouse_y);
+    w->set_mouse(mouse_x - w->x_, mouse_y - w->y_);
+    w->update_screen_saver_hold();
     detail::set_message_box_owner(w->window_);
     return w;
 }
@@ -149,6 +156,8 @@ Window::~Window()
 {
     if (close_hook_)
         close_hook_();
+    visible_ = false;
+    update_screen_saver_hold();
     if (window_) {
         detail::forget_message_box_owner(window_);
         if (captured_)
@@ -214,6 +223,7 @@ bool Window::set_icon(const std::uint32_t* argb, int width, int height)
 void Window::show(bool activate)
 {
     visible_ = true;
+    update_screen_saver_hold();
     if (window_) {
         SDL_ShowWindow(window_);
         if (activate)
@@ -227,6 +237,7 @@ void Window::show(bool activate)
 void Window::hide()
 {
     visible_ = false;
+    update_screen_saver_hold();
     if (window_)
         SDL_HideWindow(window_);
 }
@@ -242,6 +253,42 @@ void Window::restore_and_raise()
         translate(event_of(InputEvent::Kind::Restored));
     if (!active_)
         translate(event_of(InputEvent::Kind::FocusGained));
+}
+
+void Window::update_screen_saver_hold()
+{
+    const bool hold = visible_ && active_ && !minimized_;
+    if (hold == holds_screen_saver_)
+        return;
+    holds_screen_saver_ = hold;
+    if (window_) {
+        if (hold)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
+    }
+}
+
+bool Window::screen_saver(ScreenSaverStatus& out) const
+{
+    if (window_) {
+        if (!detail::query_x11_screen_saver(window_, out))
+            return false;
+    } else {
+        if (!has_offscreen_screen_saver_)
+            return false;
+        out = offscreen_screen_saver_;
+    }
+    // Held off by this window, it does not start.
+    if (holds_screen_saver_)
+        out.active = false;
+    return true;
+}
+
+void Window::set_offscreen_screen_saver(const ScreenSaverStatus& status)
+{
+    has_offscreen_screen_saver_ = true;
+    offscreen_screen_saver_ = status;
 }
 
 void Window::post(std::uint32_t message, std::uint32_t wparam, std::int32_t lparam)
@@ -441,6 +488,7 @@ void Window::translate(const InputEvent& e)
     }
     case K::FocusGained:
         active_ = true;
+        update_screen_saver_hold();
         post(msg::ActivateApp, 1, 0);
         break;
     case K::FocusLost:
@@ -448,21 +496,25 @@ void Window::translate(const InputEvent& e)
         // Keys released elsewhere never report here: start from nothing held.
         control_ = alt_ = shift_ = false;
         std::fill(keys_down_.begin(), keys_down_.end(), false);
+        update_screen_saver_hold();
         post(msg::ActivateApp, 0, 0);
         break;
     case K::Minimized:
         minimized_ = true;
         maximized_ = false;
+        update_screen_saver_hold();
         post(msg::Size, size_minimized, 0);
         break;
     case K::Restored:
         minimized_ = false;
         maximized_ = false;
+        update_screen_saver_hold();
         post(msg::Size, size_restored, make_point_lparam(width_, height_));
         break;
     case K::Maximized:
         minimized_ = false;
         maximized_ = true;
+        update_screen_saver_hold();
         post(msg::Size, size_maximized, make_point_lparam(width_, height_));
         break;
     case K::Moved:

@@ -73,6 +73,14 @@ struct InputEvent {
     int wheel = 0;
 };
 
+// The system screen saver as the window system reports it.
+struct ScreenSaverStatus {
+    int timeout_seconds = 0;   // the user's idle time before it starts
+    bool active = false;       // it starts after the timeout (on, and not held off)
+    bool running = false;      // it runs now
+    std::uint32_t idle_ms = 0; // time since the user's last input, anywhere on the screen
+};
+
 struct WindowOptions {
     std::string title;     // 8-bit code page text
     int width = 640;       // client size; in full screen the picture the display scales up
@@ -138,6 +146,15 @@ public:
     bool is_minimized() const { return minimized_; }
     bool is_maximized() const { return maximized_; }
 
+    // The screen saver of the window's screen: false when the window system reports none
+    // (no X server, or one without the screen-saver extension). Off-screen windows report
+    // what set_offscreen_screen_saver gave, none until then.
+    bool screen_saver(ScreenSaverStatus& out) const;
+    void set_offscreen_screen_saver(const ScreenSaverStatus& status);
+    // While the window is shown, active and not minimised, the system screen saver is held
+    // off: nobody is idle who plays in the foreground.
+    bool holds_screen_saver() const { return holds_screen_saver_; }
+
     void pump();
     bool next_message(WindowMessage& out);
     std::size_t pending_messages() const { return queue_.size(); }
@@ -179,6 +196,7 @@ private:
     std::uint32_t mouse_keys() const;
     void set_mouse(int x, int y);
     void to_picture(int& x, int& y) const;
+    void update_screen_saver_hold();
 
     bool offscreen_ = true;
     SDL_Window* window_ = nullptr;
@@ -194,6 +212,9 @@ private:
     bool maximized_ = false;
     bool captured_ = false;
     Cursor* cursor_ = nullptr;
+    bool holds_screen_saver_ = false;
+    bool has_offscreen_screen_saver_ = false;
+    ScreenSaverStatus offscreen_screen_saver_;
 
     // Key and button state as the messages so far leave it.
     bool control_ = false, alt_ = false, shift_ = false;

@@ -119,6 +119,17 @@ TEST(MapSymbolsInput, AnyMapTextLeavesAReportWithoutAddressesAlone)
     EXPECT_EQ(CrashCatcher::ResolveMapSymbols("0001:00001000", ""), "0001:00001000");
 }
 
+TEST(MapSymbolsInput, ANameShapedLikeAnAddressIsNotReadAgain)
+{
+    // A map is outside input: a name may look like an address, even its own. The scan goes
+    // on after the text it inserted, so it ends, and the name stays as the map gives it.
+    const std::string map = " 0001:00000010       0001:00000020              00000010 f   odd.o\r\n"
+                            " 0001:00000020       second                     00000020 f   odd.o\r\n"
+                            " 0001:00000030       0001:00000030              00000030 f   odd.o\r\n";
+    EXPECT_EQ(CrashCatcher::ResolveMapSymbols("at 0001:00000010 and 0001:00000030", map),
+              "at 0001:00000020 and 0001:00000030");
+}
+
 TEST(CrashCatcher, ExceptionNamesFollowTheTable)
 {
     EXPECT_STREQ(CrashCatcher::ExceptionName(0xC0000005), "Access Violation");

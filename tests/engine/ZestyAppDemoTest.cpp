@@ -68,6 +68,32 @@ Buffer KeyStream()
     return stream;
 }
 
+// Pads to update 30, then a key down there: a stream that covers 30 updates.
+Buffer PaddedKeyStream()
+{
+    Buffer stream;
+    for (int i = 0; i < 2; ++i) {
+        stream.PutBits(15, 4);
+        stream.PutBits(0, 1);
+        stream.PutBits(Zesty::DEMO_IDLE, 5);
+    }
+    stream.PutBits(0, 4);
+    stream.PutBits(0, 1);
+    stream.PutBits(Zesty::DEMO_KEY_DOWN, 5);
+    stream.PutBits(65, 8);
+    return stream;
+}
+
+// A key down and a close at update 0: playback ends there, whatever the length says.
+Buffer ClosedKeyStream()
+{
+    Buffer stream = KeyStream();
+    stream.PutBits(0, 4);
+    stream.PutBits(0, 1);
+    stream.PutBits(Zesty::DEMO_CLOSE, 5);
+    return stream;
+}
+
 class DemoTest : public AppTest {
 protected:
     // An application that is recording, without a window.
@@ -219,9 +245,25 @@ DemoFileBytes Head(std::uint32_t version = 2, const std::string& text = "9.1")
 INSTANTIATE_TEST_SUITE_P(
     Files, DemoLoadTest,
     ::testing::Values(
-        LoadCase{"Version2", [] { return Head().U32(4).Raw(MarkerBlock({}, 0)).U32(7).Stream(KeyStream()).bytes; },
+        LoadCase{"Version2", [] { return Head().U32(4).Raw(MarkerBlock({}, 0)).U32(0).Stream(KeyStream()).bytes; },
                  ""},
-        LoadCase{"Version1WithoutMarkers", [] { return Head(1).U32(7).Stream(KeyStream()).bytes; }, ""},
+        LoadCase{"Version1WithoutMarkers", [] { return Head(1).U32(0).Stream(KeyStream()).bytes; }, ""},
+        LoadCase{"LengthAtTheRecordedUpdates",
+                 [] { return Head().U32(4).Raw(MarkerBlock({}, 0)).U32(30).Stream(PaddedKeyStream()).bytes; }, ""},
+        LoadCase{"LengthPastTheRecordedUpdates",
+                 [] { return Head().U32(4).Raw(MarkerBlock({}, 0)).U32(31).Stream(PaddedKeyStream()).bytes; },
+                 "Invalid demo file."},
+        LoadCase{"LengthPastAClose",
+                 [] { return Head().U32(4).Raw(MarkerBlock({}, 0)).U32(500).Stream(ClosedKeyStream()).bytes; }, ""},
+        LoadCase{"LengthWithTheTopBitSet",
+                 [] { return Head(1).U32(0x80000000u).Stream(ClosedKeyStream()).bytes; }, "Invalid demo file."},
+        LoadCase{"MarkersAndLengthMinusOne",
+                 [] {
+                     const std::string block = MarkerBlock({{"one", 5}}, 1);
+                     return Head().U32(static_cast<std::uint32_t>(block.size())).Raw(block).U32(0xFFFFFFFFu)
+                         .Stream(ClosedKeyStream()).bytes;
+                 },
+                 "Invalid demo file."},
         LoadCase{"BadMagic", [] { return DemoFileBytes().U32(0x12345678).U32(2).bytes; }, "Invalid demo file."},
         LoadCase{"OtherVersionText",
                  [] { return Head(2, "8.0").U32(4).Raw(MarkerBlock({}, 0)).U32(7).Stream(KeyStream()).bytes; },
@@ -254,7 +296,7 @@ TEST_F(DemoTest, AMissingFileNamesItself)
 TEST_F(DemoTest, LoadingTakesTheSeedLengthAndMarkers)
 {
     const std::string block = MarkerBlock({{"start", 100}, {"boss", 600}}, 2);
-    auto app = Player(Head().U32(static_cast<std::uint32_t>(block.size())).Raw(block).U32(1000).Stream(KeyStream()).bytes);
+    auto app = Player(Head().U32(static_cast<std::uint32_t>(block.size())).Raw(block).U32(1000).Stream(ClosedKeyStream()).bytes);
     std::string error;
     ASSERT_TRUE(app->LoadDemoFile(error)) << error;
     EXPECT_EQ(app->mRunSeed, 1234u);

@@ -303,26 +303,120 @@ TEST_F(AppTest, AltF4BecomesACloseRequest)
 namespace apptest {
 namespace {
 
-TEST_F(AppTest, ScreenSaverEndsOnAKeyOrAfterMoreThanThreeMoves)
+namespace input_screen_saver {
+
+// Screen-saver mode: a message script through the window procedure, what of it went on
+// to the input queue (what the filter did not handle) and how many closes it posted.
+struct FilterStep {
+    int window;
+    platform::WindowMessage message;
+};
+
+struct FilterScript {
+    const char* name;
+    std::vector<FilterStep> steps;
+    std::vector<std::uint32_t> queued;
+    int closesPosted;
+};
+
+void PrintTo(const FilterScript& script, std::ostream* os)
 {
-    {
+    *os << script.name;
+}
+
+FilterStep Main(std::uint32_t message, std::uint32_t wparam = 0, std::int32_t lparam = 0)
+{
+    return FilterStep{Zesty::ZestyAppBase::kMainWindow, {message, wparam, lparam}};
+}
+
+FilterStep MoveTo(int x, int y)
+{
+    return Main(msg::MouseMove, 0, platform::make_point_lparam(x, y));
+}
+
+FilterStep Command(std::uint32_t command)
+{
+    return Main(msg::SysCommand, command);
+}
+
+int PostedCloses(platform::Window& window)
+{
+    int closes = 0;
+    platform::WindowMessage message;
+    while (window.next_message(message))
+        closes += message.message == msg::Close ? 1 : 0;
+    return closes;
+}
+
+class ScreenSaverFilter : public AppTest, public ::testing::WithParamInterface<FilterScript> {};
+
+TEST_P(ScreenSaverFilter, FollowsTheScript)
+{
+    const FilterScript& script = GetParam();
     auto app = StartApp();
     app->mIsScreenSaver = true;
-    for (int i = 0; i < 4; ++i) {
-        app->WindowProc(1, {platform::msg::MouseMove, 0, platform::make_point_lparam(10 + i, 10)});
-        app->WindowProc(1, {platform::msg::MouseMove, 0, platform::make_point_lparam(10 + i, 10)}); // no move
-    }
-    EXPECT_FALSE(app->mShutdown); // the first position and three moves
-    EXPECT_TRUE(app->mDeferredMessages.empty());
-    app->WindowProc(1, {platform::msg::MouseMove, 0, platform::make_point_lparam(40, 10)});
-    EXPECT_TRUE(app->mShutdown);
-    }
+    app->Inject(Mouse(K::MouseMove, 10, 10)); // where the cursor is when the window is made
+    PostedCloses(*app->mWindow);
+    app->mDeferredMessages.clear();
+    app->WindowProc(Zesty::ZestyAppBase::kMainWindow, {msg::Create, 0, 0});
 
-    auto other = StartApp();
-    other->mIsScreenSaver = true;
-    other->WindowProc(1, {platform::msg::KeyDown, 'A', 0});
-    EXPECT_TRUE(other->mShutdown);
+    for (const FilterStep& step : script.steps)
+        app->WindowProc(step.window, step.message);
+
+    std::vector<std::uint32_t> queued;
+    for (const Zesty::QueuedMessage& q : app->mDeferredMessages)
+        queued.push_back(q.mMessage.message);
+    EXPECT_EQ(queued, script.queued);
+    EXPECT_EQ(PostedCloses(*app->mWindow), script.closesPosted);
+    EXPECT_FALSE(app->mShutdown); // the close takes the window's own way
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ScreenSaverFilter,
+    ::testing::Values(
+        FilterScript{"FourMovesFromTheCreationPointClose",
+                     {MoveTo(10, 10), MoveTo(11, 10), MoveTo(12, 10), MoveTo(13, 10), MoveTo(14, 10)},
+                     {msg::MouseMove}, 1},
+        FilterScript{"AStillMouseNeverCloses",
+                     {MoveTo(10, 10), MoveTo(10, 10), MoveTo(10, 10), MoveTo(10, 10), MoveTo(10, 10)}, {}, 0},
+        FilterScript{"AKeyCloses", {Main(msg::KeyDown, 'A')}, {msg::KeyDown}, 1},
+        FilterScript{"AButtonCloses", {Main(msg::RButtonDown)}, {msg::RButtonDown}, 1},
+        FilterScript{"DeactivationCloses", {Main(msg::ActivateApp, 0)}, {msg::ActivateApp}, 1},
+        FilterScript{"ActivationPassesOn", {Main(msg::ActivateApp, 1)}, {msg::ActivateApp}, 0},
+        FilterScript{"OtherWindowsAreNotWatched", {FilterStep{Zesty::ZestyAppBase::kHiddenWindow, {msg::KeyDown, 'A', 0}}},
+                     {msg::KeyDown}, 0},
+        FilterScript{"OnceClosingEverythingPassesOn",
+                     {Main(msg::KeyDown, 'A'), Main(msg::KeyDown, 'B'), MoveTo(11, 10)},
+                     {msg::KeyDown, msg::KeyDown, msg::MouseMove}, 1},
+        FilterScript{"TheScreenSaversSystemCommandsAreSwallowed",
+                     {Command(platform::sc::ScreenSave), Command(platform::sc::Close), Command(platform::sc::NextWindow),
+                      Command(platform::sc::PrevWindow)},
+                     {}, 0},
+        FilterScript{"AMonitorWakingUpClosesOnlyOnAKey",
+                     {Command(platform::sc::MonitorPower), MoveTo(11, 10), MoveTo(12, 10), MoveTo(13, 10),
+                      MoveTo(14, 10), Main(msg::Close), Main(msg::KeyDown, 'A')},
+                     {msg::MouseMove, msg::Close}, 1}),
+    [](const ::testing::TestParamInfo<FilterScript>& info) { return std::string(info.param.name); });
+
+// The point to move away from is where the cursor was when the window was made, so the
+// fourth move closes.
+TEST_F(AppTest, TheScreenSaverTakesTheCursorWhereItsWindowWasMade)
+{
+    auto app = MakeApp();
+    app->mIsScreenSaver = true;
+    app->Init();
+    ASSERT_TRUE(app->mWindow);
+    PostedCloses(*app->mWindow);
+    int x = 0, y = 0;
+    app->mWindow->cursor_position(x, y);
+    for (int i = 1; i <= 3; ++i)
+        app->WindowProc(Zesty::ZestyAppBase::kMainWindow, MoveTo(x + i, y).message);
+    EXPECT_EQ(PostedCloses(*app->mWindow), 0);
+    app->WindowProc(Zesty::ZestyAppBase::kMainWindow, MoveTo(x + 4, y).message);
+    EXPECT_EQ(PostedCloses(*app->mWindow), 1);
+}
+
+} // namespace input_screen_saver
 
 } // namespace
 } // namespace apptest

@@ -316,5 +316,136 @@ TEST_F(AppTest, MusicInterfaceFollowsTheAudioSwitches)
     EXPECT_NE(dynamic_cast<Zesty::FModMusicInterface*>(second.get()), nullptr);
 }
 
+namespace loop_screen_saver {
+
+// Runs the loop for ms of the application's clock; false when it ran out of steps (a
+// loop that never sleeps).
+bool RunFor(TestApp& app, std::uint32_t ms)
+{
+    const std::uint32_t start = app.clock;
+    for (int steps = 0; app.clock - start < ms; ++steps) {
+        if (steps > 100000)
+            return false;
+        bool updated = false;
+        app.UpdateStep(updated);
+    }
+    return true;
+}
+
+void LoseFocus(TestApp& app)
+{
+    platform::InputEvent lost;
+    lost.kind = platform::InputEvent::Kind::FocusLost;
+    app.Inject(lost);
+    app.DrainInput();
+}
+
+platform::ScreenSaverStatus Saver(int timeout, std::uint32_t idle, bool running = false)
+{
+    platform::ScreenSaverStatus status;
+    status.timeout_seconds = timeout;
+    status.active = timeout > 0;
+    status.running = running;
+    status.idle_ms = idle;
+    return status;
+}
+
+TEST_F(AppTest, TheLoopRestsWhileTheScreenSaverRunsAndRepaintsWhenItEnds)
+{
+    auto app = StartApp();
+    LoseFocus(*app);
+    app->mWindow->set_offscreen_screen_saver(Saver(60, 1000));
+    ASSERT_TRUE(RunFor(*app, 2000));
+    EXPECT_FALSE(app->mScreenSaverPaused);
+
+    // Idle past the timeout less two seconds: nothing runs, nothing is drawn, and the loop
+    // sleeps while it still takes the messages.
+    app->mWindow->set_offscreen_screen_saver(Saver(60, 58001));
+    ASSERT_TRUE(RunFor(*app, 1100));
+    ASSERT_TRUE(app->mScreenSaverPaused);
+    const int updates = app->mUpdateCount;
+    const int draws = app->mDrawCount.load();
+    app->manager->log.clear();
+    app->Inject(Key(platform::InputEvent::Kind::KeyDown, 'M'));
+    ASSERT_TRUE(RunFor(*app, 3000));
+    EXPECT_TRUE(app->mScreenSaverPaused);
+    EXPECT_EQ(app->mUpdateCount, updates);
+    EXPECT_EQ(app->mDrawCount.load(), draws);
+    EXPECT_EQ(app->manager->InputLog(), std::vector<std::string>{"keydown 77"});
+
+    // Input while the screen saver still runs does not end the pause; once it stops, it
+    // does, and the whole tree is painted again.
+    app->mWindow->set_offscreen_screen_saver(Saver(60, 10, true));
+    ASSERT_TRUE(RunFor(*app, 2000));
+    EXPECT_TRUE(app->mScreenSaverPaused);
+    app->mWindow->set_offscreen_screen_saver(Saver(60, 10));
+    ASSERT_TRUE(RunFor(*app, 2000));
+    EXPECT_FALSE(app->mScreenSaverPaused);
+    EXPECT_GT(app->mUpdateCount, updates + 50);
+    EXPECT_GT(app->mDrawCount.load(), draws);
+
+    // Brought to the foreground, the window holds the screen saver off: the pause ends.
+    app->mWindow->set_offscreen_screen_saver(Saver(60, 58001));
+    ASSERT_TRUE(RunFor(*app, 1100));
+    ASSERT_TRUE(app->mScreenSaverPaused);
+    app->mWindow->restore_and_raise();
+    app->mWindow->show(true);
+    ASSERT_TRUE(RunFor(*app, 1100));
+    EXPECT_FALSE(app->mScreenSaverPaused);
+}
+
+struct PauseCase {
+    const char* name;
+    bool foreground;
+    bool windowed;
+    bool reported;
+    platform::ScreenSaverStatus status;
+    bool paused;
+};
+
+void PrintTo(const PauseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ScreenSaverPause : public AppTest, public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(ScreenSaverPause, StartsOnlyForAnIdleUserInWindowedModeInTheBackground)
+{
+    const PauseCase& c = GetParam();
+    auto app = StartApp();
+    app->mWindow->show(true); // as Run shows it
+    if (!c.foreground)
+        LoseFocus(*app);
+    app->mIsPhysWindowed = c.windowed;
+    if (c.reported)
+        app->mWindow->set_offscreen_screen_saver(c.status);
+    ASSERT_TRUE(RunFor(*app, 1500));
+    EXPECT_EQ(app->mScreenSaverPaused, c.paused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScreenSaverPause,
+    ::testing::Values(PauseCase{"IdleInTheBackground", false, true, true, Saver(60, 58001), true},
+                      PauseCase{"NotYetIdleEnough", false, true, true, Saver(60, 57999), false},
+                      PauseCase{"AShortTimeoutWaitsOneSecond", false, true, true, Saver(2, 1001), true},
+                      PauseCase{"InTheForegroundItIsHeldOff", true, true, true, Saver(60, 600000), false},
+                      PauseCase{"FullScreen", false, false, true, Saver(60, 600000), false},
+                      PauseCase{"NoneReported", false, true, false, Saver(60, 600000), false},
+                      PauseCase{"SwitchedOff", false, true, true, Saver(0, 600000), false}),
+    [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AppTest, TheScreenSaverItselfNeverPausesForTheScreenSaver)
+{
+    auto app = StartApp();
+    LoseFocus(*app);
+    app->mIsScreenSaver = true;
+    app->mWindow->set_offscreen_screen_saver(Saver(60, 600000));
+    ASSERT_TRUE(RunFor(*app, 1500));
+    EXPECT_FALSE(app->mScreenSaverPaused);
+}
+
+} // namespace loop_screen_saver
+
 } // namespace
 } // namespace apptest

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <stdexcept>
 
 namespace {
 
@@ -44,6 +45,53 @@ INSTANTIATE_TEST_SUITE_P(Pool, PriceOverWraps,
                       PriceCase{"p30_two_wraps", 30, "0.25", 3, 45}, PriceCase{"p10_three_wraps_of_0_1", 10, "0.1", 4, 13},
                       PriceCase{"p7_no_step", 7, "0", 5, 7}),
     [](const ::testing::TestParamInfo<PriceCase>& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+    const char* name;
+    const char* price;
+    const char* difficult_inc;
+    int good_calls; // tasks handed out before the refusal; -1: the file itself is refused
+    const char* logged;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RefusedTaskValue : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedTaskValue, ThrowsTheConversionErrorAndLogsTheFileAndTheKey)
+{
+    const RefusedCase& c = GetParam();
+    testsupport::TempDir dir;
+    gametest::GameLogSink log;
+    const std::string file =
+        pool_file(dir, std::string("<t type=\"first_row\" price=\"") + c.price + "\"/>\n", c.difficult_inc);
+    if (c.good_calls < 0) {
+        EXPECT_THROW(lx::TaskPool{file}, std::domain_error);
+    } else {
+        lx::TaskPool pool(file);
+        for (int i = 0; i < c.good_calls; ++i)
+            EXPECT_NO_THROW(pool.next()) << "task " << i + 1;
+        EXPECT_THROW(pool.next(), std::domain_error);
+    }
+    EXPECT_NE(log.text().find(file + ": " + c.logged), std::string::npos) << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pool, RefusedTaskValue,
+    ::testing::Values(
+        RefusedCase{"price_past_int", "2147483648", "0.25", -1,
+                    "common_tasks/t/@price = \"2147483648\": Cannot convert value to Int"},
+        RefusedCase{"difficult_inc_nan", "10", "nan", -1,
+                    "common_tasks/@difficult_inc = \"nan\": Cannot convert value to float"},
+        RefusedCase{"difficult_inc_infinite", "10", "inf", -1,
+                    "common_tasks/@difficult_inc = \"inf\": Cannot convert value to float"},
+        RefusedCase{"price_near_int_max_after_a_wrap", "2147483000", "0.25", 1,
+                    "common_tasks/t/@price = \"2147483000\" times 1.25: Cannot convert value to Int"},
+        RefusedCase{"price_near_int_min_after_a_wrap", "-2147483000", "0.25", 1,
+                    "common_tasks/t/@price = \"-2147483000\" times 1.25: Cannot convert value to Int"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST(Pool, HandsOutInFileOrderAndRaisesThePricesAtEveryWrap)
 {

@@ -61,6 +61,28 @@ TEST(HttpResponseReader, OverlongLinesAndHeadersAreRefused)
     EXPECT_EQ(Read(many + "\r\n", 4096).state(), State::Malformed);
 }
 
+TEST(HttpResponseReader, ALineAtTheLimitGetsTheSameAnswerWhereverItsBytesAreCut)
+{
+    struct Case {
+        std::size_t lineLength;
+        State expected;
+    };
+    for (const Case c : {Case{HttpResponseReader::kMaxLine, State::Done}, Case{HttpResponseReader::kMaxLine + 1, State::Malformed}}) {
+        const std::string head = "HTTP/1.1 200 OK\r\n";
+        const std::string response = head + "X: " + std::string(c.lineLength - 3, 'a') + "\r\n\r\n";
+        const std::size_t cr = head.size() + c.lineLength;
+        // Cut before the CR, between the CR and the LF, and after the LF.
+        for (const std::size_t cut : {cr, cr + 1, cr + 2}) {
+            HttpResponseReader reader;
+            reader.feed(response.data(), cut);
+            reader.feed(response.data() + cut, response.size() - cut);
+            reader.finish();
+            EXPECT_EQ(reader.state(), c.expected) << "line of " << c.lineLength << ", cut at " << cut - cr;
+        }
+        EXPECT_EQ(Read(response, response.size()).state(), c.expected) << "line of " << c.lineLength << " in one piece";
+    }
+}
+
 TEST(HttpResponseReader, AChunkSizeBeyondRangeIsRefused)
 {
     EXPECT_EQ(Read("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFF\r\n", 64).state(), State::Malformed);

@@ -503,3 +503,78 @@ TEST_F(SdlWindow, TitleIconAndCursorReachTheWindowSystem)
     window->pump();
     window->hide();
 }
+
+namespace window_screen_saver {
+
+// Held off exactly while the window is shown, active and not minimised.
+TEST_F(OffscreenWindow, HoldsTheScreenSaverOffOnlyInTheForeground)
+{
+    struct Step {
+        const char* what;
+        InputEvent::Kind kind;
+        bool held;
+    };
+    window->show(true);
+    EXPECT_TRUE(window->holds_screen_saver());
+    const Step steps[] = {{"minimised", K::Minimized, false}, {"restored", K::Restored, true},
+                          {"focus lost", K::FocusLost, false}, {"focus back", K::FocusGained, true},
+                          {"maximised", K::Maximized, true}};
+    for (const Step& step : steps) {
+        InputEvent e;
+        e.kind = step.kind;
+        window->inject(e);
+        EXPECT_EQ(window->holds_screen_saver(), step.held) << step.what;
+    }
+    window->hide();
+    EXPECT_FALSE(window->holds_screen_saver());
+}
+
+TEST_F(OffscreenWindow, ReportsNoScreenSaverUntilTestsGiveOneAndNoneThatStartsWhileHeld)
+{
+    ScreenSaverStatus status;
+    EXPECT_FALSE(window->screen_saver(status));
+    ScreenSaverStatus given;
+    given.timeout_seconds = 300;
+    given.active = true;
+    given.idle_ms = 1234;
+    window->set_offscreen_screen_saver(given);
+    ASSERT_TRUE(window->screen_saver(status));
+    EXPECT_TRUE(status.active);
+    EXPECT_EQ(status.idle_ms, 1234u);
+    window->show(true);
+    ASSERT_TRUE(window->screen_saver(status));
+    EXPECT_FALSE(status.active);
+    EXPECT_EQ(status.timeout_seconds, 300);
+}
+
+// SDL's own switch follows the window's focus, and a window that goes away gives the
+// screen saver back.
+TEST_F(SdlWindow, TheSystemScreenSaverIsOffWhileTheWindowHasTheFocus)
+{
+    window->show(true);
+    const auto focus = [&](bool gained) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = SDL_GetWindowID(window->native());
+        e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+        SDL_PushEvent(&e);
+        window->pump();
+    };
+    focus(true);
+    EXPECT_TRUE(window->holds_screen_saver());
+    EXPECT_EQ(SDL_IsScreenSaverEnabled(), SDL_FALSE);
+    focus(false);
+    EXPECT_EQ(SDL_IsScreenSaverEnabled(), SDL_TRUE);
+    focus(true);
+    EXPECT_EQ(SDL_IsScreenSaverEnabled(), SDL_FALSE);
+    window.reset();
+    EXPECT_EQ(SDL_IsScreenSaverEnabled(), SDL_TRUE);
+}
+
+TEST_F(SdlWindow, AWindowSystemWithoutTheScreenSaverExtensionReportsNone)
+{
+    ScreenSaverStatus status;
+    EXPECT_FALSE(window->screen_saver(status)); // the dummy driver is no X server
+}
+
+} // namespace window_screen_saver

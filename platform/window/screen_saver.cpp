@@ -1,0 +1,75 @@
+// The X server's screen saver, read through the window's own display connection. The
+// X headers stay in this file: their macros (None, Status, Bool, ...) would clash elsewhere.
+#include "platform/window/screen_saver.h"
+
+#include "platform/system/shared_library.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+
+#include <mutex>
+
+namespace platform::detail {
+
+namespace {
+
+// The entry points, looked up once. Both libraries are usually loaded already (SDL opens
+// them for its X11 driver), so opening them again costs nothing.
+struct XssLibrary {
+    SharedLibrary x11;
+    SharedLibrary xss;
+    int (*get_screen_saver)(Display*, int*, int*, int*, int*) = nullptr;
+    Bool (*query_extension)(Display*, int*, int*) = nullptr;
+    Status (*query_info)(Display*, Drawable, XScreenSaverInfo*) = nullptr;
+    bool ready = false;
+
+    XssLibrary()
+    {
+        if (!x11.open("libX11.so.6") || !xss.open("libXss.so.1"))
+            return;
+        get_screen_saver = reinterpret_cast<decltype(get_screen_saver)>(x11.symbol("XGetScreenSaver"));
+        query_extension = reinterpret_cast<decltype(query_extension)>(xss.symbol("XScreenSaverQueryExtension"));
+        query_info = reinterpret_cast<decltype(query_info)>(xss.symbol("XScreenSaverQueryInfo"));
+        ready = get_screen_saver && query_extension && query_info;
+    }
+};
+
+const XssLibrary& library()
+{
+    static const XssLibrary loaded;
+    return loaded;
+}
+
+} // namespace
+
+bool query_x11_screen_saver(SDL_Window* window, ScreenSaverStatus& out)
+{
+    if (!window)
+        return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return false;
+    const XssLibrary& xss = library();
+    if (!xss.ready)
+        return false;
+    Display* display = info.info.x11.display;
+    int event_base = 0, error_base = 0;
+    if (!xss.query_extension(display, &event_base, &error_base))
+        return false;
+    XScreenSaverInfo state{};
+    if (!xss.query_info(display, DefaultRootWindow(display), &state))
+        return false;
+    int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+    xss.get_screen_saver(display, &timeout, &interval, &blanking, &exposures);
+    out.timeout_seconds = timeout > 0 ? timeout : 0;
+    out.active = timeout > 0 && state.state != ScreenSaverDisabled;
+    out.running = state.state == ScreenSaverOn;
+    out.idle_ms = static_cast<std::uint32_t>(state.idle);
+    return true;
+}
+
+} // namespace platform::detail
