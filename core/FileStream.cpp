@@ -319,7 +319,6 @@ void IFStream::open(const char* path, int mode, int mask)
         reset();
     }
     state_ = 0;
-    uncaught_at_open_ = std::uncaught_exceptions();
     if (state_ & exceptions_)
         throw_failure_();
     exceptions_ = mask;
