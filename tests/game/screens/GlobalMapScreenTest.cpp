@@ -504,20 +504,20 @@ INSTANTIATE_TEST_SUITE_P(GlobalMap, GlobalMapMenuPlay,
                                            MenuCase{"Restart", lx::GameMenuRestart}),
                          [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
 
-enum class Input { enter, mark, play_button, escape, menu_button };
+enum class MapInput { enter, mark, play_button, escape, menu_button };
 
-struct InputCase {
+struct MapInputCase {
     const char* name;
-    Input input;
+    MapInput input;
     bool closes; // else it opens the game menu
 };
 
-std::ostream& operator<<(std::ostream& out, const InputCase& c)
+std::ostream& operator<<(std::ostream& out, const MapInputCase& c)
 {
     return out << c.name;
 }
 
-class GlobalMapInputPlay : public GlobalMapPlay, public ::testing::WithParamInterface<InputCase> {};
+class GlobalMapInputPlay : public GlobalMapPlay, public ::testing::WithParamInterface<MapInputCase> {};
 
 TEST_P(GlobalMapInputPlay, KeysAndClicksCloseTheMapOrOpenTheMenu)
 {
@@ -525,19 +525,19 @@ TEST_P(GlobalMapInputPlay, KeysAndClicksCloseTheMapOrOpenTheMenu)
     ASSERT_EQ(top(), map);
     const auto click_at = [this](const Zesty::Point& at) { harness->click(at.mX, at.mY); };
     switch (GetParam().input) {
-    case Input::enter:
+    case MapInput::enter:
         harness->press_key(vk_return);
         break;
-    case Input::mark:
+    case MapInput::mark:
         click_at(map->current_position());
         break;
-    case Input::play_button:
+    case MapInput::play_button:
         click_at(centre_of(map->play_button()));
         break;
-    case Input::escape:
+    case MapInput::escape:
         harness->press_key(vk_escape);
         break;
-    case Input::menu_button:
+    case MapInput::menu_button:
         click_at(centre_of(map->menu_button()));
         break;
     }
@@ -554,12 +554,12 @@ TEST_P(GlobalMapInputPlay, KeysAndClicksCloseTheMapOrOpenTheMenu)
 }
 
 INSTANTIATE_TEST_SUITE_P(GlobalMap, GlobalMapInputPlay,
-                         ::testing::Values(InputCase{"Enter", Input::enter, true},
-                                           InputCase{"ClickOnTheMark", Input::mark, true},
-                                           InputCase{"PlayButton", Input::play_button, true},
-                                           InputCase{"Escape", Input::escape, false},
-                                           InputCase{"MenuButton", Input::menu_button, false}),
-                         [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+                         ::testing::Values(MapInputCase{"Enter", MapInput::enter, true},
+                                           MapInputCase{"ClickOnTheMark", MapInput::mark, true},
+                                           MapInputCase{"PlayButton", MapInput::play_button, true},
+                                           MapInputCase{"Escape", MapInput::escape, false},
+                                           MapInputCase{"MenuButton", MapInput::menu_button, false}),
+                         [](const ::testing::TestParamInfo<MapInputCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GlobalMapPlay, HoveringTheMarkShowsTheHand)
 {

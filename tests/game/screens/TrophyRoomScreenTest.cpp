@@ -142,7 +142,7 @@ lx::TrophyPlayer mira()
     return player;
 }
 
-lx::HighScores table_of(const std::vector<std::string>& names)
+lx::HighScores table_of_names(const std::vector<std::string>& names)
 {
     lx::HighScores table;
     int points = 9000;
@@ -180,7 +180,7 @@ protected:
         else
             progress.levels["levels_completed"] = c.levels_completed_level;
         progress.apply_to(medals);
-        const lx::HighScores scores = table_of({"Ann", "Olek"});
+        const lx::HighScores scores = table_of_names({"Ann", "Olek"});
         std::string text = c.probe;
         lx::medal_tooltip_arguments(medals, c.key, c.level, mira(), scores).apply(text);
         return text;
