@@ -76,7 +76,9 @@ int whites(const Zesty::MemoryImage& image, int left, int top, int width, int he
     for (int y = top; y < top + height; ++y)
         for (int x = left; x < left + width; ++x) {
             const std::uint32_t p = pixels[y * image.GetWidth() + x];
-            count += (p >> 16 & 0xFF) > 240 && (p >> 8 & 0xFF) > 240 && (p & 0xFF) > 240 ? 1 : 0;
+            const std::uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+            // White letters, or the gold of the task font's text (cream tiles are neither).
+            count += (r > 240 && g > 240 && b > 240) || (r >= 250 && g > 180 && b < 235) ? 1 : 0;
         }
     return count;
 }
@@ -166,7 +168,8 @@ TEST_F(ProgressionSheet, FirstLookOfTasksSkillsMedalsAndAFlight)
         const int top = tasks_top + (96 - icon->GetHeight()) / 2;
         graphics.DrawImage(icon, x, top);
         spots.push_back({"task " + std::to_string(spots.size()), x, top, icon->GetWidth(), icon->GetHeight()});
-        // Letters, question marks and the points text are white; the new-row picture has none.
+        // Letters and question marks are white and the points text is gold; the new-row
+        // picture has neither.
         if (!dynamic_cast<lx::RPGFirstRowTask*>(task.get()))
             lettered.push_back(spots.back());
         const std::string shown =
