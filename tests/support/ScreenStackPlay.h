@@ -2,6 +2,8 @@
 // A fixture base for the runs that play the real program off screen through its screen
 // stack: the harness, the stack read as skin roots, waiting for a screen, and clicks on
 // the top screen's widgets found by the skin path they were built from.
+#include "game/app/AppSeams.h"
+#include "platform/system/crt_random.h"
 #include "support/GameHarness.h"
 #include "tinbox/gui/BasicScreen.h"
 #include "tinbox/gui/Control.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -117,6 +120,33 @@ protected:
         const Zesty::Widget* found = widget(path);
         ASSERT_NE(found, nullptr) << "no " << path << " on " << top_root();
         click_at(path, found->mWidth / 2, found->mHeight / 2);
+    }
+
+    // The program in the sandbox, up to its main menu with a new player "Ada" and
+    // `menu_steps` steps there; the main menu seeds the random generators with `seed`,
+    // so a run deals the same board every time.
+    void start_new_player(GameSandbox& sandbox, unsigned seed, int menu_steps)
+    {
+        quarn::lexorb::GameSeams seams = quarn::lexorb::installed_game_seams();
+        const auto make_menu = seams.create_main_menu_screen;
+        ASSERT_TRUE(make_menu);
+        seams.create_main_menu_screen = [make_menu, seed] {
+            platform::crt_srand(seed);
+            std::srand(seed);
+            return make_menu();
+        };
+        harness = std::make_unique<GameHarness>(sandbox, seams);
+        ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
+        platform::InputEvent focus;
+        focus.kind = platform::InputEvent::Kind::FocusGained;
+        harness->inject(focus);
+        ASSERT_TRUE(comes_up("root/new_user", 600));
+        harness->step();
+        harness->type_text("Ada");
+        harness->step(2);
+        ASSERT_NO_FATAL_FAILURE(click("root/new_user/ok"));
+        ASSERT_TRUE(comes_up("root/main_menu", 300));
+        harness->step(menu_steps);
     }
 
     std::unique_ptr<GameHarness> harness;

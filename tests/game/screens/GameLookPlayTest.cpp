@@ -65,26 +65,7 @@ protected:
     // The program up to the board of a new player's first game.
     void start_game()
     {
-        lx::GameSeams seams = lx::installed_game_seams();
-        const auto make_menu = seams.create_main_menu_screen;
-        ASSERT_TRUE(make_menu);
-        seams.create_main_menu_screen = [make_menu] {
-            platform::crt_srand(20261217);
-            std::srand(20261217);
-            return make_menu();
-        };
-        harness = std::make_unique<gametest::GameHarness>(*sandbox, seams);
-        ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
-        platform::InputEvent focus;
-        focus.kind = platform::InputEvent::Kind::FocusGained;
-        harness->inject(focus);
-        ASSERT_TRUE(comes_up("root/new_user", 600));
-        harness->step();
-        harness->type_text("Ada");
-        harness->step(2);
-        ASSERT_NO_FATAL_FAILURE(click("root/new_user/ok"));
-        ASSERT_TRUE(comes_up("root/main_menu", 300));
-        harness->step(3);
+        ASSERT_NO_FATAL_FAILURE(start_new_player(*sandbox, 20261217, 3));
         ASSERT_NO_FATAL_FAILURE(click("root/main_menu/game"));
         ASSERT_TRUE(step_until([&] { return game_screen() && !game_screen()->child_screen(); }, 300)) << top_root();
         harness->step(5);

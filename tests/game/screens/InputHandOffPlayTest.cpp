@@ -89,26 +89,7 @@ protected:
     // The program up to its main menu with a new player.
     void start()
     {
-        lx::GameSeams seams = lx::installed_game_seams();
-        const auto make_menu = seams.create_main_menu_screen;
-        ASSERT_TRUE(make_menu);
-        seams.create_main_menu_screen = [make_menu] {
-            platform::crt_srand(20261216);
-            std::srand(20261216);
-            return make_menu();
-        };
-        harness = std::make_unique<gametest::GameHarness>(*sandbox, seams);
-        ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
-        platform::InputEvent focus;
-        focus.kind = platform::InputEvent::Kind::FocusGained;
-        harness->inject(focus);
-        ASSERT_TRUE(comes_up("root/new_user", 600));
-        harness->step();
-        harness->type_text("Ada");
-        harness->step(2);
-        ASSERT_NO_FATAL_FAILURE(click("root/new_user/ok"));
-        ASSERT_TRUE(comes_up("root/main_menu", 300));
-        harness->step(5);
+        ASSERT_NO_FATAL_FAILURE(start_new_player(*sandbox, 20261216, 5));
     }
 
     void button(platform::InputEvent::Kind kind, Zesty::Point at)
