@@ -341,22 +341,22 @@ struct TileCost {
 };
 
 // The packets and code-blocks of one tile under its coding style.
-TileCost tile_cost(const PictureHeader& h, std::uint64_t tile, const Style& main, const Style* own)
+TileCost tile_cost(const PictureHeader& h, std::uint64_t tile, const Style& main, const Style& own)
 {
     const std::uint64_t p = tile % h.tiles_across, q = tile / h.tiles_across;
     const std::uint64_t tx0 = std::max<std::uint64_t>(h.tile_x0 + p * h.tile_w, h.x0);
     const std::uint64_t tx1 = std::min<std::uint64_t>(h.tile_x0 + (p + 1) * h.tile_w, h.x1);
     const std::uint64_t ty0 = std::max<std::uint64_t>(h.tile_y0 + q * h.tile_h, h.y0);
     const std::uint64_t ty1 = std::min<std::uint64_t>(h.tile_y0 + (q + 1) * h.tile_h, h.y1);
-    const std::uint32_t layers = own && own->has_cod ? own->layers : main.layers;
+    const std::uint32_t layers = own.has_cod ? own.layers : main.layers;
     TileCost cost;
     for (int c = 0; c < h.components; ++c) {
         // The nearest style wins: the tile's for the component, the tile's, the main
         // header's for the component, the main header's.
-        const ComponentStyle& s = own && own->has_coc[c] ? own->coc[c]
-            : own && own->has_cod                      ? own->cod
-            : main.has_coc[c]                          ? main.coc[c]
-                                                       : main.cod;
+        const ComponentStyle& s = own.has_coc[c] ? own.coc[c]
+            : own.has_cod                      ? own.cod
+            : main.has_coc[c]                  ? main.coc[c]
+                                               : main.cod;
         for (unsigned r = 0; r <= s.levels; ++r) {
             const unsigned shift = s.levels - r;
             const std::uint64_t across = precincts_along(tx0, tx1, h.dx[c], shift, s.precincts[r] & 0x0F);
@@ -398,7 +398,7 @@ bool is_style(std::uint16_t marker)
 bool read_siz(const std::vector<std::uint8_t>& b, PictureHeader& h, const J2kPictureLimit& limit, std::string& error)
 {
     auto u32 = [&](std::size_t at) {
-        return static_cast<std::uint32_t>(b[at] << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]);
+        return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
     };
     if (b.size() < 36) {
         error = "Damaged picture header";
@@ -480,8 +480,8 @@ std::string check_codestream(HeaderReader& in, std::uint64_t start, const J2kPic
     // Each tile-part's header may set its tile's style afresh. The walk ends at the last
     // tile-part, the end of the codestream or where the data is cut (the decoder reports
     // that).
-    std::vector<std::pair<std::uint64_t, Style>> own;
     const std::uint64_t tiles = h.tiles_across * h.tiles_down;
+    std::vector<Style> own(tiles); // what each tile's headers set; nothing is the main style
     std::uint32_t parts = 0;
     for (;;) {
         const std::uint64_t sot = in.position() - 2;
@@ -495,17 +495,12 @@ std::string check_codestream(HeaderReader& in, std::uint64_t start, const J2kPic
             return "Damaged tile-part header";
         if (++parts > max_tile_parts)
             return "Too many tile-parts: more than " + std::to_string(max_tile_parts);
-        auto it = std::find_if(own.begin(), own.end(), [&](const auto& t) { return t.first == tile; });
-        if (it == own.end()) {
-            own.emplace_back(tile, Style());
-            it = own.end() - 1;
-        }
         for (;;) {
             if (!read_segment(in, marker, body, is_style) || marker == 0xFF90)
                 return "Damaged tile-part header";
             if (marker == 0xFF93)
                 break;
-            if (is_style(marker) && !read_style(marker, body, h.components, it->second, error))
+            if (is_style(marker) && !read_style(marker, body, h.components, own[tile], error))
                 return error;
         }
         if (part_length == 0 || !in.seek(sot + part_length) || !in.number(marker) || marker != 0xFF90)
@@ -514,8 +509,7 @@ std::string check_codestream(HeaderReader& in, std::uint64_t start, const J2kPic
 
     TileCost cost;
     for (std::uint64_t t = 0; t < tiles; ++t) {
-        const auto it = std::find_if(own.begin(), own.end(), [&](const auto& o) { return o.first == t; });
-        const TileCost tile = tile_cost(h, t, main, it == own.end() ? nullptr : &it->second);
+        const TileCost tile = tile_cost(h, t, main, own[t]);
         cost.packets += tile.packets;
         cost.code_blocks += tile.code_blocks;
         if (cost.packets > max_packets)
