@@ -410,7 +410,7 @@ std::unique_ptr<Image> LoadJ2K(const std::string& path)
     if (PakFSeek(file.get(), 0, SEEK_END) != 0)
         return nullptr;
     const long size = PakFTell(file.get());
-    if (size <= 0 || PakFSeek(file.get(), 0, SEEK_SET) != 0)
+    if (size <= 0 || size > Image::MAX_FILE_BYTES || PakFSeek(file.get(), 0, SEEK_SET) != 0)
         return nullptr;
 
     platform::J2kStream stream;
@@ -419,11 +419,13 @@ std::unique_ptr<Image> LoadJ2K(const std::string& path)
     stream.read = ReadPakFile;
     stream.length = static_cast<std::uint64_t>(size);
     platform::J2kDecoder decoder;
-    if (!decoder.open(stream)) {
+    // The codec refuses larger pictures from their header, before setting anything up.
+    const platform::J2kPictureLimit limit{static_cast<std::uint32_t>(Image::MAX_SIDE),
+                                          static_cast<std::uint64_t>(Image::MAX_PIXELS)};
+    if (!decoder.open(stream, limit)) {
         platform::debug_output("JPEG 2000: " + decoder.error() + "\n");
         return nullptr;
     }
-    // The size is checked before the decoder allocates anything of the picture.
     auto image = Image::Create(decoder.width(), decoder.height());
     if (!image)
         return nullptr;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -108,17 +110,478 @@ void ignore_message(const char*, void*)
 {
 }
 
-// A sample of any precision as 0..255.
-std::uint32_t to_byte(OPJ_INT32 sample, const opj_image_comp_t& c)
+// A component's sample, its sign removed: 0 .. 2^prec - 1.
+std::int64_t unsigned_sample(OPJ_INT32 sample, const opj_image_comp_t& c)
 {
     std::int64_t v = sample;
     if (c.sgnd)
         v += std::int64_t(1) << (c.prec - 1);
+    return std::clamp<std::int64_t>(v, 0, (std::int64_t(1) << c.prec) - 1);
+}
+
+// A sample of any precision as 0..255.
+std::uint32_t to_byte(OPJ_INT32 sample, const opj_image_comp_t& c)
+{
+    const std::int64_t v = unsigned_sample(sample, c);
     const std::int64_t top = (std::int64_t(1) << c.prec) - 1;
-    v = std::clamp<std::int64_t>(v, 0, top);
     if (c.prec >= 8)
         return static_cast<std::uint32_t>(v >> (c.prec - 8));
     return static_cast<std::uint32_t>(v * 255 / top);
+}
+
+// What the library would set up for a header, checked from the header itself first:
+// OpenJPEG builds every tile the header declares when it reads the header, and visits
+// every packet (each quality layer of each precinct of each resolution of each component
+// of each tile) when it decodes, whether the file holds data for it or not.
+
+// About 0.1 ms and 10 KB a tile and component in the library, before it decodes a byte.
+// Encoders write one tile or a few large ones; 1024 tiles are tiles of 128 x 128 on the
+// largest picture the readers take.
+constexpr std::uint64_t max_tiles = 1024;
+// Encoders write one quality layer or a few dozen for progressive display; the format
+// allows 65535.
+constexpr std::uint32_t max_layers = 64;
+// About 0.1 us each to visit, with data or without. 2^22 is more than the largest
+// picture at the limits above needs with the usual precincts (one a resolution, or 256 x
+// 256 pixels); tiny precincts on a small picture are how a 300-byte file asks for tens of
+// millions.
+constexpr std::uint64_t max_packets = std::uint64_t(1) << 22;
+// About 5 us and 500 bytes each in the library, data or not (a 100-byte header asking
+// for 4 x 4 blocks on a 4096 x 4096 picture takes 20 s and 2 GB). Encoders write blocks of
+// 64 x 64 or 32 x 32; 2^18 are blocks of 16 x 16 on the largest picture of 4 components.
+constexpr std::uint64_t max_code_blocks = std::uint64_t(1) << 18;
+// Each is a seek and a read below; encoders split a tile into one part a resolution or a
+// layer at most.
+constexpr std::uint32_t max_tile_parts = 65536;
+// A JP2 file holds a handful of boxes before its codestream; each is a seek and a read.
+constexpr int max_boxes = 1024;
+// The format's own bounds: 32 decomposition levels; precincts of 2^15 where the header
+// gives none.
+constexpr unsigned max_levels = 32;
+constexpr unsigned no_precincts = 15;
+// Grey, grey and alpha, red green blue, and those and alpha.
+constexpr int max_components = 4;
+
+// JP2 colour box: the enumerated colour spaces the decoder shows.
+constexpr std::uint32_t colour_srgb = 16;
+constexpr std::uint32_t colour_grey = 17;
+constexpr std::uint32_t colour_sycc = 18;
+
+// Big-endian reads from the caller's file at absolute offsets.
+class HeaderReader {
+public:
+    explicit HeaderReader(const J2kStream& stream) : stream_(stream) {}
+
+    std::uint64_t position() const { return position_; }
+    std::uint64_t length() const { return stream_.length; }
+
+    bool seek(std::uint64_t offset)
+    {
+        if (offset > stream_.length || !stream_.seek(stream_.user, offset))
+            return false;
+        position_ = offset;
+        return true;
+    }
+    bool bytes(void* out, std::size_t count)
+    {
+        auto* at = static_cast<std::uint8_t*>(out);
+        while (count > 0) {
+            const std::size_t n = stream_.read(at, count, stream_.user);
+            if (n == 0 || n > count)
+                return false;
+            at += n;
+            count -= n;
+            position_ += n;
+        }
+        return true;
+    }
+    template <typename T>
+    bool number(T& value)
+    {
+        std::uint8_t raw[sizeof(T)];
+        if (!bytes(raw, sizeof raw))
+            return false;
+        value = 0;
+        for (std::uint8_t b : raw)
+            value = static_cast<T>(value << 8 | b);
+        return true;
+    }
+
+private:
+    const J2kStream& stream_;
+    std::uint64_t position_ = 0;
+};
+
+// The coding style of one component: decomposition levels and, per resolution, the
+// precinct exponents (low nibble across, high nibble down).
+struct ComponentStyle {
+    unsigned levels = 0;
+    unsigned block_w = 6, block_h = 6; // code-block exponents
+
+    std::uint8_t precincts[max_levels + 1] = {};
+};
+
+struct Style {
+    bool has_cod = false;
+    std::uint32_t layers = 0;
+    ComponentStyle cod;
+    bool has_coc[max_components] = {};
+    ComponentStyle coc[max_components];
+};
+
+struct PictureHeader {
+    std::uint32_t x1 = 0, y1 = 0, x0 = 0, y0 = 0;
+    std::uint32_t tile_w = 0, tile_h = 0, tile_x0 = 0, tile_y0 = 0;
+    int components = 0;
+    std::uint8_t dx[max_components] = {}, dy[max_components] = {};
+    std::uint64_t tiles_across = 0, tiles_down = 0;
+};
+
+std::uint64_t ceil_div(std::uint64_t a, std::uint64_t b)
+{
+    return (a + b - 1) / b;
+}
+
+// The levels and precincts after the style byte: Scod or Scoc said whether precincts
+// follow; without them each resolution is one precinct of 2^15.
+bool read_component_style(const std::vector<std::uint8_t>& body, std::size_t at, bool precincts,
+                          ComponentStyle& style, std::string& error)
+{
+    if (at + 5 > body.size()) {
+        error = "Damaged coding style";
+        return false;
+    }
+    style.levels = body[at];
+    if (style.levels > max_levels) {
+        error = "Damaged coding style: " + std::to_string(style.levels) + " decomposition levels";
+        return false;
+    }
+    style.block_w = body[at + 1] + 2u;
+    style.block_h = body[at + 2] + 2u;
+    at += 5;
+    for (unsigned r = 0; r <= style.levels; ++r) {
+        if (!precincts) {
+            style.precincts[r] = no_precincts | no_precincts << 4;
+        } else if (at < body.size()) {
+            style.precincts[r] = body[at++];
+        } else {
+            error = "Damaged coding style";
+            return false;
+        }
+    }
+    return true;
+}
+
+// One COD or COC marker segment's body into style.
+bool read_style(std::uint16_t marker, const std::vector<std::uint8_t>& body, int components, Style& style,
+                std::string& error)
+{
+    if (marker == 0xFF52) { // COD: Scod, progression, layers (16 bits), MCT, then the component style
+        if (body.size() < 5) {
+            error = "Damaged coding style";
+            return false;
+        }
+        style.has_cod = true;
+        style.layers = static_cast<std::uint32_t>(body[2] << 8 | body[3]);
+        if (style.layers == 0) {
+            error = "Damaged coding style: no quality layers";
+            return false;
+        }
+        if (style.layers > max_layers) {
+            error = "Too many quality layers: " + std::to_string(style.layers) + " (at most "
+                + std::to_string(max_layers) + ")";
+            return false;
+        }
+        return read_component_style(body, 5, (body[0] & 1) != 0, style.cod, error);
+    }
+    // COC: the component (one byte below 257 components), Scoc, then the component style.
+    if (body.size() < 2) {
+        error = "Damaged coding style";
+        return false;
+    }
+    const int c = body[0];
+    if (c >= components) {
+        error = "Damaged coding style: component " + std::to_string(c);
+        return false;
+    }
+    style.has_coc[c] = true;
+    return read_component_style(body, 2, (body[1] & 1) != 0, style.coc[c], error);
+}
+
+// The precincts of one resolution of one component of one tile, across or down: the
+// tile's span on the component's grid, scaled to the resolution, cut at multiples of the
+// precinct size.
+std::uint64_t precincts_along(std::uint64_t t0, std::uint64_t t1, std::uint32_t sub, unsigned shift, unsigned exponent)
+{
+    const std::uint64_t c0 = ceil_div(t0, sub), c1 = ceil_div(t1, sub);
+    const std::uint64_t scale = std::uint64_t(1) << shift;
+    const std::uint64_t r0 = ceil_div(c0, scale), r1 = ceil_div(c1, scale);
+    if (r1 <= r0)
+        return 0;
+    return ceil_div(r1, std::uint64_t(1) << exponent) - (r0 >> exponent);
+}
+
+// Code-blocks along one side of a resolution's sub-bands, about: the side (halved in the
+// detail bands) in blocks, which precincts make no larger than themselves.
+std::uint64_t blocks_along(std::uint64_t t0, std::uint64_t t1, std::uint32_t sub, unsigned shift, unsigned block,
+                           unsigned precinct, bool detail)
+{
+    const std::uint64_t scale = std::uint64_t(1) << shift;
+    std::uint64_t side = ceil_div(ceil_div(t1, sub), scale) - ceil_div(ceil_div(t0, sub), scale);
+    if (detail) {
+        side = ceil_div(side, 2);
+        precinct = precinct > 0 ? precinct - 1 : 0;
+    }
+    return ceil_div(side, std::uint64_t(1) << std::min(block, precinct));
+}
+
+struct TileCost {
+    std::uint64_t packets = 0;
+    std::uint64_t code_blocks = 0;
+};
+
+// The packets and code-blocks of one tile under its coding style.
+TileCost tile_cost(const PictureHeader& h, std::uint64_t tile, const Style& main, const Style& own)
+{
+    const std::uint64_t p = tile % h.tiles_across, q = tile / h.tiles_across;
+    const std::uint64_t tx0 = std::max<std::uint64_t>(h.tile_x0 + p * h.tile_w, h.x0);
+    const std::uint64_t tx1 = std::min<std::uint64_t>(h.tile_x0 + (p + 1) * h.tile_w, h.x1);
+    const std::uint64_t ty0 = std::max<std::uint64_t>(h.tile_y0 + q * h.tile_h, h.y0);
+    const std::uint64_t ty1 = std::min<std::uint64_t>(h.tile_y0 + (q + 1) * h.tile_h, h.y1);
+    const std::uint32_t layers = own.has_cod ? own.layers : main.layers;
+    TileCost cost;
+    for (int c = 0; c < h.components; ++c) {
+        // The nearest style wins: the tile's for the component, the tile's, the main
+        // header's for the component, the main header's.
+        const ComponentStyle& s = own.has_coc[c] ? own.coc[c]
+            : own.has_cod                      ? own.cod
+            : main.has_coc[c]                  ? main.coc[c]
+                                               : main.cod;
+        for (unsigned r = 0; r <= s.levels; ++r) {
+            const unsigned shift = s.levels - r;
+            const std::uint64_t across = precincts_along(tx0, tx1, h.dx[c], shift, s.precincts[r] & 0x0F);
+            const std::uint64_t down = precincts_along(ty0, ty1, h.dy[c], shift, s.precincts[r] >> 4);
+            cost.packets += across * down * layers;
+            const bool detail = r > 0;
+            cost.code_blocks += (detail ? 3 : 1)
+                * blocks_along(tx0, tx1, h.dx[c], shift, s.block_w, s.precincts[r] & 0x0F, detail)
+                * blocks_along(ty0, ty1, h.dy[c], shift, s.block_h, s.precincts[r] >> 4, detail);
+        }
+    }
+    return cost;
+}
+
+// Reads one marker segment at the reader's position: its marker and body. Bodies of
+// markers other than wanted are skipped.
+bool read_segment(HeaderReader& in, std::uint16_t& marker, std::vector<std::uint8_t>& body, bool wanted(std::uint16_t))
+{
+    std::uint16_t length = 0;
+    if (!in.number(marker) || (marker >> 8) != 0xFF)
+        return false;
+    if (marker == 0xFF93 || marker == 0xFF90) // SOD and SOT end a header
+        return true;
+    if (!in.number(length) || length < 2)
+        return false;
+    body.clear();
+    if (!wanted(marker))
+        return in.seek(in.position() + length - 2u);
+    body.resize(length - 2u);
+    return in.bytes(body.data(), body.size());
+}
+
+bool is_style(std::uint16_t marker)
+{
+    return marker == 0xFF52 || marker == 0xFF53;
+}
+
+// The codestream's SIZ body into the picture header.
+bool read_siz(const std::vector<std::uint8_t>& b, PictureHeader& h, const J2kPictureLimit& limit, std::string& error)
+{
+    auto u32 = [&](std::size_t at) {
+        return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
+    };
+    if (b.size() < 36) {
+        error = "Damaged picture header";
+        return false;
+    }
+    h.x1 = u32(2), h.y1 = u32(6), h.x0 = u32(10), h.y0 = u32(14);
+    h.tile_w = u32(18), h.tile_h = u32(22), h.tile_x0 = u32(26), h.tile_y0 = u32(30);
+    const int components = b[34] << 8 | b[35];
+    if (h.x1 <= h.x0 || h.y1 <= h.y0 || h.tile_w == 0 || h.tile_h == 0 || h.tile_x0 > h.x0 || h.tile_y0 > h.y0
+        || std::uint64_t(h.tile_x0) + h.tile_w <= h.x0 || std::uint64_t(h.tile_y0) + h.tile_h <= h.y0) {
+        error = "Damaged picture header";
+        return false;
+    }
+    const std::uint64_t w = h.x1 - h.x0, hh = h.y1 - h.y0;
+    if (w > limit.max_side || hh > limit.max_side || w * hh > limit.max_pixels) {
+        error = "Picture too large: " + std::to_string(w) + " x " + std::to_string(hh) + " pixels (at most "
+            + std::to_string(limit.max_side) + " a side and " + std::to_string(limit.max_pixels) + " in all)";
+        return false;
+    }
+    if (components < 1 || components > max_components) {
+        error = "Pictures of " + std::to_string(components) + " components are not supported";
+        return false;
+    }
+    if (b.size() != 36 + 3u * static_cast<unsigned>(components)) {
+        error = "Damaged picture header";
+        return false;
+    }
+    h.components = components;
+    for (int c = 0; c < components; ++c) {
+        h.dx[c] = b[37 + 3 * c];
+        h.dy[c] = b[38 + 3 * c];
+        if (h.dx[c] == 0 || h.dy[c] == 0) {
+            error = "Damaged picture header";
+            return false;
+        }
+    }
+    h.tiles_across = ceil_div(h.x1 - h.tile_x0, h.tile_w);
+    h.tiles_down = ceil_div(h.y1 - h.tile_y0, h.tile_h);
+    const std::uint64_t tiles = h.tiles_across * h.tiles_down;
+    if (tiles > max_tiles) {
+        error = "Too many tiles: " + std::to_string(tiles) + " (at most " + std::to_string(max_tiles) + ")";
+        return false;
+    }
+    return true;
+}
+
+// Checks a codestream's main header and tile-part headers against the limits, reading
+// no further than the headers. Empty when it passes, else the reason.
+std::string check_codestream(HeaderReader& in, std::uint64_t start, const J2kPictureLimit& limit)
+{
+    std::string error;
+    const std::string damaged = "Damaged codestream header";
+    std::uint16_t marker = 0;
+    std::vector<std::uint8_t> body;
+    if (!in.seek(start) || !in.number(marker) || marker != 0xFF4F)
+        return damaged;
+    // SIZ comes right after SOC.
+    if (!read_segment(in, marker, body, [](std::uint16_t m) { return m == 0xFF51; }) || marker != 0xFF51)
+        return damaged;
+    PictureHeader h;
+    if (!read_siz(body, h, limit, error))
+        return error;
+
+    // The main header, up to the first tile-part.
+    Style main;
+    for (;;) {
+        if (!read_segment(in, marker, body, is_style))
+            return damaged;
+        if (marker == 0xFF90)
+            break;
+        if (marker == 0xFF93)
+            return damaged;
+        if (is_style(marker) && !read_style(marker, body, h.components, main, error))
+            return error;
+    }
+    if (!main.has_cod)
+        return "Damaged codestream header: no coding style";
+
+    // Each tile-part's header may set its tile's style afresh. The walk ends at the last
+    // tile-part, the end of the codestream or where the data is cut (the decoder reports
+    // that).
+    const std::uint64_t tiles = h.tiles_across * h.tiles_down;
+    std::vector<Style> own(tiles); // what each tile's headers set; nothing is the main style
+    std::uint32_t parts = 0;
+    for (;;) {
+        const std::uint64_t sot = in.position() - 2;
+        std::uint16_t length = 0, tile = 0;
+        std::uint32_t part_length = 0;
+        std::uint8_t part = 0, part_count = 0;
+        if (!in.number(length) || !in.number(tile) || !in.number(part_length) || !in.number(part)
+            || !in.number(part_count))
+            break;
+        if (length != 10 || tile >= tiles)
+            return "Damaged tile-part header";
+        if (++parts > max_tile_parts)
+            return "Too many tile-parts: more than " + std::to_string(max_tile_parts);
+        for (;;) {
+            if (!read_segment(in, marker, body, is_style) || marker == 0xFF90)
+                return "Damaged tile-part header";
+            if (marker == 0xFF93)
+                break;
+            if (is_style(marker) && !read_style(marker, body, h.components, own[tile], error))
+                return error;
+        }
+        if (part_length == 0 || !in.seek(sot + part_length) || !in.number(marker) || marker != 0xFF90)
+            break;
+    }
+
+    TileCost cost;
+    for (std::uint64_t t = 0; t < tiles; ++t) {
+        const TileCost tile = tile_cost(h, t, main, own[t]);
+        cost.packets += tile.packets;
+        cost.code_blocks += tile.code_blocks;
+        if (cost.packets > max_packets)
+            return "Too many packets: more than " + std::to_string(max_packets) + " (quality layers x precincts)";
+        if (cost.code_blocks > max_code_blocks)
+            return "Too many code-blocks: more than " + std::to_string(max_code_blocks);
+    }
+    return {};
+}
+
+// Where a JP2 file's codestream starts, and its enumerated colour space (0 when the file
+// gives a profile instead). Empty when found, else the reason.
+std::string find_jp2_codestream(HeaderReader& in, std::uint64_t& codestream, std::uint32_t& colour)
+{
+    const std::string damaged = "Damaged JP2 file";
+    colour = 0;
+    bool have_colour = false;
+    std::uint64_t at = 0, end = in.length();
+    std::uint64_t header_end = 0; // inside the header box until here
+    for (int boxes = 0; boxes < max_boxes; ++boxes) {
+        if (header_end != 0 && at >= header_end) {
+            at = header_end;
+            end = in.length();
+            header_end = 0;
+        }
+        std::uint32_t size32 = 0, type = 0;
+        if (!in.seek(at) || !in.number(size32) || !in.number(type))
+            return damaged;
+        std::uint64_t size = size32;
+        if (size32 == 1 && !in.number(size))
+            return damaged;
+        if (size32 == 0)
+            size = end - at;
+        const std::uint64_t content = in.position();
+        if (size < content - at || size > end - at)
+            return damaged;
+        if (type == 0x6A703263) { // "jp2c"
+            codestream = content;
+            return {};
+        }
+        if (type == 0x6A703268 && header_end == 0) { // "jp2h": look inside
+            header_end = at + size;
+            end = header_end;
+            at = content;
+            continue;
+        }
+        if (type == 0x636F6C72 && header_end != 0 && !have_colour) { // "colr": the first counts
+            std::uint8_t method = 0, precedence = 0, approximation = 0;
+            if (!in.number(method) || !in.number(precedence) || !in.number(approximation))
+                return damaged;
+            if (method == 1 && !in.number(colour))
+                return damaged;
+            have_colour = true;
+        }
+        at += size;
+    }
+    return "Too many boxes in the JP2 file";
+}
+
+// A sample on the 0..255 scale, unrounded; chroma is centred on 0.
+double scaled(OPJ_INT32 sample, const opj_image_comp_t& c, bool chroma)
+{
+    const std::int64_t top = (std::int64_t(1) << c.prec) - 1;
+    double v = static_cast<double>(unsigned_sample(sample, c));
+    if (chroma)
+        v -= static_cast<double>(std::int64_t(1) << (c.prec - 1));
+    return v * 255.0 / static_cast<double>(top);
+}
+
+std::uint32_t to_channel(double v)
+{
+    return static_cast<std::uint32_t>(std::clamp(v + 0.5, 0.0, 255.0));
 }
 
 } // namespace
@@ -189,6 +652,7 @@ struct J2kDecoder::Impl {
     opj_codec_t* decoder = nullptr;
     opj_stream_t* stream = nullptr;
     opj_image_t* image = nullptr;
+    bool sycc = false;
     std::string error;
 };
 
@@ -196,7 +660,7 @@ J2kDecoder::J2kDecoder() : impl_(std::make_unique<Impl>()) {}
 
 J2kDecoder::~J2kDecoder() = default;
 
-bool J2kDecoder::open(const J2kStream& source)
+bool J2kDecoder::open(const J2kStream& source, const J2kPictureLimit& limit)
 {
     Impl& d = *impl_;
     if (d.codec) {
@@ -218,6 +682,25 @@ bool J2kDecoder::open(const J2kStream& source)
         d.error = "Not a JPEG 2000 file";
         return false;
     }
+
+    // The header is checked here before the library reads it.
+    HeaderReader header(source);
+    std::uint64_t codestream = 0;
+    std::uint32_t colour = 0;
+    if (format == J2kFormat::Jp2) {
+        d.error = find_jp2_codestream(header, codestream, colour);
+        if (!d.error.empty())
+            return false;
+        if (colour != 0 && colour != colour_srgb && colour != colour_grey && colour != colour_sycc) {
+            d.error = "Colour space " + std::to_string(colour) + " is not supported";
+            return false;
+        }
+        d.sycc = colour == colour_sycc;
+    }
+    d.error = check_codestream(header, codestream, limit);
+    if (!d.error.empty())
+        return false;
+
     if (!source.seek(source.user, 0)) {
         d.error = "Cannot seek in the file";
         return false;
@@ -258,6 +741,10 @@ bool J2kDecoder::open(const J2kStream& source)
     }
     if (d.image->x1 <= d.image->x0 || d.image->y1 <= d.image->y0 || d.image->numcomps < 1 || d.image->numcomps > 4) {
         d.error = "Unsupported picture layout";
+        return false;
+    }
+    if (d.sycc && d.image->numcomps < 3) {
+        d.error = "An sYCC picture needs 3 components, not " + std::to_string(d.image->numcomps);
         return false;
     }
     return true;
@@ -310,11 +797,28 @@ bool J2kDecoder::decode(std::uint32_t* pixels, std::size_t pitch)
         const std::size_t cy = static_cast<std::size_t>(std::int64_t(y) * comp.h / h);
         return to_byte(comp.data[cy * comp.w + cx], comp);
     };
+    // sYCC to sRGB: full-range luma, chroma centred on half the range.
+    auto sycc_pixel = [&](int x, int y, std::uint32_t& r, std::uint32_t& g, std::uint32_t& b) {
+        auto value = [&](int i, bool chroma) {
+            const opj_image_comp_t& comp = d.image->comps[i];
+            const std::size_t cx = static_cast<std::size_t>(std::int64_t(x) * comp.w / w);
+            const std::size_t cy = static_cast<std::size_t>(std::int64_t(y) * comp.h / h);
+            return scaled(comp.data[cy * comp.w + cx], comp, chroma);
+        };
+        const double luma = value(0, false), cb = value(1, true), cr = value(2, true);
+        r = to_channel(luma + 1.402 * cr);
+        g = to_channel(luma - 0.344136 * cb - 0.714136 * cr);
+        b = to_channel(luma + 1.772 * cb);
+    };
     for (int y = 0; y < h; ++y) {
         std::uint32_t* row = pixels + static_cast<std::size_t>(y) * pitch;
         for (int x = 0; x < w; ++x) {
             std::uint32_t r, g, b, a = 0xFF;
-            if (n <= 2) {
+            if (d.sycc) {
+                sycc_pixel(x, y, r, g, b);
+                if (n == 4)
+                    a = sample(3, x, y);
+            } else if (n <= 2) {
                 r = g = b = sample(0, x, y);
                 if (n == 2)
                     a = sample(1, x, y);

@@ -35,6 +35,13 @@ struct J2kStream {
 enum class J2kFormat { Unknown, Codestream, Jp2 };
 J2kFormat j2k_format(const std::uint8_t* head, std::size_t size);
 
+// The largest picture a caller takes: open refuses a larger one from its header, before
+// the library sets anything of it up.
+struct J2kPictureLimit {
+    std::uint32_t max_side = 0;
+    std::uint64_t max_pixels = 0;
+};
+
 // One picture being decoded: open reads the header, so the caller can check the size
 // before decode allocates anything of it.
 class J2kDecoder {
@@ -45,15 +52,21 @@ public:
     J2kDecoder& operator=(const J2kDecoder&) = delete;
 
     // Tells the format from the first bytes and reads the header. False, with a reason
-    // in error(), without the codec, for another kind of file or a damaged header, and
-    // for pictures of other than 1 to 4 components.
-    bool open(const J2kStream& stream);
+    // in error(), without the codec, for another kind of file or a damaged header, for
+    // pictures of other than 1 to 4 components, in a colour space other than sRGB, grey
+    // or sYCC, or beyond the limit; also for headers asking for more tiles, tile-parts,
+    // quality layers, packets or code-blocks than any picture within the limit needs (the
+    // library would set them all up, taking seconds and up to gigabytes, whether the file
+    // holds their data or not).
+    bool open(const J2kStream& stream, const J2kPictureLimit& limit);
     int width() const;
     int height() const;
     int components() const;
     // Decodes the whole picture at full resolution into width() x height() pixels,
     // 0xAARRGGBB, pitch pixels from one row to the next: 1 component is grey, 2 grey and
-    // alpha, 3 red, green and blue, 4 those and alpha; alpha is FF where there is none.
+    // alpha, 3 red, green and blue (or, when the JP2 file says sYCC, luma and the two
+    // chroma differences, turned into red, green and blue), 4 those and alpha; alpha is FF
+    // where there is none.
     // False, with a reason in error(), for damaged or cut data.
     bool decode(std::uint32_t* pixels, std::size_t pitch);
     const std::string& error() const;

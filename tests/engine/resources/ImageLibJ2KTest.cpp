@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -127,13 +129,17 @@ private:
     platform::J2kStream mStream;
 };
 
+// The readers' picture limits, as the picture reader gives them to the codec.
+constexpr platform::J2kPictureLimit kReadersLimit{static_cast<std::uint32_t>(Image::MAX_SIDE),
+                                                  static_cast<std::uint64_t>(Image::MAX_PIXELS)};
+
 // Decodes bytes as the picture reader does, sizes within the readers' limits; false when
 // nothing decodes.
 bool Decodes(const std::string& bytes)
 {
     MemoryStream source(bytes);
     platform::J2kDecoder decoder;
-    if (!decoder.open(source.Stream()))
+    if (!decoder.open(source.Stream(), kReadersLimit))
         return false;
     auto image = Image::Create(decoder.width(), decoder.height());
     return image && decoder.decode(image->GetBits(), static_cast<std::size_t>(image->GetWidth()));
@@ -297,14 +303,300 @@ TEST_F(J2KTest, PicturesBeyondTheReadersLimitsGiveNothing)
         SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
         const std::string big = WithSize(file, s.w, s.h);
         write_file(dir.file("big.j2k"), big);
-        // The header reads; the picture is refused on its size alone.
+        // The picture is refused on its header's size alone.
         MemoryStream source(big);
         platform::J2kDecoder decoder;
-        ASSERT_TRUE(decoder.open(source.Stream())) << decoder.error();
-        EXPECT_EQ(decoder.width(), static_cast<int>(s.w));
-        EXPECT_EQ(decoder.height(), static_cast<int>(s.h));
+        EXPECT_FALSE(decoder.open(source.Stream(), kReadersLimit));
+        EXPECT_NE(decoder.error().find("Picture too large"), std::string::npos) << decoder.error();
         EXPECT_EQ(LoadJ2K(dir.file("big.j2k")), nullptr);
     }
 }
+
+// Headers written byte by byte: a codestream of one tile-part a tile, its data one byte.
+std::string Be(std::uint64_t value, int bytes)
+{
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out += static_cast<char>(value >> (8 * i));
+    return out;
+}
+
+std::string Segment(std::uint16_t marker, const std::string& body)
+{
+    return Be(marker, 2) + Be(body.size() + 2, 2) + body;
+}
+
+struct Header {
+    std::uint32_t w = 16, h = 12;
+    std::uint32_t tile_w = 0, tile_h = 0; // 0: one tile
+    int components = 1;
+    int layers = 1;
+    int levels = 0;
+    int block = 4;      // code-block exponent less 2: 64 x 64
+    int precinct = -1;  // exponent of every precinct side, -1 for none given
+    int subsampling = 1;
+    std::string tile_header; // marker segments in every tile-part's header
+    int tile_parts = 1;      // of the first tile
+};
+
+std::string Cod(int layers, int levels, int block, int precinct)
+{
+    std::string body;
+    body += static_cast<char>(precinct >= 0 ? 1 : 0);
+    body += '\0'; // layer-resolution-component-position
+    body += Be(static_cast<std::uint32_t>(layers), 2);
+    body += '\0'; // no component transform
+    body += static_cast<char>(levels);
+    body += static_cast<char>(block);
+    body += static_cast<char>(block);
+    body += '\0';
+    body += '\1'; // reversible
+    if (precinct >= 0)
+        for (int r = 0; r <= levels; ++r)
+            body += static_cast<char>(precinct | precinct << 4);
+    return Segment(0xFF52, body);
+}
+
+std::string Codestream(const Header& h)
+{
+    const std::uint32_t tw = h.tile_w ? h.tile_w : h.w, th = h.tile_h ? h.tile_h : h.h;
+    std::string siz = Be(0, 2) + Be(h.w, 4) + Be(h.h, 4) + Be(0, 4) + Be(0, 4) + Be(tw, 4) + Be(th, 4) + Be(0, 4)
+        + Be(0, 4) + Be(static_cast<std::uint32_t>(h.components), 2);
+    for (int c = 0; c < h.components; ++c)
+        siz += std::string{'\x07', static_cast<char>(c == 0 ? 1 : h.subsampling), static_cast<char>(c == 0 ? 1 : h.subsampling)};
+    std::string out = "\xFF\x4F" + Segment(0xFF51, siz) + Cod(h.layers, h.levels, h.block, h.precinct)
+        + Segment(0xFF5C, std::string(1, '\x40') + std::string(1 + 3 * h.levels, '\x40'));
+    const std::uint64_t tiles = std::uint64_t((h.w + tw - 1) / tw) * ((h.h + th - 1) / th);
+    for (std::uint64_t t = 0; t < std::min<std::uint64_t>(tiles, 2); ++t)
+        for (int part = 0; part < (t == 0 ? h.tile_parts : 1); ++part) {
+            const std::string header = h.tile_header + "\xFF\x93" + std::string(1, '\0');
+            out += Be(0xFF90, 2) + Be(10, 2) + Be(t, 2) + Be(12 + header.size(), 4) + static_cast<char>(part) + '\0'
+                + header;
+        }
+    return out + "\xFF\xD9";
+}
+
+std::string Box(const char* type, const std::string& content)
+{
+    return Be(content.size() + 8, 4) + type + content;
+}
+
+// A JP2 file around the codestream of h: signature, file type, header (image header and
+// an enumerated colour space), codestream.
+std::string Jp2(const Header& h, std::uint32_t colour, bool with_codestream = true)
+{
+    const std::string ihdr = Be(h.h, 4) + Be(h.w, 4) + Be(static_cast<std::uint32_t>(h.components), 2)
+        + std::string("\x07\x07\x00\x00", 4);
+    const std::string colr = std::string("\x01\x00\x00", 3) + Be(colour, 4);
+    std::string file = Box("jP  ", "\x0D\x0A\x87\x0A") + Box("ftyp", "jp2 " + Be(0, 4) + "jp2 ")
+        + Box("jp2h", Box("ihdr", ihdr) + Box("colr", colr));
+    if (with_codestream)
+        file += Box("jp2c", Codestream(h));
+    return file;
+}
+
+Header With(std::function<void(Header&)> change)
+{
+    Header h;
+    change(h);
+    return h;
+}
+
+struct HostileCase {
+    std::string name;
+    std::function<std::string()> file;
+    std::string error; // the start of the reason given
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::vector<HostileCase> HostileCases()
+{
+    return {
+        // 64521 x 7 pixels in 7169 tiles of 9 x 7: the library set up every tile first.
+        {"wide_picture_in_7169_tiles",
+         [] { return Codestream(With([](Header& h) { h.w = 64521, h.h = 7, h.tile_w = 9, h.tile_h = 7, h.components = 3; })); },
+         "Picture too large: 64521 x 7 pixels"},
+        {"side_beyond_the_limit", [] { return Codestream(With([](Header& h) { h.w = 32769, h.h = 1; })); },
+         "Picture too large"},
+        {"pixels_beyond_the_limit", [] { return Codestream(With([](Header& h) { h.w = 4097, h.h = 4096; })); },
+         "Picture too large"},
+        {"65536_tiles_within_the_size_limit",
+         [] { return Codestream(With([](Header& h) { h.w = h.h = 4096, h.tile_w = h.tile_h = 16; })); },
+         "Too many tiles: 65536"},
+        {"64001_quality_layers", [] { return Codestream(With([](Header& h) { h.layers = 64001; })); },
+         "Too many quality layers: 64001"},
+        {"64001_quality_layers_in_a_tile_part_header",
+         [] { return Codestream(With([](Header& h) { h.tile_header = Cod(64001, 0, 4, -1); })); },
+         "Too many quality layers: 64001"},
+        // 1 x 1 precincts: 256 x 256 x 3 x 64 packets.
+        {"one_pixel_precincts",
+         [] { return Codestream(With([](Header& h) { h.w = h.h = 256, h.components = 3, h.layers = 64, h.precinct = 0; })); },
+         "Too many packets"},
+        {"one_pixel_precincts_in_a_tile_part_header",
+         [] {
+             return Codestream(With([](Header& h) { h.w = h.h = 256, h.components = 3, h.tile_header = Cod(64, 0, 4, 0); }));
+         },
+         "Too many packets"},
+        // 4 x 4 code-blocks on the largest picture.
+        {"tiny_code_blocks",
+         [] { return Codestream(With([](Header& h) { h.w = h.h = 4096, h.components = 4, h.block = 0; })); },
+         "Too many code-blocks"},
+        {"five_components", [] { return Codestream(With([](Header& h) { h.components = 5; })); },
+         "Pictures of 5 components are not supported"},
+        {"tiles_of_no_size",
+         [] {
+             std::string file = Codestream(Header());
+             file.replace(24, 4, Be(0, 4)); // XTsiz
+             return file;
+         },
+         "Damaged picture header"},
+        {"70000_tile_parts", [] { return Codestream(With([](Header& h) { h.tile_parts = 70000; })); },
+         "Too many tile-parts"},
+        {"jp2_wide_picture_in_7169_tiles",
+         [] {
+             return Jp2(With([](Header& h) { h.w = 64521, h.h = 7, h.tile_w = 9, h.tile_h = 7; }), 16);
+         },
+         "Picture too large"},
+        {"jp2_64001_quality_layers", [] { return Jp2(With([](Header& h) { h.layers = 64001; }), 17); },
+         "Too many quality layers"},
+        {"jp2_in_cmyk", [] { return Jp2(With([](Header& h) { h.components = 4; }), 12); },
+         "Colour space 12 is not supported"},
+        {"jp2_sycc_of_one_component", [] { return Jp2(Header(), 18); }, "An sYCC picture needs 3 components"},
+        {"jp2_without_a_codestream", [] { return Jp2(Header(), 16, false); }, "Damaged JP2 file"},
+    };
+}
+
+class J2KHostileHeaders : public J2KTest, public ::testing::WithParamInterface<HostileCase> {};
+
+// Each is refused from its header with the reason, before the library reads it, and the
+// picture reader gives nothing.
+TEST_P(J2KHostileHeaders, AreRefusedFromTheHeader)
+{
+    const HostileCase& c = GetParam();
+    const std::string file = c.file();
+    MemoryStream source(file);
+    platform::J2kDecoder decoder;
+    EXPECT_FALSE(decoder.open(source.Stream(), kReadersLimit));
+    EXPECT_EQ(decoder.error().substr(0, c.error.size()), c.error) << decoder.error();
+
+    TempDir dir;
+    write_file(dir.file("hostile.jp2"), file);
+    EXPECT_EQ(LoadJ2K(dir.file("hostile.jp2")), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageLib, J2KHostileHeaders, ::testing::ValuesIn(HostileCases()), testsupport::ByNameField());
+
+struct FairCase {
+    std::string name;
+    Header header;
+};
+
+void PrintTo(const FairCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class J2KFairHeaders : public J2KTest, public ::testing::WithParamInterface<FairCase> {};
+
+// Headers at the limits open, in a codestream and in a JP2 file.
+TEST_P(J2KFairHeaders, Open)
+{
+    const Header& h = GetParam().header;
+    for (const std::string& file : {Codestream(h), Jp2(h, h.components >= 3 ? 16 : 17)}) {
+        MemoryStream source(file);
+        platform::J2kDecoder decoder;
+        ASSERT_TRUE(decoder.open(source.Stream(), kReadersLimit)) << decoder.error();
+        EXPECT_EQ(decoder.width(), static_cast<int>(h.w));
+        EXPECT_EQ(decoder.height(), static_cast<int>(h.h));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ImageLib, J2KFairHeaders,
+    ::testing::Values(FairCase{"largest_picture", With([](Header& h) { h.w = h.h = 4096, h.components = 4, h.levels = 5; })},
+                      FairCase{"widest_picture", With([](Header& h) { h.w = 32768, h.h = 512; })},
+                      FairCase{"1024_tiles", With([](Header& h) { h.w = h.h = 4096, h.tile_w = h.tile_h = 128; })},
+                      FairCase{"64_quality_layers", With([](Header& h) { h.layers = 64, h.components = 3; })},
+                      FairCase{"blocks_of_16_on_the_largest_picture",
+                               With([](Header& h) { h.w = h.h = 4096, h.components = 4, h.block = 2, h.levels = 5; })},
+                      FairCase{"precincts_of_256_with_64_layers",
+                               With([](Header& h) {
+                                   h.w = h.h = 4096, h.components = 4, h.layers = 64, h.levels = 5, h.precinct = 8;
+                               })}),
+    testsupport::ByNameField());
+
+// sYCC: luma and two chroma differences, full range, as a JP2 file's colour box may say.
+struct SyccCase {
+    std::string name;
+    int sub_x, sub_y; // chroma subsampling
+};
+
+void PrintTo(const SyccCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class J2KSycc : public J2KTest, public ::testing::WithParamInterface<SyccCase> {};
+
+TEST_P(J2KSycc, DecodesToTheRgbItWasMadeOf)
+{
+    const SyccCase& c = GetParam();
+    constexpr int w = 16, h = 12;
+    // Colours all over the cube, one per chroma sample.
+    auto rgb = [&](int x, int y) {
+        const int bx = x / c.sub_x, by = y / c.sub_y;
+        return std::array<double, 3>{double((bx * 53 + by * 29) % 256), double((bx * 17 + by * 71 + 90) % 256),
+                                     double((bx * 97 + by * 13 + 200) % 256)};
+    };
+    auto byte = [](double v) { return static_cast<char>(std::clamp(static_cast<int>(std::lround(v)), 0, 255)); };
+    // Planar 8-bit samples: luma at every pixel, then each chroma at every sample.
+    std::string luma, cb, cr;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto [r, g, b] = rgb(x, y);
+            luma += byte(0.299 * r + 0.587 * g + 0.114 * b);
+            if (x % c.sub_x == 0 && y % c.sub_y == 0) {
+                cb += byte(128 - 0.168736 * r - 0.331264 * g + 0.5 * b);
+                cr += byte(128 + 0.5 * r - 0.418688 * g - 0.081312 * b);
+            }
+        }
+    TempDir dir;
+    write_file(dir.file("ycc.raw"), luma + cb + cr);
+    const std::string format = std::to_string(w) + "," + std::to_string(h) + ",3,8,u@1x1:" + std::to_string(c.sub_x) + "x"
+        + std::to_string(c.sub_y) + ":" + std::to_string(c.sub_x) + "x" + std::to_string(c.sub_y);
+    const std::string command = "opj_compress -mct 0 -n 1 -F " + format + " -i '" + dir.file("ycc.raw") + "' -o '"
+        + dir.file("made.jp2") + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "opj_compress failed (install libopenjp2-tools)";
+    // The colour box says sYCC whatever the encoder chose.
+    std::string file = read_file(dir.file("made.jp2"));
+    const std::size_t colr = file.find("colr");
+    ASSERT_NE(colr, std::string::npos);
+    ASSERT_EQ(file[colr + 4], '\1') << "an enumerated colour space";
+    file.replace(colr + 7, 4, Be(18, 4));
+    write_file(dir.file("pic.jp2"), file);
+
+    const auto image = LoadImage(dir.file("pic.jp2"), false);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->GetWidth(), w);
+    ASSERT_EQ(image->GetHeight(), h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = image->GetBits()[y * w + x];
+            const auto expected = rgb(x, y);
+            const int got[3] = {int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)};
+            ASSERT_EQ(p >> 24, 0xFFu);
+            for (int i = 0; i < 3; ++i)
+                ASSERT_NEAR(got[i], expected[i], 2) << "pixel " << x << "," << y << " channel " << i;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageLib, J2KSycc,
+                         ::testing::Values(SyccCase{"full_chroma", 1, 1}, SyccCase{"chroma_halved_across", 2, 1},
+                                           SyccCase{"chroma_halved_both_ways", 2, 2}),
+                         testsupport::ByNameField());
 
 } // namespace
