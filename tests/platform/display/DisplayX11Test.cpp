@@ -159,55 +159,71 @@ TEST(DisplayX11, DISABLED_FullScreenOnTheServer)
     ASSERT_EQ(display->present(), SurfaceResult::Ok);
     XSync(x.display, False);
 
-    // Where the window really is, and the picture in it: as large as fits, centred.
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     ASSERT_EQ(SDL_GetWindowWMInfo(window->native(), &info), SDL_TRUE);
-    XWindowAttributes attributes{};
-    ASSERT_TRUE(XGetWindowAttributes(x.display, info.info.x11.window, &attributes));
-    int wx = 0, wy = 0;
-    ::Window child = 0;
-    XTranslateCoordinates(x.display, info.info.x11.window, DefaultRootWindow(x.display), 0, 0, &wx, &wy, &child);
-    if (managed) {
-        EXPECT_EQ(attributes.width, 1024) << "the window manager made the window full screen";
-        EXPECT_EQ(attributes.height, 768);
-    }
-    int pw = attributes.width, ph = attributes.height;
-    if (pw * kHeight <= ph * kWidth)
-        ph = kHeight * pw / kWidth;
-    else
-        pw = kWidth * ph / kHeight;
-    const int px = wx + (attributes.width - pw) / 2, py = wy + (attributes.height - ph) / 2;
-    const auto on_screen = [&](int picture_x, int picture_y) {
-        return screen_pixel(x.display, px + picture_x * pw / kWidth, py + picture_y * ph / kHeight);
-    };
-    const std::uint32_t red = 0xF80000, blue = platform::PixelFormat::rgb565().to_argb(kInside) & 0xFFFFFFu;
-    SCOPED_TRACE("window " + std::to_string(attributes.width) + "x" + std::to_string(attributes.height) + " at "
-                 + std::to_string(wx) + "," + std::to_string(wy));
-    EXPECT_EQ(on_screen(1, 1), red) << "top left";
-    EXPECT_EQ(on_screen(kWidth - 2, 1), red) << "top right";
-    EXPECT_EQ(on_screen(1, kHeight - 2), red) << "bottom left";
-    EXPECT_EQ(on_screen(kWidth - 2, kHeight - 2), red) << "bottom right";
-    EXPECT_EQ(on_screen(kWidth - 12, kHeight - 12), blue) << "inside, by the bottom right";
-    EXPECT_EQ(on_screen(kWidth / 2, kHeight / 2), blue) << "the middle";
+    const ::Window id = info.info.x11.window;
+    // The picture shows whole where the window really is: as large as fits, centred; and
+    // the pointer over picture point (600, 450) reports that point.
+    const auto shows_picture = [&](const std::string& when, int& width) {
+        SCOPED_TRACE(when);
+        XWindowAttributes attributes{};
+        ASSERT_TRUE(XGetWindowAttributes(x.display, id, &attributes));
+        int wx = 0, wy = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(x.display, id, DefaultRootWindow(x.display), 0, 0, &wx, &wy, &child);
+        int pw = attributes.width, ph = attributes.height;
+        if (pw * kHeight <= ph * kWidth)
+            ph = kHeight * pw / kWidth;
+        else
+            pw = kWidth * ph / kHeight;
+        const int px = wx + (attributes.width - pw) / 2, py = wy + (attributes.height - ph) / 2;
+        const auto on_screen = [&](int picture_x, int picture_y) {
+            return screen_pixel(x.display, px + picture_x * pw / kWidth, py + picture_y * ph / kHeight);
+        };
+        const std::uint32_t red = 0xF80000, blue = platform::PixelFormat::rgb565().to_argb(kInside) & 0xFFFFFFu;
+        SCOPED_TRACE("window " + std::to_string(attributes.width) + "x" + std::to_string(attributes.height) + " at "
+                     + std::to_string(wx) + "," + std::to_string(wy));
+        EXPECT_EQ(on_screen(1, 1), red) << "top left";
+        EXPECT_EQ(on_screen(kWidth - 2, 1), red) << "top right";
+        EXPECT_EQ(on_screen(1, kHeight - 2), red) << "bottom left";
+        EXPECT_EQ(on_screen(kWidth - 2, kHeight - 2), red) << "bottom right";
+        EXPECT_EQ(on_screen(kWidth - 12, kHeight - 12), blue) << "inside, by the bottom right";
+        EXPECT_EQ(on_screen(kWidth / 2, kHeight / 2), blue) << "the middle";
 
-    // The pointer over picture point (600, 450) reports that point.
-    XWarpPointer(x.display, 0, DefaultRootWindow(x.display), 0, 0, 0, 0, px + 600 * pw / kWidth, py + 450 * ph / kHeight);
-    XSync(x.display, False);
-    int last_x = -1, last_y = -1;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < end && !(last_x == 600 && last_y == 450)) {
-        window->pump();
-        WindowMessage m;
-        while (window->next_message(m))
-            if (m.message == platform::msg::MouseMove) {
-                last_x = platform::lparam_x(m.lparam);
-                last_y = platform::lparam_y(m.lparam);
-            }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        XWarpPointer(x.display, 0, DefaultRootWindow(x.display), 0, 0, 0, 0, px + 600 * pw / kWidth,
+                     py + 450 * ph / kHeight);
+        XSync(x.display, False);
+        int last_x = -1, last_y = -1;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < end && !(last_x == 600 && last_y == 450)) {
+            window->pump();
+            WindowMessage m;
+            while (window->next_message(m))
+                if (m.message == platform::msg::MouseMove) {
+                    last_x = platform::lparam_x(m.lparam);
+                    last_y = platform::lparam_y(m.lparam);
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(last_x, 600);
+        EXPECT_EQ(last_y, 450);
+        width = attributes.width;
+    };
+    int width = 0;
+    shows_picture("first", width);
+    if (managed) {
+        EXPECT_EQ(width, 1024) << "the window manager made the window full screen";
     }
-    EXPECT_EQ(last_x, 600);
-    EXPECT_EQ(last_y, 450);
+
+    if (!managed) {
+        // Full screen granted late, as a window manager started afterwards would.
+        XMoveResizeWindow(x.display, id, 0, 0, 1024, 768);
+        XSync(x.display, False);
+        play(1000);
+        shows_picture("grown to the screen", width);
+        EXPECT_EQ(width, 1024);
+    }
 
     // Xvfb offers no direct rendering: OpenGL would only be a software rasteriser.
     EXPECT_FALSE(window->hardware_rendering_possible());
