@@ -190,8 +190,9 @@ void DDImage::BlitRun(MemoryImage* src, int x, int y, const Rect& sr, const Colo
                 }
             });
         } else {
+            // The value keeps its alpha byte: the destination's weight comes from it.
             WalkRuns<uint16_t>(ld, *src, native, runs, x, y, sr, mirror, skip, [&](uint16_t& d, uint32_t s, uint32_t first) {
-                d = static_cast<uint16_t>(perChannel(d, s & 0xFFFFu, first));
+                d = static_cast<uint16_t>(perChannel(d, s, first));
             });
         }
         return;

@@ -272,37 +272,32 @@ std::unique_ptr<Display> Display::open(Window& window, const DisplayOptions& opt
             return fail(SurfaceResult::NotAvailable, "The window has no window-system window");
         if (SDL_GetWindowData(w, display_key))
             return fail(SurfaceResult::NotAvailable, "The window has a display already");
-        d->renderer_ = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED);
-        if (!d->renderer_)
-            d->renderer_ = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
-        if (!d->renderer_)
-            return fail(SurfaceResult::NotAvailable, std::string("No renderer for the window: ") + SDL_GetError());
+        d->resets_seen_ = window.render_resets();
+        d->window_id_ = SDL_GetWindowID(w);
+        // Without graphics hardware to draw with, OpenGL rasterises on the processor: the
+        // window surface does the same without loading a GL driver (tens of megabytes).
+        if (window.hardware_rendering_possible()) {
+            d->renderer_ = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED);
+            if (!d->renderer_)
+                d->renderer_ = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+            if (!d->renderer_)
+                return fail(SurfaceResult::NotAvailable, std::string("No renderer for the window: ") + SDL_GetError());
+        }
         SDL_DisplayMode mode{};
         const int index = SDL_GetWindowDisplayIndex(w);
         if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0)
             d->refresh_rate_ = mode.refresh_rate;
-        d->resets_seen_ = window.render_resets();
 
-        if (software_renderer(d->renderer_)) {
+        if (!d->renderer_ || software_renderer(d->renderer_)) {
             // Drawing on the processor anyway: the window's own surface, without a
-            // renderer between (the two cannot share a window).
-            SDL_DestroyRenderer(d->renderer_);
+            // renderer between (the two cannot share a window), and kept off OpenGL.
+            if (d->renderer_)
+                SDL_DestroyRenderer(d->renderer_);
             d->renderer_ = nullptr;
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-            SDL_Surface* surface = SDL_GetWindowSurface(w);
-            if (surface) {
-                d->window_surface_ = surface;
-                const SDL_Rect place = place_picture(surface->w, surface->h, options.width, options.height);
-                d->place_ = {place.x, place.y, place.w, place.h};
-                const bool whole = d->place_.x == 0 && d->place_.y == 0 && d->place_.w == surface->w
-                    && d->place_.h == surface->h;
-                const bool unscaled = d->place_.w == options.width && d->place_.h == options.height;
-                // Bars around a picture that does not fill the window.
-                if (whole && unscaled && !SDL_MUSTLOCK(surface) && same_layout(surface->format, format) && !options.back_buffer)
-                    d->primary_->use_memory(static_cast<std::uint8_t*>(surface->pixels), surface->pitch);
-                if (!whole || !unscaled)
-                    window.map_pointer(ScreenRect{d->place_.x, d->place_.y, d->place_.w, d->place_.h}, options.width,
-                                       options.height);
+            if (d->place_in_window_surface()) {
+                SDL_AddEventWatch(&Display::watch_window, d.get());
+                d->watching_ = true;
             } else {
                 d->renderer_ = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
                 if (!d->renderer_)
@@ -332,6 +327,80 @@ std::unique_ptr<Display> Display::open(Window& window, const DisplayOptions& opt
     return d;
 }
 
+bool Display::place_in_window_surface()
+{
+    SDL_Surface* surface = SDL_GetWindowSurface(window_->native());
+    window_surface_ = surface;
+    if (!surface)
+        return false;
+    // SDL's surface has the size SDL gives the window; only the part that the window
+    // really has shows (a full screen that no window manager granted, or not yet).
+    int visible_width = surface->w, visible_height = surface->h;
+    int width = 0, height = 0;
+    if (window_->system_client_size(width, height)) {
+        visible_width = std::min(visible_width, width);
+        visible_height = std::min(visible_height, height);
+    }
+    visible_width_ = visible_width;
+    visible_height_ = visible_height;
+    const SDL_Rect place = place_picture(visible_width, visible_height, options_.width, options_.height);
+    place_ = {place.x, place.y, place.w, place.h};
+    const bool whole = place_.x == 0 && place_.y == 0 && place_.w == visible_width && place_.h == visible_height;
+    const bool unscaled = place_.w == options_.width && place_.h == options_.height;
+    // Bars around a picture that does not fill the window.
+    if (whole && unscaled && !SDL_MUSTLOCK(surface) && same_layout(surface->format, format_) && !options_.back_buffer)
+        primary_->use_memory(static_cast<std::uint8_t*>(surface->pixels), surface->pitch);
+    if (!whole || !unscaled)
+        window_->map_pointer(ScreenRect{place_.x, place_.y, place_.w, place_.h}, options_.width, options_.height);
+    else
+        window_->map_pointer(ScreenRect{}, 0, 0);
+    bars_ = true;
+    return true;
+}
+
+bool Display::follow_window()
+{
+    int sdl_width = 0, sdl_height = 0, width = 0, height = 0;
+    SDL_GetWindowSize(window_->native(), &sdl_width, &sdl_height);
+    if (!window_->system_client_size(width, height)) {
+        width = sdl_width;
+        height = sdl_height;
+    }
+    // SDL makes a new surface when its size of the window changed.
+    const bool same_surface = sdl_width == window_surface_->w && sdl_height == window_surface_->h;
+    if (same_surface && std::min(width, window_surface_->w) == visible_width_
+        && std::min(height, window_surface_->h) == visible_height_)
+        return true;
+    if (primary_->lock_count() > 0) {
+        // Someone holds the primary's pixels: they stay where they are until the next present.
+        window_changed_ = true;
+        return true;
+    }
+    primary_->release_memory();
+    return place_in_window_surface();
+}
+
+int Display::watch_window(void* display, SDL_Event* event)
+{
+    auto* self = static_cast<Display*>(display);
+    if (event->type == SDL_WINDOWEVENT && event->window.windowID == self->window_id_) {
+        switch (event->window.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+            self->window_changed_ = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return 1;
+}
+
 Display::~Display()
 {
     LockGuard guard(lock_);
@@ -349,6 +418,9 @@ void Display::release_window()
 {
     if (primary_)
         primary_->release_memory();
+    if (watching_)
+        SDL_DelEventWatch(&Display::watch_window, this);
+    watching_ = false;
     if (window_ && window_surface_)
         window_->map_pointer(ScreenRect{}, 0, 0);
     if (window_ && hooked_ && window_->native() && SDL_GetWindowData(window_->native(), display_key) == this)
@@ -415,6 +487,8 @@ SurfaceResult Display::present()
     if (!window_)
         return SurfaceResult::NotAvailable;
     if (window_surface_) {
+        if (window_changed_.exchange(false) && !follow_window())
+            return SurfaceResult::NotAvailable;
         if (!write_window_surface(p, area))
             return SurfaceResult::NotAvailable;
         ++frames_;
@@ -463,7 +537,7 @@ bool Display::write_window_surface(const Surface& p, SurfaceRect area)
         return false;
     SDL_Rect written{place_.x + area.left, place_.y + area.top, area.width(), area.height()};
     bool ok = true;
-    const bool covered = place_.x == 0 && place_.y == 0 && place_.w == target->w && place_.h == target->h;
+    const bool covered = place_.x == 0 && place_.y == 0 && place_.w == visible_width_ && place_.h == visible_height_;
     if (bars_ && !covered)
         SDL_FillRect(target, nullptr, 0);
     const SurfaceRect all{0, 0, p.width(), p.height()};

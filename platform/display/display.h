@@ -2,6 +2,7 @@
 #include "platform/display/surface.h"
 #include "platform/system/lock.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
+union SDL_Event;
 
 namespace platform {
 
@@ -110,6 +112,14 @@ private:
     // Drops what the display draws with in the window system (the primary keeps its
     // picture in memory of its own).
     void release_window();
+    // Takes the window's surface and places the picture in the part of it that the window
+    // really has. False when the window has no surface.
+    bool place_in_window_surface();
+    // Places the picture again when the window's size changed since (a full screen
+    // granted late). False when the window has no surface any more.
+    bool follow_window();
+    // Told of every event: notes the window's changes of place, size and visibility.
+    static int watch_window(void* display, SDL_Event* event);
 
     Window* window_ = nullptr;
     bool offscreen_ = true;
@@ -129,6 +139,10 @@ private:
         int x = 0, y = 0, w = 0, h = 0;
     };
     Place place_;       // the picture's place in the window surface
+    int visible_width_ = 0, visible_height_ = 0; // the part of the window surface that the window shows
+    std::uint32_t window_id_ = 0;
+    std::atomic<bool> window_changed_{false};
+    bool watching_ = false;
     bool bars_ = false;  // the whole window is still to be written (the bars around the picture too)
     bool shown_ = false; // the window has been visible since the last present
     std::uint64_t frames_ = 0;

@@ -6,6 +6,7 @@
 #include "platform/system/utf8.h"
 #include "platform/window/keymap.h"
 #include "platform/window/screen_saver.h"
+#include "platform/window/x11_window.h"
 
 #include <SDL.h>
 
@@ -196,6 +197,25 @@ void Window::set_client_size(int width, int height)
     height_ = height;
     if (window_)
         SDL_SetWindowSize(window_, width, height);
+}
+
+bool Window::system_client_size(int& width, int& height) const
+{
+    if (!window_)
+        return false;
+    if (detail::x11_client_size(window_, width, height))
+        return true;
+    SDL_GetWindowSize(window_, &width, &height);
+    return width > 0 && height > 0;
+}
+
+bool Window::hardware_rendering_possible() const
+{
+    if (!window_)
+        return false;
+    bool hardware = true;
+    detail::x11_direct_rendering(window_, hardware);
+    return hardware;
 }
 
 void Window::set_title(const std::string& title)

@@ -177,6 +177,16 @@ public:
     void set_cursor(Cursor* cursor);
     Cursor* cursor() const { return cursor_; }
 
+    // The client size the window system gives the window now, which is where a picture
+    // shows: on X the server's, since SDL gives a full-screen window the desktop's size
+    // before a window manager grants it, and also where there is none to grant it.
+    // Elsewhere SDL's size. False off screen.
+    bool system_client_size(int& width, int& height) const;
+    // Whether OpenGL could draw with graphics hardware here: false where the window system
+    // offers no direct rendering (on X none of DRI3, DRI2 and NV-GLX), so that OpenGL would
+    // only rasterise on the processor. True where it cannot tell; false off screen.
+    bool hardware_rendering_possible() const;
+
     // For the display layer: the SDL window (null off screen), and a count that grows
     // whenever the window system threw away what was uploaded for drawing.
     SDL_Window* native() const { return window_; }

@@ -64,6 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         OnePixelCase{"565 white/128 tinted grey", 16, 0xFF000000, 0x80FFFFFF, Color(128, 128, 128, 255), 0, 0x4208},
         OnePixelCase{"32 white/128 tinted red on white", 32, 0xFFFFFFFF, 0x80FFFFFF, Color(255, 0, 0, 255), 0,
                      0xFF7F7F},
+        // The same in 5-6-5 (channels one by one): blue keeps 31 x 128 / 256 = 15 and green
+        // 63 x 128 / 256 = 31 of the white below, red is full. Text tinted a colour that is not
+        // grey draws its edges like this.
+        OnePixelCase{"565 white/128 tinted red on white", 16, 0xFFFFFFFF, 0x80FFFFFF, Color(255, 0, 0, 255), 0, 0xFBEF},
         // Tinted colour with alpha 128 over black: factor 128 * 255 / 255 = 128 per channel,
         // destination weight 256 - 128 = 128.
         OnePixelCase{"32 white tinted half alpha", 32, 0xFF000000, 0xFFFFFFFF, Color(255, 255, 255, 128), 0,

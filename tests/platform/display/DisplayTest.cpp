@@ -1,4 +1,5 @@
 #include "platform/display/display.h"
+#include "platform/fonts/system_font.h"
 #include "platform/window/window.h"
 
 #include "support/SurfacePixels.h"
@@ -9,6 +10,7 @@
 #include <SDL.h>
 #include <png.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -603,3 +605,153 @@ TEST(SdlDisplay, SoftwareWindowsGetTheFrameInTheirSurface)
         display.reset();
     }
 }
+
+namespace {
+
+// A high-score table as the game shows one: white bold digits and letters on a dark
+// card, anti-aliased edges and all, with coloured stripes so that every channel counts.
+void draw_score_table(Surface& s)
+{
+    const int w = s.width(), h = s.height();
+    std::vector<std::uint32_t> argb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            argb[static_cast<std::size_t>(y * w + x)] = (x / 40) % 5 == 0 ? 0x5A2D0Cu + static_cast<std::uint32_t>(y % 64)
+                                                                           : 0x2B2140u;
+    auto font = SystemFont::create("DejaVu Sans", 22, true, false, false);
+    ASSERT_TRUE(font);
+    const FontRect clip{0, 0, w, h};
+    const char* lines[] = {"HIGH SCORES", "1. Ada 100 000", "2. Bob 90 810", "3. Cy 10 101", "4. Dee 8 008",
+                           "5. Eve 1 111", "0123456789 0101 1010"};
+    int y = 8;
+    for (const char* line : lines) {
+        font->draw_text(argb.data(), w, h, w * 4, 11, y, line, 0xFFFFFF, clip);
+        font->draw_text(argb.data(), w, h, w * 4, w / 2 + 3, y, line, 0xFFE9A8, clip);
+        y += font->height() + 3;
+    }
+    SurfaceLock l;
+    ASSERT_EQ(s.lock(l), SurfaceResult::Ok);
+    for (int yy = 0; yy < h; ++yy)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t v = l.format.from_argb(argb[static_cast<std::size_t>(yy * w + x)]);
+            std::memcpy(l.pixels + yy * l.pitch + x * l.format.bytes_per_pixel(), &v, static_cast<std::size_t>(l.format.bytes_per_pixel()));
+        }
+    s.unlock();
+}
+
+// The plain nearest-pixel scaling of the primary into a window of the given size: the
+// picture as large as fits with its aspect kept, centred, black around it. RGB only.
+std::vector<std::uint32_t> nearest_scaled(const Surface& primary, int window_width, int window_height)
+{
+    const int w = primary.width(), h = primary.height();
+    int pw = window_width, ph = window_height;
+    if (window_width * h <= window_height * w)
+        ph = h * window_width / w;
+    else
+        pw = w * window_height / h;
+    const int px = (window_width - pw) / 2, py = (window_height - ph) / 2;
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(window_width) * static_cast<std::size_t>(window_height), 0);
+    for (int y = py; y < py + ph; ++y)
+        for (int x = px; x < px + pw; ++x)
+            out[static_cast<std::size_t>(y * window_width + x)] =
+                primary.format().to_argb(get(primary, (x - px) * w / pw, (y - py) * h / ph)) & 0xFFFFFFu;
+    return out;
+}
+
+// Every pixel of the window's surface against the reference: where the first differs and
+// how many do.
+testing::AssertionResult window_shows(SDL_Window* window, const std::vector<std::uint32_t>& want)
+{
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    if (!s)
+        return testing::AssertionFailure() << "no window surface: " << SDL_GetError();
+    std::vector<std::uint32_t> shown(static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h));
+    if (shown.size() != want.size())
+        return testing::AssertionFailure() << "the window surface is " << s->w << "x" << s->h;
+    if (SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_ARGB8888, shown.data(), s->w * 4) != 0)
+        return testing::AssertionFailure() << SDL_GetError();
+    int wrong = 0;
+    std::string first;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x) {
+            const std::uint32_t got = shown[static_cast<std::size_t>(y * s->w + x)] & 0xFFFFFFu;
+            const std::uint32_t expected = want[static_cast<std::size_t>(y * s->w + x)];
+            if (got != expected && wrong++ == 0) {
+                char text[96];
+                std::snprintf(text, sizeof text, "at %d,%d: 0x%06X instead of 0x%06X", x, y, got, expected);
+                first = text;
+            }
+        }
+    if (wrong > 0)
+        return testing::AssertionFailure() << wrong << " pixels differ, the first " << first;
+    return testing::AssertionSuccess();
+}
+
+struct ScaledCase {
+    const char* name;
+    int bits;              // the picture's depth (full screen)
+    int window_width, window_height;
+};
+
+class ScaledPresent : public testing::TestWithParam<ScaledCase> {};
+
+} // namespace
+
+// Full screen on a desktop larger than the picture: the window shows exactly the nearest-
+// pixel scaling of the frame, after a whole present, after presents of parts (each at its
+// own odd place) and after a present with nothing new.
+TEST_P(ScaledPresent, WindowShowsTheNearestPixelScalingOfTheFrame)
+{
+    const ScaledCase& c = GetParam();
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    set_offscreen(false);
+    WindowOptions o;
+    o.width = c.window_width;
+    o.height = c.window_height;
+    o.visible = true;
+    std::string error;
+    auto window = Window::create(o, &error);
+    ASSERT_TRUE(window) << error;
+    DisplayOptions opt;
+    opt.windowed = false;
+    opt.full_screen_bits = c.bits;
+    opt.width = 800;
+    opt.height = 600;
+    SurfaceResult r = SurfaceResult::NotAvailable;
+    auto display = Display::open(*window, opt, r, &error);
+    ASSERT_EQ(r, SurfaceResult::Ok) << error;
+    ASSERT_NE(display->presenter(), "texture") << "the dummy driver draws on the processor";
+
+    auto table = display->create_surface(800, 600, SurfaceMemory::System);
+    draw_score_table(*table);
+    ASSERT_EQ(display->primary()->blt({0, 0, 800, 600}, *table, {0, 0, 800, 600}), SurfaceResult::Ok);
+    ASSERT_EQ(display->present(), SurfaceResult::Ok);
+    EXPECT_TRUE(window_shows(window->native(), nearest_scaled(*display->primary(), c.window_width, c.window_height)))
+        << "whole frame";
+
+    // Parts of the table copied elsewhere, as a list scrolls and a caret blinks.
+    const SurfaceRect parts[][2] = {
+        {{123, 77, 517, 301}, {3, 5, 397, 229}},
+        {{1, 1, 2, 2}, {20, 40, 21, 41}},
+        {{799, 0, 800, 600}, {15, 0, 16, 600}},
+        {{0, 599, 800, 600}, {0, 33, 800, 34}},
+        {{401, 333, 403, 337}, {12, 14, 14, 18}},
+    };
+    for (const auto& [to, from] : parts) {
+        ASSERT_EQ(display->primary()->blt(to, *table, from), SurfaceResult::Ok);
+        ASSERT_EQ(display->present(), SurfaceResult::Ok);
+        EXPECT_TRUE(window_shows(window->native(), nearest_scaled(*display->primary(), c.window_width, c.window_height)))
+            << "after a part at " << to.left << "," << to.top;
+    }
+    ASSERT_EQ(display->present(), SurfaceResult::Ok);
+    EXPECT_TRUE(window_shows(window->native(), nearest_scaled(*display->primary(), c.window_width, c.window_height)))
+        << "nothing new";
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, ScaledPresent,
+                         testing::Values(ScaledCase{"16 bits on 1024 x 768", 16, 1024, 768},
+                                         ScaledCase{"32 bits on 1024 x 768", 32, 1024, 768},
+                                         ScaledCase{"16 bits on 1280 x 720 with bars", 16, 1280, 720},
+                                         ScaledCase{"32 bits on 1366 x 768 with bars", 32, 1366, 768},
+                                         ScaledCase{"16 bits shrunk to 640 x 480", 16, 640, 480}),
+                         testsupport::ByNameField());

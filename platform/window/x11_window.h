@@ -1,0 +1,21 @@
+#pragma once
+
+struct SDL_Window;
+
+namespace platform::detail {
+
+// What the X server says of an SDL window, through the window's own display connection
+// ("libX11.so.6", opened at run time; SDL's X11 driver has it loaded already). Each
+// answer is false when the window is not on an X server.
+
+// The window's size as the server has it now. SDL's idea of it runs ahead: a full-screen
+// window has the desktop's size for SDL before a window manager grants it, and keeps it
+// when there is none to grant it.
+bool x11_client_size(SDL_Window* window, int& width, int& height);
+
+// Whether the server offers direct rendering to graphics hardware (the DRI3, DRI2 or
+// NV-GLX extension); none means OpenGL could only rasterise in software. hardware is
+// left alone when the function gives false.
+bool x11_direct_rendering(SDL_Window* window, bool& hardware);
+
+} // namespace platform::detail
