@@ -204,7 +204,8 @@ void SkillUpScreen::fill_table()
     time.add("%time%", format_time(clock ? clock->elapsed() : 0.0f).c_str());
     put(label("time"), s.text_with_args(result_root + "/@time_value", time));
     put(label("words_collected"), std::to_string(stat ? stat->unique_words() : 0));
-    put(label("best_word"), stat ? stat->best_word() : std::string());
+    // The board shows its letters as capitals; the word is shown as it was spelt there.
+    put(label("best_word"), stat ? to_upper(stat->best_word()) : std::string());
     put(label("max_points"), std::to_string(stat ? stat->best_word_points() : 0));
 
     // The table's own extent, so that it is drawn whole.

@@ -306,7 +306,7 @@ TEST_F(SummaryPlay, WithoutSpeedBonusesTheTableHasSevenRows)
         {label("total"), "340"},
         {label("time"), "1:15"},
         {label("words_collected"), "6"},
-        {label("best_word"), "quartz"},
+        {label("best_word"), "QUARTZ"},
         {label("max_points"), "88"},
     };
     for (int row = 0; row < 7; ++row) {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -75,7 +76,8 @@ protected:
         for (int i : indexes)
             skills.skills()[static_cast<std::size_t>(i)]->level_up();
     }
-    Box tray() const { return {60, 252, 320, 132}; }
+    // Where the skill icons stand, under the table.
+    Box skill_area() const { return {60, 252, 320, 132}; }
 
     std::shared_ptr<lx::User> player;
     lx::SkillsManager skills;
@@ -158,7 +160,48 @@ TEST_F(UserInfoScreenPlay, NoOwnedSkillNoIcon)
 {
     show_info();
     EXPECT_TRUE(info->skill_icons().empty());
-    EXPECT_EQ(count(tray(), plum), 0);
+    EXPECT_EQ(count(skill_area(), plum), 0);
+}
+
+// Without a skill the card under the table is bare: no frame waits for icons that are not
+// there. The card is shaded top to bottom only, so each pixel row of that part is one colour
+// from the left of the first icon to the right of the last.
+TEST_F(UserInfoScreenPlay, ANewPlayersCardHasNoEmptyFrameWhereSkillsGo)
+{
+    player = std::make_shared<lx::User>();
+    player->name = "Neo";
+    player->game = std::make_shared<LevelGame>(1);
+    show_info();
+    ASSERT_TRUE(info->skill_icons().empty());
+    const Skin& skin = *Skin::instance();
+    const Zesty::Point first = skin.position("root/user_info/skill_1");
+    const Zesty::Point last = skin.position("root/user_info/skill_8");
+    const Zesty::Point table = skin.position("root/user_info/table");
+    const int table_bottom = table.mY + 7 * skin.int_attribute("root/user_info/table", "height");
+    const int ok_top = skin.position("root/user_info/ok").mY;
+    const int icon = static_cast<int>(64 * skin.float_attribute("root/user_info", "scale"));
+    const int left = first.mX - 30;
+    const int right = last.mX + icon + 30;
+    ASSERT_LT(table_bottom, first.mY);
+    ASSERT_LT(last.mY + icon, ok_top);
+    const platform::Frame frame = harness->frame();
+    const Zesty::Point origin = panel();
+    int framed_rows = 0;
+    for (int y = table_bottom + 4; y < ok_top - 12; ++y) {
+        const std::uint32_t card = gametest::frame_pixel(frame, origin.mX + left, origin.mY + y);
+        for (int x = left; x < right; ++x) {
+            const std::uint32_t p = gametest::frame_pixel(frame, origin.mX + x, origin.mY + y);
+            if (std::abs(red(p) - red(card)) > 6 || std::abs(green(p) - green(card)) > 6 ||
+                std::abs(blue(p) - blue(card)) > 6) {
+                ++framed_rows;
+                ADD_FAILURE() << "row " << y << " changes at x " << x;
+                break;
+            }
+        }
+        if (framed_rows > 3)
+            break;
+    }
+    EXPECT_EQ(framed_rows, 0);
 }
 
 TEST_F(UserInfoScreenPlay, OwnedSkillsArePlacedInOrderWithTheirIconsAndDescriptions)
