@@ -6,6 +6,7 @@
 #include "game/app/GameLog.h"
 #include "game/app/Paths.h"
 #include "game/app/PlayerFiles.h"
+#include "game/app/SaveFailureNotice.h"
 #include "game/records/ScoreFile.h"
 #include "tinbox/XmlDocument.h"
 
@@ -85,8 +86,12 @@ int HighScores::place_for(std::int32_t points) const
 
 void HighScores::save() const
 {
-    if (path_.empty() || file_kept_)
+    if (path_.empty())
         return;
+    if (file_kept_) {
+        report_save_failure("the high scores", kept_reason_);
+        return;
+    }
     try {
         create_directories_for(path_.c_str());
         io::OFStream out(path_.c_str(), open_out | open_truncate, io::Stream::default_exceptions);
@@ -100,6 +105,7 @@ void HighScores::save() const
         out.close();
     } catch (const std::exception& e) {
         log_text(game_log(), "Saving the high scores failed; the old file stays: ") << e.what() << '\n';
+        report_save_failure("the high scores", e);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "game/app/GameLog.h"
 #include "game/app/Paths.h"
 #include "game/app/PlayerFiles.h"
+#include "game/app/SaveFailureNotice.h"
 #include "game/records/ScoreFile.h"
 
 #include <algorithm>
@@ -77,8 +78,12 @@ bool LevelRecords::is_beaten(const LevelRecord& record, std::int32_t score, floa
 
 void LevelRecords::save() const
 {
-    if (path_.empty() || file_kept_)
+    if (path_.empty())
         return;
+    if (file_kept_) {
+        report_save_failure("the level records", kept_reason_);
+        return;
+    }
     try {
         create_directories_for(path_.c_str());
         io::OFStream out(path_.c_str(), open_out | open_truncate, io::Stream::default_exceptions);
@@ -93,6 +98,7 @@ void LevelRecords::save() const
         out.close();
     } catch (const std::exception& e) {
         log_text(game_log(), "Saving the level records failed; the old file stays: ") << e.what() << '\n';
+        report_save_failure("the level records", e);
     }
 }
 

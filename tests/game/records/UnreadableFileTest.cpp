@@ -1,9 +1,13 @@
 // A score file that is there but cannot be opened or read is no damaged file: both tables
 // leave it where and as it is, and write nothing over it in that run. Made so that it
 // fails even for root: a read that the system refuses with an I/O error, a socket that
-// cannot be opened as a file, and a folder in the file's place.
+// cannot be opened as a file, and a folder in the file's place. A save that does not
+// happen, or fails, is for the player to know: the first of the run waits to be told.
 #include "game/records/HighScores.h"
 #include "game/records/LevelRecords.h"
+
+#include "RecordFiles.h"
+#include "game/app/SaveFailureNotice.h"
 
 #include "support/GameLogSink.h"
 #include "support/TestSupport.h"
@@ -66,6 +70,7 @@ struct TableKind {
     // Loads the table and tells how many rows it holds.
     std::function<std::size_t(const std::string& path, const std::string& defaults)> load_and_add;
     const char* logged; // the log's words for the file
+    const char* told;   // the player's words for it
 };
 
 void PrintTo(const TableKind& kind, std::ostream* out)
@@ -82,7 +87,7 @@ const TableKind table_kinds[] = {
          table->save();
          return rows;
      },
-     "The high scores file "},
+     "The high scores file ", "the high scores"},
     {"LevelRecords", "level_records.dat",
      [](const std::string& path, const std::string&) {
          auto table = std::make_unique<LevelRecords>(path);
@@ -91,7 +96,7 @@ const TableKind table_kinds[] = {
          table->get("level_2");
          return rows;
      },
-     "The level records file "},
+     "The level records file ", "the level records"},
 };
 
 class UnreadableScoreFile : public ::testing::TestWithParam<std::tuple<TableKind, UnreadableKind>> {};
@@ -109,7 +114,12 @@ TEST_P(UnreadableScoreFile, IsLeftAsItIsAndNotWrittenOverInThatRun)
     const fs::file_type made = fs::symlink_status(path).type();
 
     gametest::GameLogSink log;
+    quarn::lexorb::reset_save_failure_notice();
     EXPECT_EQ(table.load_and_add(path, defaults), 0u) << "nothing was read, and no defaults stand in";
+    const auto told = quarn::lexorb::take_save_failure();
+    ASSERT_TRUE(told.has_value()) << "the player is not told that the scores are not kept";
+    EXPECT_EQ(told->what, table.told);
+    EXPECT_EQ(told->reason, kind.reason);
 
     EXPECT_EQ(fs::symlink_status(path).type(), made) << "the file was replaced";
     std::size_t files = 0;
@@ -126,5 +136,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UnreadableScoreFile::ParamType>& info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
+
+class FailedScoreSave : public ::testing::TestWithParam<TableKind> {};
+
+TEST_P(FailedScoreSave, IsToldOncePerRunWithTheSystemsReason)
+{
+    const TableKind& table = GetParam();
+    testsupport::TempDir dir;
+    const std::string path = dir.file("profiles/") + table.file_name;
+    const std::string defaults = dir.file("default_scores.xml");
+    testsupport::write_file(defaults, "<root><scores><score name=\"Low\" points=\"100\"/></scores></root>");
+    table.load_and_add(path, defaults);
+    const std::string before = testsupport::read_file(path);
+
+    gametest::GameLogSink log;
+    quarn::lexorb::reset_save_failure_notice();
+    // The game replaces no read-only file.
+    recordstest::ReadOnlyFile locked(path);
+    table.load_and_add(path, defaults);
+    const auto told = quarn::lexorb::take_save_failure();
+    ASSERT_TRUE(told.has_value()) << log.text();
+    EXPECT_EQ(told->what, table.told);
+    EXPECT_EQ(told->reason, "Permission denied");
+    EXPECT_EQ(testsupport::read_file(path), before);
+
+    table.load_and_add(path, defaults);
+    EXPECT_FALSE(quarn::lexorb::take_save_failure().has_value()) << "told twice";
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, FailedScoreSave, ::testing::ValuesIn(table_kinds),
+                         [](const ::testing::TestParamInfo<TableKind>& info) { return std::string(info.param.name); });
 
 } // namespace
