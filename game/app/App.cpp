@@ -4,6 +4,7 @@
 #include "engine/graphics/MemoryImage.h"
 #include "game/app/GameLog.h"
 #include "game/app/Options.h"
+#include "game/app/SaveFailureNotice.h"
 #include "game/core/EventsManager.h"
 #include "game/core/Game.h"
 #include "platform/window/window.h"
@@ -12,6 +13,7 @@
 #include "tinbox/gui/Skin.h"
 
 #include <exception>
+#include <optional>
 
 namespace quarn::lexorb {
 
@@ -57,9 +59,11 @@ App::App(const GameSeams& seams) : seams_(seams)
 
 App::~App()
 {
-    // In this order: the exit screen, the shutdown handler, the letter images, the music
-    // player, the profile manager (which saves the active profile), the screen system.
+    // In this order: the exit screen and the save notice, the shutdown handler, the letter
+    // images, the music player, the profile manager (which saves the active profile), the
+    // screen system.
     exit_screen_.reset();
+    save_failed_screen_.reset();
     shutdown_handler_ = nullptr;
     letter_images_.reset();
     music_player_.reset();
@@ -110,8 +114,26 @@ bool App::UpdateOnce()
             on_close_request();
         }
     }
+    show_save_failure();
     music_player_->update();
     return tinbox::App::UpdateOnce();
+}
+
+void App::show_save_failure()
+{
+    // The notice waits for a screen to show it over, with the skin loaded; the game under
+    // it goes on once the player closes it.
+    if (save_failed_screen_ || !seams_.create_save_failed_screen || screen_system_->is_empty() ||
+        !tinbox::Skin::instance())
+        return;
+    const std::optional<SaveFailure> failure = take_save_failure();
+    if (!failure)
+        return;
+    log_text(game_log(), "The player is told that ") << failure->what << " could not be saved: " << failure->reason
+                                                      << '\n';
+    save_failed_screen_ = seams_.create_save_failed_screen(*failure);
+    if (save_failed_screen_)
+        screen_system_->push_modal_screen(save_failed_screen_.get());
 }
 
 void App::CloseRequested()

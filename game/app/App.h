@@ -33,8 +33,8 @@ public:
     void ShutdownStarted() override;
     // Sets the pause flag; the music keeps playing.
     void AppLostFocus() override;
-    // A close held back while the game could not close is asked now if it can; then the
-    // music and the application layer's update.
+    // A close held back while the game could not close is asked now if it can; a save
+    // that failed is told; then the music and the application layer's update.
     bool UpdateOnce() override;
     // A close request that on_close_request let through ends the program.
     void CloseRequested() override;
@@ -59,6 +59,8 @@ public:
     bool is_close_deferred() const { return close_deferred_; }
     // The exit screen on show or last shown, null when none.
     screens::Screen* exit_screen() const { return exit_screen_.get(); }
+    // The notice of a failed save once it was shown (once per run), null before.
+    screens::Screen* save_failed_screen() const { return save_failed_screen_.get(); }
     // An empty function clears the handler.
     void set_shutdown_handler(std::function<void()> handler) { shutdown_handler_ = std::move(handler); }
     // The answer of the exit screen.
@@ -79,6 +81,7 @@ public:
 private:
     Game* active_game();
     void run_shutdown_handler();
+    void show_save_failure();
 
     GameSeams seams_;
     std::unique_ptr<tinbox::ScreenSystem> screen_system_;
@@ -88,6 +91,7 @@ private:
     bool paused_ = false;
     std::function<void()> shutdown_handler_;
     std::unique_ptr<screens::Screen> exit_screen_;
+    std::unique_ptr<screens::Screen> save_failed_screen_;
     bool close_confirmation_ = false;
     bool exit_dialog_shown_ = false;
     bool close_deferred_ = false;

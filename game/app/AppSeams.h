@@ -10,6 +10,7 @@ namespace quarn::lexorb {
 
 class Game;
 class LetterImageCache;
+struct SaveFailure;
 
 // What the application asks of the profile manager: the unfinished game of the active
 // profile, or null without an active profile or game.
@@ -50,6 +51,9 @@ struct GameSeams {
     // Made when the application is constructed; the letters are drawn on demand.
     std::function<std::shared_ptr<LetterImageCache>()> make_letter_images;
     std::function<void()> clear_cell_image_cache;
+    // The notice that a save failed, closed by the player; without it the failure is
+    // only logged.
+    std::function<std::unique_ptr<screens::Screen>(const SaveFailure& failure)> create_save_failed_screen;
 };
 
 // The seams the program's own subsystems install; the application takes a copy when it

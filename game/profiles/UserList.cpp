@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "game/app/GameLog.h"
 #include "game/app/PlayerFiles.h"
+#include "game/app/SaveFailureNotice.h"
 #include "game/profiles/User.h"
 #include "platform/system/files.h"
 
@@ -32,9 +33,10 @@ bool exists(const std::string& path)
 }
 
 // Writes a player file through a temporary file; a failure is logged with the path and
-// the reason, and the old file stays.
+// the reason, and the old file stays. With `for_player` (the file in the player's words)
+// the player is told as well.
 template <class Write>
-bool write_player_file(const std::string& path, const char* what, Write write)
+bool write_player_file(const std::string& path, const char* what, Write write, const char* for_player = nullptr)
 {
     try {
         create_directories_for(path.c_str());
@@ -44,6 +46,8 @@ bool write_player_file(const std::string& path, const char* what, Write write)
         return true;
     } catch (const std::exception& e) {
         log_text(game_log(), "Saving the ") << what << ' ' << path << " failed; the old file stays: " << e.what() << '\n';
+        if (for_player)
+            report_save_failure(for_player, e);
         return false;
     }
 }
@@ -224,7 +228,8 @@ bool UserList::save_user(const User& user) const
                                                << "; it is not saved\n";
         return false;
     }
-    return write_player_file(path_of(entry->second), "profile", [&](io::OStream& out) { user.save(out); });
+    return write_player_file(
+        path_of(entry->second), "profile", [&](io::OStream& out) { user.save(out); }, "your profile");
 }
 
 void UserList::remove(const std::string& name)

@@ -6,11 +6,13 @@
 #include "game/app/GameLog.h"
 #include "game/app/Paths.h"
 #include "game/app/PlayerFiles.h"
-#include "platform/system/files.h"
+#include "game/app/SaveFailureNotice.h"
+#include "game/records/ScoreFile.h"
 #include "tinbox/XmlDocument.h"
 
 #include <cstdlib>
 #include <exception>
+#include <sstream>
 
 namespace quarn::lexorb {
 
@@ -84,8 +86,12 @@ int HighScores::place_for(std::int32_t points) const
 
 void HighScores::save() const
 {
-    if (path_.empty() || file_kept_)
+    if (path_.empty())
         return;
+    if (file_kept_) {
+        report_save_failure("the high scores", kept_reason_);
+        return;
+    }
     try {
         create_directories_for(path_.c_str());
         io::OFStream out(path_.c_str(), open_out | open_truncate, io::Stream::default_exceptions);
@@ -99,18 +105,31 @@ void HighScores::save() const
         out.close();
     } catch (const std::exception& e) {
         log_text(game_log(), "Saving the high scores failed; the old file stays: ") << e.what() << '\n';
+        report_save_failure("the high scores", e);
     }
 }
 
 void HighScores::load(const std::string& defaults_path)
 {
     entries_.clear();
-    if (!platform::path_exists(platform::native_path(path_))) {
+    const ScoreFileBytes file = read_score_file(path_);
+    if (file.state == ScoreFileState::missing) {
         load_defaults(defaults_path);
         return;
     }
+    if (file.state == ScoreFileState::unreadable) {
+        // The scores may all still be there: the file stays as it is, and this run does
+        // not write over it.
+        file_kept_ = true;
+        kept_reason_ = file.reason;
+        log_text(game_log(), "The high scores file ")
+            << path_ << " cannot be read (" << file.reason << "); it is left as it is and not written this run\n";
+        return;
+    }
     try {
-        io::IFStream in(path_.c_str(), open_in, io::Stream::default_exceptions);
+        std::stringbuf buffer(file.bytes, std::ios_base::in);
+        io::IStream in(&buffer);
+        in.read_header();
         std::int32_t count = 0;
         in.read(count);
         if (count == legacy_count_marker)
@@ -130,7 +149,6 @@ void HighScores::load(const std::string& defaults_path)
             entry.in_progress = in_progress;
             entries_.push_back(std::move(entry));
         }
-        in.close();
     } catch (const std::exception& e) {
         // The scores read so far stay, and no defaults are mixed in with them. The damaged
         // file is set aside before anything is written over it; one that cannot be set
@@ -138,6 +156,8 @@ void HighScores::load(const std::string& defaults_path)
         log_text(game_log(), "The high scores file is damaged; ")
             << entries_.size() << " entries were read: " << e.what() << '\n';
         set_damaged_file_aside(path_, "high scores", file_kept_);
+        if (file_kept_)
+            kept_reason_ = "the damaged file could not be set aside";
     }
 }
 

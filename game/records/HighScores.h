@@ -25,7 +25,8 @@ public:
     HighScores() = default;
     // Reads the file at path. A missing file gets the table of defaults_path, saved at
     // once; a damaged one keeps the entries read before the fault and is set aside as
-    // "<file>.bad" (when it cannot be, the table never writes over it).
+    // "<file>.bad" (when it cannot be, the table never writes over it). A file that
+    // cannot be opened or read is no damage: the table starts empty and never writes it.
     HighScores(std::string path, const std::string& defaults_path);
     // A snapshot: same entries, no file.
     HighScores(const HighScores& other);
@@ -59,8 +60,11 @@ private:
     std::vector<HighScoreEntry> entries_;
     std::int32_t capacity_ = default_capacity;
     std::string path_;
-    // A damaged file that could not be set aside stays as it is.
+    // A file that could not be read, or a damaged one that could not be set aside, stays
+    // as it is: the table never writes it.
     bool file_kept_ = false;
+    // Why, for the player when a save is skipped.
+    std::string kept_reason_;
 };
 
 } // namespace quarn::lexorb

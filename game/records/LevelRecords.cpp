@@ -6,11 +6,13 @@
 #include "game/app/GameLog.h"
 #include "game/app/Paths.h"
 #include "game/app/PlayerFiles.h"
-#include "platform/system/files.h"
+#include "game/app/SaveFailureNotice.h"
+#include "game/records/ScoreFile.h"
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <sstream>
 
 namespace quarn::lexorb {
 
@@ -76,8 +78,12 @@ bool LevelRecords::is_beaten(const LevelRecord& record, std::int32_t score, floa
 
 void LevelRecords::save() const
 {
-    if (path_.empty() || file_kept_)
+    if (path_.empty())
         return;
+    if (file_kept_) {
+        report_save_failure("the level records", kept_reason_);
+        return;
+    }
     try {
         create_directories_for(path_.c_str());
         io::OFStream out(path_.c_str(), open_out | open_truncate, io::Stream::default_exceptions);
@@ -92,16 +98,31 @@ void LevelRecords::save() const
         out.close();
     } catch (const std::exception& e) {
         log_text(game_log(), "Saving the level records failed; the old file stays: ") << e.what() << '\n';
+        report_save_failure("the level records", e);
     }
 }
 
 void LevelRecords::load()
 {
     records_.clear();
-    if (path_.empty() || !platform::path_exists(platform::native_path(path_)))
+    if (path_.empty())
         return;
+    const ScoreFileBytes file = read_score_file(path_);
+    if (file.state == ScoreFileState::missing)
+        return;
+    if (file.state == ScoreFileState::unreadable) {
+        // The records may all still be there: the file stays as it is, and this run does
+        // not write over it.
+        file_kept_ = true;
+        kept_reason_ = file.reason;
+        log_text(game_log(), "The level records file ")
+            << path_ << " cannot be read (" << file.reason << "); it is left as it is and not written this run\n";
+        return;
+    }
     try {
-        io::IFStream in(path_.c_str(), open_in, io::Stream::default_exceptions);
+        std::stringbuf buffer(file.bytes, std::ios_base::in);
+        io::IStream in(&buffer);
+        in.read_header();
         std::int32_t count = 0;
         in.read(count);
         if (count < 0)
@@ -117,11 +138,12 @@ void LevelRecords::load()
             in.read(record.seconds);
             records_.insert_or_assign(std::move(key), std::move(record));
         }
-        in.close();
     } catch (const std::exception& e) {
         log_text(game_log(), "The level records file is damaged; ")
             << records_.size() << " records were read: " << e.what() << '\n';
         set_damaged_file_aside(path_, "level records", file_kept_);
+        if (file_kept_)
+            kept_reason_ = "the damaged file could not be set aside";
     }
 }
 

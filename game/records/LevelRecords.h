@@ -26,7 +26,8 @@ public:
 
     // Reads the file at path; a missing file leaves the table empty, a damaged one keeps
     // the records read before the fault and is set aside as "<file>.bad" (when it cannot
-    // be, the table never writes over it).
+    // be, the table never writes over it). A file that cannot be opened or read is no
+    // damage: the table starts empty and never writes it.
     explicit LevelRecords(std::string path);
     LevelRecords(const LevelRecords&) = delete;
     LevelRecords& operator=(const LevelRecords&) = delete;
@@ -57,8 +58,11 @@ private:
 
     Map records_;
     std::string path_;
-    // A damaged file that could not be set aside stays as it is.
+    // A file that could not be read, or a damaged one that could not be set aside, stays
+    // as it is: the table never writes it.
     bool file_kept_ = false;
+    // Why, for the player when a save is skipped.
+    std::string kept_reason_;
 };
 
 } // namespace quarn::lexorb

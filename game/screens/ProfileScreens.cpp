@@ -312,11 +312,26 @@ ProfileUnreadableScreen::ProfileUnreadableScreen(ProfileTrouble trouble, const s
     const char* const key = trouble == ProfileTrouble::damaged_file ? "/@damaged"
                             : trouble == ProfileTrouble::data_set   ? "/@data_set"
                                                                     : "/@not_created";
+    set_notice(s.text_with_args(unreadable_root + key, arguments));
+}
+
+ProfileUnreadableScreen::ProfileUnreadableScreen(const SaveFailure& failure)
+    : Screen(unreadable_root), ok_(&control(), unreadable_root + "/ok", button_style, "root/ok")
+{
+    TextArguments arguments;
+    arguments.add("%what%", failure.what.c_str());
+    arguments.add("%reason%", failure.reason.c_str());
+    set_notice(skin().text_with_args(unreadable_root + "/@save_failed", arguments));
+}
+
+void ProfileUnreadableScreen::set_notice(const std::string& text)
+{
+    tinbox::Skin& s = skin();
     notice_.set_position(s.position(unreadable_root + "/text"));
     notice_.set_size(s.dimensions(unreadable_root + "/text"));
     notice_.set_font(s.font(unreadable_root + "/font"));
     notice_.set_color(s.color(unreadable_root + "/text"));
-    notice_.set_text(s.text_with_args(unreadable_root + key, arguments));
+    notice_.set_text(text);
     notice_.fit_to_text();
     ok_.set_on_click([this] { close(); });
 }
@@ -363,6 +378,11 @@ std::unique_ptr<Screen> create_profile_unreadable_screen(ProfileTrouble trouble,
                                                          const std::string& kept_file)
 {
     return std::make_unique<ProfileUnreadableScreen>(trouble, profile_name, kept_file);
+}
+
+std::unique_ptr<Screen> create_save_failed_screen(const SaveFailure& failure)
+{
+    return std::make_unique<ProfileUnreadableScreen>(failure);
 }
 
 } // namespace quarn::lexorb

@@ -1,4 +1,5 @@
 #pragma once
+#include "game/app/SaveFailureNotice.h"
 #include "game/controls/ListBoxControl.h"
 #include "game/screens/Screen.h"
 #include "tinbox/gui/EditBox.h"
@@ -140,11 +141,13 @@ enum class ProfileTrouble {
 };
 
 // Tells the player that a chosen profile could not be opened, naming it and, for a
-// damaged file, the file kept, or that a new one could not be made; closed with OK,
-// Enter or Escape.
+// damaged file, the file kept, or that a new one could not be made, or that progress
+// could not be saved; closed with OK, Enter or Escape.
 class ProfileUnreadableScreen : public Screen {
 public:
     ProfileUnreadableScreen(ProfileTrouble trouble, const std::string& profile_name, const std::string& kept_file);
+    // What could not be saved and the system's reason.
+    explicit ProfileUnreadableScreen(const SaveFailure& failure);
     ~ProfileUnreadableScreen() override;
 
     void on_cancel() override;
@@ -155,6 +158,7 @@ public:
     const tinbox::TextSpot& notice() const { return notice_; }
 
 private:
+    void set_notice(const std::string& text);
     void close();
 
     tinbox::StringPushButton ok_;
@@ -168,5 +172,6 @@ std::unique_ptr<Screen> create_confirm_delete_profile_screen(const std::string& 
                                                              ConfirmDeleteProfileScreen::AnswerCallback on_answer);
 std::unique_ptr<Screen> create_profile_unreadable_screen(ProfileTrouble trouble, const std::string& profile_name,
                                                          const std::string& kept_file);
+std::unique_ptr<Screen> create_save_failed_screen(const SaveFailure& failure);
 
 } // namespace quarn::lexorb

@@ -1,9 +1,10 @@
-// The program's first screens and its close confirmation, handed to the application
-// through its seams.
+// The program's first screens, its close confirmation and the notice of a failed save,
+// handed to the application through its seams.
 #include "game/app/AppSeams.h"
 #include "game/screens/ConfirmationScreens.h"
 #include "game/screens/FirstScreens.h"
 #include "game/screens/MainMenuScreen.h"
+#include "game/screens/ProfileScreens.h"
 
 namespace quarn::lexorb {
 
@@ -29,6 +30,9 @@ public:
         return create_on_close_exit_screen(std::move(on_answer));
     };
     seams.create_main_menu_screen = []() -> std::unique_ptr<screens::Screen> { return create_main_menu_screen(); };
+    seams.create_save_failed_screen = [](const SaveFailure& failure) -> std::unique_ptr<screens::Screen> {
+        return create_save_failed_screen(failure);
+    };
     return true;
 }();
 

@@ -16,9 +16,12 @@
 #include "tinbox/XmlDocument.h"
 #include "tinbox/gui/Skin.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
+#include <optional>
 #include <stdexcept>
 
 QUARN_STREAM_FACTORY(quarn::lexorb::RPGLevel, "class quarn::lexorb::RPGLevel");
@@ -74,6 +77,16 @@ Value task_value(const std::string& file, const std::string& key, const std::str
         log_text(game_log(), file.c_str()) << ": " << key << " = \"" << text << "\": " << error.what() << '\n';
         throw;
     }
+}
+
+// A task's price at the multiplier, rounded half up; empty when that is no int.
+std::optional<int> price_at(int price, float multiplier)
+{
+    const float value = static_cast<float>(price) * multiplier + 0.5f;
+    // 2^31 is the first float past the int range.
+    if (!(value >= -2147483648.0f && value < 2147483648.0f))
+        return std::nullopt;
+    return static_cast<int>(value);
 }
 
 } // namespace
@@ -139,15 +152,14 @@ PricedTask TaskPool::next()
     const PricedTask& item = items_[static_cast<std::size_t>(next_index_)];
     PricedTask result;
     result.task = item.task->clone();
-    const float price = static_cast<float>(item.price) * multiplier_ + 0.5f;
-    // 2^31 is the first float past the int range.
-    if (!(price >= -2147483648.0f && price < 2147483648.0f)) {
+    const std::optional<int> price = price_at(item.price, multiplier_);
+    if (!price) {
         const std::string& key = price_keys_[static_cast<std::size_t>(next_index_)];
         log_text(game_log(), file_.c_str()) << ": " << key << " = \"" << item.price << "\" times " << multiplier_
                                             << ": Cannot convert value to Int\n";
         throw_domain_error({"game/tasks/RPGLevel", __LINE__, "quarn::lexorb::TaskPool::next"}, "Cannot convert value to Int");
     }
-    result.price = static_cast<int>(price);
+    result.price = *price;
     result.count = item.count;
     ++next_index_;
     return result;
@@ -166,9 +178,24 @@ void TaskPool::load(io::IStream& in)
     next_index_ = read_int(in);
     std::uint32_t bits = std::bit_cast<std::uint32_t>(multiplier_);
     in.read_u32(bits);
-    // A damaged profile's multiplier that is no number keeps the one the pool has.
-    if (std::isfinite(std::bit_cast<float>(bits)))
-        multiplier_ = std::bit_cast<float>(bits);
+    if (in.failed())
+        return;
+    // Only a damaged profile holds a multiplier at which the pool cannot price its tasks;
+    // taken in, it would fail the game at the next completed task.
+    const float multiplier = std::bit_cast<float>(bits);
+    if (!prices_fit(multiplier)) {
+        in.fail_data(io::Stream::failbit, "Task pool multiplier out of range.");
+        return;
+    }
+    multiplier_ = multiplier;
+}
+
+bool TaskPool::prices_fit(float multiplier) const
+{
+    return std::isfinite(multiplier) &&
+           std::all_of(items_.begin(), items_.end(), [&](const PricedTask& item) {
+               return price_at(item.price, multiplier).has_value();
+           });
 }
 
 // ---- RPGLevel
@@ -402,9 +429,15 @@ int RPGLevelManager::letter_demand(char letter) const
 void RPGLevelManager::on_task_complete(int index)
 {
     const LevelTask old = level_->entry(index);
-    // Without a pool (a tasks file lost since the game was saved) the completed task
-    // keeps its place.
-    PricedTask item = pool_.next();
+    // Without a pool (a tasks file lost since the game was saved), or when the pool's
+    // file gives a price that is no number at the multiplier reached, the completed task
+    // keeps its place: the level goes on, and the task still pays.
+    PricedTask item;
+    try {
+        item = pool_.next();
+    } catch (const std::exception& error) {
+        log_text(game_log(), "No task replaces the completed one: ") << error.what() << '\n';
+    }
     if (item.task) {
         if (old.task)
             old.task->set_level({});

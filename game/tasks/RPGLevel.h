@@ -30,7 +30,8 @@ public:
     // logged and leaves the pool empty; entries that cannot make a task are skipped.
     explicit TaskPool(const std::string& file);
 
-    // The next task, a fresh clone; an empty pool gives an empty task.
+    // The next task, a fresh clone; an empty pool gives an empty task. A price that is no
+    // int at the multiplier reached is logged and thrown as std::domain_error.
     PricedTask next();
     bool empty() const { return items_.empty(); }
     const std::vector<PricedTask>& items() const { return items_; }
@@ -38,12 +39,16 @@ public:
     float multiplier() const { return multiplier_; }
     float difficult_inc() const { return difficult_inc_; }
 
-    // Record version 0, next index, multiplier; the items come from the file.
+    // Record version 0, next index, multiplier; the items come from the file. A stored
+    // multiplier at which an item's price is no int (not finite included) is damage: the
+    // stream fails.
     void save(io::OStream& out) const;
     void load(io::IStream& in);
 
 private:
     void read(const std::string& file);
+    // Whether every item's price at the multiplier is an int.
+    bool prices_fit(float multiplier) const;
 
     std::vector<PricedTask> items_;
     std::vector<std::string> price_keys_; // per item, for the errors of next()

@@ -95,6 +95,28 @@ TEST_F(Level, ThePriceIsPaidWithoutAPointsEventAndAtTheMultiplierItWasHandedOutW
     EXPECT_EQ(manager.level()->entry(0).price, 53);
 }
 
+TEST_F(Level, APriceThePoolCannotMakeLeavesTheCompletedTaskInPlaceAndTheLevelGoesOn)
+{
+    gametest::GameLogSink log;
+    // At the first wrap (1.25) the third price passes the int range.
+    lx::RPGLevelManager manager(game.link(), pool("<t type=\"first_row\" count=\"1\" price=\"10\"/>\n"
+                                                  "<t type=\"first_row\" count=\"1\" price=\"20\"/>\n"
+                                                  "<t type=\"first_row\" count=\"1\" price=\"2000000000\"/>\n"));
+    lx::RPGLevel& level = *manager.level();
+    const lx::RPGTaskRef third = level.entry(2).task;
+    EXPECT_NO_THROW(manager.on_new_row());
+    EXPECT_EQ(game.stat.total(), 10 + 20 + 2000000000) << "every completed task pays";
+    EXPECT_EQ(level.entry(0).price, 13);
+    EXPECT_EQ(level.entry(1).price, 25);
+    EXPECT_EQ(level.entry(2).task, third) << "no task replaces it";
+    EXPECT_EQ(level.task_remaining(2), 0);
+    EXPECT_NE(log.text().find("No task replaces the completed one: "), std::string::npos) << log.text();
+    // The level plays on: the other two tasks still complete and are replaced.
+    EXPECT_NO_THROW(manager.on_new_row());
+    EXPECT_EQ(game.stat.total(), 10 + 20 + 2000000000 + 13 + 25);
+    EXPECT_EQ(level.task_remaining(2), 0);
+}
+
 TEST_F(Level, ATaskReplacedInItsOwnHandlerOutlivesTheHandler)
 {
     lx::RPGLevelManager manager(game.link(), pool("<t type=\"concrete_word\" word=\"cat\" price=\"10\"/>\n"));

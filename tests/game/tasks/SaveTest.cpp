@@ -8,6 +8,8 @@
 #include <ostream>
 
 #include <functional>
+#include <limits>
+#include <sstream>
 
 namespace {
 
@@ -118,6 +120,52 @@ TEST(ManagerForm, IsTheLevelTheGameLinkAndThePoolPosition)
     EXPECT_EQ(bytes.substr(bytes.size() - 12), words({0, 1, bits}));
     EXPECT_EQ(bytes.substr(0, 4), words({0}));
 }
+
+// A stored pool multiplier over a pool whose item costs 30: only a multiplier at which
+// every price is an int loads; any other is damage, which fails the stream.
+struct StoredMultiplierCase {
+    const char* name;
+    float multiplier;
+    bool loads;
+};
+
+void PrintTo(const StoredMultiplierCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StoredMultiplier : public ::testing::TestWithParam<StoredMultiplierCase> {};
+
+TEST_P(StoredMultiplier, LoadsOnlyWhenThePoolCanPriceItsTasks)
+{
+    const StoredMultiplierCase& c = GetParam();
+    testsupport::TempDir dir;
+    lx::TaskPool pool(pool_file(dir, "<t type=\"first_row\" price=\"30\"/>\n"));
+    std::int32_t bits = 0;
+    std::memcpy(&bits, &c.multiplier, 4);
+    std::stringstream buffer(words({0, 0, bits}), std::ios_base::in | std::ios_base::binary);
+    io::IStream in(buffer.rdbuf());
+    if (c.loads) {
+        ASSERT_NO_THROW(pool.load(in));
+        EXPECT_EQ(pool.multiplier(), c.multiplier);
+        EXPECT_NO_THROW(pool.next());
+    } else {
+        EXPECT_THROW(pool.load(in), io::Failure);
+        EXPECT_EQ(pool.multiplier(), 1.0f) << "the pool keeps its own";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PoolForm, StoredMultiplier,
+    ::testing::Values(StoredMultiplierCase{"Raised", 1.25f, true},
+                      StoredMultiplierCase{"LargeButPricing", 7.0e7f, true},
+                      StoredMultiplierCase{"Negative", -2.0f, true},
+                      StoredMultiplierCase{"FiniteButHuge", 1.0e30f, false},
+                      StoredMultiplierCase{"PastTheIntRangeJustSo", 7.2e7f, false},
+                      StoredMultiplierCase{"HugeNegative", -1.0e30f, false},
+                      StoredMultiplierCase{"Infinite", std::numeric_limits<float>::infinity(), false},
+                      StoredMultiplierCase{"NotANumber", std::numeric_limits<float>::quiet_NaN(), false}),
+    [](const ::testing::TestParamInfo<StoredMultiplierCase>& info) { return std::string(info.param.name); });
 
 TEST(ManagerForm, ALoadedGameCompletesTasksAsBeforeSaving)
 {

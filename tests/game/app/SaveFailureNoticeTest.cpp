@@ -1,0 +1,71 @@
+// The notice of a failed save: told once per run, and its reason is the system's text
+// without the file names the file stream adds to it.
+#include "game/app/SaveFailureNotice.h"
+
+#include "core/ObjectStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <ostream>
+#include <string>
+
+namespace {
+
+namespace lx = quarn::lexorb;
+using quarn::ErrorInfo;
+using quarn::SystemErrorInfo;
+using quarn::TextualErrorInfo;
+
+TEST(SaveFailureNotice, OnlyTheFirstFailureOfARunIsHandedOutAndOnlyOnce)
+{
+    lx::reset_save_failure_notice();
+    EXPECT_FALSE(lx::take_save_failure().has_value());
+    lx::report_save_failure("your profile", "No space left on device");
+    lx::report_save_failure("the high scores", "Permission denied");
+    const auto told = lx::take_save_failure();
+    ASSERT_TRUE(told.has_value());
+    EXPECT_EQ(told->what, "your profile");
+    EXPECT_EQ(told->reason, "No space left on device");
+    EXPECT_FALSE(lx::take_save_failure().has_value());
+    lx::report_save_failure("the level records", "Read-only file system");
+    EXPECT_FALSE(lx::take_save_failure().has_value()) << "told twice in one run";
+    lx::reset_save_failure_notice();
+}
+
+// The failures as the file stream builds them, for a save of "/p/0.dat".
+struct ReasonCase {
+    const char* name;
+    int code;
+    bool final_rename; // the close's rename failed, rather than the open or a write
+    const char* reason;
+};
+
+void PrintTo(const ReasonCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SaveFailureReason : public ::testing::TestWithParam<ReasonCase> {};
+
+TEST_P(SaveFailureReason, IsTheSystemsTextAlone)
+{
+    const ReasonCase& c = GetParam();
+    const SystemErrorInfo system(static_cast<std::uint32_t>(c.code));
+    const TextualErrorInfo renamed("Failed to save the file.", "/p/0.dat", &system);
+    const ErrorInfo opened("/p/0.dat", &system);
+    ErrorInfo outer;
+    outer.inner = c.final_rename ? static_cast<const ErrorInfo*>(&renamed) : &opened;
+    const quarn::io::Failure failure(outer);
+    EXPECT_EQ(lx::save_failure_reason(failure), c.reason) << failure.what();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notice, SaveFailureReason,
+    ::testing::Values(ReasonCase{"OpenOnAReadOnlyFileSystem", EROFS, false, "Read-only file system"},
+                      ReasonCase{"OpenOfAReadOnlyFile", EACCES, false, "Permission denied"},
+                      ReasonCase{"RenameOnAFullDisk", ENOSPC, true, "No space left on device"},
+                      ReasonCase{"RenameOverAFolder", EISDIR, true, "Is a directory"}),
+    [](const ::testing::TestParamInfo<ReasonCase>& info) { return std::string(info.param.name); });
+
+} // namespace

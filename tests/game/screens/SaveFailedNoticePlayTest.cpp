@@ -1,0 +1,114 @@
+// A save that fails while the program runs, played through the real program off screen on
+// the packed game folder: the player's profile file is made read-only (which the game
+// never replaces, whoever runs it), and the player's own actions save it. The player is
+// told once, with the system's reason, and plays on. Writes first_look/save_failed.png.
+// The profiles folder is fixed for the process at its first use: one run per suite.
+#include "game/app/App.h"
+#include "game/app/SaveFailureNotice.h"
+#include "game/controls/ListBoxControl.h"
+#include "game/profiles/User.h"
+#include "game/profiles/UserList.h"
+#include "game/screens/ProfileScreens.h"
+#include "support/GameHarness.h"
+#include "support/ScreenStackPlay.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace savefailed {
+
+namespace lx = quarn::lexorb;
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t vk_return = 13;
+
+class SaveFailedNotice : public gametest::ScreenStackPlay {
+protected:
+    void SetUp() override
+    {
+        if (gametest::packed_game_folder().empty())
+            GTEST_SKIP() << "this build assembles no packed game folder";
+        sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
+        sandbox->set_switch("show_load_progress", "false");
+        // Read before the harness points the data home into its sandbox.
+        first_look = testsupport::first_look_folder();
+        fs::create_directories(first_look);
+        lx::reset_save_failure_notice();
+        ASSERT_NO_FATAL_FAILURE(start_new_player(*sandbox, 7, 5));
+    }
+    void TearDown() override
+    {
+        if (!profile_file.empty())
+            fs::permissions(profile_file, fs::perms::owner_write, fs::perm_options::add);
+        harness.reset();
+    }
+
+    // The player's profile file, written once and then made read-only.
+    void lock_profile_file()
+    {
+        lx::UserManager& manager = *lx::app_user_manager();
+        lx::UserList& list = *manager.user_list();
+        ASSERT_EQ(list.entries().size(), 1u);
+        profile_file = list.path_of(list.entries().front().second);
+        manager.save();
+        ASSERT_TRUE(fs::exists(profile_file));
+        fs::permissions(profile_file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    }
+    lx::ProfileUnreadableScreen* notice() { return top_as<lx::ProfileUnreadableScreen>(); }
+
+    // The first line of the player list, then a step.
+    void click_first_player()
+    {
+        auto* list = top_as<lx::SelectUserScreen>();
+        ASSERT_NE(list, nullptr) << top_root();
+        lx::ListBoxControl& box = list->list();
+        const int row = box.mLineHeight != -1 ? box.mLineHeight : box.mFont->GetHeight();
+        const Zesty::Point at = box.ScreenPosition();
+        harness->click(at.mX + 40, at.mY + 4 + row / 2);
+        harness->step(3);
+    }
+
+    std::unique_ptr<gametest::GameSandbox> sandbox;
+    std::string first_look;
+    std::string profile_file;
+};
+
+TEST_F(SaveFailedNotice, TellsThePlayerOnceWithTheReasonAndPlayGoesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(lock_profile_file());
+    const std::string before = testsupport::read_file(profile_file);
+
+    // Changing the player saves the profile first.
+    ASSERT_NO_FATAL_FAILURE(click("root/main_menu/logoff"));
+    ASSERT_TRUE(step_until([&] { return notice() != nullptr; })) << "the player is not told; the top is " << top_root();
+    const std::string text = notice()->notice().text();
+    EXPECT_NE(text.find("could not save your profile: Permission denied."), std::string::npos) << text;
+    EXPECT_EQ(notice(), harness->app().save_failed_screen());
+    harness->step(3);
+    std::string error;
+    EXPECT_TRUE(harness->save_frame_png(first_look + "/save_failed.png", &error)) << error;
+    EXPECT_EQ(testsupport::read_file(profile_file), before) << "the old file stays";
+
+    // Closed, the player list the player asked for is there, and play goes on.
+    harness->press_key(vk_return);
+    ASSERT_TRUE(comes_up("root/select_user"));
+    ASSERT_NO_FATAL_FAILURE(click_first_player());
+    ASSERT_NO_FATAL_FAILURE(click("root/select_user/ok"));
+    ASSERT_TRUE(comes_up("root/main_menu"));
+    ASSERT_NE(lx::app_current_user(), nullptr);
+    EXPECT_EQ(lx::app_current_user()->name, "Ada");
+
+    // The next failed save is only logged.
+    ASSERT_NO_FATAL_FAILURE(click("root/main_menu/logoff"));
+    ASSERT_TRUE(comes_up("root/select_user"));
+    harness->step(10);
+    EXPECT_EQ(top_root(), "root/select_user") << "told twice";
+    EXPECT_EQ(testsupport::read_file(profile_file), before);
+}
+
+} // namespace savefailed
