@@ -18,6 +18,7 @@
 #include "engine/widget/WidgetManager.h"
 #include "platform/crash/crash_handler.h"
 #include "platform/registry/registry.h"
+#include "platform/system/message_box.h"
 #include "platform/system/version.h"
 
 namespace Zesty {
@@ -156,6 +157,8 @@ ZestyAppBase* gSignalApp = nullptr;
 
 void OnShutdownSignal(int)
 {
+    // A question on the screen now, or at the end, would hold the program: nobody answers.
+    platform::end_message_boxes();
     if (gSignalApp)
         gSignalApp->mShutdownRequested = true;
 }
