@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 
 #include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,9 +67,15 @@ void report_shown(int fd)
     struct stat status {};
     if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode))
         return;
+    // A crashed program that stopped waiting has closed its end: that is no reason to end here.
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &previous);
     const char byte = 1;
     while (::write(fd, &byte, 1) < 0 && errno == EINTR) {
     }
+    ::sigaction(SIGPIPE, &previous, nullptr);
     ::close(fd);
 }
 
