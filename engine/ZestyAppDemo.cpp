@@ -426,6 +426,10 @@ void ZestyAppBase::InstallShutdownSignals()
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // The terminal's session ending; left alone where the program was started to ignore it (nohup).
+    struct sigaction hangup {};
+    if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN)
+        sigaction(SIGHUP, &action, nullptr);
 }
 
 void ZestyAppBase::RemoveShutdownSignals()
@@ -434,6 +438,9 @@ void ZestyAppBase::RemoveShutdownSignals()
         return;
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
+    struct sigaction hangup {};
+    if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler == OnShutdownSignal)
+        signal(SIGHUP, SIG_DFL);
     gSignalApp = nullptr;
 }
 

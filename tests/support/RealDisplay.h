@@ -90,6 +90,12 @@ inline pid_t spawn(const std::vector<std::string>& arguments, const std::vector<
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setpgid(0, 0);
+        // The signals as a session gives them, whatever this test's runner ignores or blocks.
+        for (const int signal : {SIGHUP, SIGINT, SIGTERM, SIGPIPE})
+            ::signal(signal, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         const int in = ::open("/dev/null", O_RDONLY);
         const int out = ::open(output_path.empty() ? "/dev/null" : output_path.c_str(),
                                O_WRONLY | O_CREAT | O_APPEND, 0644);

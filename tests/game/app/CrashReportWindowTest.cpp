@@ -89,6 +89,8 @@ TEST_P(CrashReportWindow, ComesUpOnTopDrawnAndClosingItEndsBothProcesses)
     Picture screen;
     ASSERT_TRUE(realdisplay::wait_until(30, [&] { return server.screenshot(screen) && shows_report(screen, area); }, 250))
         << "the screen does not show the report in its window's area";
+    // Nothing of the crashed program covers it: its window is off the screen, or gone with it.
+    EXPECT_TRUE(server.visible_windows("^Lexorb$").empty()) << "the crashed program's window is still shown";
     const std::string shot = testsupport::first_look_folder() + "/crash_report_" + param.name + ".png";
     ASSERT_TRUE(server.screenshot(screen, shot));
     std::printf("[ figures  ] %s: report window mapped %.2f s after the crash; screenshot %s\n", param.name,

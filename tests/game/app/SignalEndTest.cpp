@@ -83,7 +83,8 @@ TEST_P(SignalEnd, EndsPromptlyAndKeepsWhatANormalQuitKeeps)
 
 INSTANTIATE_TEST_SUITE_P(RealX, SignalEnd,
                          ::testing::Values(SignalCase{"term_2d", false, SIGTERM}, SignalCase{"term_3d", true, SIGTERM},
-                                           SignalCase{"int_2d", false, SIGINT}, SignalCase{"int_3d", true, SIGINT}),
+                                           SignalCase{"int_2d", false, SIGINT}, SignalCase{"int_3d", true, SIGINT},
+                                           SignalCase{"hangup_3d", true, SIGHUP}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 } // namespace
