@@ -256,6 +256,8 @@ int ZestyAppBase::InitDisplay()
     BeforeDisplayInit();
     FreeAllImagesNativeData();
     const int result = mDisplay->Init(mWindow.get(), mIsPhysWindowed);
+    // Making the display may have replaced the window system's window behind the same window.
+    platform::crash::set_application_window(mWindow ? mWindow->native() : nullptr);
     WriteDemoModeRecord(mDisplay->GetRefreshRate());
     if (result != AppDisplay::RESULT_OK)
         return result;

@@ -1,6 +1,7 @@
 // The crash report as a player meets it: the built program crashes in a real X window
 // (a virtual server, with and without a window manager); the report window comes up on
 // top, drawn, and closing it ends the reporter and the crashed program both.
+#include "platform/system/folders.h"
 #include "support/RealDisplay.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,7 @@ TEST_P(CrashReportWindow, ComesUpOnTopDrawnAndClosingItEndsBothProcesses)
         << "the screen does not show the report in its window's area";
     // Nothing of the crashed program covers it: its window is off the screen, or gone with it.
     EXPECT_TRUE(server.visible_windows("^Lexorb$").empty()) << "the crashed program's window is still shown";
-    const std::string shot = testsupport::first_look_folder() + "/crash_report_" + param.name + ".png";
+    const std::string shot = platform::program_folder() + "/../first_look/crash/report_in_x_" + param.name + ".png";
     ASSERT_TRUE(server.screenshot(screen, shot));
     std::printf("[ figures  ] %s: report window mapped %.2f s after the crash; screenshot %s\n", param.name,
                 mapped_after, shot.c_str());
