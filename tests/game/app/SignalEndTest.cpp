@@ -19,6 +19,8 @@ struct SignalCase {
     const char* name;
     bool acceleration;
     int signal;
+    // The signal comes while the question at the end of a normal quit is on the screen.
+    bool question_open = false;
 };
 
 // A registry value as the program's registry file holds it: "<type> <name length> <data
@@ -62,6 +64,14 @@ TEST_P(SignalEnd, EndsPromptlyAndKeepsWhatANormalQuitKeeps)
         return testsupport::read_file(registry).find(number_record("InProgress", 1)) != std::string::npos;
     }));
     std::this_thread::sleep_for(std::chrono::seconds(2));
+    if (param.question_open) {
+        // A normal quit; the system's box then runs in a child process of the program.
+        server.key("alt+F4");
+        ASSERT_TRUE(realdisplay::wait_until(60, [&] { return !realdisplay::children_of(game.pid()).empty() || game.ended(); }))
+            << "no question came up";
+        ASSERT_FALSE(game.ended()) << game.output();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
 
     ASSERT_EQ(::kill(game.pid(), param.signal), 0);
     const auto signalled = Clock::now();
@@ -84,7 +94,8 @@ TEST_P(SignalEnd, EndsPromptlyAndKeepsWhatANormalQuitKeeps)
 INSTANTIATE_TEST_SUITE_P(RealX, SignalEnd,
                          ::testing::Values(SignalCase{"term_2d", false, SIGTERM}, SignalCase{"term_3d", true, SIGTERM},
                                            SignalCase{"int_2d", false, SIGINT}, SignalCase{"int_3d", true, SIGINT},
-                                           SignalCase{"hangup_3d", true, SIGHUP}),
+                                           SignalCase{"hangup_3d", true, SIGHUP},
+                                           SignalCase{"term_3d_question_open", true, SIGTERM, true}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 } // namespace
