@@ -618,8 +618,14 @@ int CrashCatcher::RunReporter(const std::string& handoverPath)
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((x11 && *x11) || (wayland && *wayland)) {
         CrashReportDialogs dialogs(flow);
-        if (dialogs.RunChain())
-            return 0;
+        if (dialogs.RunChain()) {
+            // Closed: the reporter ends at once, as the crashed program does after it. Its
+            // application keeps nothing worth the time (its settings are not the player's),
+            // and the crashed program is waiting for this process to end.
+            std::cout.flush();
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
     }
     platform::crash::report_shown(shownPipe);
     RunTextView(flow, std::cin, std::cout, ::isatty(STDIN_FILENO) != 0);

@@ -88,6 +88,7 @@ public:
     static bool ReadHandover(const std::string& path, CrashHandover& handover);
     static std::string HandoverLines(const CrashHandover& handover);
     // The reporter: resolves the map symbols, then shows the report; returns the exit code.
+    // Once the report windows are closed, the process ends there and then.
     static int RunReporter(const std::string& handoverPath);
 };
 
