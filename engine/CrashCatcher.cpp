@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cxxabi.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -357,6 +358,8 @@ bool CrashCatcher::ReadHandover(const std::string& path, CrashHandover& handover
     if (text.rfind(head, 0) != 0)
         return false;
     std::size_t pos = head.size();
+    std::int32_t number = 0;
+    std::uint32_t window = 0;
     while (pos < text.size()) {
         const auto eol = text.find('\n', pos);
         if (eol == std::string::npos)
@@ -389,6 +392,10 @@ bool CrashCatcher::ReadHandover(const std::string& path, CrashHandover& handover
             handover.attachmentPath = value;
         else if (key == "crashfile")
             handover.reportPath = value;
+        else if (key == "shown")
+            handover.shownPipe = ParseInt(value, number) && number >= 0 ? number : -1;
+        else if (key == "window")
+            handover.window = ParseHex(value, window) ? window : 0;
         else if (key.rfind("field.", 0) == 0)
             handover.fields[unescape_value(key.substr(6))] = value;
     }
@@ -600,6 +607,10 @@ int CrashCatcher::RunReporter(const std::string& handoverPath)
             }
         }
     }
+    // The pipe is the crashed program's alone: nothing started from here inherits it.
+    const int shownPipe = handover.shownPipe;
+    if (shownPipe >= 0)
+        ::fcntl(shownPipe, F_SETFD, FD_CLOEXEC);
     HTTPTransfer transfer;
     CrashReportFlow flow(std::move(handover), transfer);
     // Dialogs where there is a window system, else text; one flow drives either.
@@ -607,9 +618,16 @@ int CrashCatcher::RunReporter(const std::string& handoverPath)
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((x11 && *x11) || (wayland && *wayland)) {
         CrashReportDialogs dialogs(flow);
-        if (dialogs.RunChain())
-            return 0;
+        if (dialogs.RunChain()) {
+            // Closed: the reporter ends at once, as the crashed program does after it. Its
+            // application keeps nothing worth the time (its settings are not the player's),
+            // and the crashed program is waiting for this process to end.
+            std::cout.flush();
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
     }
+    platform::crash::report_shown(shownPipe);
     RunTextView(flow, std::cin, std::cout, ::isatty(STDIN_FILENO) != 0);
     return 0;
 }

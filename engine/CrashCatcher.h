@@ -35,6 +35,10 @@ struct CrashHandover {
     // The report as the crashed program wrote it, before map symbols were resolved:
     // what goes to the clipboard.
     std::string rawReport;
+    // The pipe on which the crashed program waits until the report is on the screen
+    // (-1: none), and the crashed program's window (0: none).
+    int shownPipe = -1;
+    std::uint32_t window = 0;
 
     // The file sent with the report: the application's attachment, else the saved demo.
     bool AttachDemo() const { return !AttachPath().empty(); }
@@ -84,6 +88,7 @@ public:
     static bool ReadHandover(const std::string& path, CrashHandover& handover);
     static std::string HandoverLines(const CrashHandover& handover);
     // The reporter: resolves the map symbols, then shows the report; returns the exit code.
+    // Once the report windows are closed, the process ends there and then.
     static int RunReporter(const std::string& handoverPath);
 };
 

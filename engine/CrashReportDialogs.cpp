@@ -11,6 +11,7 @@
 #include "engine/widget/ListWidget.h"
 #include "engine/widget/ScrollbarWidget.h"
 #include "engine/widget/WidgetManager.h"
+#include "platform/crash/crash_handler.h"
 #include "platform/window/window.h"
 
 namespace Zesty {
@@ -150,15 +151,24 @@ bool CrashReportDialogs::RunChain()
     Init();
     if (mShutdown || !mWindow)
         return false;
+    // The crashed program's last picture, frozen (perhaps full screen), would cover the report.
+    platform::crash::withdraw_window(mWindow->native(), mFlow.Handover().window);
     if (!mFlow.Handover().rawReport.empty())
         CopyToClipboard(mFlow.Handover().rawReport);
     mLoaded = true;
     mRunning = true;
     ShowScreen();
+    mWindow->show(true);
+    // The crashed program waits while the report is up; it hears once the first frame is.
+    int shownPipe = mFlow.Handover().shownPipe;
     while (mFlow.GetScreen() != CrashReportFlow::Screen::Done) {
         bool updated = false;
         if (!UpdateStep(updated) || mShutdown)
             break;
+        if (shownPipe >= 0 && mDrawCount.load() > 0) {
+            platform::crash::report_shown(shownPipe);
+            shownPipe = -1;
+        }
     }
     // A window closed by the system ends the chain as its close box would.
     while (mFlow.GetScreen() != CrashReportFlow::Screen::Done && mFlow.GetScreen() != CrashReportFlow::Screen::Progress)
@@ -168,6 +178,13 @@ bool CrashReportDialogs::RunChain()
     RemoveDialog(kDialogId);
     DropScreenWidgets();
     return true;
+}
+
+void CrashReportDialogs::CloseRequested()
+{
+    mFlow.Close();
+    if (mFlow.GetScreen() != mShown)
+        ShowScreen();
 }
 
 void CrashReportDialogs::ShowScreen()

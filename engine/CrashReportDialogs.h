@@ -44,6 +44,8 @@ public:
     using ZestyAppBase::ButtonReleased;
     void ButtonReleased(int id) override;
     void UpdateTick() override;
+    // The window's close box does what the screen's close box does.
+    void CloseRequested() override;
     MusicInterface* MakeMusicInterface(SoundWindow window) override;
 
     EditWidget* mDetails = nullptr;

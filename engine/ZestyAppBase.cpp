@@ -18,6 +18,7 @@
 #include "engine/sound/SoundManager.h"
 #include "engine/widget/Dialog.h"
 #include "engine/widget/WidgetManager.h"
+#include "platform/crash/crash_handler.h"
 #include "platform/registry/registry.h"
 #include "platform/system/clock.h"
 #include "platform/system/crt_random.h"
@@ -178,6 +179,7 @@ ZestyAppBase::~ZestyAppBase()
     mMusicInterface = nullptr;
     delete mSoundManager;
     mSoundManager = nullptr;
+    platform::crash::set_application_window(nullptr);
     {
         platform::LockGuard guard(GetDisplayLock());
         mWindow.reset();

@@ -315,7 +315,8 @@ public:
     // the bytes go out with write(2), pads and a close record reach the current update).
     // Saves at most once per run, together with SaveDemoFile; false when nothing was saved.
     bool SaveDemoFileFromSignal() noexcept;
-    // SIGINT and SIGTERM ask the main loop to shut down, so a recording is saved in order.
+    // SIGINT, SIGTERM and SIGHUP ask the main loop to shut down, so a recording is saved in
+    // order; no message box waits for an answer after them.
     void InstallShutdownSignals();
 
     // The demo's own steps, used by the window procedure, the registry and the tests.

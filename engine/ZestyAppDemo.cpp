@@ -18,6 +18,7 @@
 #include "engine/widget/WidgetManager.h"
 #include "platform/crash/crash_handler.h"
 #include "platform/registry/registry.h"
+#include "platform/system/message_box.h"
 #include "platform/system/version.h"
 
 namespace Zesty {
@@ -156,6 +157,8 @@ ZestyAppBase* gSignalApp = nullptr;
 
 void OnShutdownSignal(int)
 {
+    // A question on the screen now, or at the end, would hold the program: nobody answers.
+    platform::end_message_boxes();
     if (gSignalApp)
         gSignalApp->mShutdownRequested = true;
 }
@@ -423,6 +426,10 @@ void ZestyAppBase::InstallShutdownSignals()
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // The terminal's session ending; left alone where the program was started to ignore it (nohup).
+    struct sigaction hangup {};
+    if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN)
+        sigaction(SIGHUP, &action, nullptr);
 }
 
 void ZestyAppBase::RemoveShutdownSignals()
@@ -431,6 +438,9 @@ void ZestyAppBase::RemoveShutdownSignals()
         return;
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
+    struct sigaction hangup {};
+    if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler == OnShutdownSignal)
+        signal(SIGHUP, SIG_DFL);
     gSignalApp = nullptr;
 }
 

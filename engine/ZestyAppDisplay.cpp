@@ -6,6 +6,7 @@
 #include "engine/ZestyAppBase.h"
 #include "engine/CrashCatcher.h"
 #include "engine/widget/WidgetManager.h"
+#include "platform/crash/crash_handler.h"
 #include "platform/system/clock.h"
 #include "platform/window/cursor.h"
 #include "platform/window/window.h"
@@ -129,6 +130,7 @@ void ZestyAppBase::AttachScreenImage()
 void ZestyAppBase::CreateAppWindow()
 {
     // 1.
+    platform::crash::set_application_window(nullptr);
     {
         platform::LockGuard guard(GetDisplayLock());
         mWindow.reset();
@@ -184,6 +186,8 @@ void ZestyAppBase::CreateAppWindow()
         platform::LockGuard guard(GetDisplayLock());
         mWindow = std::move(window);
     }
+    // A crash report takes this window off the screen.
+    platform::crash::set_application_window(mWindow->native());
     // The window's creation, which the screen-saver filter needs to see.
     if (mIsScreenSaver)
         WindowProc(kMainWindow, platform::WindowMessage{platform::msg::Create, 0, 0});
@@ -252,6 +256,8 @@ int ZestyAppBase::InitDisplay()
     BeforeDisplayInit();
     FreeAllImagesNativeData();
     const int result = mDisplay->Init(mWindow.get(), mIsPhysWindowed);
+    // Making the display may have replaced the window system's window behind the same window.
+    platform::crash::set_application_window(mWindow ? mWindow->native() : nullptr);
     WriteDemoModeRecord(mDisplay->GetRefreshRate());
     if (result != AppDisplay::RESULT_OK)
         return result;

@@ -6,6 +6,7 @@
 #include "engine/misc/StringUtils.h"
 #include "engine/widget/WidgetManager.h"
 #include "platform/system/clock.h"
+#include "platform/system/message_box.h"
 #include "platform/window/cursor.h"
 #include "platform/window/window.h"
 
@@ -155,6 +156,8 @@ void ZestyAppBase::WindowProc(int window, const platform::WindowMessage& message
             defaultAction();
         return;
     case msg::EndSession:
+        // Nobody is left to answer the questions a normal end asks.
+        platform::end_message_boxes();
         Shutdown();
         defaultAction();
         return;

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core ccache mold
   librsvg2-dev libcairo2-dev wamerican
-  xvfb openbox xdotool imagemagick
+  xvfb openbox x11-utils xdotool imagemagick
 )
 
 missing=()

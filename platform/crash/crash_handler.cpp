@@ -9,6 +9,7 @@
 #include <ctime>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -87,6 +88,8 @@ struct Prepared {
     std::atomic<bool> application{false};
     std::atomic<RecordingSaver> saver{nullptr};
     std::atomic<ApplicationHider> hider{nullptr};
+    std::atomic<std::uint64_t> window{0};
+    int show_timeout_ms = 5000;
     char report[kReportSize];
     char maps[kMapsSize];
     char scratch[kTextSize];
@@ -272,17 +275,63 @@ void put_info(Out& out, int slot)
     out.put(text + rest, length - rest);
 }
 
-void run_reporter()
+// Waits for the reporter while its report is on the screen. The reporter says so on the
+// pipe, or ends (closing it); one that says nothing within the time is left running and
+// the crashed program goes on to end.
+void wait_for_reporter(pid_t child, int shown)
+{
+    const std::uint32_t start = signal_safe_tick();
+    bool wait = true;
+    for (;;) {
+        const std::uint32_t spent = signal_safe_tick() - start;
+        if (spent >= static_cast<std::uint32_t>(g.show_timeout_ms)) {
+            wait = false;
+            break;
+        }
+        pollfd ready{shown, POLLIN, 0};
+        const int n = ::poll(&ready, 1, g.show_timeout_ms - static_cast<int>(spent));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0) {
+            wait = false;
+            break;
+        }
+        if (n < 0)
+            break;
+        char byte = 0;
+        if (::read(shown, &byte, 1) < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    ::close(shown);
+    int status = 0;
+    while (wait && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+void run_reporter(int shown_read, int shown_write)
 {
     if (g.handover_path[0] == '\0' || g.program[0] == '\0')
         return;
     const pid_t child = ::_Fork();
     if (child == 0) {
+        // Only the pipe's writing end goes to the reporter.
+        if (shown_write >= 0)
+            ::fcntl(shown_write, F_SETFD, 0);
         ::execve(g.program, g.argv, environ);
         ::_exit(127);
     }
-    if (child < 0)
+    if (shown_write >= 0)
+        ::close(shown_write);
+    if (child < 0) {
+        if (shown_read >= 0)
+            ::close(shown_read);
         return;
+    }
+    if (shown_read >= 0) {
+        wait_for_reporter(child, shown_read);
+        return;
+    }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
@@ -393,6 +442,19 @@ void on_signal(int signal, siginfo_t* info, void* context)
         head.put(g.application.load() ? "\napp=1\ncrashfile=" : "\napp=0\ncrashfile=");
         put_escaped(head, g.report_path);
         head.put("\n");
+        int shown[2] = {-1, -1};
+        if (::pipe2(shown, O_CLOEXEC) != 0)
+            shown[0] = shown[1] = -1;
+        if (shown[1] >= 0) {
+            head.put("shown=");
+            head.dec(static_cast<std::uint64_t>(shown[1]), 1);
+            head.put("\n");
+        }
+        if (const std::uint64_t window = g.window.load()) {
+            head.put("window=");
+            head.hex(window, 1);
+            head.put("\n");
+        }
         const int slot = g.handover_active.load();
         head.put(g.handover[slot], g.handover_length[slot]);
         head.put("report\n");
@@ -401,9 +463,14 @@ void on_signal(int signal, siginfo_t* info, void* context)
         const int fd = ::open(g.handover_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             const bool ok = write_all(fd, g.scratch, head.n) && write_all(fd, g.report, report_length);
-            if (::close(fd) == 0 && ok)
-                run_reporter();
+            if (::close(fd) == 0 && ok) {
+                run_reporter(shown[0], shown[1]);
+                shown[0] = shown[1] = -1;
+            }
         }
+        for (const int end : shown)
+            if (end >= 0)
+                ::close(end);
     }
 
     ::signal(signal, SIG_DFL);
@@ -633,6 +700,7 @@ bool install(const Config& config)
         !copy_text(g.program, kPathSize, config.reporter_program) ||
         !copy_text(g.argument, sizeof g.argument, config.reporter_argument + config.handover_path))
         return false;
+    g.show_timeout_ms = config.show_timeout_ms > 0 ? config.show_timeout_ms : 0;
     g.argv[0] = g.program;
     g.argv[1] = g.argument;
     g.argv[2] = nullptr;
@@ -733,6 +801,15 @@ void set_application_hider(ApplicationHider hider)
 {
     g.hider = hider;
 }
+
+namespace detail {
+
+void set_window_id(std::uint64_t id)
+{
+    g.window = id;
+}
+
+} // namespace detail
 
 std::string self_program()
 {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+struct SDL_Window;
+
 namespace platform::crash {
 
 // The fatal-signal catcher. install() prepares everything the handler needs (an
@@ -11,7 +13,9 @@ namespace platform::crash {
 // backtrace), so the handler itself allocates nothing and takes no lock: it writes the
 // report file, lets a registered saver store a running recording, writes the hand-over
 // file, runs the reporter program and waits for it, then lets the signal kill the
-// process with its default action.
+// process with its default action. The wait is for as long as the report is on the
+// screen; a reporter that has not shown it within show_timeout_ms is left to itself and
+// the process ends all the same.
 
 // Saves a running recording; fills path (NUL-terminated, at most size bytes) and
 // returns true when one was saved. Called inside the signal handler: it must be
@@ -23,6 +27,7 @@ struct Config {
     std::string handover_path;     // what the reporter reads; empty: no reporter
     std::string reporter_program;  // run with reporter_argument + handover_path
     std::string reporter_argument; // e.g. "--crash-reporter="
+    int show_timeout_ms = 5000;    // how long the report may take to come up
 };
 
 // The code a signal is reported with, from its number, si_code and whether the fault
@@ -62,6 +67,22 @@ void set_recording_saver(RecordingSaver saver);
 // be async-signal-safe.
 using ApplicationHider = void (*)();
 void set_application_hider(ApplicationHider hider);
+
+// The application's main window (null for none). The hand-over names it, so that the
+// reporter can take the crashed program's frozen picture off the screen.
+void set_application_window(SDL_Window* window);
+
+// For the reporter. The hand-over's "shown" line names the pipe on which the crashed
+// program waits: report_shown tells it that the report is on the screen (and closes it;
+// a descriptor that is no pipe is left alone). withdraw_window takes the crashed
+// program's window (the hand-over's "window" line) off the screen, through the display
+// connection of the reporter's own window; false when that cannot be done.
+void report_shown(int fd);
+bool withdraw_window(SDL_Window* own, std::uint64_t window);
+
+namespace detail {
+void set_window_id(std::uint64_t id);
+} // namespace detail
 
 // The program's own path (/proc/self/exe resolved).
 std::string self_program();

@@ -4,10 +4,16 @@
 
 #include <SDL.h>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
 
 namespace platform {
@@ -18,6 +24,63 @@ std::mutex box_mutex;
 std::function<int(const MessageBoxRequest&)> box_handler;
 SDL_Window* box_owner = nullptr;
 bool box_headless = false;
+
+// The system's box may run in a child process of the thread that shows it, which waits
+// for it whatever signal comes. Ending the boxes ends that child: the children the
+// thread had before the box are noted, so that only the box's own is ended.
+constexpr int kMaxChildren = 64;
+std::atomic<bool> boxes_ended{false};
+std::atomic<long> box_thread{0};
+long children_before[kMaxChildren];
+int children_before_count = 0;
+
+// The children of a thread, as the kernel lists them; async-signal-safe. Returns the count.
+int thread_children(long thread, long* out, int capacity)
+{
+    char path[64] = "/proc/self/task/";
+    std::size_t n = std::strlen(path);
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + thread % 10);
+        thread /= 10;
+    } while (thread > 0 && count < 20);
+    while (count > 0)
+        path[n++] = digits[--count];
+    std::memcpy(path + n, "/children", 10);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[1024];
+    std::size_t length = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, text + length, sizeof text - 1 - length);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        length += static_cast<std::size_t>(got);
+        if (length == sizeof text - 1)
+            break;
+    }
+    ::close(fd);
+    int found = 0;
+    long pid = 0;
+    bool digit_seen = false;
+    for (std::size_t i = 0; i <= length; ++i) {
+        const char c = i < length ? text[i] : ' ';
+        if (c >= '0' && c <= '9') {
+            pid = pid * 10 + (c - '0');
+            digit_seen = true;
+        } else {
+            if (digit_seen && found < capacity)
+                out[found++] = pid;
+            pid = 0;
+            digit_seen = false;
+        }
+    }
+    return found;
+}
 
 bool window_system_missing()
 {
@@ -56,7 +119,7 @@ int show_message_box(const MessageBoxRequest& request)
     }
     if (handler)
         return handler(request);
-    if (headless)
+    if (headless || boxes_ended.load())
         return to_stderr(request);
 
     std::vector<SDL_MessageBoxButtonData> buttons;
@@ -101,12 +164,37 @@ int show_message_box(const MessageBoxRequest& request)
     data.numbuttons = static_cast<int>(buttons.size());
     data.buttons = buttons.data();
     int chosen = -1;
-    if (SDL_ShowMessageBox(&data, &chosen) != 0)
+    const long thread = ::syscall(SYS_gettid);
+    children_before_count = thread_children(thread, children_before, kMaxChildren);
+    box_thread = thread;
+    // An end that came while the box was being prepared found nothing to close.
+    const int shown = boxes_ended.load() ? -1 : SDL_ShowMessageBox(&data, &chosen);
+    box_thread = 0;
+    if (boxes_ended.load())
+        return to_stderr(request);
+    if (shown != 0)
         return to_stderr(request);
     // Closing the box without a button counts as its escape answer.
     if (chosen < 0)
         return buttons.size() > 1 ? buttons.back().buttonid : buttons.front().buttonid;
     return chosen;
+}
+
+void end_message_boxes() noexcept
+{
+    boxes_ended = true;
+    const long thread = box_thread.load();
+    if (thread == 0)
+        return;
+    long children[kMaxChildren];
+    const int count = thread_children(thread, children, kMaxChildren);
+    for (int i = 0; i < count; ++i) {
+        bool earlier = false;
+        for (int j = 0; j < children_before_count && !earlier; ++j)
+            earlier = children_before[j] == children[i];
+        if (!earlier)
+            ::kill(static_cast<pid_t>(children[i]), SIGKILL);
+    }
 }
 
 void set_message_box_handler(std::function<int(const MessageBoxRequest&)> handler)

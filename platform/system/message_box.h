@@ -29,6 +29,13 @@ struct MessageBoxRequest {
 // of a box.
 int show_message_box(const MessageBoxRequest& request);
 
+// The session is ending (a signal, or the system ending the session): nobody will answer.
+// The box on the screen closes with its default answer (Ok or Yes), and every later
+// request is answered so at once, its caption and text going to standard error (a test's
+// handler still gets them).
+// Async-signal-safe; it lasts for the rest of the process.
+void end_message_boxes() noexcept;
+
 // Replaces the box for tests: every request goes to the handler instead. An empty
 // handler restores the real box.
 void set_message_box_handler(std::function<int(const MessageBoxRequest&)> handler);

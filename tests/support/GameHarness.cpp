@@ -67,6 +67,11 @@ std::string packed_game_folder()
 #endif
 }
 
+std::string program_path()
+{
+    return LEXORB_PROGRAM;
+}
+
 GameSandbox::GameSandbox(const std::string& source_folder) : game_folder_(dir_.file("game"))
 {
     fs::copy(source_folder, game_folder_, fs::copy_options::recursive);

@@ -26,6 +26,9 @@ struct GameStart;
 
 namespace gametest {
 
+// The built program.
+std::string program_path();
+
 // The small hand-written game folder under tests/data/game.
 std::string fixture_game_folder();
 // The packed game folder the build assembles ("main.pak", the configuration and the

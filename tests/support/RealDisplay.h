@@ -1,0 +1,481 @@
+#pragma once
+// The built program in a real X window, as a person meets it: a virtual X server of the
+// test's own (Xvfb, on a display number the server picks itself, with or without the
+// openbox window manager), the program run on it in a game sandbox, and the X tools
+// (xdotool, xprop, ImageMagick's import) to look at it and click. Every process started
+// here is ended with its object, and every wait has a time limit.
+#include "support/GameHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <poll.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace realdisplay {
+
+using Clock = std::chrono::steady_clock;
+
+inline double seconds_since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Polls until the condition holds or the time is up; whether it held.
+inline bool wait_until(double seconds, const std::function<bool()>& condition, int poll_ms = 50)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    for (;;) {
+        if (condition())
+            return true;
+        if (Clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(poll_ms));
+    }
+}
+
+inline bool tool_available(const char* path)
+{
+    return ::access(path, X_OK) == 0;
+}
+
+// The environment of this process with the given variables replaced.
+inline std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& set)
+{
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        bool replaced = false;
+        for (const auto& [key, value] : set)
+            replaced = replaced || key == name;
+        if (!replaced)
+            result.push_back(text);
+    }
+    for (const auto& [key, value] : set)
+        result.push_back(key + "=" + value);
+    return result;
+}
+
+// Starts a program in a process group of its own (so that it and whatever it starts can
+// be ended together), its output into output_path (or /dev/null), in folder (or here).
+inline pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                   const std::string& folder = {}, const std::string& output_path = {}, int keep_fd = -1)
+{
+    std::vector<std::string> args = arguments;
+    std::vector<std::string> env = environment;
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        // The signals as a session gives them, whatever this test's runner ignores or blocks.
+        for (const int signal : {SIGHUP, SIGINT, SIGTERM, SIGPIPE})
+            ::signal(signal, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(output_path.empty() ? "/dev/null" : output_path.c_str(),
+                               O_WRONLY | O_CREAT | O_APPEND, 0644);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        for (int fd = 3; fd < 1024; ++fd)
+            if (fd != keep_fd)
+                ::close(fd);
+        if (!folder.empty() && ::chdir(folder.c_str()) != 0)
+            ::_exit(127);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    if (pid > 0)
+        ::setpgid(pid, pid);
+    return pid;
+}
+
+// Whether a process has ended: reaped here, gone, or a zombie whose parent has not yet
+// taken it.
+inline bool process_gone(pid_t pid)
+{
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid)
+        return true;
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return true;
+    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+    const int fd = ::open(stat.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    char text[512] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    const char* close = n > 0 ? std::strrchr(text, ')') : nullptr;
+    return close && close[1] == ' ' && close[2] == 'Z';
+}
+
+// The processes whose parent is pid.
+inline std::vector<pid_t> children_of(pid_t parent)
+{
+    std::vector<pid_t> result;
+    const std::string folder = "/proc/" + std::to_string(parent) + "/task";
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string text = testsupport::read_file(task.path().string() + "/children");
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            const auto end = text.find(' ', pos);
+            const std::string number = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+            if (!number.empty())
+                result.push_back(static_cast<pid_t>(std::atoi(number.c_str())));
+            if (end == std::string::npos)
+                break;
+            pos = end + 1;
+        }
+    }
+    return result;
+}
+
+// Ends a process group started by spawn and reaps its leader.
+inline void end_group(pid_t& pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid = -1;
+}
+
+struct ToolRun {
+    int status = -1; // exit code; -1 when it did not end in time or could not run
+    std::string output;
+};
+
+// Runs an X tool to its end (at most timeout_s) and collects its standard output.
+inline ToolRun run_tool(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                        double timeout_s = 20)
+{
+    ToolRun result;
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return result;
+    std::vector<std::string> args = arguments;
+    std::vector<std::string> env = environment;
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        ::dup2(ends[1], 1);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 2);
+        for (int fd = 3; fd < 1024; ++fd)
+            ::close(fd);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    if (pid < 0) {
+        ::close(ends[0]);
+        return result;
+    }
+    const auto end = Clock::now() + std::chrono::milliseconds(static_cast<long long>(timeout_s * 1000));
+    char buffer[65536];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0)
+            break;
+        pollfd ready{ends[0], POLLIN, 0};
+        const int n = ::poll(&ready, 1, static_cast<int>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        result.output.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(ends[0]);
+    bool ended = wait_until(std::max(0.0, std::chrono::duration<double>(end - Clock::now()).count()),
+                            [&] {
+                                int status = 0;
+                                const pid_t done = ::waitpid(pid, &status, WNOHANG);
+                                if (done == pid)
+                                    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                                return done == pid;
+                            },
+                            10);
+    if (!ended) {
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        result.status = -1;
+    }
+    return result;
+}
+
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Pixels as the screen shows them: 8-bit red, green, blue, rows top down.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    std::uint32_t at(int x, int y) const
+    {
+        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+        return static_cast<std::uint32_t>(rgb[i]) << 16 | static_cast<std::uint32_t>(rgb[i + 1]) << 8 | rgb[i + 2];
+    }
+};
+
+// A virtual X server of its own, with openbox when asked, and its own homes for the
+// tools, so that nothing of a person's session is read or written.
+class XServer {
+public:
+    static constexpr const char* kXvfb = "/usr/bin/Xvfb";
+    static constexpr const char* kOpenbox = "/usr/bin/openbox";
+    static constexpr const char* kXdotool = "/usr/bin/xdotool";
+    static constexpr const char* kXprop = "/usr/bin/xprop";
+    static constexpr const char* kImport = "/usr/bin/import";
+
+    // Empty when every tool is there, else the first one missing.
+    static std::string missing_tool(bool window_manager)
+    {
+        for (const char* tool : {kXvfb, kXdotool, kXprop, kImport})
+            if (!tool_available(tool))
+                return tool;
+        if (window_manager && !tool_available(kOpenbox))
+            return kOpenbox;
+        return {};
+    }
+
+    XServer(bool window_manager, int width = 1024, int height = 768)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0) {
+            error_ = "pipe failed";
+            return;
+        }
+        const std::string fd = std::to_string(ready[1]);
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        server_ = spawn({kXvfb, "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", screen},
+                        environment_with({}), {}, {}, ready[1]);
+        ::close(ready[1]);
+        std::string number;
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        while (Clock::now() < end) {
+            pollfd poll_fd{ready[0], POLLIN, 0};
+            const int n = ::poll(&poll_fd, 1, 1000);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0)
+                continue;
+            char c = 0;
+            if (n < 0 || ::read(ready[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        ::close(ready[0]);
+        if (number.empty()) {
+            error_ = "Xvfb did not start";
+            return;
+        }
+        display_ = ":" + number;
+        if (!window_manager)
+            return;
+        wm_ = spawn({kOpenbox, "--sm-disable"}, tool_environment(), home_.path(), home_.file("openbox.log"));
+        // Running once it names itself on the root window.
+        const bool up = wait_until(30, [&] {
+            return run_tool({kXprop, "-root", "_NET_SUPPORTING_WM_CHECK"}, tool_environment()).output.find("window id") !=
+                   std::string::npos;
+        }, 100);
+        if (!up)
+            error_ = "openbox did not start";
+    }
+    ~XServer()
+    {
+        end_group(wm_);
+        end_group(server_);
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    const std::string& error() const { return error_; }
+    const std::string& display() const { return display_; }
+
+    // The tools' environment: the display, and homes of their own.
+    std::vector<std::string> tool_environment() const
+    {
+        return environment_with({{"DISPLAY", display_}, {"HOME", home_.path()}, {"XDG_CONFIG_HOME", home_.file("config")},
+                                 {"XDG_DATA_HOME", home_.file("data")}, {"XDG_CACHE_HOME", home_.file("cache")}});
+    }
+    ToolRun tool(std::vector<std::string> arguments) const { return run_tool(arguments, tool_environment()); }
+
+    // The viewable windows (mapped, and their parents too) whose name matches the pattern.
+    std::vector<std::string> visible_windows(const std::string& name_pattern) const
+    {
+        const ToolRun run = tool({kXdotool, "search", "--onlyvisible", "--name", name_pattern});
+        std::vector<std::string> ids;
+        std::size_t pos = 0;
+        while (pos < run.output.size()) {
+            const auto end = run.output.find('\n', pos);
+            const std::string line = run.output.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+            if (!line.empty())
+                ids.push_back(line);
+            if (end == std::string::npos)
+                break;
+            pos = end + 1;
+        }
+        return ids;
+    }
+
+    // A window's size, and its place as xdotool reports it (with a window manager, the
+    // frame's); false when it cannot be read.
+    bool geometry(const std::string& window, Rect& out) const
+    {
+        const ToolRun run = tool({kXdotool, "getwindowgeometry", "--shell", window});
+        if (run.status != 0)
+            return false;
+        const auto value = [&](const std::string& key) {
+            const auto at = run.output.find(key + "=");
+            return at == std::string::npos ? -1 : std::atoi(run.output.c_str() + at + key.size() + 1);
+        };
+        out = Rect{value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+        return out.width > 0 && out.height > 0;
+    }
+
+    // The whole screen as a person sees it, written as a PNG too when png_path is given.
+    bool screenshot(Picture& out, const std::string& png_path = {}) const
+    {
+        const std::string raw = home_.file("screen.rgb");
+        if (tool({kImport, "-silent", "-window", "root", "-depth", "8", "rgb:" + raw}).status != 0)
+            return false;
+        const ToolRun size = tool({kXdotool, "getdisplaygeometry"});
+        out.width = std::atoi(size.output.c_str());
+        const auto space = size.output.find(' ');
+        out.height = space == std::string::npos ? 0 : std::atoi(size.output.c_str() + space + 1);
+        const std::string bytes = testsupport::read_file(raw);
+        if (out.width <= 0 || out.height <= 0 ||
+            bytes.size() != static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 3)
+            return false;
+        out.rgb.assign(bytes.begin(), bytes.end());
+        if (!png_path.empty()) {
+            std::filesystem::create_directories(std::filesystem::path(png_path).parent_path());
+            if (tool({kImport, "-silent", "-window", "root", png_path}).status != 0)
+                return false;
+        }
+        return true;
+    }
+
+    // A click at a point of a window's client area.
+    void click(const std::string& window, int x, int y) const
+    {
+        tool({kXdotool, "mousemove", "--window", window, "--sync", std::to_string(x), std::to_string(y)});
+        tool({kXdotool, "click", "1"});
+    }
+    // Keys to the window with the input focus, such as "alt+F4".
+    void key(const std::string& keys) const { tool({kXdotool, "key", keys}); }
+
+private:
+    testsupport::TempDir home_;
+    std::string error_;
+    std::string display_;
+    pid_t server_ = -1;
+    pid_t wm_ = -1;
+};
+
+// The built program on the server, in the sandbox's game folder, with the sandbox's
+// homes and a run-time folder of its own (the single-instance lock of another copy then
+// does not stop it), and the dummy sound driver. Ends with everything it started.
+class GameProcess {
+public:
+    GameProcess(const XServer& server, const gametest::GameSandbox& sandbox, const std::vector<std::string>& arguments)
+        : output_(sandbox.game_folder() + "/../program-output.txt")
+    {
+        std::filesystem::create_directories(sandbox.data_home());
+        std::filesystem::create_directories(sandbox.config_home());
+        std::filesystem::create_directories(sandbox.runtime_dir());
+        ::chmod(sandbox.runtime_dir().c_str(), 0700);
+        std::vector<std::string> argv{gametest::program_path()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        // SDL's X11 driver talks to the session bus, whose library keeps a block it never
+        // frees; the leak check of a sanitizer build would count it against the program.
+        const std::string suppressions = sandbox.game_folder() + "/../leaks.supp";
+        testsupport::write_file(suppressions, "leak:libdbus-1.so\n");
+        pid_ = spawn(argv,
+                     environment_with({{"DISPLAY", server.display()}, {"HOME", sandbox.data_home()},
+                                       {"XDG_DATA_HOME", sandbox.data_home()}, {"XDG_CONFIG_HOME", sandbox.config_home()},
+                                       {"XDG_RUNTIME_DIR", sandbox.runtime_dir()}, {"SDL_AUDIODRIVER", "dummy"},
+                                       {"SDL_VIDEODRIVER", "x11"}, {"LSAN_OPTIONS", "suppressions=" + suppressions}}),
+                     sandbox.game_folder(), output_);
+        group_ = pid_;
+    }
+    ~GameProcess()
+    {
+        if (group_ > 0)
+            ::kill(-group_, SIGKILL);
+        end_group(pid_);
+    }
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    std::string output() const { return testsupport::read_file(output_); }
+    // Whether the program has ended; its wait status goes to status.
+    bool ended(int* status = nullptr)
+    {
+        if (ended_) {
+            if (status)
+                *status = status_;
+            return true;
+        }
+        if (pid_ > 0 && ::waitpid(pid_, &status_, WNOHANG) == pid_) {
+            ended_ = true;
+            if (status)
+                *status = status_;
+            pid_ = -1;
+        }
+        return ended_;
+    }
+
+private:
+    std::string output_;
+    pid_t pid_ = -1;
+    pid_t group_ = -1;
+    bool ended_ = false;
+    int status_ = 0;
+};
+
+} // namespace realdisplay
