@@ -6,6 +6,8 @@
 #include "game/app/Options.h"
 #include "game/core/EventsManager.h"
 #include "game/core/Game.h"
+#include "platform/system/files.h"
+#include "platform/system/single_instance.h"
 #include "platform/window/window.h"
 #include "tinbox/MusicPlayer.h"
 #include "tinbox/gui/ScreenSystem.h"
@@ -18,6 +20,9 @@ namespace quarn::lexorb {
 namespace {
 
 App* current_app = nullptr;
+
+// "lexorb.lock" and the notification pipe "lexorb.notify" in the profiles folder.
+const char* const profiles_lock_name = "lexorb";
 
 Zesty::MemoryImage* cursor_picture(const tinbox::Skin& skin, const char* id)
 {
@@ -65,6 +70,8 @@ App::~App()
     music_player_.reset();
     user_manager_.reset();
     screen_system_.reset();
+    // Last: the profile manager has saved.
+    profiles_lock_.reset();
     if (current_app == this)
         current_app = nullptr;
 }
@@ -111,7 +118,22 @@ bool App::UpdateOnce()
         }
     }
     music_player_->update();
+    // A later copy on the same profiles folder hands over here, whatever its run-time folder.
+    std::uint32_t wparam = 0, lparam = 0;
+    while (profiles_lock_ && profiles_lock_->poll(wparam, lparam))
+        NotifyMessage(wparam, lparam);
     return tinbox::App::UpdateOnce();
+}
+
+App::ProfilesLock App::lock_profiles(const std::string& folder)
+{
+    platform::make_folders(folder);
+    auto lock = std::make_unique<platform::SingleInstance>(profiles_lock_name, folder);
+    if (lock->is_first()) {
+        profiles_lock_ = std::move(lock);
+        return ProfilesLock::held;
+    }
+    return lock->notify_first(0, 0) ? ProfilesLock::handed_over : ProfilesLock::in_use;
 }
 
 void App::CloseRequested()
