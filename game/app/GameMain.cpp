@@ -120,8 +120,10 @@ void run_start(App& app, GameStart& start)
         start.handed_over = true;
         return;
     case App::ProfilesLock::in_use:
-        throw StartFailure(profiles, "the player files are in use by another copy of the game that cannot be "
-                                     "brought forward (on another machine, say); close it and start again");
+        // Lines of their own: a message box does not wrap them.
+        throw StartFailure(profiles, "\nthe player files are in use by another copy of the game,\n"
+                                     "which cannot be brought forward (on another machine, say).\n"
+                                     "Close it, then start the game again.");
     }
     // Saves of player files that an earlier run left cut short, before anything is saved.
     platform::remove_stale_save_temporaries(profiles, false);

@@ -141,8 +141,8 @@ TEST_F(SharedPlayerFiles, ACopyThatCannotHandOverSaysSoAndWritesNothing)
     const ProgramRun run = run_program(sandbox, {}, 60);
     ::close(held);
     EXPECT_EQ(run.exit_code, 1) << run.output;
-    EXPECT_NE(run.output.find("The game cannot start: " + profiles + ": the player files are in use by another copy"),
-              std::string::npos)
+    EXPECT_NE(run.output.find("The game cannot start: " + profiles + ":"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("the player files are in use by another copy of the game"), std::string::npos)
         << run.output;
     EXPECT_EQ(files_of(profiles), before) << "the copy wrote to the player files";
 }
