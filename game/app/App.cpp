@@ -7,6 +7,8 @@
 #include "game/app/SaveFailureNotice.h"
 #include "game/core/EventsManager.h"
 #include "game/core/Game.h"
+#include "platform/system/files.h"
+#include "platform/system/single_instance.h"
 #include "platform/window/window.h"
 #include "tinbox/MusicPlayer.h"
 #include "tinbox/gui/ScreenSystem.h"
@@ -20,6 +22,9 @@ namespace quarn::lexorb {
 namespace {
 
 App* current_app = nullptr;
+
+// "lexorb.lock" and the notification pipe "lexorb.notify" in the profiles folder.
+const char* const profiles_lock_name = "lexorb";
 
 Zesty::MemoryImage* cursor_picture(const tinbox::Skin& skin, const char* id)
 {
@@ -69,6 +74,8 @@ App::~App()
     music_player_.reset();
     user_manager_.reset();
     screen_system_.reset();
+    // Last: the profile manager has saved.
+    profiles_lock_.reset();
     if (current_app == this)
         current_app = nullptr;
 }
@@ -116,6 +123,10 @@ bool App::UpdateOnce()
     }
     show_save_failure();
     music_player_->update();
+    // A later copy on the same profiles folder hands over here, whatever its run-time folder.
+    std::uint32_t wparam = 0, lparam = 0;
+    while (profiles_lock_ && profiles_lock_->poll(wparam, lparam))
+        NotifyMessage(wparam, lparam);
     return tinbox::App::UpdateOnce();
 }
 
@@ -134,6 +145,17 @@ void App::show_save_failure()
     save_failed_screen_ = seams_.create_save_failed_screen(*failure);
     if (save_failed_screen_)
         screen_system_->push_modal_screen(save_failed_screen_.get());
+}
+
+App::ProfilesLock App::lock_profiles(const std::string& folder)
+{
+    platform::make_folders(folder);
+    auto lock = std::make_unique<platform::SingleInstance>(profiles_lock_name, folder);
+    if (lock->is_first()) {
+        profiles_lock_ = std::move(lock);
+        return ProfilesLock::held;
+    }
+    return lock->notify_first(0, 0) ? ProfilesLock::handed_over : ProfilesLock::in_use;
 }
 
 void App::CloseRequested()

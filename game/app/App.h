@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class SingleInstance;
+}
+
 namespace quarn::tinbox {
 class MusicPlayer;
 class ScreenSystem;
@@ -78,12 +82,29 @@ public:
     // Empties the music play list, so that the music stays off.
     void clear_music();
 
+    // What taking the lock of the profiles folder gave.
+    enum class ProfilesLock {
+        // This copy holds it (or the folder takes no lock, and nothing can be told).
+        held,
+        // Another copy holds it and was told to come forward: this one ends.
+        handed_over,
+        // Another copy holds it and cannot be reached (another machine sharing the
+        // folder, say): this one must not write there.
+        in_use,
+    };
+    // Takes the lock that keeps two copies of the game from writing one profiles folder
+    // at once: a lock file in the folder itself (made when missing), whatever run-time
+    // folder each copy has. Held until the application goes; a later copy's
+    // notification then reaches this one as the single-instance one does.
+    ProfilesLock lock_profiles(const std::string& folder);
+
 private:
     Game* active_game();
     void run_shutdown_handler();
     void show_save_failure();
 
     GameSeams seams_;
+    std::unique_ptr<platform::SingleInstance> profiles_lock_;
     std::unique_ptr<tinbox::ScreenSystem> screen_system_;
     std::unique_ptr<ProfileGameSource> user_manager_;
     std::unique_ptr<tinbox::MusicPlayer> music_player_;

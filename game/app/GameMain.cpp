@@ -93,9 +93,6 @@ void load_music(App& app)
 
 void run_start(App& app, GameStart& start)
 {
-    // Saves of player files that an earlier run left cut short, before anything is saved.
-    platform::remove_stale_save_temporaries(platform::native_path(profiles_dir()), false);
-
     app.mWidth = 800;
     app.mHeight = 600;
     app.mAutoEnable3D = true;
@@ -112,6 +109,24 @@ void run_start(App& app, GameStart& start)
     app.Init();
     if (!app.init_succeeded())
         log_text(game_log(), "The developer property file could not be read") << '\n';
+
+    // Two copies never write one profiles folder at once, whatever run-time folder each
+    // has: a later copy hands over to the first, or says so and writes nothing.
+    const std::string profiles = platform::native_path(profiles_dir());
+    switch (app.lock_profiles(profiles)) {
+    case App::ProfilesLock::held:
+        break;
+    case App::ProfilesLock::handed_over:
+        start.handed_over = true;
+        return;
+    case App::ProfilesLock::in_use:
+        // Lines of their own: a message box does not wrap them.
+        throw StartFailure(profiles, "\nthe player files are in use by another copy of the game,\n"
+                                     "which cannot be brought forward (on another machine, say).\n"
+                                     "Close it, then start the game again.");
+    }
+    // Saves of player files that an earlier run left cut short, before anything is saved.
+    platform::remove_stale_save_temporaries(profiles, false);
 
     load_window_icon(app);
     app.CreateAppWindow();
@@ -192,7 +207,7 @@ void finish_game(App& app, GameStart& start)
     if (start.screens)
         start.screens->release();
     // A start-up that failed never applied the options; the player's choice stays.
-    if (start.exit_code == 0)
+    if (start.exit_code == 0 && !start.handed_over)
         set_full_screen_option(!app.mIsWindowed);
     if (failed_late)
         start.exit_code = 1;
@@ -216,7 +231,10 @@ int game_main(int argc, const char* const* argv)
         App::set_instance(&app);
         app.SetCommandLine(argc, argv);
         GameStart start = start_game(app);
-        if (start.exit_code == 0) {
+        // As a later copy on the same run-time folder does: it ends at once, writing nothing.
+        if (start.handed_over)
+            app.Terminate(0);
+        if (start.exit_code == 0 && !start.handed_over) {
             if (start.screens)
                 app.Run();
             else

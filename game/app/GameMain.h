@@ -20,6 +20,9 @@ inline constexpr const char* no_screens_message =
 struct GameStart {
     // 1 after a start-up failure, which has been reported by then.
     int exit_code = 0;
+    // Another copy of the game holds the profiles folder and was told to come forward:
+    // this one ends at once with 0, writing nothing.
+    bool handed_over = false;
     // Null when there is no screen to start with.
     std::unique_ptr<StartScreens> screens;
 };
@@ -29,6 +32,9 @@ struct GameStart {
 // the language, skin, texts and resources, the options, the title, the first screen and
 // the music list. A missing or unreadable language, skin, text or resources file, or a
 // resource group that does not load, is reported with the file and the reader's error.
+// The profiles folder is locked first after the application's own start-up: while
+// another copy holds it, the start hands over to that copy, or, when it cannot be
+// reached, fails saying so; either way nothing is written there.
 GameStart start_game(App& app);
 // What game_main does after the main loop: releases the start screens, keeps the
 // screen mode in the options, clears the application pointer and the cell image cache.

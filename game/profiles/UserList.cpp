@@ -149,17 +149,27 @@ std::shared_ptr<User> UserList::create(const std::string& name)
         return nullptr;
     }
     next_id_ = number == largest ? 0 : number + 1;
-    // A profile that "users.id" does not list would be lost at the next start: without
-    // the list written, the profile is not made.
-    if (!save()) {
-        drop_entry(entries_.end() - 1);
-        next_id_ = kept_next_id;
-        log_text(game_log(), "The profile \"") << name << "\" cannot be made: " << users_path()
-                                               << " cannot be written\n";
-        return nullptr;
-    }
     auto user = std::make_shared<User>();
     user->name = name;
+    // The profile's file is written before the list names it: a list entry whose file
+    // was never written (a crash before the first save point, a full disk) is a player
+    // lost. Without the file or without the list written, the profile is not made.
+    const std::string file = path_of(entries_.back().second);
+    const auto undo = [&](const std::string& what) {
+        drop_entry(entries_.end() - 1);
+        next_id_ = kept_next_id;
+        log_text(game_log(), "The profile \"") << name << "\" cannot be made: " << what << " cannot be written\n";
+    };
+    if (!save_user(*user)) {
+        undo(file);
+        return nullptr;
+    }
+    if (!save()) {
+        // Nobody else's: its number was free.
+        delete_file(file.c_str());
+        undo(users_path());
+        return nullptr;
+    }
     return user;
 }
 
@@ -249,8 +259,11 @@ void UserList::set_current(const std::string& name)
     save();
 }
 
-bool UserList::save() const
+bool UserList::save()
 {
+    // What the damaged list held stays beside it, never written over.
+    if (!set_damaged_list_aside())
+        return false;
     return write_player_file(users_path(), "profile list", [&](io::OStream& out) {
         out.write(users_file_version);
         out.write(next_id_);
@@ -268,6 +281,9 @@ void UserList::load()
     const std::string path = users_path();
     if (!exists(path))
         return;
+    std::string fault;
+    entries_.clear();
+    names_.clear();
     try {
         io::IFStream in(path.c_str(), open_in, io::Stream::default_exceptions);
         std::int32_t version = 0;
@@ -280,20 +296,133 @@ void UserList::load()
         in.read_string(current);
         current_name_ = std::move(current);
         in.read(count);
-        entries_.clear();
-        names_.clear();
         for (std::int32_t i = 0; i < count; ++i) {
             std::string name;
             std::string file;
             in.read_string(name);
             in.read_string(file);
-            add_entry(std::move(name), std::move(file));
+            if (!add_entry(std::move(name), std::move(file)))
+                fault = "an entry names no profile file of the folder";
         }
+        // Bytes past the last entry: the count was damaged and entries went unread.
+        if (count < 0 || in.bytes_left() > 0)
+            fault = "it holds more than its entries";
         in.close();
     } catch (const std::exception& e) {
-        log_text(game_log(), "The profile list ") << path << " is damaged; " << entries_.size()
-                                                 << " profiles were read: " << e.what() << '\n';
+        fault = e.what();
     }
+    if (fault.empty())
+        fault = misnamed_entry();
+    if (fault.empty())
+        return;
+    log_text(game_log(), "The profile list ") << path << " is damaged (" << fault << "); " << entries_.size()
+                                             << " profiles were read from it\n";
+    rebuild();
+    damaged_ = true;
+}
+
+std::string UserList::misnamed_entry() const
+{
+    for (const auto& [name, file] : entries_) {
+        std::string stored;
+        if (read_profile_name(path_of(file), stored) && stored != name)
+            return "the entry \"" + name + "\" names the file " + file + " of \"" + stored + "\"";
+    }
+    return {};
+}
+
+bool UserList::read_profile_name(const std::string& path, std::string& name)
+{
+    // The version and the name lead every profile file.
+    try {
+        io::IFStream in(path.c_str(), open_in, io::Stream::default_exceptions);
+        std::int32_t version = 0;
+        in.read(version);
+        in.read_string(name);
+        return !name.empty();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void UserList::rebuild()
+{
+    // Every profile file holds its player's name: the list is made again from the files,
+    // so that no player whose file can be read is lost. First the entries read before
+    // the damage, in their order, under the name their file holds; then the folder's
+    // other profile files, in the order of their numbers; last the entries whose file is
+    // missing or cannot be read, under their listed name while it is free (the file's
+    // reader tells the player when one is chosen).
+    std::vector<Entry> read = std::move(entries_);
+    entries_.clear();
+    names_.clear();
+    std::vector<Entry> unsure;
+    for (auto& [name, file] : read) {
+        std::string stored;
+        if (!read_profile_name(path_of(file), stored))
+            unsure.emplace_back(std::move(name), std::move(file));
+        else if (names_.count(stored) == 0)
+            add_entry(std::move(stored), std::move(file));
+    }
+    const auto listed = [&](const std::string& file) {
+        const auto named = [&](const Entry& e) { return e.second == file; };
+        return std::any_of(entries_.begin(), entries_.end(), named) || std::any_of(unsure.begin(), unsure.end(), named);
+    };
+    std::vector<platform::FolderEntry> files;
+    platform::list_folder(platform::native_path(folder_), files);
+    std::vector<std::pair<std::int64_t, std::string>> numbered;
+    for (const platform::FolderEntry& f : files) {
+        if (f.is_folder || f.is_link || !is_profile_file_name(f.name) || listed(f.name))
+            continue;
+        const std::string number = f.name.substr(0, f.name.size() - 4);
+        // More digits than 64 bits hold come only by hand; such a name sorts last.
+        const bool fits = number.size() < 19;
+        numbered.emplace_back(fits ? std::stoll(number) : std::numeric_limits<std::int64_t>::max(), f.name);
+    }
+    std::sort(numbered.begin(), numbered.end());
+    for (auto& [number, file] : numbered) {
+        std::string stored;
+        if (!read_profile_name(path_of(file), stored))
+            continue;
+        if (names_.count(stored)) {
+            log_text(game_log(), "The profile file ") << path_of(file) << " of \"" << stored
+                                                     << "\" stays out of the list: the name is listed already\n";
+            continue;
+        }
+        log_text(game_log(), "The profile ") << path_of(file) << " of \"" << stored << "\" is listed again\n";
+        add_entry(std::move(stored), std::move(file));
+    }
+    for (auto& [name, file] : unsure)
+        if (names_.count(name) == 0)
+            add_entry(std::move(name), std::move(file));
+}
+
+bool UserList::take_damage_notice()
+{
+    const bool tell = damaged_ && !damage_told_;
+    damage_told_ = damage_told_ || damaged_;
+    return tell;
+}
+
+bool UserList::set_damaged_list_aside()
+{
+    if (!damaged_ || damaged_set_aside_)
+        return true;
+    // Gone meanwhile: nothing to keep.
+    if (!exists(users_path())) {
+        damaged_set_aside_ = true;
+        return true;
+    }
+    const std::string kept = keep_damaged_file(users_path());
+    if (kept.empty()) {
+        log_text(game_log(), "The damaged profile list ") << users_path()
+                                                         << " cannot be set aside; it is not written over\n";
+        return false;
+    }
+    damaged_set_aside_ = true;
+    damaged_kept_as_ = kept.substr(folder_.size() + 1);
+    log_text(game_log(), "The damaged profile list is kept as ") << kept << '\n';
+    return true;
 }
 
 UserListHolder::UserListHolder(std::string profiles_folder)

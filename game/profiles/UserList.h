@@ -52,10 +52,11 @@ public:
     explicit UserList(std::string profiles_folder);
 
     // A new default profile with the name, and its entry under the next number whose
-    // file does not exist yet (counting on from 0 past the largest); "users.id" is
-    // rewritten. The profile's file is first written by save_user. Null, with the list
-    // unchanged, when no entry could be made or "users.id" could not be written. The
-    // caller has checked that the name is new and not empty.
+    // file does not exist yet (counting on from 0 past the largest). The profile's file
+    // is written first, then "users.id", so the list never names a file that was never
+    // written. Null, with the list and the folder unchanged, when no entry could be made
+    // or either file could not be written. The caller has checked that the name is new
+    // and not empty.
     std::shared_ptr<User> create(const std::string& name);
     // The profile of the first entry with the name, read from its file, and why nothing
     // came when nothing did.
@@ -79,18 +80,41 @@ public:
     // The full path of a profile file name.
     std::string path_of(const std::string& file_name) const;
 
-    // Writes "users.id"; false (logged, the old file kept) when that failed.
-    bool save() const;
-    // Reads "users.id": a missing file leaves the list as it is, a damaged one keeps the
-    // entries read before the fault. An entry whose file is not a plain file name in
-    // the folder is dropped and logged.
+    // Writes "users.id"; false (logged, the old file kept) when that failed. A damaged
+    // list is set aside first, and without that nothing is written.
+    bool save();
+    // Reads "users.id": a missing file leaves the list as it is. An entry whose file is
+    // not a plain file name in the folder is dropped and logged. A damaged list (it
+    // cannot be read to its end, holds bytes past its entries, drops an entry, or names
+    // a profile file under another name than the file's own) is made again from the
+    // entries read and the folder's profile files, each of which holds its player's
+    // name; the damaged file stays until it is set aside.
     void load();
+
+    // Whether "users.id" was found damaged when it was read.
+    bool damaged() const { return damaged_; }
+    // Keeps the damaged "users.id" as "users.id.bad" (or a numbered ".bad" name) in the
+    // folder; done once, before the list is written. True when it is kept or there was
+    // nothing to keep; false (logged) when it could not be moved.
+    bool set_damaged_list_aside();
+    // The name the damaged list is kept under in the folder; empty before it is kept
+    // (and when it had gone before it could be).
+    const std::string& damaged_list_kept_as() const { return damaged_kept_as_; }
+    // True once, the first time it is asked after a damaged list was read: the player is
+    // told once.
+    bool take_damage_notice();
 
     // A profile file name as create makes it, "<n>.dat": a plain name in the folder.
     static bool is_profile_file_name(const std::string& name);
 
 private:
     const Entry* find(const std::string& name) const;
+    // The player's name a profile file holds; false when it cannot be read.
+    static bool read_profile_name(const std::string& path, std::string& name);
+    // The first entry whose file holds another player's name, described; empty when none.
+    std::string misnamed_entry() const;
+    // Makes the list again after damage (see load).
+    void rebuild();
     // Inserts the name unless it is refused; false when it was.
     bool add_entry(std::string name, std::string file_name);
     void drop_entry(std::vector<Entry>::const_iterator entry);
@@ -102,6 +126,10 @@ private:
     std::vector<Entry> entries_;
     Names names_;
     std::int32_t next_id_ = 0;
+    bool damaged_ = false;
+    bool damage_told_ = false;
+    bool damaged_set_aside_ = false;
+    std::string damaged_kept_as_;
 };
 
 // Owns the profile list, made (and so read) with the holder.

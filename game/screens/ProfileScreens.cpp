@@ -80,10 +80,26 @@ void SelectUserScreen::on_activate()
     if (!first_activation_)
         return;
     first_activation_ = false;
+    // The notice comes first; then the player chooses from the list made again.
+    if (tell_damaged_list())
+        return;
     if (list_.line_count() == 0)
         on_new();
     else if (select_current() && auto_select_)
         on_ok_button();
+}
+
+bool SelectUserScreen::tell_damaged_list()
+{
+    UserList& list = user_list();
+    if (!list.take_damage_notice())
+        return false;
+    // Sets the damaged file aside and writes the list made again.
+    list.save();
+    const std::string& kept = list.damaged_list_kept_as();
+    open_child(create_profile_unreadable_screen(ProfileTrouble::damaged_list, "",
+                                                kept.empty() ? list.users_path().substr(list.folder().size() + 1) : kept));
+    return true;
 }
 
 void SelectUserScreen::on_calculate()
@@ -309,9 +325,10 @@ ProfileUnreadableScreen::ProfileUnreadableScreen(ProfileTrouble trouble, const s
     TextArguments arguments;
     arguments.add("%profile%", profile_name.c_str());
     arguments.add("%file%", kept_file.c_str());
-    const char* const key = trouble == ProfileTrouble::damaged_file ? "/@damaged"
-                            : trouble == ProfileTrouble::data_set   ? "/@data_set"
-                                                                    : "/@not_created";
+    const char* const key = trouble == ProfileTrouble::damaged_file   ? "/@damaged"
+                            : trouble == ProfileTrouble::damaged_list ? "/@damaged_list"
+                            : trouble == ProfileTrouble::data_set     ? "/@data_set"
+                                                                      : "/@not_created";
     set_notice(s.text_with_args(unreadable_root + key, arguments));
 }
 

@@ -45,6 +45,9 @@ public:
     // had is dealt with by why: a missing file leaves the list, a damaged file (kept
     // aside by the list) and a game this data cannot rebuild are told in a notice.
     void on_ok_button();
+    // After a damaged list was read: sets it aside, writes the list made again and tells
+    // the player, once; false when there is nothing to tell.
+    bool tell_damaged_list();
     void on_new();
     void on_delete();
     void on_delete_answer(ConfirmResult result);
@@ -134,6 +137,9 @@ private:
 enum class ProfileTrouble {
     // Its file could not be read; it is kept aside under another name.
     damaged_file,
+    // The list of players was damaged: it is kept aside under another name, and the
+    // list was made again from the profile files.
+    damaged_list,
     // Its saved game does not fit this game's data; file and entry stay as they are.
     data_set,
     // A new profile could not be made; nothing was added.

@@ -142,13 +142,20 @@ bool RegistryStore::key_file(const std::string& key_path, std::string& file) con
     return true;
 }
 
-bool RegistryStore::load(const std::string& file, std::vector<Entry>& entries)
+bool RegistryStore::load(const std::string& file, std::vector<Entry>& entries, bool* damaged)
 {
     entries.clear();
+    if (damaged)
+        *damaged = false;
     std::string bytes;
     bool missing = false;
-    if (!read_whole(file, bytes, missing))
-        return missing; // a missing key is simply empty
+    if (!read_whole(file, bytes, missing)) {
+        // A missing key is simply empty; one that is there but cannot be read is kept
+        // like a damaged one.
+        if (damaged)
+            *damaged = !missing;
+        return missing;
+    }
 
     const std::size_t header_len = sizeof header - 1;
     bool ok = bytes.compare(0, header_len, header) == 0;
@@ -171,12 +178,34 @@ bool RegistryStore::load(const std::string& file, std::vector<Entry>& entries)
     }
     if (!ok) {
         entries.clear();
+        if (damaged)
+            *damaged = true;
         if (warned_.insert(file).second)
-            std::fprintf(stderr, "warning: the settings file \"%s\" is damaged; its values are ignored and it will be rewritten\n",
-                         file.c_str());
+            std::fprintf(stderr, "warning: the settings file \"%s\" is damaged; its values are ignored\n", file.c_str());
         return false;
     }
     return true;
+}
+
+bool RegistryStore::load_for_change(const std::string& file, std::vector<Entry>& entries)
+{
+    bool damaged = false;
+    if (load(file, entries, &damaged) || !damaged)
+        return true;
+    // What the damaged file still holds stays beside it, never written over.
+    for (int i = 0; i < 100; ++i) {
+        const std::string kept = file + ".bad" + (i == 0 ? std::string() : "." + std::to_string(i));
+        if (path_exists(kept))
+            continue;
+        if (!replace_file(file, kept))
+            break;
+        std::fprintf(stderr, "warning: the damaged settings file \"%s\" is kept as \"%s\"\n", file.c_str(),
+                     kept.c_str());
+        return true;
+    }
+    std::fprintf(stderr, "warning: the damaged settings file \"%s\" cannot be set aside; it is not written over\n",
+                 file.c_str());
+    return false;
 }
 
 bool RegistryStore::save(const std::string& file, const std::vector<Entry>& entries)
@@ -230,7 +259,9 @@ bool RegistryStore::write(const std::string& key_path, const std::string& name, 
         return false;
     std::lock_guard<std::mutex> guard(mutex_);
     std::vector<Entry> entries;
-    load(file, entries); // a damaged file starts over empty
+    // A damaged file is set aside and the key starts over empty.
+    if (!load_for_change(file, entries))
+        return false;
     auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return same_name(e.name, name); });
     if (it == entries.end()) {
         if (entries.size() >= max_values)

@@ -16,8 +16,9 @@ namespace platform {
 // it ("SOFTWARE/Quarnworks/Lexorb.key" holds the values of "SOFTWARE\Quarnworks\Lexorb").
 // Every change rewrites that key's file through a temporary file and a rename, so a
 // crash never leaves it half written. A damaged file is ignored with one warning on
-// standard error: its key reads as empty (callers keep their defaults) and the next
-// write replaces the file whole.
+// standard error: its key reads as empty (callers keep their defaults), and the next
+// write first keeps it beside itself as "<key>.key.bad" (".bad.1", ... when taken) and
+// then writes the key anew; when it cannot be set aside, the write is refused.
 
 // Value types; the numbers are the registry's, so they can be recorded and replayed.
 enum class RegistryType : std::uint32_t {
@@ -69,7 +70,12 @@ private:
         RegistryValue value;
     };
     bool key_file(const std::string& key_path, std::string& file) const;
-    bool load(const std::string& file, std::vector<Entry>& entries);
+    // False for a damaged or unreadable file (damaged set) and for a missing one (damaged
+    // clear, entries empty: a missing key is empty).
+    bool load(const std::string& file, std::vector<Entry>& entries, bool* damaged = nullptr);
+    // As load, before a change: a damaged file is moved aside first, leaving the key
+    // empty. False only when it could not be moved.
+    bool load_for_change(const std::string& file, std::vector<Entry>& entries);
     bool save(const std::string& file, const std::vector<Entry>& entries);
 
     std::string root_;

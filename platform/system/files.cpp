@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -270,6 +271,22 @@ bool is_stale_save_temporary(const std::string& name)
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
+namespace {
+
+// Not changed for stale_temporary_age seconds. A process that looks ended may run in
+// another process namespace or on another machine that shares the folder: a save it
+// has in progress was written to moments ago.
+bool is_old_file(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return false;
+    const std::int64_t now = static_cast<std::int64_t>(::time(nullptr));
+    return now - static_cast<std::int64_t>(st.st_mtime) >= stale_temporary_age;
+}
+
+} // namespace
+
 int remove_stale_save_temporaries(const std::string& folder, bool recursive)
 {
     std::vector<FolderEntry> entries;
@@ -281,7 +298,8 @@ int remove_stale_save_temporaries(const std::string& folder, bool recursive)
         if (entry.is_folder) {
             if (recursive)
                 removed += remove_stale_save_temporaries(path, true);
-        } else if (!entry.is_link && is_stale_save_temporary(entry.name) && unlink(path.c_str()) == 0) {
+        } else if (!entry.is_link && is_stale_save_temporary(entry.name) && is_old_file(path) &&
+                   unlink(path.c_str()) == 0) {
             ++removed;
         }
     }

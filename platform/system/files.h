@@ -68,8 +68,12 @@ std::string save_temporary_name(const std::string& path, unsigned number);
 // optionally "-" and a number) of a process that no longer runs: a save that was cut
 // short. A temporary of this process or of another running one is not stale.
 bool is_stale_save_temporary(const std::string& name);
-// Deletes the stale save temporaries among the folder's files, and with `recursive` in
-// its sub folders too (symbolic links are not followed). The number deleted.
+// How long, in seconds, a save temporary must have gone unchanged before it is deleted
+// as stale.
+constexpr std::int64_t stale_temporary_age = 10 * 60;
+// Deletes the stale save temporaries among the folder's files that have not changed for
+// stale_temporary_age seconds, and with `recursive` in its sub folders too (symbolic
+// links are not followed). The number deleted.
 int remove_stale_save_temporaries(const std::string& folder, bool recursive);
 
 } // namespace platform

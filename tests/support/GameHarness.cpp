@@ -92,9 +92,8 @@ void GameSandbox::set_switch(const std::string& name, const std::string& value) 
     testsupport::write_file(path, text);
 }
 
-ProgramRun run_program(const GameSandbox& sandbox, const std::vector<std::string>& arguments, int timeout_seconds)
+RunningProgram::RunningProgram(const GameSandbox& sandbox, const std::vector<std::string>& arguments)
 {
-    ProgramRun result;
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0)
         throw std::runtime_error("pipe failed");
@@ -139,7 +138,23 @@ ProgramRun run_program(const GameSandbox& sandbox, const std::vector<std::string
         _exit(127);
     }
     close(pipe_ends[1]);
+    pid_ = child;
+    output_fd_ = pipe_ends[0];
+}
 
+RunningProgram::~RunningProgram()
+{
+    if (pid_ > 0)
+        wait(0);
+}
+
+ProgramRun RunningProgram::wait(int timeout_seconds)
+{
+    ProgramRun result;
+    if (pid_ <= 0)
+        return result;
+    const pid_t child = pid_;
+    pid_ = -1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     bool timed_out = false;
     char buffer[4096];
@@ -150,24 +165,31 @@ ProgramRun run_program(const GameSandbox& sandbox, const std::vector<std::string
             kill(child, SIGKILL);
             break;
         }
-        pollfd descriptor{pipe_ends[0], POLLIN, 0};
+        pollfd descriptor{output_fd_, POLLIN, 0};
         const int ready = poll(&descriptor, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
             continue;
-        const ssize_t n = read(pipe_ends[0], buffer, sizeof buffer);
+        const ssize_t n = read(output_fd_, buffer, sizeof buffer);
         if (n <= 0)
             break;
         result.output.append(buffer, static_cast<std::size_t>(n));
     }
-    close(pipe_ends[0]);
+    close(output_fd_);
+    output_fd_ = -1;
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (!timed_out && WIFEXITED(status))
         result.exit_code = WEXITSTATUS(status);
     return result;
+}
+
+ProgramRun run_program(const GameSandbox& sandbox, const std::vector<std::string>& arguments, int timeout_seconds)
+{
+    RunningProgram program(sandbox, arguments);
+    return program.wait(timeout_seconds);
 }
 
 GameHarness::GameHarness(const GameSandbox& sandbox, quarn::lexorb::GameSeams seams, DisplayMode mode,
@@ -218,7 +240,10 @@ GameHarness::GameHarness(const GameSandbox& sandbox, quarn::lexorb::GameSeams se
     app_->SetCommandLine(static_cast<int>(argv.size()), argv.data());
 
     start_ = std::make_unique<quarn::lexorb::GameStart>(quarn::lexorb::start_game(*app_));
-    if (start_->exit_code == 0 && app_->mWindow) {
+    // Another copy holds this process's profiles folder: the start went no further.
+    if (start_->handed_over)
+        ADD_FAILURE() << "the start handed over to another copy of the game on its profiles folder";
+    if (start_->exit_code == 0 && !start_->handed_over && app_->mWindow) {
         // What the engine's Run does before its loop, without the cursor thread: the
         // loading thread has nothing to do, so the first update completes the loading
         // (which a demo records or waits for).

@@ -43,7 +43,10 @@ public:
 
     const std::string& game_folder() const { return game_folder_; }
     std::string file(const std::string& relative) const { return game_folder_ + "/" + relative; }
-    std::string data_home() const { return dir_.file("data"); }
+    std::string data_home() const { return shared_data_home_.empty() ? dir_.file("data") : shared_data_home_; }
+    // The user data folder of another sandbox instead of this one's own: two copies of the
+    // game on one player's data.
+    void share_data_home(const GameSandbox& other) { shared_data_home_ = other.data_home(); }
     std::string config_home() const { return dir_.file("config"); }
     std::string runtime_dir() const { return dir_.file("run"); }
     // Sets an attribute of the application file "config/config.cfg.xml"; the attribute
@@ -53,6 +56,7 @@ public:
 private:
     testsupport::TempDir dir_;
     std::string game_folder_;
+    std::string shared_data_home_;
 };
 
 struct ProgramRun {
@@ -65,8 +69,25 @@ struct ProgramRun {
 bool save_pixels_png(const std::string& path, const std::uint32_t* pixels, int width, int height,
                      std::string* error = nullptr);
 
-// Runs the built program in the sandbox's game folder, with SDL's dummy video and audio
-// drivers and the sandbox's homes; waits at most timeout_seconds.
+// The built program started in the sandbox's game folder, with SDL's dummy video and
+// audio drivers and the sandbox's homes, running beside the test until wait().
+class RunningProgram {
+public:
+    explicit RunningProgram(const GameSandbox& sandbox, const std::vector<std::string>& arguments = {});
+    // Ends it (killed) when it was not waited for.
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    // Collects its output until it ends by itself, or kills it after timeout_seconds.
+    ProgramRun wait(int timeout_seconds);
+
+private:
+    int pid_ = -1;
+    int output_fd_ = -1;
+};
+
+// Runs the built program (see RunningProgram); waits at most timeout_seconds.
 ProgramRun run_program(const GameSandbox& sandbox, const std::vector<std::string>& arguments = {},
                        int timeout_seconds = 120);
 

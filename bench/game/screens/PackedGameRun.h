@@ -112,7 +112,8 @@ inline quarn::lexorb::GameStart begin_game_run(quarn::lexorb::App& app)
 {
     quarn::lexorb::App::set_instance(&app);
     quarn::lexorb::GameStart game = quarn::lexorb::start_game(app);
-    if (game.exit_code == 0 && app.mWindow) {
+    // A start that handed over to another copy on the same profiles folder went no further.
+    if (game.exit_code == 0 && !game.handed_over && app.mWindow) {
         // What the engine's Run does before its loop, without the cursor thread.
         app.mWindow->show(true);
         app.mLoaded = true;

@@ -16,10 +16,12 @@
 #include "tinbox/gui/BasicScreen.h"
 #include "tinbox/gui/ScreenSystem.h"
 #include "tinbox/gui/Skin.h"
+#include "platform/system/files.h"
 #include "platform/system/folders.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -302,9 +304,15 @@ TEST_F(FreshProcess, AStartRemovesTheTemporaryFilesOfSavesCutShort)
     fs::create_directories(registry);
     const std::vector<std::string> stale{profiles + "/0.dat.tmp" + ended + "-4", profiles + "/users.id.tmp" + ended + "-5",
                                          registry + "/lexorb.key.tmp" + ended};
-    const std::vector<std::string> kept{profiles + "/0.dat", profiles + "/users.id.bad"};
-    for (const std::string& path : stale)
+    // A save of a copy that only looks ended (another process namespace or machine) is
+    // recent and stays for its rename.
+    const std::vector<std::string> kept{profiles + "/0.dat", profiles + "/users.id.bad",
+                                        profiles + "/1.dat.tmp" + ended + "-6"};
+    const auto long_ago = fs::file_time_type::clock::now() - std::chrono::seconds(platform::stale_temporary_age + 60);
+    for (const std::string& path : stale) {
         write_file(path, "cut short");
+        fs::last_write_time(path, long_ago);
+    }
     for (const std::string& path : kept)
         write_file(path, "kept");
     EXPECT_EXIT(

@@ -7,10 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -55,6 +62,89 @@ TEST(ProgramRun, ThePackedGameFolderOfTheBuildShowsTheMenuAndKeepsRunning)
     EXPECT_EQ(run.output.find(quarn::lexorb::no_screens_message), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("The game cannot start"), std::string::npos) << run.output;
     expect_first_start_files(sandbox);
+}
+
+// Two copies of the game on one player's data, each with a run-time folder of its own,
+// so that the single-instance lock of the run-time folder does not see the other.
+class SharedPlayerFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (gametest::packed_game_folder().empty())
+            GTEST_SKIP() << "this build assembles no packed game folder";
+    }
+
+    static std::string profiles_of(const GameSandbox& sandbox)
+    {
+        return sandbox.data_home() + "/Quarnworks/Lexorb/profiles";
+    }
+    // What a copy that must not write could touch: the cut-short save of a process that
+    // has ended long ago, which a start removes, and a damaged list of players, which
+    // a start sets aside.
+    static void put_player_files(const std::string& profiles)
+    {
+        fs::create_directories(profiles);
+        const std::string stale = profiles + "/0.dat.tmp" + std::to_string(testsupport::ended_process_id()) + "-1";
+        testsupport::write_file(stale, "cut short");
+        fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(1));
+        testsupport::write_file(profiles + "/users.id", "damaged");
+    }
+    // Every file of the folder with its bytes and time.
+    static std::map<std::string, std::pair<std::string, fs::file_time_type>> files_of(const std::string& folder)
+    {
+        std::map<std::string, std::pair<std::string, fs::file_time_type>> files;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.is_regular_file())
+                files[entry.path().filename().string()] = {testsupport::read_file(entry.path().string()),
+                                                           entry.last_write_time()};
+        return files;
+    }
+};
+
+TEST_F(SharedPlayerFiles, ASecondCopyHandsOverToTheFirstAndWritesNothing)
+{
+    GameSandbox first_sandbox(gametest::packed_game_folder());
+    GameSandbox second_sandbox(gametest::packed_game_folder());
+    second_sandbox.share_data_home(first_sandbox);
+    ASSERT_NE(first_sandbox.runtime_dir(), second_sandbox.runtime_dir());
+    const std::string profiles = profiles_of(first_sandbox);
+
+    gametest::RunningProgram first(first_sandbox);
+    // The first copy holds the folder once its notification pipe is there.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(profiles + "/lexorb.notify") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(fs::exists(profiles + "/lexorb.notify")) << first.wait(0).output;
+    put_player_files(profiles);
+    const auto before = files_of(profiles);
+
+    const ProgramRun second = run_program(second_sandbox, {}, 60);
+    EXPECT_EQ(second.exit_code, 0) << second.output;
+    EXPECT_EQ(second.output.find("The game cannot start"), std::string::npos) << second.output;
+    EXPECT_EQ(files_of(profiles), before) << "the second copy wrote to the player files";
+    const ProgramRun first_run = first.wait(1);
+    EXPECT_EQ(first_run.exit_code, -1) << "the first copy keeps running: " << first_run.output;
+}
+
+// The folder's lock is held by a copy that no notification reaches, as a copy on another
+// machine sharing the folder: the start says so and ends without writing.
+TEST_F(SharedPlayerFiles, ACopyThatCannotHandOverSaysSoAndWritesNothing)
+{
+    GameSandbox sandbox(gametest::packed_game_folder());
+    const std::string profiles = profiles_of(sandbox);
+    put_player_files(profiles);
+    const int held = ::open((profiles + "/lexorb.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const auto before = files_of(profiles);
+
+    const ProgramRun run = run_program(sandbox, {}, 60);
+    ::close(held);
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_NE(run.output.find("The game cannot start: " + profiles + ":"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("the player files are in use by another copy of the game"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(files_of(profiles), before) << "the copy wrote to the player files";
 }
 
 struct BrokenFolder {

@@ -290,7 +290,12 @@ TEST_F(LevelFlowPlay, ALevelReachedToItsTargetShowsTheResultAndGoesOnToTheNextLe
     const std::uint32_t corner = rgb_at(790, 590);
     const std::string file = profile_file(player);
     EXPECT_EQ(std::filesystem::path(file).filename(), "0.dat");
-    EXPECT_FALSE(std::filesystem::exists(file)) << "no profile file before the first save point";
+    {
+        // The file written as the player was made holds no game before the first save point.
+        const std::shared_ptr<lx::User> made = read_back(player);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->game, nullptr);
+    }
 
     // Points as words would have paid them, short of an extra life.
     playing.game_stat()->add_points(350);

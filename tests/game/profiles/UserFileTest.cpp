@@ -275,6 +275,8 @@ TEST_F(ProfileFileTest, AGameTheDataCannotRebuildLeavesTheFileAndItsEntry)
 
 TEST_F(ProfileFileTest, AMissingFileGivesNothingAndKeepsItsEntry)
 {
+    // Gone since it was made (or never written by an older game).
+    std::filesystem::remove(profile_path());
     const lx::LoadedUser loaded = list->load_user("Ada");
     EXPECT_EQ(loaded.user, nullptr);
     EXPECT_EQ(loaded.outcome, lx::UserLoadOutcome::missing_file);

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -65,7 +67,7 @@ TEST_F(UserListTest, TheFirstProfileOfAFreshInstallationGetsFile0)
 
     manager.set(user);
     EXPECT_EQ(read_file(users()), users_file(1, "Ada", {{"Ada", "0.dat"}})) << "set writes it again";
-    EXPECT_FALSE(exists(folder + "/0.dat")) << "no profile file before a save point";
+    EXPECT_TRUE(exists(folder + "/0.dat")) << "the profile file is written as the player is made";
     EXPECT_EQ(manager.user_list()->names(), (lx::UserList::Names{"Ada"}));
 
     manager.save();
@@ -120,11 +122,31 @@ TEST_F(UserListTest, AProfileTheListCannotBeWrittenForIsNotMade)
     EXPECT_EQ(list.entries(), (std::vector<lx::UserList::Entry>{{"Ada", "0.dat"}}));
     EXPECT_EQ(list.names(), (lx::UserList::Names{"Ada"}));
     EXPECT_EQ(list.next_id(), 1);
+    EXPECT_FALSE(exists(folder + "/1.dat")) << "the file written first goes again";
     EXPECT_NE(log.text().find("\"Bob\" cannot be made"), std::string::npos) << log.text();
     // With the list writable again the same name is made, under the same number.
     ASSERT_NE(list.create("Bob"), nullptr);
     EXPECT_EQ(lx::UserList(folder).entries(),
               (std::vector<lx::UserList::Entry>{{"Ada", "0.dat"}, {"Bob", "1.dat"}}));
+}
+
+// The game ended (killed, crashed) after a player was made and before any save point:
+// the list names the player, and the player's file is there to be read.
+TEST_F(UserListTest, ANewPlayerIsThereAfterACrashBeforeTheFirstSave)
+{
+    {
+        lx::UserList list(folder);
+        std::shared_ptr<lx::User> user = list.create("Alice");
+        ASSERT_NE(user, nullptr);
+        list.set_current("Alice");
+        // No save_user: the process ends here.
+    }
+    lx::UserList next(folder);
+    EXPECT_EQ(next.names(), (lx::UserList::Names{"Alice"}));
+    const lx::LoadedUser loaded = next.load_user("Alice");
+    ASSERT_EQ(loaded.outcome, lx::UserLoadOutcome::loaded) << loaded.reason;
+    EXPECT_EQ(loaded.user->name, "Alice");
+    EXPECT_FALSE(loaded.user->tutorial_done);
 }
 
 TEST_F(UserListTest, LoggingOffWritesTheProfileAndKeepsTheCurrentName)
@@ -210,6 +232,7 @@ TEST_F(UserListTest, AProfileFileThatIsAFolderIsLeftAlone)
 {
     lx::UserList list(folder);
     std::shared_ptr<lx::User> user = list.create("Ada");
+    std::filesystem::remove(folder + "/0.dat");
     std::filesystem::create_directories(folder + "/0.dat/inside");
     EXPECT_FALSE(list.save_user(*user));
     EXPECT_TRUE(std::filesystem::is_directory(folder + "/0.dat/inside"));
@@ -246,6 +269,156 @@ TEST_F(UserListTest, ADamagedListKeepsWhatWasReadAndStaysAsItIs)
     EXPECT_EQ(read_file(users()), damaged);
     EXPECT_NE(log.text().find("damaged"), std::string::npos) << log.text();
 }
+
+// A "users.id" of four players, damaged in many ways: after the next start (which
+// writes the list) and the one after it, every player whose profile file loads is still
+// there, and a list found damaged was kept byte for byte as "users.id.bad" first.
+struct ListDamage {
+    std::string name;
+    // The damaged versions of the whole file.
+    std::function<std::vector<std::string>(const std::string&)> versions;
+};
+
+void PrintTo(const ListDamage& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::vector<std::string> truncations(const std::string& whole)
+{
+    std::vector<std::string> out;
+    for (std::size_t size = 1; size < whole.size(); ++size)
+        out.push_back(whole.substr(0, size));
+    return out;
+}
+
+std::vector<std::string> flips(const std::string& whole, unsigned char mask)
+{
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+        std::string bytes = whole;
+        bytes[at] = static_cast<char>(static_cast<unsigned char>(bytes[at]) ^ mask);
+        out.push_back(bytes);
+    }
+    return out;
+}
+
+const std::vector<std::string> players{"Ada", "Bob", "Cy", "Dee"};
+
+// The list as the test's players make it; the entry count sits after the header, the
+// version, the next number and the current name.
+std::size_t count_offset(const std::string& current)
+{
+    return Bytes().header().i32(0).i32(0).str(current).text.size();
+}
+
+std::string with_count(const std::string& whole, std::uint32_t count)
+{
+    std::string bytes = whole;
+    const std::size_t at = count_offset("Cy");
+    std::memcpy(bytes.data() + at, &count, 4);
+    return bytes;
+}
+
+class DamagedList : public UserListTest, public ::testing::WithParamInterface<ListDamage> {
+protected:
+    // The players made and saved with some progress, "Cy" played last.
+    void make_players()
+    {
+        lx::UserList list(folder);
+        for (const std::string& name : players) {
+            std::shared_ptr<lx::User> user = list.create(name);
+            ASSERT_NE(user, nullptr);
+            user->tutorial_done = true;
+            user->records.game_record = 10 * static_cast<int>(name.size());
+            ASSERT_TRUE(list.save_user(*user));
+        }
+        list.set_current("Cy");
+    }
+    // The next start as the game makes it (it writes the list as a player is chosen),
+    // and the start after it: the players that load then.
+    int players_kept()
+    {
+        {
+            lx::UserList next(folder);
+            next.set_current(next.current_name());
+        }
+        lx::UserList after(folder);
+        int kept = 0;
+        for (const std::string& name : players) {
+            const lx::LoadedUser loaded = after.load_user(name);
+            kept += loaded.outcome == lx::UserLoadOutcome::loaded && loaded.user->name == name &&
+                    loaded.user->records.game_record == 10 * static_cast<int>(name.size());
+        }
+        return kept;
+    }
+};
+
+TEST_P(DamagedList, NoPlayerWhoseProfileLoadsIsLost)
+{
+    make_players();
+    const std::string whole = read_file(users());
+    const std::vector<std::string> versions = GetParam().versions(whole);
+    ASSERT_FALSE(versions.empty());
+    int kept_total = 0;
+    int all_kept = 0;
+    for (std::size_t i = 0; i < versions.size(); ++i) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().starts_with("users.id"))
+                std::filesystem::remove(entry.path());
+        write_file(users(), versions[i]);
+        const bool readable = [&] {
+            // Damage the reader cannot see leaves the list as it reads.
+            const lx::UserList as_read(folder);
+            return !as_read.damaged();
+        }();
+        const int kept = players_kept();
+        kept_total += kept;
+        all_kept += kept == 4;
+        EXPECT_EQ(kept, 4) << GetParam().name << " version " << i;
+        if (!readable) {
+            EXPECT_EQ(read_file(users() + ".bad"), versions[i]) << GetParam().name << " version " << i;
+        }
+    }
+    std::printf("[ figures  ] %s: %zu versions, %d of %zu players kept, all four kept in %d\n",
+                GetParam().name.c_str(), versions.size(), kept_total, 4 * versions.size(), all_kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DamagedList,
+    ::testing::Values(
+        ListDamage{"truncated_at_every_length", truncations},
+        ListDamage{"zero_length", [](const std::string&) { return std::vector<std::string>{""}; }},
+        ListDamage{"every_byte_inverted", [](const std::string& w) { return flips(w, 0xFF); }},
+        ListDamage{"every_byte_with_its_low_bit_flipped", [](const std::string& w) { return flips(w, 0x01); }},
+        ListDamage{"garbage",
+                   [](const std::string& w) {
+                       std::vector<std::string> out;
+                       std::uint32_t seed = 12345;
+                       for (std::size_t size : {1u, 7u, 64u, 4096u}) {
+                           std::string bytes;
+                           for (std::size_t i = 0; i < size; ++i) {
+                               seed = seed * 1103515245u + 12345u;
+                               bytes.push_back(static_cast<char>(seed >> 24));
+                           }
+                           out.push_back(bytes);
+                       }
+                       // The header is right, the rest is not.
+                       out.push_back(w.substr(0, Bytes().header().text.size()) + out[2]);
+                       return out;
+                   }},
+        ListDamage{"huge_counts",
+                   [](const std::string& w) {
+                       return std::vector<std::string>{with_count(w, 0x7FFFFFFFu), with_count(w, 0x80000000u),
+                                                       with_count(w, 0xFFFFFFFFu), with_count(w, 5),
+                                                       with_count(w, 0x00010004u)};
+                   }},
+        ListDamage{"counts_too_small",
+                   [](const std::string& w) {
+                       return std::vector<std::string>{with_count(w, 0), with_count(w, 1), with_count(w, 3)};
+                   }},
+        ListDamage{"bytes_appended", [](const std::string& w) { return std::vector<std::string>{w + "x", w + w}; }}),
+    testsupport::ByNameField{});
 
 // A stored file that is not a plain file name of the folder.
 struct RefusedCase {

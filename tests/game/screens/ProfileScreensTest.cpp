@@ -448,6 +448,52 @@ TEST_F(ProfileScreensTest, AProfileWithoutItsFileLeavesTheList)
     EXPECT_EQ(manager().current_user()->name, "Ada");
 }
 
+// "users.id" cut short inside its second entry: the list is made again from the profile
+// files, the damaged list is kept as "users.id.bad" before the list is written, and the
+// player is told once, before choosing.
+TEST_F(ProfileScreensTest, ADamagedListIsToldKeptAndMadeAgainFromTheProfileFiles)
+{
+    for (const char* name : {"Ada", "Bob", "Cy", "Dee"})
+        saved_profile(name);
+    list().set_current("Bob");
+    const std::string users = folder + "/users.id";
+    const std::string whole = read_file(users);
+    const std::string damaged = whole.substr(0, whole.find("Bob") + 2);
+    write_file(users, damaged);
+    list().load();
+    EXPECT_EQ(read_file(users), damaged) << "reading writes nothing";
+
+    open(true);
+    harness->step(2);
+    auto* notice = shown_child<lx::ProfileUnreadableScreen>();
+    ASSERT_NE(notice, nullptr) << "the damaged list is told before anyone is chosen";
+    const std::string text = notice->notice().text();
+    EXPECT_NE(text.find("users.id.bad"), std::string::npos) << text;
+    save("profiles_list_damaged.png");
+    EXPECT_EQ(read_file(users + ".bad"), damaged) << "kept byte for byte";
+    const lx::UserList on_disk(folder);
+    EXPECT_FALSE(on_disk.damaged());
+    EXPECT_EQ(on_disk.names(), (lx::UserList::Names{"Ada", "Bob", "Cy", "Dee"}));
+    EXPECT_EQ(on_disk.current_name(), "Bob");
+
+    click(notice->ok_button());
+    ASSERT_EQ(top(), select_screen.get());
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Ada", "Bob", "Cy", "Dee"}));
+    EXPECT_EQ(manager().current_user(), nullptr) << "the player chooses after the notice";
+    click_line(3);
+    click(select().ok_button());
+    ASSERT_NE(manager().current_user(), nullptr);
+    EXPECT_EQ(manager().current_user()->name, "Dee");
+    EXPECT_EQ(manager().current_user()->records.game_record, 300);
+
+    // Told once: the list opened again says nothing more.
+    manager().set(nullptr);
+    select_screen.reset();
+    open(false);
+    EXPECT_EQ(top(), select_screen.get());
+    EXPECT_EQ(read_file(users + ".bad"), damaged);
+}
+
 // A profile file the list cannot read, made by the test's way.
 struct DamageCase {
     const char* name;

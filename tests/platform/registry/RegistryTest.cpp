@@ -91,7 +91,7 @@ TEST(Registry, RefusesPathsThatLeaveTheRoot)
     EXPECT_TRUE(store.read_dword(key, "X", v));
 }
 
-TEST(Registry, DamagedFileIsIgnoredAndRewritten)
+TEST(Registry, DamagedFileIsIgnoredKeptAsBadAndRewritten)
 {
     TempDir dir;
     RegistryStore store(dir.path());
@@ -104,27 +104,35 @@ TEST(Registry, DamagedFileIsIgnoredAndRewritten)
     const std::vector<std::string> damaged = {
         "garbage",
         good.substr(0, good.size() - 3),                                // truncated
+        good + "xyz",                                                   // bytes appended
         "lexorb-registry 1\n4 10 4\nPreferredX\x01\x02\x03\x04",        // no final line feed
         "lexorb-registry 1\n4 99999999999 4\nPreferredX\x01\x02\x03\x04\n", // absurd length
         "lexorb-registry 1\n9 10 4\nPreferredX\x01\x02\x03\x04\n",     // unknown type
         "lexorb-registry 1\n4 0 4\n\x01\x02\x03\x04\n",                // empty name
     };
-    for (const std::string& bytes : damaged) {
+    for (std::size_t i = 0; i < damaged.size(); ++i) {
+        const std::string& bytes = damaged[i];
         testsupport::write_file(file, bytes);
         RegistryStore fresh(dir.path());
         std::uint32_t v = 0;
         EXPECT_FALSE(fresh.read_dword(key, "PreferredX", v)) << bytes;
-        // The next write starts over from nothing and leaves a sound file.
+        // Reading leaves the damaged file where it is.
+        EXPECT_EQ(testsupport::read_file(file), bytes);
+        // The next write keeps the damaged file aside, under a name of its own, starts
+        // over from nothing and leaves a sound file.
         ASSERT_TRUE(fresh.write_dword(key, "PreferredY", 5));
+        const std::string kept = file + ".bad" + (i == 0 ? std::string() : "." + std::to_string(i));
+        ASSERT_TRUE(std::filesystem::exists(kept)) << kept;
+        EXPECT_EQ(testsupport::read_file(kept), bytes);
         EXPECT_TRUE(fresh.read_dword(key, "PreferredY", v));
         EXPECT_EQ(v, 5u);
         EXPECT_FALSE(fresh.read_dword(key, "PreferredX", v));
     }
-    // No temporary file is left behind.
+    // No temporary file is left behind: the key and the kept copies only.
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.path() + "/software/quarnworks"))
         files += e.is_regular_file();
-    EXPECT_EQ(files, 1);
+    EXPECT_EQ(files, 1 + static_cast<int>(damaged.size()));
 }
 
 TEST(Registry, ConcurrentWritersKeepEveryValue)

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -161,6 +163,13 @@ TEST(Files, StaleSaveTemporariesAreThoseOfEndedProcesses)
     EXPECT_NE(platform::save_temporary_name("a/b.dat", 4).find("b.dat.tmp" + own + "-4"), std::string::npos);
 }
 
+// Sets a file's modification time that many seconds into the past.
+void make_older(const std::string& path, std::int64_t seconds)
+{
+    namespace fs = std::filesystem;
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(seconds));
+}
+
 TEST(Files, AStartRemovesStaleSaveTemporariesAndLeavesEverythingElse)
 {
     TempDir dir;
@@ -170,10 +179,14 @@ TEST(Files, AStartRemovesStaleSaveTemporariesAndLeavesEverythingElse)
                                          "sub/deeper/x.key.tmp" + ended};
     const std::vector<std::string> kept{"0.dat", "0.dat.tmp" + std::to_string(getpid()) + "-0", "notes.tmp",
                                         "sub/x.key"};
-    for (const auto& name : stale)
+    for (const auto& name : stale) {
         testsupport::write_file(dir.file(name), "cut short");
-    for (const auto& name : kept)
+        make_older(dir.file(name), platform::stale_temporary_age + 60);
+    }
+    for (const auto& name : kept) {
         testsupport::write_file(dir.file(name), "kept");
+        make_older(dir.file(name), platform::stale_temporary_age + 60);
+    }
     EXPECT_EQ(platform::remove_stale_save_temporaries(dir.path(), false), 1);
     EXPECT_FALSE(platform::path_exists(dir.file(stale[0])));
     EXPECT_TRUE(platform::path_exists(dir.file(stale[1]))) << "not below the folder unless asked";
@@ -183,6 +196,38 @@ TEST(Files, AStartRemovesStaleSaveTemporariesAndLeavesEverythingElse)
     for (const auto& name : kept)
         EXPECT_TRUE(platform::path_exists(dir.file(name))) << name;
     EXPECT_EQ(platform::remove_stale_save_temporaries(dir.file("missing"), true), 0);
+}
+
+// A process that looks ended may be one of another process namespace or machine sharing
+// the folder: its save in progress was written to a moment ago and must stay for its
+// rename. Only a temporary that has also gone unchanged for a while is removed.
+TEST(Files, ARecentTemporaryOfAProcessThatLooksEndedStays)
+{
+    TempDir dir;
+    const std::string ended = std::to_string(testsupport::ended_process_id());
+    const struct {
+        const char* name;
+        std::int64_t age;
+        bool removed;
+    } cases[] = {
+        {"just_written", 0, false},
+        {"a_minute_old", 60, false},
+        {"nearly_old", platform::stale_temporary_age - 30, false},
+        {"old", platform::stale_temporary_age + 30, true},
+        {"a_day_old", 24 * 3600, true},
+        {"from_the_future", -3600, false}, // a clock of another machine ahead of ours
+    };
+    int expected = 0;
+    for (const auto& c : cases) {
+        const std::string path = dir.file(std::string(c.name) + ".dat.tmp" + ended + "-1");
+        testsupport::write_file(path, "in progress");
+        make_older(path, c.age);
+        expected += c.removed ? 1 : 0;
+    }
+    EXPECT_EQ(platform::remove_stale_save_temporaries(dir.path(), false), expected);
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::path_exists(dir.file(std::string(c.name) + ".dat.tmp" + ended + "-1")), !c.removed)
+            << c.name;
 }
 
 TEST(Files, AFolderIsSyncedByThePathOfAFileInIt)
