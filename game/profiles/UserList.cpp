@@ -160,7 +160,8 @@ std::shared_ptr<User> UserList::create(const std::string& name)
         next_id_ = kept_next_id;
         log_text(game_log(), "The profile \"") << name << "\" cannot be made: " << what << " cannot be written\n";
     };
-    if (!save_user(*user)) {
+    // Not the save-failure notice: the player is told that the profile was not made.
+    if (!write_player_file(file, "profile", [&](io::OStream& out) { user->save(out); })) {
         undo(file);
         return nullptr;
     }
