@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <ostream>
 #include <set>
+#include <string>
 #include <typeinfo>
 
 namespace {
@@ -67,6 +72,59 @@ TEST_F(TasksData, EveryTaskOfThePoolHasAnIconAndADescriptionInBothStates)
         }
     }
 }
+
+// Every way a counted task is told names what is left and the total alike ("Score 270 more
+// points (300 in all)"), also before anything is done: a row task with none of its rows in
+// must not read as if they had all arrived.
+struct CountedTask {
+    std::string name;
+    std::function<lx::RPGTaskRef()> make;
+    std::string directory;
+};
+
+void PrintTo(const CountedTask& task, std::ostream* out)
+{
+    *out << task.name;
+}
+
+class CountedTaskTexts : public gametest::PackedGameTest,
+                         public ::testing::WithParamInterface<CountedTask> {};
+
+TEST_P(CountedTaskTexts, EveryVariantGivesTheRemainingAndTheTotal)
+{
+    Skin& skin = *Skin::instance();
+    const std::string key = "root/task_descriptions/" + GetParam().directory + "/not_complete/@p";
+    std::size_t variants = 0;
+    while (skin.has_text(key + std::to_string(variants + 1)))
+        ++variants;
+    variants = std::max<std::size_t>(variants, 1);
+    struct State {
+        int total, remaining;
+    };
+    for (const State state : {State{2, 2}, State{3, 1}, State{300, 270}}) {
+        SCOPED_TRACE(std::to_string(state.remaining) + " of " + std::to_string(state.total) + " left");
+        const lx::RPGTaskRef task = GetParam().make();
+        auto level = level_of({{task, 10, state.total}});
+        level->replace_task({task, 10, state.total}, state.remaining, 0);
+        std::set<std::string> texts;
+        // The variant is drawn at random: enough draws see each of them.
+        for (int draw = 0; draw < 64; ++draw)
+            texts.insert(task->description());
+        EXPECT_EQ(texts.size(), variants);
+        for (const std::string& text : texts) {
+            EXPECT_NE(text.find(std::to_string(state.remaining) + " more"), std::string::npos) << text;
+            EXPECT_NE(text.find("(" + std::to_string(state.total) + " in all)"), std::string::npos) << text;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CountedTaskTexts,
+    ::testing::Values(CountedTask{"Rows", [] { return std::make_shared<lx::RPGFirstRowTask>(); }, "first_row"},
+                      CountedTask{"Letter", [] { return std::make_shared<lx::RPGTaskLetter>('e'); }, "letters"},
+                      CountedTask{"WordLength", [] { return std::make_shared<lx::RPGTaskWordLen>(5); }, "word_len"},
+                      CountedTask{"Points", [] { return std::make_shared<lx::RPGTaskPoints>(); }, "points"}),
+    [](const ::testing::TestParamInfo<CountedTask>& info) { return info.param.name; });
 
 TEST_F(TasksData, TheTaskColumnSitsAtTheTopOfTheRightColumnAndTheChimeIsThere)
 {
