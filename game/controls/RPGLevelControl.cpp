@@ -17,11 +17,13 @@ namespace quarn::lexorb {
 
 namespace {
 
-// Room kept between the dial and the icon, and inside the column's right edge (the plate's
-// rim); the count's outline and shadow reach this much past its measured width.
+// Room kept between the dial and the icon, and inside the column's right edge: the plate's
+// rim lies 5 px inside it, and the row's pictures keep 3 px clear of it, so that scaled up
+// to full screen they do not run into the rim's line. The count's outline and shadow (and a
+// round digit's own overhang) reach this much past its measured width.
 constexpr int row_margin = 3;
-constexpr int right_margin = 6;
-constexpr int count_overhang = 2;
+constexpr int right_margin = 8;
+constexpr int count_overhang = 4;
 // With a count under it, the icon's room ends this far above the dial's bottom.
 constexpr int count_rise = 4;
 

@@ -257,11 +257,11 @@ void BoardInputEventHandler::draw(Zesty::Graphics* graphics)
 {
     if (!graphics)
         return;
-    // Paused, the curtain hides the board and the game stands still: nothing of the game
-    // that lies over the board (the balloon, the hints and their hand, the flying numbers,
-    // the progress's overlay) shows over it.
-    const BoardInputServices& services = board_input_services();
-    const bool curtain = is_paused() && !(services.cheat_enabled && services.cheat_enabled());
+    // Paused, or with the game menu or another dialog of the screen open, the curtain hides
+    // the board and the game stands still: nothing of the game that lies over the board (the
+    // balloon, the hints and their hand, the flying numbers, the progress's overlay) shows
+    // over it.
+    const bool curtain = is_board_hidden();
     if (chameleon_)
         chameleon_->draw(*graphics, !curtain);
     if (!game_)
@@ -277,6 +277,14 @@ void BoardInputEventHandler::draw(Zesty::Graphics* graphics)
     if (!curtain)
         if (LevelProgress* progress = game_->level_progress())
             progress->draw_top(*graphics);
+}
+
+bool BoardInputEventHandler::is_board_hidden() const
+{
+    if (board_hidden_)
+        return board_hidden_();
+    const BoardInputServices& services = board_input_services();
+    return is_paused() && !(services.cheat_enabled && services.cheat_enabled());
 }
 
 bool BoardInputEventHandler::is_paused() const

@@ -69,9 +69,14 @@ public:
     const CellRef& drag_source() const { return drag_source_; }
     bool select_held() const { return select_held_; }
     const BoardRect& board_rect() const { return board_; }
+    // Whether the screen hides the board (paused, or a dialog of its own open over it):
+    // nothing of the layer that lies over the board is drawn then. Unset, the pause alone
+    // hides it.
+    void set_board_hidden(std::function<bool()> hidden) { board_hidden_ = std::move(hidden); }
 
 private:
     bool is_paused() const;
+    bool is_board_hidden() const;
     void play(const std::string& skin_key) const;
     void mark_root_dirty();
     void drag_step();
@@ -91,6 +96,7 @@ private:
     Zesty::Point cursor_{0, 0};
     CellRef drag_source_;
     bool select_held_ = false;
+    std::function<bool()> board_hidden_;
 };
 
 } // namespace quarn::lexorb

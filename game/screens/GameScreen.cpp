@@ -131,6 +131,7 @@ GameScreen::GameScreen(Game* game, const std::string& root_path)
 
     board_input_ = std::make_unique<BoardInputEventHandler>(
         root, game_, chameleon_.get(), board_rect_of(*game_), [this] { toggle_pause(); }, [this] { submit_word(); });
+    board_input_->set_board_hidden([this] { return is_board_hidden(); });
 
     time_position_ = s.position(root_path + "/time");
     snowfall_ = std::make_unique<SnowfallControl>(root, game_);
@@ -331,12 +332,19 @@ void GameScreen::draw_decor(Zesty::Graphics* graphics, DecorPiece piece) const
     decor_spots_[piece]->draw(graphics);
 }
 
+bool GameScreen::is_board_hidden() const
+{
+    if (paused_ && !cheat_enable_switch())
+        return true;
+    const App* app = App::instance();
+    return child_screen_ || (app && app->is_exit_dialog_shown());
+}
+
 void GameScreen::on_draw(Zesty::Graphics* graphics)
 {
     if (!graphics)
         return;
     const bool cheat = cheat_enable_switch();
-    App* app = App::instance();
     if (paused_ && !cheat) {
         graphics->DrawImage(pause_image_, pause_position_.mX, pause_position_.mY);
         const Zesty::Color black(0, 0, 0, 255);
@@ -347,14 +355,13 @@ void GameScreen::on_draw(Zesty::Graphics* graphics)
                                 black, Zesty::Rect());
         graphics->DrawImage(pause_image_down_, pause_down_position_.mX, pause_down_position_.mY);
         graphics->DrawImage(pause_cover_, pause_cover_position_.mX, pause_cover_position_.mY);
-    } else if (!child_screen_ && !(app && app->is_exit_dialog_shown())) {
+    } else if (!is_board_hidden()) {
         GameBoard* board = game_->board();
         board->cell_view()->draw(*graphics);
         for (const auto& [cell, bonus] : game_->bonus_manager()->entries()) {
             if (bonus && bonus->icon())
                 bonus->icon()->draw(graphics);
         }
-        board->hints()->draw(*graphics);
         for (const auto& effect : board->effects())
             effect->draw(graphics);
     }
@@ -387,6 +394,10 @@ void GameScreen::on_draw(Zesty::Graphics* graphics)
     for (const auto& drops : drops_)
         drops->draw(graphics);
     game_->level_time()->draw_frost(*graphics, time_position_.mX, time_position_.mY);
+    // The hands pointing at cells stand above their cells: over the top line they reach up
+    // onto the cabinet's frame, so they are drawn over it, to show whole.
+    if (!is_board_hidden())
+        game_->board()->hints()->draw(*graphics);
 }
 
 void GameScreen::toggle_pause()

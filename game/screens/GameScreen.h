@@ -123,6 +123,9 @@ private:
     void draw_decor(Zesty::Graphics* graphics, DecorPiece piece) const;
     // The rectangles of the board lines holding the cells hinted now.
     std::vector<Zesty::Rect> pointed_lines() const;
+    // Paused (without the cheat switch), or under a dialog of its own or the close
+    // confirmation: the screen draws no board then.
+    bool is_board_hidden() const;
     void remove_listeners();
 
     Game* game_;

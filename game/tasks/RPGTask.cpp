@@ -33,8 +33,10 @@ namespace {
 constexpr std::uint32_t record_version = 0;
 // Neighbouring blocks of an icon overlap by this many pixels.
 constexpr int block_overlap = 12;
-// Between the word-length icon's block and its length.
-constexpr int length_gap = 2;
+// The block picture keeps half the overlap clear on each side of its tile.
+constexpr int block_margin = block_overlap / 2;
+// Between the word-length icon's tile and its length.
+constexpr int length_gap = 3;
 constexpr const char* symbol_block_path = "root/rpg_tasks/symbol_block";
 constexpr const char* first_row_path = "root/rpg_tasks/first_row";
 
@@ -297,13 +299,15 @@ Zesty::Image* RPGTaskWordLen::icon()
         Zesty::Font* font = skin().font(font_path);
         const std::string text = std::to_string(std::max(length_, 0)) + "+";
         const std::unique_ptr<Zesty::MemoryImage> mark = letter_block(block, '?');
-        const int width = block->GetWidth() + length_gap + font->GetStringWidth(text);
+        // The length stands beside the tile itself, not beside the block's clear margin.
+        const int text_x = block->GetWidth() - block_margin + length_gap;
+        const int width = text_x + font->GetStringWidth(text);
         const int height = std::max(block->GetHeight(), font->GetHeight());
         icon_ = std::make_unique<Zesty::MemoryImage>();
         icon_->Create(width, height);
         Zesty::Graphics graphics(icon_.get());
         graphics.DrawImage(mark.get(), 0, (height - block->GetHeight()) / 2);
-        font->DrawString(&graphics, block->GetWidth() + length_gap, (height - font->GetHeight()) / 2 + font->GetAscent(),
+        font->DrawString(&graphics, text_x, (height - font->GetHeight()) / 2 + font->GetAscent(),
                          text, Zesty::Color(255, 255, 255, 255), Zesty::Rect(0, 0, 0, 0));
     }
     return icon_.get();

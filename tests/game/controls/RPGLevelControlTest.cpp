@@ -174,9 +174,21 @@ TEST_F(RPGLevelControlTest, DrawsFramesProgressIconsAndCountsAboveOneUnderTheIco
     EXPECT_TRUE(has_white(target, 100, 80, 194, 90)) << "x3";
 }
 
+// A stretched picture's colour, within the rounding of its filtering.
+bool near_colour(Pixel pixel, Pixel colour)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = static_cast<int>((pixel >> shift) & 0xFF), b = static_cast<int>((colour >> shift) & 0xFF);
+        if (a < b - 4 || a > b + 4)
+            return false;
+    }
+    return true;
+}
+
 TEST_F(RPGLevelControlTest, AnIconLargerThanItsRoomShrinksToItKeepingItsProportions)
 {
-    // Row 1 (a count of 1, no text): the room runs from 57 to 194 in a control 200 wide.
+    // Row 1 (a count of 1, no text): the room runs from 57 to 192 in a control 200 wide (the
+    // rim lies 5 inside it, and the row keeps 3 clear of it).
     const auto wide = std::make_shared<IconTask>(300);
     level->replace_task({wide, 10, 1}, 1, 1);
     Zesty::MemoryImage target;
@@ -184,12 +196,12 @@ TEST_F(RPGLevelControlTest, AnIconLargerThanItsRoomShrinksToItKeepingItsProporti
     Zesty::Graphics graphics(&target);
     control.draw(&graphics);
 
-    EXPECT_EQ(pixel(target, 57, 40), icon_colour);
-    EXPECT_EQ(pixel(target, 193, 40), icon_colour);
-    EXPECT_EQ(pixel(target, 194, 40), 0u) << "nothing past the room's edge";
-    // 137 of 300 wide, so 3 of 8 high, centred on the frame's height.
+    EXPECT_TRUE(near_colour(pixel(target, 57, 40), icon_colour));
+    EXPECT_TRUE(near_colour(pixel(target, 191, 40), icon_colour));
+    EXPECT_EQ(pixel(target, 192, 40), 0u) << "nothing past the room's edge";
+    // 135 of 300 wide, so 3 of 8 high, centred on the frame's height.
     EXPECT_EQ(pixel(target, 60, 39), 0u);
-    EXPECT_EQ(pixel(target, 60, 42), icon_colour);
+    EXPECT_TRUE(near_colour(pixel(target, 60, 42), icon_colour));
     EXPECT_EQ(pixel(target, 60, 43), 0u);
     EXPECT_EQ(tasks[0]->icon_blocks().x, 553);
     EXPECT_EQ(wide->icon_blocks().x, 557);

@@ -1,7 +1,8 @@
 // What the player sees on the game screen, played through the real program off screen on
 // the packed game folder: the task rows with a task of every kind, and the tutorial's
 // pictures under the pause curtain and the dialogs, with its balloon clear of the cells it
-// points at. The profiles folder is fixed for the process at its first use, so each suite
+// points at, its hands whole over the top line and the game menu's curtain over the balloon
+// of its later steps. The profiles folder is fixed for the process at its first use, so each suite
 // holds one run. Writes first_look/game_look/*.png.
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
@@ -11,6 +12,7 @@
 #include "game/board/BoardCells.h"
 #include "game/board/Cell.h"
 #include "game/board/GameBoard.h"
+#include "game/board/Word.h"
 #include "game/controls/RPGLevelControl.h"
 #include "game/core/Game.h"
 #include "game/mascot/Chameleon.h"
@@ -22,11 +24,14 @@
 #include "game/tasks/RPGLevel.h"
 #include "game/tasks/RPGTask.h"
 #include "platform/system/crt_random.h"
+#include "support/BoardWords.h"
 #include "support/GameHarness.h"
 #include "support/ScreenPlay.h"
 #include "support/ScreenStackPlay.h"
 #include "support/TestSupport.h"
 #include "tinbox/gui/BasicScreen.h"
+#include "tinbox/gui/ImagePushButton.h"
+#include "tinbox/gui/Skin.h"
 
 #include <gtest/gtest.h>
 
@@ -83,8 +88,13 @@ protected:
     std::unique_ptr<gametest::GameSandbox> sandbox;
 };
 
-// The task rows with every kind of task: each row's picture stays inside its row and off
-// the column's right edge, and each icon is drawn at a readable size.
+int luminance(std::uint32_t p)
+{
+    return (gametest::red(p) * 3 + gametest::green(p) * 6 + gametest::blue(p)) / 10;
+}
+
+// The task rows with every kind of task: each row's picture stays inside its row and clear
+// of the column's rim, and each icon is drawn at a readable size.
 class TaskRowsOfEveryKind : public LookPlay {};
 
 TEST_F(TaskRowsOfEveryKind, StayInsideTheirRowsAtAReadableSize)
@@ -94,6 +104,24 @@ TEST_F(TaskRowsOfEveryKind, StayInsideTheirRowsAtAReadableSize)
     lx::RPGLevelControl& control = game_screen()->rpg_level_control();
     const int width = control.size().mX;
     const int pitch = 58;
+    // The plate's rim: the lightest line near the column's right edge, 5 px inside it.
+    const Zesty::Point origin = control.absolute_position();
+    control.set_level(std::make_shared<lx::RPGLevel>());
+    harness->step(2);
+    ASSERT_TRUE(harness->frame_is_current());
+    int rim = 0;
+    {
+        const platform::Frame bare = harness->frame();
+        int lightest = -1;
+        for (int x = width - 12; x < width; ++x) {
+            const int l = luminance(gametest::frame_pixel(bare, origin.mX + x, origin.mY + pitch + pitch / 2));
+            if (l > lightest) {
+                lightest = l;
+                rim = x;
+            }
+        }
+    }
+    ASSERT_EQ(rim, width - 5);
 
     struct Panel {
         std::string name;
@@ -128,7 +156,7 @@ TEST_F(TaskRowsOfEveryKind, StayInsideTheirRowsAtAReadableSize)
         control.draw(&graphics);
         const std::uint32_t* pixels = picture.GetPixels();
         for (int row = 0; row < 3; ++row) {
-            int right = -1, top = picture.mHeight, bottom = -1;
+            int right = -1, right_y = -1, top = picture.mHeight, bottom = -1;
             for (int y = 0; y < picture.mHeight; ++y)
                 for (int x = 0; x < picture.mWidth; ++x) {
                     if ((pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.mWidth) +
@@ -138,23 +166,20 @@ TEST_F(TaskRowsOfEveryKind, StayInsideTheirRowsAtAReadableSize)
                     // What lies right of the dial (40 wide) belongs to the row it stands in.
                     if (x < 40 || y / pitch != row)
                         continue;
-                    right = std::max(right, x);
+                    if (x >= right) { right = x; right_y = y; }
                     top = std::min(top, y);
                     bottom = std::max(bottom, y);
                 }
             EXPECT_GE(right, 40) << "row " << row << " shows no icon";
-            EXPECT_LT(right, width - 4) << "row " << row << " touches the column's rim";
+            // Three clear pixels before the rim: scaled up to full screen, a count or icon
+            // ending closer runs into the rim's line.
+            EXPECT_LT(right, rim - 3) << "row " << row << " comes too close to the column's rim at y " << right_y;
             EXPECT_LT(bottom, (row + 1) * pitch) << "row " << row;
             // Icons of words up to five letters and of the other kinds stand at least 18
             // pixels high.
             EXPECT_GE(bottom - top + 1, 18) << "row " << row;
         }
     }
-}
-
-int luminance(std::uint32_t p)
-{
-    return (gametest::red(p) * 3 + gametest::green(p) * 6 + gametest::blue(p)) / 10;
 }
 
 // The tutorial's balloon and hints: the balloon leaves the lines of the cells it points at
@@ -297,6 +322,164 @@ TEST_F(TutorialPictures, TheBalloonLeavesThePointedCellsInViewAndLiesUnderCurtai
             ASSERT_NO_FATAL_FAILURE(click(dialog.close));
         ASSERT_TRUE(step_until([&] { return game_screen() && !game_screen()->child_screen(); }, 10)) << top_root();
         harness->step(2);
+    }
+}
+
+// The tutorial's later steps and its hands: the hands over the top line show whole under the
+// cabinet's top frame, also once the balloon is gone; in the steps that ask for a word of
+// the player's own, the game menu's curtain hides the balloon.
+class TutorialSteps : public TutorialPictures {
+protected:
+    lx::TutorialScript& script() { return *game_screen()->tutorial_script(); }
+    void click_point(Zesty::Point at)
+    {
+        harness->move_mouse(at.mX, at.mY);
+        harness->step();
+        harness->click(at.mX, at.mY);
+        harness->step();
+    }
+    lx::CellRef cell_at(const lx::CellCoordinate& at)
+    {
+        return board().lines().at(static_cast<std::size_t>(at.line))->cells().at(static_cast<std::size_t>(at.index));
+    }
+    void click_submit()
+    {
+        ASSERT_TRUE(board().word()->validate()) << board().word()->letters();
+        const tb::Control& submit = game_screen()->submit_button();
+        const Zesty::Point at = submit.absolute_position();
+        click_point({at.mX + submit.size().mX / 2, at.mY + submit.size().mY / 2});
+    }
+    void spell(const std::vector<lx::CellCoordinate>& word)
+    {
+        for (const lx::CellCoordinate& at : word)
+            click_point(gametest::cell_centre(cell_at(at)));
+    }
+    // The whole picture as a repaint of everything gives it now.
+    platform::Frame repainted()
+    {
+        EXPECT_TRUE(harness->frame_is_current());
+        return harness->frame();
+    }
+    // Pixels inside the area that differ between two frames.
+    static int differing(const platform::Frame& a, const platform::Frame& b, const Zesty::Rect& area)
+    {
+        int count = 0;
+        for (int y = std::max(area.mY, 0); y < std::min(area.mY + area.mHeight, a.height); ++y)
+            for (int x = std::max(area.mX, 0); x < std::min(area.mX + area.mWidth, a.width); ++x)
+                count += gametest::frame_pixel(a, x, y) != gametest::frame_pixel(b, x, y);
+        return count;
+    }
+    // Where the hand over a hinted cell is drawn, the whole of its cel.
+    Zesty::Rect hand_area(const lx::CellRef& cell)
+    {
+        const Zesty::Point offset = tb::Skin::instance()->offset("root/hint");
+        return {cell->position().mX + offset.mX, cell->position().mY + offset.mY, 48, 60};
+    }
+    // The fewest pixels a cel of the hand's animation covers (alpha of an eighth or more).
+    static int least_hand_pixels()
+    {
+        Zesty::Image* sheet = tb::Skin::instance()->image("root/hint");
+        Zesty::MemoryImage copy;
+        copy.Create(sheet->GetWidth(), sheet->GetHeight());
+        Zesty::Graphics graphics(&copy);
+        graphics.DrawImage(sheet, 0, 0);
+        const int cels = sheet->GetWidth() / 48;
+        int least = 48 * 60;
+        for (int cel = 0; cel < cels; ++cel) {
+            int count = 0;
+            for (int y = 0; y < 60; ++y)
+                for (int x = cel * 48; x < cel * 48 + 48; ++x)
+                    count += (copy.GetPixels()[static_cast<std::size_t>(y) * static_cast<std::size_t>(copy.mWidth) +
+                                               static_cast<std::size_t>(x)] >>
+                              24) >= 32;
+            least = std::min(least, count);
+        }
+        return least;
+    }
+    // With the game menu open over the tutorial's phrase: what the menu shows is the same
+    // with and without the balloon.
+    void expect_menu_hides_balloon(const std::string& name)
+    {
+        ASSERT_TRUE(chameleon().is_talking());
+        harness->press_key(27);
+        ASSERT_TRUE(comes_up("root/game/menu_screen", 10));
+        harness->run_for(600);
+        save(name);
+        const platform::Frame with_balloon = repainted();
+        chameleon().stop_phrase();
+        const platform::Frame without = repainted();
+        EXPECT_EQ(differing(with_balloon, without, Zesty::Rect(0, 0, without.width, without.height)), 0)
+            << "pixels the balloon changes over the menu's curtain";
+        ASSERT_NO_FATAL_FAILURE(click("root/game/menu_screen/return"));
+        ASSERT_TRUE(step_until([&] { return game_screen() && !game_screen()->child_screen(); }, 10)) << top_root();
+        harness->step(2);
+    }
+};
+
+TEST_F(TutorialSteps, HandsOverTheTopLineShowWholeAndTheMenuHidesTheBalloonOfTheLaterSteps)
+{
+    ASSERT_NO_FATAL_FAILURE(start_game());
+    playing = game_screen();
+    ASSERT_NE(game_screen()->tutorial_script(), nullptr);
+    {
+        SCOPED_TRACE("hands over the top line, once the balloon is gone");
+        ASSERT_TRUE(step_until([&] { return script().step() == 2 && chameleon().is_talking(); }, 600)) << script().step();
+        ASSERT_TRUE(step_until([&] { return !chameleon().is_talking(); }, 3000));
+        harness->step(2);
+        save("tutorial_hands_top_line.png");
+        const std::vector<lx::CellCoordinate> word = script().first_word();
+        ASSERT_EQ(word.front().line, 0);
+        board().hints()->clear();
+        harness->step();
+        const platform::Frame bare = repainted();
+        for (const lx::CellCoordinate& at : word)
+            board().hints()->add(cell_at(at));
+        harness->step();
+        const platform::Frame hands = repainted();
+        // What a whole hand changes: the pixels its least covering cel covers.
+        const int whole = least_hand_pixels();
+        ASSERT_GT(whole, 300);
+        for (const lx::CellCoordinate& at : word)
+            EXPECT_GT(differing(hands, bare, hand_area(cell_at(at))), whole * 95 / 100)
+                << "the hand over line " << at.line << " cell " << at.index << " is cut off";
+    }
+    {
+        SCOPED_TRACE("the prepared words");
+        const std::vector<lx::CellCoordinate>* words[] = {&script().first_word(), &script().second_word(),
+                                                          &script().third_word()};
+        const int word_steps[] = {2, 4, 6};
+        for (int w = 0; w < 3; ++w) {
+            ASSERT_TRUE(step_until([&] { return script().step() == word_steps[w]; }, 600)) << script().step();
+            harness->step(30);
+            spell(*words[w]);
+            harness->step(3);
+            ASSERT_EQ(script().step(), word_steps[w] + 1);
+            ASSERT_NO_FATAL_FAILURE(click_submit());
+        }
+        ASSERT_TRUE(step_until([&] { return script().step() == 9; }, 3000)) << script().step();
+    }
+    {
+        SCOPED_TRACE("a word of the player's own, then the menu over \"Try a word of three letters or more\"");
+        harness->step(60);
+        const gametest::Spelling found = gametest::find_word(board(), 3, {.gentle = false, .priced = false, .among = {}});
+        ASSERT_FALSE(found.word.empty());
+        for (const lx::CellRef& cell : found.cells)
+            click_point(gametest::cell_centre(cell));
+        ASSERT_NO_FATAL_FAILURE(click_submit());
+        ASSERT_TRUE(step_until([&] { return script().step() == 10 && chameleon().is_talking(); }, 300)) << script().step();
+        harness->step(10);
+        ASSERT_NO_FATAL_FAILURE(expect_menu_hides_balloon("tutorial_menu_try_a_word.png"));
+    }
+    {
+        SCOPED_TRACE("three letters, then the menu over \"Use one in your next word!\"");
+        harness->step(60);
+        const gametest::Spelling found = gametest::find_word(board(), 3, {.gentle = false, .priced = false, .among = {}});
+        ASSERT_FALSE(found.word.empty());
+        for (const lx::CellRef& cell : found.cells)
+            click_point(gametest::cell_centre(cell));
+        ASSERT_TRUE(step_until([&] { return script().step() == 11 && chameleon().is_talking(); }, 300)) << script().step();
+        harness->step(10);
+        ASSERT_NO_FATAL_FAILURE(expect_menu_hides_balloon("tutorial_menu_rare_letter.png"));
     }
 }
 

@@ -50,10 +50,11 @@ TEST_F(Icons, TheOtherKindsHaveTheirSizesAndKeepNoBlocks)
     lx::RPGTaskLetter letter('a');
     EXPECT_EQ(letter.icon()->GetWidth(), 40);
     EXPECT_EQ(letter.icon()->GetHeight(), 30);
-    // One block and the least length beside it, however long the words asked for.
+    // One block and the least length beside it, however long the words asked for: 3 px
+    // right of the tile, which keeps 6 px of its block clear.
     lx::RPGTaskWordLen length(5);
     Zesty::Font* length_font = skin.skin().font(lx::RPGTaskWordLen::font_path);
-    EXPECT_EQ(length.icon()->GetWidth(), 40 + 2 + length_font->GetStringWidth("5+"));
+    EXPECT_EQ(length.icon()->GetWidth(), 40 - 6 + 3 + length_font->GetStringWidth("5+"));
     EXPECT_EQ(length.icon()->GetHeight(), std::max(30, length_font->GetHeight()));
     EXPECT_EQ(lx::RPGTaskWordLen(7).icon()->GetWidth(), length.icon()->GetWidth());
     lx::RPGFirstRowTask row;
