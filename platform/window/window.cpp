@@ -19,6 +19,7 @@ namespace {
 std::mutex mode_mutex;
 bool offscreen_mode = false;
 Desktop offscreen_desktop;
+std::function<void(bool)> screen_saver_suspend_handler;
 
 // The video subsystem stays up once started: cursors and windows may be released in
 // any order, and SDL must not be shut down under them.
@@ -62,6 +63,12 @@ void set_offscreen(bool on, const Desktop& desktop)
     }
     // Off screen there is nobody to click a box away.
     detail::set_message_box_headless(on);
+}
+
+void set_screen_saver_suspend_handler(std::function<void(bool suspend)> handler)
+{
+    std::lock_guard<std::mutex> guard(mode_mutex);
+    screen_saver_suspend_handler = std::move(handler);
 }
 
 bool is_offscreen()
@@ -261,12 +268,25 @@ void Window::update_screen_saver_hold()
     if (hold == holds_screen_saver_)
         return;
     holds_screen_saver_ = hold;
-    if (window_) {
-        if (hold)
-            SDL_DisableScreenSaver();
-        else
-            SDL_EnableScreenSaver();
+    std::function<void(bool)> handler;
+    {
+        std::lock_guard<std::mutex> guard(mode_mutex);
+        handler = screen_saver_suspend_handler;
     }
+    if (handler) {
+        handler(hold);
+        return;
+    }
+    if (!window_)
+        return;
+    // The X server is told directly: SDL's switch, once it held the screen saver off, did
+    // not let it start again on every system (a minimised game kept it off until it quit).
+    if (detail::suspend_x11_screen_saver(window_, hold))
+        return;
+    if (hold)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
 }
 
 bool Window::screen_saver(ScreenSaverStatus& out) const

@@ -38,6 +38,11 @@ bool is_offscreen();
 // a reason in error when there is no window system.
 bool query_desktop(Desktop& out, std::string* error = nullptr);
 
+// Tests watch the screen-saver hold: while a handler is set, every change of a window's
+// hold goes to it (true: the system screen saver is held off; false: it may start again)
+// instead of to the window system, off-screen windows' too. An empty function removes it.
+void set_screen_saver_suspend_handler(std::function<void(bool suspend)> handler);
+
 enum class MouseButton { Left, Right, Middle };
 
 // One piece of input or window news as the window system reports it. Window turns these

@@ -89,7 +89,11 @@ protected:
         window = Window::create(o);
         ASSERT_TRUE(window);
     }
-    void TearDown() override { set_offscreen(false); }
+    void TearDown() override
+    {
+        set_screen_saver_suspend_handler({});
+        set_offscreen(false);
+    }
 
     std::vector<WindowMessage> feed(const std::vector<InputEvent>& events)
     {
@@ -506,27 +510,45 @@ TEST_F(SdlWindow, TitleIconAndCursorReachTheWindowSystem)
 
 namespace window_screen_saver {
 
-// Held off exactly while the window is shown, active and not minimised.
+// Held off exactly while the window is shown, active and not minimised; the system is
+// told each change once (the X server counts the holds), and a window that goes away
+// lets it start again.
 TEST_F(OffscreenWindow, HoldsTheScreenSaverOffOnlyInTheForeground)
 {
+    std::vector<bool> told;
+    set_screen_saver_suspend_handler([&](bool suspend) { told.push_back(suspend); });
     struct Step {
         const char* what;
         InputEvent::Kind kind;
         bool held;
+        std::vector<bool> told;
     };
     window->show(true);
     EXPECT_TRUE(window->holds_screen_saver());
-    const Step steps[] = {{"minimised", K::Minimized, false}, {"restored", K::Restored, true},
-                          {"focus lost", K::FocusLost, false}, {"focus back", K::FocusGained, true},
-                          {"maximised", K::Maximized, true}};
+    EXPECT_EQ(told, std::vector<bool>{true});
+    const Step steps[] = {{"minimised", K::Minimized, false, {false}},
+                          {"focus lost while minimised", K::FocusLost, false, {}},
+                          {"restored without the focus", K::Restored, false, {}},
+                          {"focus back", K::FocusGained, true, {true}},
+                          {"focus lost", K::FocusLost, false, {false}},
+                          {"focus back again", K::FocusGained, true, {true}},
+                          {"maximised", K::Maximized, true, {}}};
     for (const Step& step : steps) {
+        told.clear();
         InputEvent e;
         e.kind = step.kind;
         window->inject(e);
         EXPECT_EQ(window->holds_screen_saver(), step.held) << step.what;
+        EXPECT_EQ(told, step.told) << step.what;
     }
+    told.clear();
     window->hide();
     EXPECT_FALSE(window->holds_screen_saver());
+    EXPECT_EQ(told, std::vector<bool>{false});
+    window->show(false);
+    told.clear();
+    window.reset();
+    EXPECT_EQ(told, std::vector<bool>{false});
 }
 
 TEST_F(OffscreenWindow, ReportsNoScreenSaverUntilTestsGiveOneAndNoneThatStartsWhileHeld)
