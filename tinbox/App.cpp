@@ -340,7 +340,15 @@ void App::window_proc(const platform::WindowMessage& message)
         }
     }
 
-    if (!impl_->screen_system || overlay)
+    if (!impl_->screen_system)
+        return;
+    // The focus going or coming takes its place among the input: the screens forget the
+    // keys whose release may have gone elsewhere.
+    if (m == msg::ActivateApp) {
+        impl_->messages.push_back(platform::WindowMessage{m, message.wparam, lparam});
+        return;
+    }
+    if (overlay)
         return;
     if ((m >= msg::KeyDown && m <= 0x0108) || (m >= msg::MouseFirst && m <= msg::MouseLast) ||
         m == screen_msg::NcMouseMove || m >= msg::App)

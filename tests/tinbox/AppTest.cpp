@@ -246,6 +246,40 @@ TEST_F(TinboxAppTest, OnlyInputAndApplicationMessagesAreQueued)
     EXPECT_EQ(app->queued_message_count(), 3u);
 }
 
+// The focus going and coming reaches the screens in its place among the input: a key held
+// while the screen changed, whose release went elsewhere, no longer holds back typing.
+TEST_F(TinboxAppTest, TheFocusReachesTheScreensAmongTheInput)
+{
+    auto app = start();
+    app->updates(10);
+    auto* system = static_cast<CountingScreenSystem*>(app->screen_system());
+    RecordingControl control(system->steps);
+    app->mWidgetManager->AddWidget(control.widget());
+    quarn::screens::Screen next(*system);
+    const auto inject = [&](K kind, std::uint32_t key = 0, const char* text = "") {
+        platform::InputEvent e;
+        e.kind = kind;
+        e.key = key;
+        e.text = text;
+        app->inject(e);
+        app->pump();
+    };
+
+    // Enter opens the next screen and is held while it comes.
+    inject(K::KeyDown, platform::vk::Return);
+    system->push_screen(&next);
+    app->updates(4);
+    ASSERT_EQ(system->top_screen(), &next);
+    inject(K::FocusLost);
+    inject(K::FocusGained);
+    inject(K::Text, 0, "a");
+    control.log.clear();
+    app->updates(4);
+    ASSERT_EQ(control.log.size(), 1u) << "the typed letter";
+    EXPECT_EQ(control.log[0].rfind("other", 0), 0u) << control.log[0];
+    app->mWidgetManager->RemoveWidget(control.widget());
+}
+
 TEST_F(TinboxAppTest, AnEmptyStackEndsTheLoopAfterAnyUpdate)
 {
     auto app = start();
