@@ -560,11 +560,40 @@ void Window::translate(const InputEvent& e)
     }
 }
 
+void Window::wait(std::uint32_t ms)
+{
+    if (!queue_.empty() || ms == 0)
+        return;
+    if (!window_) {
+        sleep_ms(ms);
+        return;
+    }
+    if (pending_event_)
+        return;
+    // The event that ends the wait is taken out of SDL's queue: it is the first one the next
+    // pump translates.
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<std::uint32_t>(ms, 1u << 30))) == 1)
+        pending_event_ = std::make_unique<SDL_Event>(event);
+    else
+        waited_out_ = true;
+}
+
 void Window::pump()
 {
-    if (window_) {
+    // A wait that ran out asked the window system just now, and it had nothing: the next
+    // pump does not ask again (what comes meanwhile ends the next wait at once).
+    const bool asked = waited_out_;
+    waited_out_ = false;
+    if (window_ && !asked) {
         SDL_Event ev;
-        while (SDL_PollEvent(&ev)) {
+        for (;;) {
+            if (pending_event_) {
+                ev = *pending_event_;
+                pending_event_.reset();
+            } else if (!SDL_PollEvent(&ev)) {
+                break;
+            }
             InputEvent e;
             using K = InputEvent::Kind;
             bool mine = true;

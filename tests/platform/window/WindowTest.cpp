@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -408,6 +409,54 @@ protected:
     }
     std::unique_ptr<Window> window;
 };
+
+// The loop's wait ends when the window system has news, which the next pump then takes;
+// with none it lasts its time.
+TEST_F(SdlWindow, AWaitEndsWithTheWindowSystemsNews)
+{
+    window->pump();
+    drain(*window);
+    const auto waited_ms = [&](std::uint32_t ms) {
+        const auto start = std::chrono::steady_clock::now();
+        window->wait(ms);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    };
+    EXPECT_GE(waited_ms(30), 25);
+
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = SDL_GetWindowID(window->native());
+    e.key.keysym.sym = SDLK_a;
+    e.key.keysym.scancode = SDL_SCANCODE_A;
+    SDL_PushEvent(&e);
+    EXPECT_LT(waited_ms(20000), 10000);
+    window->pump();
+    const std::vector<WindowMessage> messages = drain(*window);
+    ASSERT_FALSE(messages.empty()) << "the news stays for the pump";
+    EXPECT_EQ(messages[0].message, msg::KeyDown);
+    EXPECT_EQ(messages[0].wparam, static_cast<std::uint32_t>('A'));
+
+    // Messages waiting in the queue end it at once.
+    window->post_message(WindowMessage{msg::App, 0, 0});
+    EXPECT_LT(waited_ms(20000), 10000);
+    drain(*window);
+
+    // News that comes after a wait ran out, whether or not the next pump looks, ends the
+    // following wait at once and reaches the pump after it.
+    EXPECT_GE(waited_ms(30), 25);
+    e.key.keysym.sym = SDLK_c;
+    e.key.keysym.scancode = SDL_SCANCODE_C;
+    SDL_PushEvent(&e);
+    window->pump();
+    std::vector<WindowMessage> seen = drain(*window);
+    EXPECT_LT(waited_ms(20000), 10000);
+    window->pump();
+    for (const WindowMessage& m : drain(*window))
+        seen.push_back(m);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].message, msg::KeyDown);
+    EXPECT_EQ(seen[0].wparam, static_cast<std::uint32_t>('C'));
+}
 
 TEST_F(SdlWindow, EventsOfTheWindowSystemBecomeMessages)
 {
