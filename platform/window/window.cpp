@@ -575,8 +575,7 @@ void Window::wait(std::uint32_t ms)
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<std::uint32_t>(ms, 1u << 30))) == 1)
         pending_event_ = std::make_unique<SDL_Event>(event);
-    else
-        waited_out_ = true;
+    waited_out_ = !pending_event_;
 }
 
 void Window::pump()
@@ -585,13 +584,13 @@ void Window::pump()
     // pump does not ask again (what comes meanwhile ends the next wait at once).
     const bool asked = waited_out_;
     waited_out_ = false;
-    if (window_ && !asked) {
+    if (window_) {
         SDL_Event ev;
         for (;;) {
             if (pending_event_) {
                 ev = *pending_event_;
                 pending_event_.reset();
-            } else if (!SDL_PollEvent(&ev)) {
+            } else if (asked || !SDL_PollEvent(&ev)) {
                 break;
             }
             InputEvent e;
