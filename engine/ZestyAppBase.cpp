@@ -56,7 +56,12 @@ ZestyAppBase::ZestyAppBase()
 
     // 4. Timing fields and tables.
     mGetTime = [] { return platform::tick_count(); };
-    mSleep = [](std::uint32_t ms) { platform::sleep_ms(ms); };
+    mSleep = [this](std::uint32_t ms) {
+        if (mSleepEndsOnInput && mWindow)
+            mWindow->wait(ms);
+        else
+            platform::sleep_ms(ms);
+    };
     mMakeDisplay = [](ZestyAppBase* app) -> std::unique_ptr<AppDisplay> {
         return std::make_unique<DDAppDisplay>(app);
     };

@@ -593,9 +593,11 @@ public:
     std::condition_variable mCursorWake;
     std::atomic<bool> mCursorDrawn{false};
     // The loop asks the window system for messages after each of its sleeps and otherwise
-    // at most once a millisecond.
+    // (a loop with no time to sleep) once an update's time has passed.
     bool mSleptSincePoll = true;
     std::uint32_t mLastPollTick = 0;
+    // Set while the loop waits for its next update: news from the window ends the wait.
+    bool mSleepEndsOnInput = false;
     std::unique_ptr<platform::Thread> mLoadingThread;
 
     // The clock and sleep the timing code uses (milliseconds); tests replace them.
@@ -615,6 +617,24 @@ protected:
         mSleptSincePoll = true;
         mSleep(ms);
     }
+    // The loop's wait for its next update: the window's news ends it early.
+    void LoopWait(std::uint32_t ms)
+    {
+        mSleepEndsOnInput = true;
+        LoopSleep(ms);
+        mSleepEndsOnInput = false;
+    }
+    // The next update that has something to do, counted from the next one (1). At rest the
+    // loop sleeps until it (or until the window has news) and then runs the updates owed
+    // one after another: one that is run late must change nothing that anybody sees or
+    // hears. The application knows what its updates do; this base keeps every update on
+    // time.
+    virtual int UpdatesUntilDue() { return 1; }
+    // What the engine's own part of an update has to do: the widgets' ticks (a caret's
+    // blink, a button's fade), a repaint owed, the music's fades, the once-a-second present,
+    // and whatever runs on the loop's own time (loading, demos, another speed) keeps every
+    // update.
+    int EngineUpdatesUntilDue();
     // Tells the cursor thread whether the display draws the cursor now.
     void CursorImageHandedOver();
     void LoadDemoFileOrFail();

@@ -6,6 +6,7 @@
 #include "engine/ZestyAppBase.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/misc/StringUtils.h"
+#include "engine/sound/MusicInterface.h"
 #include "engine/widget/Widget.h"
 #include "engine/widget/WidgetManager.h"
 #include "platform/system/clock.h"
@@ -13,6 +14,12 @@
 #include "platform/window/window.h"
 
 namespace Zesty {
+
+namespace {
+// The most updates a wait at rest puts off: they run at once when it ends, below the catch-up
+// bound of ten updates between two draws.
+constexpr int kMostUpdatesAtRest = 9;
+} // namespace
 
 void ZestyAppBase::Run()
 {
@@ -88,11 +95,12 @@ bool ZestyAppBase::UpdateStep(bool& updated)
 
     if (mUpdateAppState == 0) {
         // 3. Window messages into the queue, then one queued message. Asking the window
-        // system costs a round of system calls: the passes after an update and after a
-        // draw follow the one after the sleep within microseconds, so they ask only when
-        // a millisecond has gone by.
+        // system costs a round of system calls: it is asked after each sleep (a wait that
+        // the window's news ends), and a loop that has no time to sleep asks once an
+        // update's time has passed.
         const std::uint32_t tick = platform::tick_count();
-        const bool ask = mSleptSincePoll || tick != mLastPollTick;
+        const bool ask = mSleptSincePoll ||
+                         tick - mLastPollTick >= static_cast<std::uint32_t>(std::max(mFrameTime, 1));
         if (ask) {
             mSleptSincePoll = false;
             mLastPollTick = tick;
@@ -134,6 +142,23 @@ bool ZestyAppBase::UpdateStep(bool& updated)
     // 5.
     --mUpdateAppDepth;
     return true;
+}
+
+int ZestyAppBase::EngineUpdatesUntilDue()
+{
+    if (mPlayingDemo || mRecordingDemo || !mLoaded || mYieldMainThread || mUpdateMultiplier != 1.0 ||
+        mShutdownRequested || mScreenSaverPaused || !mWidgetManager)
+        return 1;
+    // Something painted waits for its present, or waits to be painted.
+    if (mCursorImageChanged || mPresentOwed || mWidgetManager->HasInvalid())
+        return 1;
+    if (mMusicInterface && mMusicInterface->IsFading())
+        return 1;
+    const int frame = std::max(mFrameTime, 1);
+    const std::uint32_t sincePresent = Now() - mLastDrawTick;
+    const auto frameMs = static_cast<std::uint32_t>(frame);
+    const int untilPresent = sincePresent >= 1000 ? 1 : static_cast<int>((1000 - sincePresent + frameMs - 1) / frameMs);
+    return std::max(std::min(mWidgetManager->TicksUntilDue(), untilPresent), 1);
 }
 
 void ZestyAppBase::AccumulateFrameTime()
@@ -285,13 +310,16 @@ bool ZestyAppBase::ProcessFrame(bool allowSleep)
             if (mHasPendingDraw) {
                 DrawFrame();
             } else {
-                const double owed = frameLength - mUpdateFTimeAcc;
+                // The wait lasts until the next update that has something to do; the
+                // updates before it are run when it comes, one after another.
+                const int rest = followRefresh ? 1 : std::clamp(UpdatesUntilDue(), 1, kMostUpdatesAtRest);
+                const double owed = rest * frameLength - mUpdateFTimeAcc;
                 const int wait = std::isfinite(owed) ? static_cast<int>(std::trunc(owed)) : 0;
                 if (wait > 0) {
                     if (!allowSleep)
                         return false;
                     ++mSleepCount;
-                    LoopSleep(static_cast<std::uint32_t>(wait));
+                    LoopWait(static_cast<std::uint32_t>(wait));
                     slept = static_cast<std::uint32_t>(wait);
                 }
             }

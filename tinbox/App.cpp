@@ -70,6 +70,7 @@ struct App::Impl {
 
     void update();
     void dispatch_queued_messages();
+    int updates_until_due() const;
 
     PropertyWindow property_window;
     App* application;
@@ -114,6 +115,19 @@ void App::Impl::update()
     }
     if (application->is_screen_stack_empty())
         application->mShutdown = true;
+}
+
+int App::Impl::updates_until_due() const
+{
+    const std::uint64_t frame = static_cast<std::uint64_t>(application->mFrameTime > 0 ? application->mFrameTime : 1);
+    // Each update adds a frame's time; the step runs in the update that reaches a period.
+    std::uint64_t due = accumulator + frame >= step_period ? 1 : (step_period - accumulator + frame - 1) / frame;
+    if (hover_armed) {
+        const std::int64_t needed = static_cast<std::int64_t>((default_hover_time_ms + frame - 1) / frame);
+        const std::int64_t after = needed - (application->mUpdateCount - hover_since);
+        due = std::min<std::uint64_t>(due, static_cast<std::uint64_t>(std::max<std::int64_t>(after, 1)));
+    }
+    return static_cast<int>(std::min<std::uint64_t>(due, Zesty::WidgetContainer::kNeverDue));
 }
 
 void App::Impl::dispatch_queued_messages()
@@ -279,6 +293,12 @@ void App::UpdateTick()
     impl_->update();
 }
 
+int App::UpdatesUntilDue()
+{
+    const int engine = EngineUpdatesUntilDue();
+    return engine <= 1 ? engine : std::min(engine, impl_->updates_until_due());
+}
+
 void App::window_proc(const platform::WindowMessage& message)
 {
     if (message.message == msg::Close && message.wparam == 0 && !on_close_request())
@@ -340,7 +360,15 @@ void App::window_proc(const platform::WindowMessage& message)
         }
     }
 
-    if (!impl_->screen_system || overlay)
+    if (!impl_->screen_system)
+        return;
+    // The focus going or coming takes its place among the input: the screens forget the
+    // keys whose release may have gone elsewhere.
+    if (m == msg::ActivateApp) {
+        impl_->messages.push_back(platform::WindowMessage{m, message.wparam, lparam});
+        return;
+    }
+    if (overlay)
         return;
     if ((m >= msg::KeyDown && m <= 0x0108) || (m >= msg::MouseFirst && m <= msg::MouseLast) ||
         m == screen_msg::NcMouseMove || m >= msg::App)

@@ -37,6 +37,8 @@ public:
     void RunMainLoop() override;
     // The engine's update, then the fixed steps that are due.
     void UpdateTick() override;
+    // Besides the engine's own: the next fixed step and the hover notification.
+    int UpdatesUntilDue() override;
 
     virtual bool is_screen_stack_empty() = 0;
     virtual screens::ScreenSystem* screen_system() = 0;

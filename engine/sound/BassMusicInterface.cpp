@@ -284,6 +284,12 @@ void BassMusicInterface::SetMusicAmplify(int songId, double amplify) {
                                       static_cast<std::uint32_t>(std::max(0, TruncToInt(amplify * 100))));
 }
 
+bool BassMusicInterface::IsFading() const {
+    if (!mBass)
+        return false;
+    return std::any_of(mMusicMap.begin(), mMusicMap.end(), [](const auto& entry) { return entry.second.mVolumeAdd != 0.0; });
+}
+
 void BassMusicInterface::Update() {
     if (!mBass)
         return;

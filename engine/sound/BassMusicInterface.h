@@ -47,6 +47,7 @@ public:
     void SetVolume(double volume) override;
     void SetMusicAmplify(int songId, double amplify) override;
     void Update() override;
+    bool IsFading() const override;
 
     // Whether the library was loaded; without it every operation does nothing.
     bool HasLibrary() const { return mBass != nullptr; }

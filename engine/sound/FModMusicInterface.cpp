@@ -326,6 +326,12 @@ void FModMusicInterface::SetVolume(double volume) {
         ApplyVolume(id, info);
 }
 
+bool FModMusicInterface::IsFading() const {
+    if (!mFMod)
+        return false;
+    return std::any_of(mMusicMap.begin(), mMusicMap.end(), [](const auto& entry) { return entry.second.mVolumeAdd != 0.0; });
+}
+
 void FModMusicInterface::Update() {
     if (!mFMod)
         return;

@@ -46,6 +46,7 @@ public:
     void SetVolume(double volume) override;
     void SetMusicAmplify(int songId, double amplify) override;
     void Update() override;
+    bool IsFading() const override;
 
     virtual bool LoadIntroAndLoop(int songId, const std::string& introFile, const std::string& loopFile, bool repeat);
     // fileName without extension: the cached WAV copy, else fileName + ".ogg".

@@ -32,6 +32,8 @@ public:
     virtual void SetVolume(double volume) { (void)volume; }
     virtual void SetMusicAmplify(int songId, double amplify) { (void)songId; (void)amplify; }
     virtual void Update() {}
+    // A fade runs: every update steps it.
+    virtual bool IsFading() const { return false; }
 };
 
 } // namespace Zesty

@@ -25,6 +25,18 @@ void ButtonWidget::EnsureFont(int pointSize, int charSet)
         mFont.reset(MakeSystemFont(pointSize, charSet));
 }
 
+int ButtonWidget::TicksUntilDue() const
+{
+    // Held, it tells its listener on every tick; otherwise only a fade changes it.
+    if (mPressed && mPointerOver && mListener)
+        return 1;
+    if (mPressed && !mPointerOver)
+        return kNeverDue;
+    if (!mPointerOver)
+        return mOverAlpha > 0.0 ? 1 : kNeverDue;
+    return mFadeInSpeed > 0.0 && mOverAlpha < 1.0 ? 1 : kNeverDue;
+}
+
 void ButtonWidget::Tick()
 {
     ++mTickCount;

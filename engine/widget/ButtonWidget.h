@@ -28,6 +28,7 @@ public:
     ~ButtonWidget() override;
 
     void Tick() override;
+    int TicksUntilDue() const override;
     void Paint(Graphics* graphics) override;
     void SetDisabled(bool disabled) override;
     void MouseEntered() override;

@@ -54,6 +54,14 @@ void EditWidget::Invalidate()
         mParent->InvalidateChildWithBackdrop(this);
 }
 
+int EditWidget::TicksUntilDue() const
+{
+    // The caret's next blink.
+    if (!mFocused)
+        return kNeverDue;
+    return std::max(mBlinkPeriod - mBlinkCounter + 1, 1);
+}
+
 void EditWidget::Tick()
 {
     ++mTickCount;

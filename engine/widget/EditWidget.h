@@ -32,6 +32,7 @@ public:
 
     void Invalidate() override;
     void Tick() override;
+    int TicksUntilDue() const override;
     void Paint(Graphics* graphics) override;
     void Resize(int x, int y, int width, int height) override;
     bool TakesFocusOnPress() override;

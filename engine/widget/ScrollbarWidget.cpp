@@ -32,6 +32,12 @@ ScrollbarWidget::~ScrollbarWidget()
 
 bool ScrollbarWidget::IsScrollable() const { return mPageSize < mMaxValue; }
 
+int ScrollbarWidget::TicksUntilDue() const
+{
+    // A pressed page area repeats its page step.
+    return mPressedPart == 1 || mPressedPart == 2 ? 1 : kNeverDue;
+}
+
 void ScrollbarWidget::Tick()
 {
     ++mTickCount;

@@ -16,6 +16,7 @@ public:
     ~ScrollbarWidget() override;
 
     void Tick() override;
+    int TicksUntilDue() const override;
     void Paint(Graphics* graphics) override;
     void MouseDownButton(int x, int y, int button, int count) override;
     void MouseUpButton(int x, int y, int button, int count) override;

@@ -377,6 +377,26 @@ void WidgetContainer::TickTree(TreeFlags& treeFlags)
     mCursorMoved = true;
 }
 
+int WidgetContainer::TicksUntilDueTree(TreeFlags& treeFlags)
+{
+    MaskScope scope(treeFlags, mFlagMasks);
+    const int flags = treeFlags.Effective();
+    if (flags & BehaviourFlags::InvalidateEveryTick)
+        return 1;
+    if (!mWidgetManager)
+        return kNeverDue;
+    int due = (flags & BehaviourFlags::Tick) ? TicksUntilDue() : kNeverDue;
+    Widget* modal = mWidgetManager->mModalWidget;
+    for (Widget* child : mChildren) {
+        if (due <= 1)
+            break;
+        if (child == modal)
+            treeFlags.mPassedModal = true;
+        due = std::min(due, child->TicksUntilDueTree(treeFlags));
+    }
+    return due;
+}
+
 void WidgetContainer::TickFraction(double) {}
 
 void WidgetContainer::TickFractionTree(TreeFlags& treeFlags, double fraction)

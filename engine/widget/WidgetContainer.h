@@ -72,6 +72,14 @@ public:
     virtual void DetachManager(WidgetManager* manager);
     virtual void Tick();
     virtual void TickTree(TreeFlags& treeFlags);
+    // Ticks from now until the next one whose Tick changes what the widget shows or does
+    // (1: the very next); kNeverDue while its ticks have nothing to do. The loop sleeps
+    // through the ticks before it, and runs them late: a widget whose Tick does something
+    // says when here.
+    static constexpr int kNeverDue = 1 << 30;
+    virtual int TicksUntilDue() const { return kNeverDue; }
+    // The same over the widget and its children, as TickTree ticks them.
+    virtual int TicksUntilDueTree(TreeFlags& treeFlags);
     virtual void TickFraction(double fraction);
     virtual void TickFractionTree(TreeFlags& treeFlags, double fraction);
     virtual void Paint(Graphics* graphics);

@@ -1,5 +1,6 @@
 #include "engine/widget/WidgetManager.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -486,6 +487,19 @@ bool WidgetManager::TickAll()
     mTickStamp = mTickCount;
     TickTree(flags);
     return mInvalid;
+}
+
+int WidgetManager::TicksUntilDue()
+{
+    TreeFlags flags = PassFlags();
+    return TicksUntilDueTree(flags);
+}
+
+bool WidgetManager::HasInvalid() const
+{
+    // What PaintScreen paints: a hidden widget stays invalid until it is shown.
+    return std::any_of(mChildren.begin(), mChildren.end(),
+                       [](const Widget* child) { return child->mInvalid && child->mVisible; });
 }
 
 bool WidgetManager::TickAllFraction(float fraction)

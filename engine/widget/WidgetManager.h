@@ -50,6 +50,10 @@ public:
     virtual void MarkAllDirty();
     // One fixed step; whether anything asked to be repainted since the last paint.
     virtual bool TickAll();
+    // Ticks until the next one that changes something (WidgetContainer::TicksUntilDue).
+    int TicksUntilDue();
+    // Something waits to be painted (a shown top-level widget is invalid).
+    bool HasInvalid() const;
     virtual bool TickAllFraction(float fraction);
     // Paints the invalid top-level widgets, clipped to the area that the invalidations
     // since the last paint named; whether anything was painted. The area of the screen

@@ -24,6 +24,9 @@ struct XssLibrary {
     int (*get_screen_saver)(Display*, int*, int*, int*, int*) = nullptr;
     Bool (*query_extension)(Display*, int*, int*) = nullptr;
     Status (*query_info)(Display*, Drawable, XScreenSaverInfo*) = nullptr;
+    Status (*query_version)(Display*, int*, int*) = nullptr;
+    void (*suspend)(Display*, Bool) = nullptr;
+    int (*flush)(Display*) = nullptr;
     bool ready = false;
 
     XssLibrary()
@@ -34,6 +37,9 @@ struct XssLibrary {
         query_extension = reinterpret_cast<decltype(query_extension)>(xss.symbol("XScreenSaverQueryExtension"));
         query_info = reinterpret_cast<decltype(query_info)>(xss.symbol("XScreenSaverQueryInfo"));
         ready = get_screen_saver && query_extension && query_info;
+        query_version = reinterpret_cast<decltype(query_version)>(xss.symbol("XScreenSaverQueryVersion"));
+        suspend = reinterpret_cast<decltype(suspend)>(xss.symbol("XScreenSaverSuspend"));
+        flush = reinterpret_cast<decltype(flush)>(x11.symbol("XFlush"));
     }
 };
 
@@ -43,20 +49,44 @@ const XssLibrary& library()
     return loaded;
 }
 
+Display* x11_display(SDL_Window* window)
+{
+    if (!window)
+        return nullptr;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    return info.info.x11.display;
+}
+
 } // namespace
+
+bool suspend_x11_screen_saver(SDL_Window* window, bool suspend)
+{
+    Display* display = x11_display(window);
+    const XssLibrary& xss = library();
+    if (!display || !xss.ready || !xss.query_version || !xss.suspend || !xss.flush)
+        return false;
+    int event_base = 0, error_base = 0;
+    if (!xss.query_extension(display, &event_base, &error_base))
+        return false;
+    // The suspend request came with version 1.1 of the extension.
+    int major = 0, minor = 0;
+    if (!xss.query_version(display, &major, &minor) || major < 1 || (major == 1 && minor < 1))
+        return false;
+    xss.suspend(display, suspend ? True : False);
+    // Sent now: a minimised game may not ask the server for anything for a while.
+    xss.flush(display);
+    return true;
+}
 
 bool query_x11_screen_saver(SDL_Window* window, ScreenSaverStatus& out)
 {
-    if (!window)
-        return false;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
-        return false;
+    Display* display = x11_display(window);
     const XssLibrary& xss = library();
-    if (!xss.ready)
+    if (!display || !xss.ready)
         return false;
-    Display* display = info.info.x11.display;
     int event_base = 0, error_base = 0;
     if (!xss.query_extension(display, &event_base, &error_base))
         return false;

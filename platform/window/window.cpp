@@ -20,6 +20,7 @@ namespace {
 std::mutex mode_mutex;
 bool offscreen_mode = false;
 Desktop offscreen_desktop;
+std::function<void(bool)> screen_saver_suspend_handler;
 
 // The video subsystem stays up once started: cursors and windows may be released in
 // any order, and SDL must not be shut down under them.
@@ -63,6 +64,12 @@ void set_offscreen(bool on, const Desktop& desktop)
     }
     // Off screen there is nobody to click a box away.
     detail::set_message_box_headless(on);
+}
+
+void set_screen_saver_suspend_handler(std::function<void(bool suspend)> handler)
+{
+    std::lock_guard<std::mutex> guard(mode_mutex);
+    screen_saver_suspend_handler = std::move(handler);
 }
 
 bool is_offscreen()
@@ -281,12 +288,25 @@ void Window::update_screen_saver_hold()
     if (hold == holds_screen_saver_)
         return;
     holds_screen_saver_ = hold;
-    if (window_) {
-        if (hold)
-            SDL_DisableScreenSaver();
-        else
-            SDL_EnableScreenSaver();
+    std::function<void(bool)> handler;
+    {
+        std::lock_guard<std::mutex> guard(mode_mutex);
+        handler = screen_saver_suspend_handler;
     }
+    if (handler) {
+        handler(hold);
+        return;
+    }
+    if (!window_)
+        return;
+    // The X server is told directly: SDL's switch, once it held the screen saver off, did
+    // not let it start again on every system (a minimised game kept it off until it quit).
+    if (detail::suspend_x11_screen_saver(window_, hold))
+        return;
+    if (hold)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
 }
 
 bool Window::screen_saver(ScreenSaverStatus& out) const
@@ -560,11 +580,39 @@ void Window::translate(const InputEvent& e)
     }
 }
 
+void Window::wait(std::uint32_t ms)
+{
+    if (!queue_.empty() || ms == 0)
+        return;
+    if (!window_) {
+        sleep_ms(ms);
+        return;
+    }
+    if (pending_event_)
+        return;
+    // The event that ends the wait is taken out of SDL's queue: it is the first one the next
+    // pump translates.
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<std::uint32_t>(ms, 1u << 30))) == 1)
+        pending_event_ = std::make_unique<SDL_Event>(event);
+    waited_out_ = !pending_event_;
+}
+
 void Window::pump()
 {
+    // A wait that ran out asked the window system just now, and it had nothing: the next
+    // pump does not ask again (what comes meanwhile ends the next wait at once).
+    const bool asked = waited_out_;
+    waited_out_ = false;
     if (window_) {
         SDL_Event ev;
-        while (SDL_PollEvent(&ev)) {
+        for (;;) {
+            if (pending_event_) {
+                ev = *pending_event_;
+                pending_event_.reset();
+            } else if (asked || !SDL_PollEvent(&ev)) {
+                break;
+            }
             InputEvent e;
             using K = InputEvent::Kind;
             bool mine = true;

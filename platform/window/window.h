@@ -11,6 +11,7 @@
 #include <vector>
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace platform {
 
@@ -37,6 +38,11 @@ bool is_offscreen();
 // The desktop of the first screen (the off-screen one in off-screen mode). False, with
 // a reason in error when there is no window system.
 bool query_desktop(Desktop& out, std::string* error = nullptr);
+
+// Tests watch the screen-saver hold: while a handler is set, every change of a window's
+// hold goes to it (true: the system screen saver is held off; false: it may start again)
+// instead of to the window system, off-screen windows' too. An empty function removes it.
+void set_screen_saver_suspend_handler(std::function<void(bool suspend)> handler);
 
 enum class MouseButton { Left, Right, Middle };
 
@@ -156,6 +162,10 @@ public:
     bool holds_screen_saver() const { return holds_screen_saver_; }
 
     void pump();
+    // Waits until the window system has news (input, a window event) or ms have passed;
+    // returns at once while messages wait in the queue. The news stays for pump().
+    // Off-screen windows, whose input comes from the same thread, only sleep.
+    void wait(std::uint32_t ms);
     bool next_message(WindowMessage& out);
     std::size_t pending_messages() const { return queue_.size(); }
     void post_message(const WindowMessage& message);
@@ -232,6 +242,8 @@ private:
     std::vector<bool> keys_down_ = std::vector<bool>(256, false);
 
     std::deque<WindowMessage> queue_;
+    std::unique_ptr<SDL_Event> pending_event_; // the one that ended the last wait
+    bool waited_out_ = false;                  // the last wait ran out without news
     struct Timer {
         std::uint32_t id;
         std::uint32_t period;

@@ -1,6 +1,7 @@
 #include "PropertyWndPlugin.h"
 #include "engine/AppDisplay.h"
 #include "engine/AppSandbox.h"
+#include "engine/widget/EditWidget.h"
 #include "engine/widget/WidgetManager.h"
 #include "platform/system/folders.h"
 #include "platform/system/message_box.h"
@@ -244,6 +245,104 @@ TEST_F(TinboxAppTest, OnlyInputAndApplicationMessagesAreQueued)
     app->mWindow->post_message({screen_msg::NcMouseMove, 0, 0});
     app->pump();
     EXPECT_EQ(app->queued_message_count(), 3u);
+}
+
+// The focus going and coming reaches the screens in its place among the input: a key held
+// while the screen changed, whose release went elsewhere, no longer holds back typing.
+TEST_F(TinboxAppTest, TheFocusReachesTheScreensAmongTheInput)
+{
+    auto app = start();
+    app->updates(10);
+    auto* system = static_cast<CountingScreenSystem*>(app->screen_system());
+    RecordingControl control(system->steps);
+    app->mWidgetManager->AddWidget(control.widget());
+    quarn::screens::Screen next(*system);
+    const auto inject = [&](K kind, std::uint32_t key = 0, const char* text = "") {
+        platform::InputEvent e;
+        e.kind = kind;
+        e.key = key;
+        e.text = text;
+        app->inject(e);
+        app->pump();
+    };
+
+    // Enter opens the next screen and is held while it comes.
+    inject(K::KeyDown, platform::vk::Return);
+    system->push_screen(&next);
+    app->updates(4);
+    ASSERT_EQ(system->top_screen(), &next);
+    inject(K::FocusLost);
+    inject(K::FocusGained);
+    inject(K::Text, 0, "a");
+    control.log.clear();
+    app->updates(4);
+    ASSERT_EQ(control.log.size(), 1u) << "the typed letter";
+    EXPECT_EQ(control.log[0].rfind("other", 0), 0u) << control.log[0];
+    app->mWidgetManager->RemoveWidget(control.widget());
+}
+
+// Runs the loop over ms of its clock from now.
+void run_for(TestApp& app, std::uint32_t ms)
+{
+    const std::uint32_t end = app.clock + ms;
+    while (static_cast<std::int32_t>(end - app.clock) > 0)
+        app.UpdateOnce();
+}
+
+// At rest the loop sleeps from one fixed step to the next, not from update to update: the
+// updates in between have nothing to do and run when it wakes. Every update and every
+// step still runs, and the frame of each second is still presented.
+TEST_F(TinboxAppTest, AtRestTheLoopWakesOnlyForTheSteps)
+{
+    auto app = start();
+    run_for(*app, 500);
+    const int sleeps = app->mSleepCount, updates = app->mUpdateCount, steps = app->steps(),
+              draws = app->mDrawCount.load();
+    run_for(*app, 3000);
+    // A wake for each step and for the present of each second, no more.
+    EXPECT_LE(app->mSleepCount - sleeps, app->steps() - steps + 3);
+    EXPECT_GE(app->mSleepCount - sleeps, app->steps() - steps);
+    EXPECT_NEAR(app->mUpdateCount - updates, 300, 4);
+    EXPECT_NEAR(app->steps() - steps, 3000 / static_cast<int>(app->step_period_ms()), 2);
+    EXPECT_GE(app->mDrawCount.load() - draws, 3);
+}
+
+// What has something to do runs on time: the caret's blinks come every blink period of
+// updates, each in an update that runs at its time (no later update owed), and the
+// loop still sleeps through the updates between two blinks and their steps.
+TEST_F(TinboxAppTest, ACaretBlinksOnTimeWhileTheLoopRests)
+{
+    auto app = start();
+    platform::InputEvent focus;
+    focus.kind = K::FocusGained;
+    app->inject(focus);
+    app->pump();
+    Zesty::EditWidget edit(1, nullptr);
+    edit.Resize(10, 10, 100, 20);
+    app->mWidgetManager->AddWidget(&edit);
+    app->mWidgetManager->SetFocusWidget(&edit);
+    EXPECT_TRUE(edit.mFocused);
+    run_for(*app, 200);
+
+    std::vector<int> blinks; // the update counts of the blinks
+    const int sleeps = app->mSleepCount;
+    const std::uint32_t end = app->clock + 3000;
+    bool shown = edit.mBlinkOn;
+    while (static_cast<std::int32_t>(end - app->clock) > 0) {
+        app->UpdateOnce();
+        if (edit.mBlinkOn != shown) {
+            shown = edit.mBlinkOn;
+            blinks.push_back(app->mUpdateCount);
+            // The update just ran, its own frame's time not yet taken off: another frame
+            // owed would mean that it ran late.
+            EXPECT_LT(app->mUpdateFTimeAcc, 2 * app->mFrameTime) << "the blink ran late, at update " << app->mUpdateCount;
+        }
+    }
+    ASSERT_GE(blinks.size(), 3u);
+    for (std::size_t i = 1; i < blinks.size(); ++i)
+        EXPECT_EQ(blinks[i] - blinks[i - 1], edit.mBlinkPeriod + 1);
+    EXPECT_LE(app->mSleepCount - sleeps, 3 * 31 + 3 + static_cast<int>(blinks.size()));
+    app->mWidgetManager->RemoveWidget(&edit);
 }
 
 TEST_F(TinboxAppTest, AnEmptyStackEndsTheLoopAfterAnyUpdate)

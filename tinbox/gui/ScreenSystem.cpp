@@ -260,6 +260,12 @@ void ScreenSystem::dispatch_message(std::uint32_t message, std::uint32_t wparam,
     case screen_msg::MouseHover:
         hover(scaled_point(lparam));
         break;
+    case msg::ActivateApp:
+        // A key released while the window had no focus never reports its release here:
+        // no key stays held, nor another screen's, once the focus went or came.
+        held_keys_.fill(0);
+        swallowed_keys_.fill(0);
+        break;
     default:
         break;
     }

@@ -183,6 +183,14 @@ bool ScrollBar::over_thumb(int x, int y)
     return 0 <= x && x < mWidth && t <= y && y < t + thumb_length_;
 }
 
+int ScrollBar::TicksUntilDue() const
+{
+    // A dragged thumb shows its selected picture on every tick.
+    if (thumb_length_ != -1 && mThumbDragging)
+        return 1;
+    return ScrollbarWidget::TicksUntilDue();
+}
+
 void ScrollBar::Tick()
 {
     ScrollbarWidget::Tick();

@@ -64,6 +64,7 @@ public:
     ~ScrollBar() override;
 
     void Tick() override;
+    int TicksUntilDue() const override;
     void Paint(Zesty::Graphics* graphics) override;
     void MouseLeft() override;
     void MouseMoved(int x, int y) override;

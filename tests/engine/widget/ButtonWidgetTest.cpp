@@ -117,6 +117,43 @@ TEST_F(ButtonTest, TheOverFaceFadesInOverTenTicksAndVanishesAtOnceWithoutFadeOut
     EXPECT_EQ(button.mOverAlpha, 0.0);
 }
 
+// The loop sleeps through ticks that have nothing to do: a button's ticks matter only while
+// it is held over (its listener hears of it) or its over face fades, and the manager names
+// the soonest tick of all its widgets.
+TEST_F(ButtonTest, ItsTicksAreDueOnlyWhileHeldOrFading)
+{
+    const int never = ButtonWidget::kNeverDue;
+    EXPECT_EQ(manager.TicksUntilDue(), never) << "at rest";
+    manager.DispatchMouseDown(20, 15, 1);
+    EXPECT_EQ(manager.TicksUntilDue(), 1) << "held over the button";
+    manager.DispatchMouseUp(20, 15, 1);
+    EXPECT_EQ(manager.TicksUntilDue(), never) << "the pointer over it, no fade";
+
+    button.mFadeInSpeed = 0.25;
+    button.mFadeOutSpeed = 0.5;
+    manager.DispatchMouseMoveOrDrag(150, 150);
+    manager.TickAll();
+    manager.TickAll();
+    ASSERT_EQ(button.mOverAlpha, 0.0);
+    EXPECT_EQ(manager.TicksUntilDue(), never) << "faded out";
+    manager.DispatchMouseMoveOrDrag(20, 15);
+    int ticks = 0;
+    while (manager.TicksUntilDue() == 1 && ticks < 10) {
+        manager.TickAll();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 4) << "fading in";
+    EXPECT_EQ(button.mOverAlpha, 1.0);
+    manager.DispatchMouseMoveOrDrag(150, 150);
+    ticks = 0;
+    while (manager.TicksUntilDue() == 1 && ticks < 10) {
+        manager.TickAll();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 2) << "fading out";
+    EXPECT_EQ(button.mOverAlpha, 0.0);
+}
+
 class ButtonPaintTest : public ::testing::Test {
 protected:
     ButtonPaintTest() : screen(200, 200), graphics(&screen), button(1, nullptr)

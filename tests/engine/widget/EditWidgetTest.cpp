@@ -324,6 +324,25 @@ TEST_F(EditTest, TheCursorBlinksWhileFocused)
     EXPECT_FALSE(edit.mBlinkOn);
 }
 
+// The loop sleeps through the ticks before the next blink: the edit says which tick that
+// is, and no tick before it changes the cursor.
+TEST_F(EditTest, TheCursorSaysWhichTickBlinksNext)
+{
+    for (int blink = 0; blink < 3; ++blink) {
+        const bool shown = edit.mBlinkOn;
+        const int due = edit.TicksUntilDue();
+        ASSERT_GE(due, 1);
+        for (int i = 1; i < due; ++i) {
+            edit.Tick();
+            ASSERT_EQ(edit.mBlinkOn, shown) << "tick " << i << " of " << due;
+        }
+        edit.Tick();
+        EXPECT_NE(edit.mBlinkOn, shown) << "the tick it named";
+    }
+    manager->SetFocusWidget(nullptr);
+    EXPECT_EQ(edit.TicksUntilDue(), EditWidget::kNeverDue);
+}
+
 TEST_F(EditTest, PaintDrawsTheTextTheCursorBarAndTheSelection)
 {
     RecordingImage screen(200, 50);

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -56,6 +57,23 @@ protected:
         const int before = harness->app().mDrawCount.load();
         harness->run_for(ms);
         return harness->app().mDrawCount.load() - before;
+    }
+
+    // The loop's sleeps over ms of its clock from now, each a wake of the main thread, and
+    // the updates it ran meanwhile.
+    std::pair<int, int> sleeps_and_updates_during(std::uint32_t ms)
+    {
+        const int sleeps = harness->app().mSleepCount, updates = harness->app().mUpdateCount;
+        harness->run_for(ms);
+        return {harness->app().mSleepCount - sleeps, harness->app().mUpdateCount - updates};
+    }
+    // At rest the loop wakes for the application's steps (about 30 a second), not for each
+    // of its hundred updates a second, which all still run.
+    void expect_rest()
+    {
+        const auto [sleeps, updates] = sleeps_and_updates_during(3000);
+        EXPECT_LE(sleeps, 3 * 31 + 3) << "a wake for each step of the application and each second's present, no more";
+        EXPECT_NEAR(updates, 300, 4) << "every update still runs";
     }
 
     // The part of the screen image the loop repainted over the next updates (an update
@@ -118,6 +136,7 @@ TEST_F(IdleLoop, DrawsOnlyWhatChangesAtRest)
         harness->step(2);
         EXPECT_LE(draws_over(3000), 4) << "once a second";
         EXPECT_TRUE(harness->frame_is_current());
+        expect_rest();
         // A button under the mouse lights up, and goes dark again.
         auto* menu = top_as<lx::MainMenuScreen>();
         ASSERT_NE(menu, nullptr);
@@ -158,6 +177,7 @@ TEST_F(IdleLoop, DrawsOnlyWhatChangesAtRest)
         ASSERT_TRUE(board_screen()->is_paused());
         EXPECT_LE(draws_over(3000), 4) << "once a second";
         EXPECT_TRUE(harness->frame_is_current());
+        expect_rest();
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -89,7 +90,11 @@ protected:
         window = Window::create(o);
         ASSERT_TRUE(window);
     }
-    void TearDown() override { set_offscreen(false); }
+    void TearDown() override
+    {
+        set_screen_saver_suspend_handler({});
+        set_offscreen(false);
+    }
 
     std::vector<WindowMessage> feed(const std::vector<InputEvent>& events)
     {
@@ -405,6 +410,54 @@ protected:
     std::unique_ptr<Window> window;
 };
 
+// The loop's wait ends when the window system has news, which the next pump then takes;
+// with none it lasts its time.
+TEST_F(SdlWindow, AWaitEndsWithTheWindowSystemsNews)
+{
+    window->pump();
+    drain(*window);
+    const auto waited_ms = [&](std::uint32_t ms) {
+        const auto start = std::chrono::steady_clock::now();
+        window->wait(ms);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    };
+    EXPECT_GE(waited_ms(30), 25);
+
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = SDL_GetWindowID(window->native());
+    e.key.keysym.sym = SDLK_a;
+    e.key.keysym.scancode = SDL_SCANCODE_A;
+    SDL_PushEvent(&e);
+    EXPECT_LT(waited_ms(20000), 10000);
+    window->pump();
+    const std::vector<WindowMessage> messages = drain(*window);
+    ASSERT_FALSE(messages.empty()) << "the news stays for the pump";
+    EXPECT_EQ(messages[0].message, msg::KeyDown);
+    EXPECT_EQ(messages[0].wparam, static_cast<std::uint32_t>('A'));
+
+    // Messages waiting in the queue end it at once.
+    window->post_message(WindowMessage{msg::App, 0, 0});
+    EXPECT_LT(waited_ms(20000), 10000);
+    drain(*window);
+
+    // News that comes after a wait ran out, whether or not the next pump looks, ends the
+    // following wait at once and reaches the pump after it.
+    EXPECT_GE(waited_ms(30), 25);
+    e.key.keysym.sym = SDLK_c;
+    e.key.keysym.scancode = SDL_SCANCODE_C;
+    SDL_PushEvent(&e);
+    window->pump();
+    std::vector<WindowMessage> seen = drain(*window);
+    EXPECT_LT(waited_ms(20000), 10000);
+    window->pump();
+    for (const WindowMessage& m : drain(*window))
+        seen.push_back(m);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].message, msg::KeyDown);
+    EXPECT_EQ(seen[0].wparam, static_cast<std::uint32_t>('C'));
+}
+
 TEST_F(SdlWindow, EventsOfTheWindowSystemBecomeMessages)
 {
     ASSERT_FALSE(window->offscreen());
@@ -506,27 +559,45 @@ TEST_F(SdlWindow, TitleIconAndCursorReachTheWindowSystem)
 
 namespace window_screen_saver {
 
-// Held off exactly while the window is shown, active and not minimised.
+// Held off exactly while the window is shown, active and not minimised; the system is
+// told each change once (the X server counts the holds), and a window that goes away
+// lets it start again.
 TEST_F(OffscreenWindow, HoldsTheScreenSaverOffOnlyInTheForeground)
 {
+    std::vector<bool> told;
+    set_screen_saver_suspend_handler([&](bool suspend) { told.push_back(suspend); });
     struct Step {
         const char* what;
         InputEvent::Kind kind;
         bool held;
+        std::vector<bool> told;
     };
     window->show(true);
     EXPECT_TRUE(window->holds_screen_saver());
-    const Step steps[] = {{"minimised", K::Minimized, false}, {"restored", K::Restored, true},
-                          {"focus lost", K::FocusLost, false}, {"focus back", K::FocusGained, true},
-                          {"maximised", K::Maximized, true}};
+    EXPECT_EQ(told, std::vector<bool>{true});
+    const Step steps[] = {{"minimised", K::Minimized, false, {false}},
+                          {"focus lost while minimised", K::FocusLost, false, {}},
+                          {"restored without the focus", K::Restored, false, {}},
+                          {"focus back", K::FocusGained, true, {true}},
+                          {"focus lost", K::FocusLost, false, {false}},
+                          {"focus back again", K::FocusGained, true, {true}},
+                          {"maximised", K::Maximized, true, {}}};
     for (const Step& step : steps) {
+        told.clear();
         InputEvent e;
         e.kind = step.kind;
         window->inject(e);
         EXPECT_EQ(window->holds_screen_saver(), step.held) << step.what;
+        EXPECT_EQ(told, step.told) << step.what;
     }
+    told.clear();
     window->hide();
     EXPECT_FALSE(window->holds_screen_saver());
+    EXPECT_EQ(told, std::vector<bool>{false});
+    window->show(false);
+    told.clear();
+    window.reset();
+    EXPECT_EQ(told, std::vector<bool>{false});
 }
 
 TEST_F(OffscreenWindow, ReportsNoScreenSaverUntilTestsGiveOneAndNoneThatStartsWhileHeld)

@@ -245,6 +245,51 @@ TEST_F(DispatchTest, TheRestOfAGestureBegunBeforeTheStackChangedReachesNoScreen)
     EXPECT_TRUE(system.ends_earlier_click(msg::RButtonDoubleClick));
 }
 
+// A key held while the screen changes is the old screen's until its release; a release
+// made while the window had no focus never comes. Once the focus went and came back,
+// typing reaches the screen again: its characters, and the next press and release.
+TEST_F(DispatchTest, TypingWorksAgainAfterTheFocusCameBackWhenTheHeldKeysReleaseWasLost)
+{
+    RecordingControl control(log, "control");
+    add(control);
+    std::vector<std::string> seen;
+    control.on_event = [&](quarn::events::Event& event) { seen.push_back(typeid(event).name()); };
+    quarn::screens::Screen next(system);
+    const std::string press = typeid(KeyPressEvent).name(), release = typeid(KeyReleaseEvent).name(),
+                      character = typeid(CharEvent).name();
+
+    struct Case {
+        std::string name;
+        std::vector<std::uint32_t> focus; // the ActivateApp messages between
+    };
+    const std::vector<Case> cases = {{"focus lost and back", {0, 1}},
+                                     {"focus lost only, then typing", {0}},
+                                     {"focus back only (its loss went unseen)", {1}}};
+    bool push = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        send(msg::KeyDown, 13);
+        if (push)
+            system.push_screen(&next);
+        else
+            system.pop_screen();
+        push = !push;
+        system.update();
+        for (std::uint32_t active : c.focus)
+            send(msg::ActivateApp, active);
+        seen.clear();
+        // No release of Enter ever comes.
+        send(msg::Char, 'a');
+        send(msg::KeyDown, 'B');
+        send(msg::Char, 'b');
+        send(msg::KeyUp, 'B');
+        send(msg::KeyDown, 13);
+        send(msg::KeyUp, 13);
+        EXPECT_EQ(seen, (std::vector<std::string>{character, press, character, release, press, release}));
+        EXPECT_FALSE(system.input().is_key_down('B'));
+    }
+}
+
 // The screen that becomes the top reads which control is under the pointer, where the
 // pointer is, without a move; before the pointer was ever seen nothing is read.
 TEST_F(DispatchTest, TheScreenThatBecomesTopReadsWhatIsUnderThePointer)
