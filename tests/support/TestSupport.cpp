@@ -71,8 +71,8 @@ std::string wait_for_opened(const TempDir& dir)
 
 std::string first_look_folder()
 {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    return (std::filesystem::path(data ? data : ".").parent_path() / "first_look").string();
+    // One folder in the build for every program, whatever data home a test has set.
+    return LEXORB_FIRST_LOOK_DIR;
 }
 
 std::string data_dir()

@@ -57,8 +57,7 @@ std::string wait_for_opened(const TempDir& dir);
 // Folder of the checked-in test fixtures (tests/data).
 std::string data_dir();
 
-// Where first-look pictures go: "first_look" beside the tests' data home, in the build
-// folder. Take it before a game harness points the data home into its sandbox.
+// Where first-look pictures go: "first_look" in the test build's folder.
 std::string first_look_folder();
 
 // 64-bit FNV-1a of the bytes: a short fingerprint for pinning rendered pixels.
