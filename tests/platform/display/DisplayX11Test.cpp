@@ -6,6 +6,7 @@
 #include "platform/display/display.h"
 #include "platform/window/window.h"
 #include "support/TestSupport.h"
+#include "support/XvfbRun.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,6 @@ extern char** environ;
 
 namespace display_x11 {
 
-constexpr const char* kXvfb = "/usr/bin/Xvfb";
 constexpr const char* kOpenbox = "/usr/bin/openbox";
 constexpr const char* kChildVariable = "LEXORB_DISPLAY_X11_CHILD";
 constexpr const char* kManagedVariable = "LEXORB_DISPLAY_X11_MANAGED";
@@ -231,40 +231,6 @@ TEST(DisplayX11, DISABLED_FullScreenOnTheServer)
     EXPECT_EQ(loaded_gl_libraries(), "") << "no OpenGL driver is loaded";
 }
 
-// Ends a process however the test ends.
-struct Process {
-    pid_t pid = -1;
-    ~Process()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-pid_t start(const char* path, std::vector<std::string> args, std::vector<std::string> env)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& v : env)
-            envp.push_back(v.data());
-        envp.push_back(nullptr);
-        ::execve(path, argv.data(), envp.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
 struct ServerCase {
     const char* name;
     bool window_manager;
@@ -275,80 +241,23 @@ class DisplayX11 : public testing::TestWithParam<ServerCase> {};
 TEST_P(DisplayX11, FullScreen)
 {
     const ServerCase& c = GetParam();
-    if (::access(kXvfb, X_OK) != 0)
+    if (::access(xvfbrun::kXvfb, X_OK) != 0)
         GTEST_SKIP() << "no Xvfb";
     if (c.window_manager && ::access(kOpenbox, X_OK) != 0)
         GTEST_SKIP() << "no openbox";
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    Process server;
-    server.pid = ::fork();
-    if (server.pid == 0) {
-        ::close(ready[0]);
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        const std::string fd = std::to_string(ready[1]);
-        ::execl(kXvfb, "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(ready[1]);
-    // The server writes its display number once it takes connections.
-    std::string number;
-    pollfd wait{ready[0], POLLIN, 0};
-    while (::poll(&wait, 1, 20000) > 0) {
-        char ch = 0;
-        if (::read(ready[0], &ch, 1) != 1 || ch == '\n')
-            break;
-        number += ch;
-    }
-    ::close(ready[0]);
+    xvfbrun::Process server;
+    const std::string number = xvfbrun::start_xvfb(server, {"-screen", "0", "1024x768x24"});
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
 
     testsupport::TempDir dir;
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0 &&
-            std::strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0 && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0 &&
-            std::strncmp(*e, "HOME=", 5) != 0)
-            env.emplace_back(*e);
-    env.push_back("DISPLAY=:" + number);
-    env.push_back("HOME=" + dir.path());
-    Process manager;
+    std::vector<std::string> env = xvfbrun::environment_on(number, {"HOME=" + dir.path()}, {"HOME"});
+    xvfbrun::Process manager;
     if (c.window_manager)
-        manager.pid = start(kOpenbox, {"openbox"}, env);
-    env.push_back("SDL_VIDEODRIVER=x11");
+        manager.pid = xvfbrun::start(kOpenbox, {"openbox"}, env);
     env.push_back(std::string(kChildVariable) + "=1");
     if (c.window_manager)
         env.push_back(std::string(kManagedVariable) + "=1");
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    char self[4096] = {};
-    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    std::string filter = "--gtest_filter=DisplayX11.DISABLED_FullScreenOnTheServer";
-    std::string disabled = "--gtest_also_run_disabled_tests";
-    char* argv[] = {self, filter.data(), disabled.data(), nullptr};
-    const std::string outName = dir.file("output.txt");
-    const int out = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(out, 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        ::execve(self, argv, envp.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(out);
-    const std::string output = testsupport::read_file(outName);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    xvfbrun::run_self("DisplayX11.DISABLED_FullScreenOnTheServer", env);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, DisplayX11,
