@@ -49,7 +49,8 @@ if [ "${FULL_SCREEN:-0}" != 1 ]; then
 fi
 mkdir -p "$work/data" "$work/config" "$work/run"
 chmod 700 "$work/run"
-export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
+mkdir -p "$work/home"
+export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
 
 g++ -std=c++20 -O2 -shared -fPIC -o "$work/present_counter.so" "$root/bench/rest/present_counter.cpp" \
   $(pkg-config --cflags sdl2) -ldl
@@ -92,11 +93,9 @@ presents() { [ -s "$work/presents" ] && tr -d ' \n' <"$work/presents" || echo 0;
 resident_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$game_pid/status"; }
 now() { date +%s.%N; }
 # Points of the game's 800 x 600 picture as the window shows them: the game places its
-# picture in the window as large as fits, centred.
+# picture in the window the X server gives it, as large as fits, centred (full screen on
+# a bare X server stays an 800 x 600 window: no window manager grants the screen).
 read -r window_width window_height < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/WIDTH/ { w = $2 } /HEIGHT/ { h = $2 } END { print w, h }')
-if [ "${FULL_SCREEN:-0}" = 1 ]; then
-  read -r window_width window_height < <(xdotool getdisplaygeometry)
-fi
 window_point() {
   awk -v x="$1" -v y="$2" -v w="$window_width" -v h="$window_height" 'BEGIN {
     pw = w; ph = int(600 * w / 800); if (ph > h) { ph = h; pw = int(800 * h / 600) }
