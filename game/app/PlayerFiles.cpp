@@ -16,7 +16,11 @@ constexpr int damaged_name_tries = 100;
 std::string keep_damaged_file(const std::string& path)
 {
     for (int i = 0; i < damaged_name_tries; ++i) {
-        const std::string kept = path + ".bad" + (i == 0 ? std::string() : "." + std::to_string(i));
+        std::string kept = path + ".bad";
+        if (i > 0) {
+            kept += '.';
+            kept += std::to_string(i);
+        }
         if (move_file(path.c_str(), kept.c_str()))
             return kept;
         // Only a taken name is worth another try.

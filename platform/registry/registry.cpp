@@ -194,7 +194,11 @@ bool RegistryStore::load_for_change(const std::string& file, std::vector<Entry>&
         return true;
     // What the damaged file still holds stays beside it, never written over.
     for (int i = 0; i < 100; ++i) {
-        const std::string kept = file + ".bad" + (i == 0 ? std::string() : "." + std::to_string(i));
+        std::string kept = file + ".bad";
+        if (i > 0) {
+            kept += '.';
+            kept += std::to_string(i);
+        }
         if (path_exists(kept))
             continue;
         if (!replace_file(file, kept))
