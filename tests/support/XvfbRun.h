@@ -5,6 +5,8 @@
 // real-window tests use RealDisplay.h.
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
