@@ -315,14 +315,19 @@ public:
         display_ = ":" + number;
         if (!window_manager)
             return;
-        wm_ = spawn({kOpenbox, "--sm-disable"}, tool_environment(), home_.path(), home_.file("openbox.log"));
-        // Running once it names itself on the root window.
-        const bool up = wait_until(30, [&] {
+        // Running once it names itself on the root window. On a loaded machine it may take
+        // long, or end before it got there: it gets a second start.
+        const auto named = [&] {
             return run_tool({kXprop, "-root", "_NET_SUPPORTING_WM_CHECK"}, tool_environment()).output.find("window id") !=
                    std::string::npos;
-        }, 100);
-        if (!up)
-            error_ = "openbox did not start";
+        };
+        for (int start = 0; start < 2 && error_.empty(); ++start) {
+            end_group(wm_);
+            wm_ = spawn({kOpenbox, "--sm-disable"}, tool_environment(), home_.path(), home_.file("openbox.log"));
+            if (wait_until(45, [&] { return named() || process_gone(wm_); }, 100) && named())
+                return;
+        }
+        error_ = "openbox did not start: " + testsupport::read_file(home_.file("openbox.log"));
     }
     ~XServer()
     {
