@@ -121,6 +121,23 @@ protected:
         ASSERT_NE(found, nullptr) << "no " << path << " on " << top_root();
         click_at(path, found->mWidth / 2, found->mHeight / 2);
     }
+    // The pointer moved to a point of the game area, a step, a click there, a step: as a
+    // player's hand does, so hover effects see the pointer before the click.
+    void click_point(Zesty::Point at)
+    {
+        harness->move_mouse(at.mX, at.mY);
+        harness->step();
+        harness->click(at.mX, at.mY);
+        harness->step();
+    }
+    // The same in the middle of a control, which must be visible and enabled.
+    void click_control(const quarn::tinbox::Control& control)
+    {
+        ASSERT_TRUE(control.is_visible()) << control.skin_path();
+        ASSERT_TRUE(control.is_enabled()) << control.skin_path();
+        const Zesty::Point at = control.absolute_position();
+        click_point({at.mX + control.size().mX / 2, at.mY + control.size().mY / 2});
+    }
 
     // The program in the sandbox, up to its main menu with a new player "Ada" and
     // `menu_steps` steps there; the main menu seeds the random generators with `seed`,

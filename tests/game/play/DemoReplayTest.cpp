@@ -99,18 +99,6 @@ protected:
 
     lx::GameScreen* game_screen() { return top_as<lx::GameScreen>(); }
     lx::GameBoard& board() { return *lx::app_user_manager()->current_user()->game->board(); }
-    void click_point(Zesty::Point at)
-    {
-        harness->move_mouse(at.mX, at.mY);
-        harness->step();
-        harness->click(at.mX, at.mY);
-        harness->step();
-    }
-    void click_control(const quarn::tinbox::Control& control)
-    {
-        const Zesty::Point at = control.absolute_position();
-        click_point({at.mX + control.size().mX / 2, at.mY + control.size().mY / 2});
-    }
     // The screens between the menu and the board answered as a player does.
     void to_the_board()
     {

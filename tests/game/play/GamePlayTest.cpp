@@ -130,20 +130,6 @@ protected:
         }
         return done();
     }
-    void click_point(Zesty::Point at)
-    {
-        harness->move_mouse(at.mX, at.mY);
-        harness->step();
-        harness->click(at.mX, at.mY);
-        harness->step();
-    }
-    void click_control(const tb::Control& control)
-    {
-        ASSERT_TRUE(control.is_visible()) << control.skin_path();
-        ASSERT_TRUE(control.is_enabled()) << control.skin_path();
-        const Zesty::Point at = control.absolute_position();
-        click_point({at.mX + control.size().mX / 2, at.mY + control.size().mY / 2});
-    }
     void save_first_look(const std::string& name)
     {
         fs::create_directories(first_look);

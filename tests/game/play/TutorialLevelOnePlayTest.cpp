@@ -96,20 +96,6 @@ protected:
     lx::TutorialScript* script() { return game_screen() ? game_screen()->tutorial_script() : nullptr; }
     int level() { return game().game_stat()->level_number(); }
 
-    void click_point(Zesty::Point at)
-    {
-        harness->move_mouse(at.mX, at.mY);
-        harness->step();
-        harness->click(at.mX, at.mY);
-        harness->step();
-    }
-    void click_control(const tb::Control& control)
-    {
-        ASSERT_TRUE(control.is_visible()) << control.skin_path();
-        ASSERT_TRUE(control.is_enabled()) << control.skin_path();
-        const Zesty::Point at = control.absolute_position();
-        click_point({at.mX + control.size().mX / 2, at.mY + control.size().mY / 2});
-    }
 
     // The screens between the menu and the board, answered as a player does.
     void to_the_board()

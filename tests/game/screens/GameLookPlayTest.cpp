@@ -331,13 +331,6 @@ TEST_F(TutorialPictures, TheBalloonLeavesThePointedCellsInViewAndLiesUnderCurtai
 class TutorialSteps : public TutorialPictures {
 protected:
     lx::TutorialScript& script() { return *game_screen()->tutorial_script(); }
-    void click_point(Zesty::Point at)
-    {
-        harness->move_mouse(at.mX, at.mY);
-        harness->step();
-        harness->click(at.mX, at.mY);
-        harness->step();
-    }
     lx::CellRef cell_at(const lx::CellCoordinate& at)
     {
         return board().lines().at(static_cast<std::size_t>(at.line))->cells().at(static_cast<std::size_t>(at.index));
