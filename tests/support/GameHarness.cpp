@@ -115,14 +115,8 @@ RunningProgram::RunningProgram(const GameSandbox& sandbox, const std::vector<std
 
     std::vector<std::string> argv_text{LEXORB_PROGRAM};
     argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_text)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<char*> argv = testsupport::exec_array(argv_text);
+    std::vector<char*> envp = testsupport::exec_array(environment);
 
     const pid_t child = fork();
     if (child < 0)

@@ -79,14 +79,8 @@ inline pid_t spawn(const std::vector<std::string>& arguments, const std::vector<
 {
     std::vector<std::string> args = arguments;
     std::vector<std::string> env = environment;
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<char*> argv = testsupport::exec_array(args);
+    std::vector<char*> envp = testsupport::exec_array(env);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setpgid(0, 0);
@@ -185,14 +179,8 @@ inline ToolRun run_tool(const std::vector<std::string>& arguments, const std::ve
         return result;
     std::vector<std::string> args = arguments;
     std::vector<std::string> env = environment;
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<char*> argv = testsupport::exec_array(args);
+    std::vector<char*> envp = testsupport::exec_array(env);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setpgid(0, 0);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testsupport {
 
@@ -76,5 +77,15 @@ struct ByNameField {
         return case_name(info.param.name);
     }
 };
+
+// The texts as the null-ended array that execve takes; the texts must outlive it.
+inline std::vector<char*> exec_array(std::vector<std::string>& texts)
+{
+    std::vector<char*> result;
+    for (std::string& text : texts)
+        result.push_back(text.data());
+    result.push_back(nullptr);
+    return result;
+}
 
 } // namespace testsupport

@@ -47,14 +47,8 @@ inline void exec_quietly(const char* path, std::vector<std::string> args, std::v
     ::dup2(null, 0);
     ::dup2(null, 1);
     ::dup2(null, 2);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& v : env)
-        envp.push_back(v.data());
-    envp.push_back(nullptr);
+    std::vector<char*> argv = testsupport::exec_array(args);
+    std::vector<char*> envp = testsupport::exec_array(env);
     ::execve(path, argv.data(), envp.data());
     ::_exit(127);
 }
@@ -132,10 +126,7 @@ inline void run_self(const std::string& test_name, std::vector<std::string> env)
     std::string filter = "--gtest_filter=" + test_name;
     std::string disabled = "--gtest_also_run_disabled_tests";
     char* argv[] = {self, filter.data(), disabled.data(), nullptr};
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<char*> envp = testsupport::exec_array(env);
     testsupport::TempDir dir;
     const std::string out_name = dir.file("output.txt");
     const int out = ::open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
