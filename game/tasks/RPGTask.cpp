@@ -17,6 +17,8 @@
 #include "game/words/Vocabulary.h"
 #include "tinbox/gui/Skin.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -63,6 +65,39 @@ std::unique_ptr<Zesty::MemoryImage> letter_block(Zesty::Image* block, char lette
     if (LetterImageCache* letters = app ? app->letter_images() : nullptr)
         graphics.DrawImageStretched(letters->get(letter), 0, 0, block->GetWidth(), block->GetHeight());
     return image;
+}
+
+// Where a text's ink lies: x from its pen, y from the top of its line. An image font's
+// outline and shadow reach past the text's advance and its line, so a picture made as
+// large as those cuts the last glyph's outline off along a straight line.
+Zesty::Rect ink_of(Zesty::Font* font, const std::string& text)
+{
+    const int advance = font->GetStringWidth(text);
+    const int height = font->GetHeight();
+    // Outlines and shadows are a few pixels; a line's height on every side is ample.
+    const int pad = height;
+    Zesty::MemoryImage probe;
+    probe.Create(advance + 2 * pad, height + 2 * pad);
+    {
+        Zesty::Graphics graphics(&probe);
+        font->DrawString(&graphics, pad, pad + font->GetAscent(), text, Zesty::Color(255, 255, 255, 255),
+                         Zesty::Rect(0, 0, 0, 0));
+    }
+    const std::uint32_t* pixels = probe.GetPixels();
+    int left = probe.mWidth, top = probe.mHeight, right = -1, bottom = -1;
+    for (int y = 0; pixels && y < probe.mHeight; ++y)
+        for (int x = 0; x < probe.mWidth; ++x)
+            if ((pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(probe.mWidth) +
+                        static_cast<std::size_t>(x)] >>
+                 24) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return Zesty::Rect(0, 0, advance, height);
+    return Zesty::Rect(left - pad, top - pad, right - left + 1, bottom - top + 1);
 }
 
 // Overlapping letter blocks left to right; each block is handed to keep when given.
@@ -299,16 +334,18 @@ Zesty::Image* RPGTaskWordLen::icon()
         Zesty::Font* font = skin().font(font_path);
         const std::string text = std::to_string(std::max(length_, 0)) + "+";
         const std::unique_ptr<Zesty::MemoryImage> mark = letter_block(block, '?');
-        // The length stands beside the tile itself, not beside the block's clear margin.
+        // The length stands beside the tile itself, not beside the block's clear margin;
+        // the picture holds its ink whole, outline and shadow included.
         const int text_x = block->GetWidth() - block_margin + length_gap;
-        const int width = text_x + font->GetStringWidth(text);
-        const int height = std::max(block->GetHeight(), font->GetHeight());
+        const Zesty::Rect ink = ink_of(font, text);
+        const int width = text_x + ink.mX + ink.mWidth;
+        const int height = std::max(block->GetHeight(), ink.mHeight);
         icon_ = std::make_unique<Zesty::MemoryImage>();
         icon_->Create(width, height);
         Zesty::Graphics graphics(icon_.get());
         graphics.DrawImage(mark.get(), 0, (height - block->GetHeight()) / 2);
-        font->DrawString(&graphics, text_x, (height - font->GetHeight()) / 2 + font->GetAscent(),
-                         text, Zesty::Color(255, 255, 255, 255), Zesty::Rect(0, 0, 0, 0));
+        font->DrawString(&graphics, text_x, (height - ink.mHeight) / 2 - ink.mY + font->GetAscent(), text,
+                         Zesty::Color(255, 255, 255, 255), Zesty::Rect(0, 0, 0, 0));
     }
     return icon_.get();
 }
@@ -415,13 +452,15 @@ Zesty::Image* RPGTaskPoints::icon()
 {
     if (!icon_) {
         // Asked here rather than when the task is made: tasks are made and loaded
-        // before (and without) the skin's fonts.
+        // before (and without) the skin's fonts. The picture is the word's ink, outline
+        // and shadow included.
         Zesty::Font* font = skin().font(font_path);
         const std::string text = "Points";
+        const Zesty::Rect ink = ink_of(font, text);
         icon_ = std::make_unique<Zesty::MemoryImage>();
-        icon_->Create(font->GetStringWidth(text), font->GetHeight());
+        icon_->Create(ink.mWidth, ink.mHeight);
         Zesty::Graphics graphics(icon_.get());
-        font->DrawString(&graphics, 0, font->GetAscent(), text, Zesty::Color(255, 255, 255, 255),
+        font->DrawString(&graphics, -ink.mX, font->GetAscent() - ink.mY, text, Zesty::Color(255, 255, 255, 255),
                          Zesty::Rect(0, 0, 0, 0));
     }
     return icon_.get();
