@@ -1,7 +1,9 @@
 // The controls over the build's game folder, through the program's own start-up: the
-// counter strip, the task dials, the life icon and the texts; writes
-// first_look/controls.png (the counter rolled to 12345, five lives and the dials at every
-// eighth).
+// counter strip, the task dials and the rows of every task of the pool, the life icon and
+// the texts; writes first_look/controls.png (the counter rolled to 12345, five lives and the
+// dials at every eighth) and first_look/task_labels.png (the pool's rows, four times their
+// size).
+#include "engine/graphics/Font.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/MemoryImage.h"
@@ -10,6 +12,8 @@
 #include "game/controls/RPGLevelControl.h"
 #include "game/controls/ScoreCounter.h"
 #include "game/core/GameStat.h"
+#include "game/tasks/RPGLevel.h"
+#include "game/tasks/RPGTask.h"
 #include "support/GameHarness.h"
 #include "support/PackedGameTest.h"
 #include "tinbox/gui/Control.h"
@@ -17,7 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -72,6 +80,190 @@ TEST_F(ControlsData, TheMascotsAnswersAndTheProgressTooltipFillTheirNumbers)
     EXPECT_NE(tip.find('3'), std::string::npos) << tip;
     EXPECT_NE(tip.find('8'), std::string::npos) << tip;
     EXPECT_EQ(tip.find('%'), std::string::npos) << tip;
+}
+
+// What a task row shows, for a failure's message.
+std::string task_name(const lx::RPGTask& task)
+{
+    if (const auto* word = dynamic_cast<const lx::RPGTaskConcreteWord*>(&task))
+        return "word " + word->word();
+    if (const auto* letter = dynamic_cast<const lx::RPGTaskLetter*>(&task))
+        return std::string("letter ") + letter->letter();
+    if (const auto* length = dynamic_cast<const lx::RPGTaskWordLen*>(&task))
+        return "length " + std::to_string(length->length()) + "+";
+    if (dynamic_cast<const lx::RPGFirstRowTask*>(&task))
+        return "rows";
+    return "points";
+}
+
+// The pixels of the smallest box holding every drawn pixel of the picture at or right of
+// column from, row by row.
+struct Ink {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+std::uint32_t argb_at(Zesty::MemoryImage& picture, int x, int y)
+{
+    return picture.GetPixels()[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.mWidth) +
+                               static_cast<std::size_t>(x)];
+}
+
+Ink ink_of(Zesty::MemoryImage& picture, int from = 0)
+{
+    const auto at = [&](int x, int y) { return argb_at(picture, x, y); };
+    int left = picture.mWidth, top = picture.mHeight, right = -1, bottom = -1;
+    for (int y = 0; y < picture.mHeight; ++y)
+        for (int x = from; x < picture.mWidth; ++x)
+            if ((at(x, y) >> 24) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    Ink ink;
+    if (right < 0)
+        return ink;
+    ink.x = left;
+    ink.y = top;
+    ink.width = right - left + 1;
+    ink.height = bottom - top + 1;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            ink.pixels.push_back(at(x, y));
+    return ink;
+}
+
+// The picture as pixels, drawn onto a clear image of its size.
+std::unique_ptr<Zesty::MemoryImage> pixels_of(Zesty::Image* image)
+{
+    auto copy = std::make_unique<Zesty::MemoryImage>();
+    copy->Create(image->GetWidth(), image->GetHeight());
+    Zesty::Graphics graphics(copy.get());
+    graphics.DrawImage(image, 0, 0);
+    return copy;
+}
+
+// The text as the font draws it into a picture with room to spare on every side.
+Ink ample_ink(Zesty::Font* font, const std::string& text)
+{
+    const int pad = font->GetHeight();
+    Zesty::MemoryImage picture;
+    picture.Create(font->GetStringWidth(text) + 2 * pad, font->GetHeight() + 2 * pad);
+    Zesty::Graphics graphics(&picture);
+    font->DrawString(&graphics, pad, pad + font->GetAscent(), text, Zesty::Color(255, 255, 255, 255),
+                     Zesty::Rect(0, 0, 0, 0));
+    return ink_of(picture);
+}
+
+// Every task of the pool, three to a panel as the game hands them out, with its count. The
+// labels (the points task's word, the least length, the counts) have a dark outline
+// (luminance 55) and a shadow, and the pictures a shadow or a soft edge on their right: so
+// no line of the drawn rows ends in an opaque pixel lighter than the outline. A label cut
+// short does, along a straight line through its light fill (luminance 212 to 250) and the
+// fill's blend into the outline.
+TEST_F(ControlsData, EveryTaskRowShowsItsLabelsWholeWithTheirOutline)
+{
+    const lx::TaskPool pool;
+    ASSERT_FALSE(pool.empty());
+    quarn::tinbox::Control root;
+    lx::RPGLevelControl control(&root, "root/game/rpg_levels");
+    const int width = control.size().mX;
+    const int pitch = skin().offset("root/game/rpg_levels").mY;
+    const int dial = skin().image("root/rpg_tasks/not_complete")->GetWidth();
+    ASSERT_GT(pitch, 0);
+
+    // The pictures holding a text hold all of it: the points task's word, and the least
+    // length beside the '?' block (its text is all the picture holds right of the block's
+    // own pixels).
+    const Ink block = ink_of(*pixels_of(skin().image("root/rpg_tasks/symbol_block")));
+    const int block_right = block.x + block.width;
+    for (const lx::PricedTask& item : pool.items()) {
+        const lx::RPGTaskRef task = item.task->clone();
+        Ink expected;
+        int from = 0;
+        if (dynamic_cast<lx::RPGTaskPoints*>(task.get())) {
+            expected = ample_ink(skin().font(lx::RPGTaskPoints::font_path), "Points");
+        } else if (const auto* length = dynamic_cast<lx::RPGTaskWordLen*>(task.get())) {
+            expected = ample_ink(skin().font(lx::RPGTaskWordLen::font_path), std::to_string(length->length()) + "+");
+            from = block_right;
+        } else {
+            continue;
+        }
+        const Ink drawn = ink_of(*pixels_of(task->icon()), from);
+        EXPECT_EQ(drawn.width, expected.width) << task_name(*task) << ": its picture's text is cut short";
+        EXPECT_EQ(drawn.height, expected.height) << task_name(*task);
+        EXPECT_TRUE(drawn.pixels == expected.pixels) << task_name(*task);
+    }
+
+    const int panels = (static_cast<int>(pool.items().size()) + 2) / 3;
+    // The rows side by side over the column's plum, for first_look.
+    const int gap = 8;
+    Zesty::MemoryImage sheet;
+    sheet.Create(panels * (width + gap), 3 * pitch);
+    std::fill(sheet.GetPixels(), sheet.GetPixels() + sheet.GetPixelCount(), 0xFF3D2E5Cu);
+    sheet.OnPixelsChanged();
+    Zesty::Graphics sheet_graphics(&sheet);
+
+    int labels = 0;
+    for (int panel = 0; panel < panels; ++panel) {
+        auto level = std::make_shared<lx::RPGLevel>();
+        for (std::size_t i = static_cast<std::size_t>(panel) * 3; i < pool.items().size() && level->task_count() < 3;
+             ++i) {
+            const lx::PricedTask& item = pool.items()[i];
+            level->add_task({item.task->clone(), item.price, item.count});
+        }
+        control.set_level(level);
+        // Wider than the control: whatever it drew past its edge shows too.
+        Zesty::MemoryImage picture;
+        picture.Create(width + 20, 3 * pitch);
+        Zesty::Graphics graphics(&picture);
+        control.draw(&graphics);
+        sheet_graphics.DrawImage(&picture, panel * (width + gap), 0);
+
+        for (int row = 0; row < level->task_count(); ++row) {
+            const lx::LevelTask& task = level->entry(row);
+            const std::string name = task_name(*task.task) + " x" + std::to_string(task.count);
+            int lines = 0, cut = 0, first_cut = -1;
+            for (int y = row * pitch; y < (row + 1) * pitch; ++y) {
+                for (int x = picture.mWidth - 1; x >= dial; --x) {
+                    const std::uint32_t p = argb_at(picture, x, y);
+                    if ((p >> 24) == 0)
+                        continue;
+                    ++lines;
+                    const int luminance =
+                        (static_cast<int>((p >> 16) & 0xFF) * 3 + static_cast<int>((p >> 8) & 0xFF) * 6 +
+                         static_cast<int>(p & 0xFF)) /
+                        10;
+                    if ((p >> 24) >= 224 && luminance > 80) {
+                        ++cut;
+                        if (first_cut < 0)
+                            first_cut = y - row * pitch;
+                    }
+                    break;
+                }
+            }
+            EXPECT_GT(lines, 0) << name << " shows nothing beside its dial";
+            EXPECT_EQ(cut, 0) << name << ": " << cut << " of its " << lines
+                              << " lines end in the fill, not in the outline (the first " << first_cut
+                              << " below the row's top)";
+            ++labels;
+        }
+    }
+    EXPECT_EQ(labels, static_cast<int>(pool.items().size()));
+
+    Zesty::MemoryImage zoomed;
+    zoomed.Create(sheet.mWidth * 4, sheet.mHeight * 4);
+    Zesty::Graphics zoom(&zoomed);
+    zoom.SetFastStretch(true);
+    zoom.DrawImageStretched(&sheet, 0, 0, zoomed.mWidth, zoomed.mHeight);
+    std::string error;
+    ASSERT_TRUE(gametest::save_pixels_png(first_look + "/task_labels.png", zoomed.GetPixels(), zoomed.GetWidth(),
+                                          zoomed.GetHeight(), &error))
+        << error;
 }
 
 TEST_F(ControlsData, FirstLook)
