@@ -21,9 +21,9 @@ namespace platform {
 // ... when taken) and then writes the key anew; when it cannot be set aside, the write is
 // refused. A file that cannot be read at all (no permission, an I/O error, no descriptor
 // free, a folder, a pipe or another thing that is not a file) may still hold every value:
-// its key reads as empty too, with one warning, but the file is left as it is, and that
-// store refuses every change to the key for the rest of its life (one run of the program),
-// even once the file can be read again.
+// while it cannot be read its key reads as empty too, with one warning, but the file is
+// left as it is, and that store refuses every change to the key for the rest of its life
+// (one run of the program), even once the file can be read again.
 
 // Value types; the numbers are the registry's, so they can be recorded and replayed.
 enum class RegistryType : std::uint32_t {

@@ -211,14 +211,14 @@ TEST_P(UnreadableKeyFile, ReadsAsDefaultsAndIsNeitherSetAsideNorWrittenOverInTha
 
     RegistryStore store(dir.path());
     ::testing::internal::CaptureStderr();
-    // On a thread of its own, so that a store that waits on a pipe fails the test instead
-    // of hanging it.
     // What the run got is only noted while the file is unreadable: with no descriptor
     // free, the sanitizers cannot check a call (and so fail it) nor a test report itself.
     struct Outcome {
         bool read = true, set = true, erased = true;
         std::uint32_t value = 7;
     } got;
+    // On a thread of its own, so that a store that waits on a pipe fails the test instead
+    // of hanging it.
     auto run = std::async(std::launch::async, [&] {
         const auto body = [&] {
             got.read = store.read_dword(settings_key, "MusicVolume", got.value);
