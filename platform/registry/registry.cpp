@@ -1,5 +1,6 @@
 #include "platform/registry/registry.h"
 
+#include "platform/system/error.h"
 #include "platform/system/files.h"
 #include "platform/system/folders.h"
 
@@ -49,32 +50,50 @@ bool known_type(std::uint32_t t)
         || t == static_cast<std::uint32_t>(RegistryType::Dword);
 }
 
-bool read_whole(const std::string& file, std::string& bytes, bool& missing)
+enum class FileRead { read, missing, unreadable };
+
+// Reads the whole file into bytes, stopping once they are more than a key file may hold.
+// When it cannot be read, reason says why.
+FileRead read_whole(const std::string& file, std::string& bytes, std::string& reason)
 {
-    missing = false;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    bytes.clear();
+    // Without waiting: a pipe in the file's place would otherwise hold the program until
+    // something writes to it.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        missing = errno == ENOENT || errno == ENOTDIR;
-        return false;
+        if (errno == ENOENT || errno == ENOTDIR)
+            return FileRead::missing;
+        reason = error_text(static_cast<std::uint32_t>(errno));
+        return FileRead::unreadable;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > RegistryStore::max_file_size) {
+    const bool stated = fstat(fd, &st) == 0;
+    if (!stated || !S_ISREG(st.st_mode)) {
+        if (!stated)
+            reason = error_text(static_cast<std::uint32_t>(errno));
+        else
+            reason = S_ISDIR(st.st_mode) ? error_text(EISDIR) : "not a regular file";
         ::close(fd);
-        return false;
+        return FileRead::unreadable;
     }
-    bytes.assign(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    // To the end of the file, whatever size the system states for it (none for some).
+    char chunk[16 * 1024];
+    while (bytes.size() <= RegistryStore::max_file_size) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0) {
+            reason = error_text(static_cast<std::uint32_t>(errno));
+            bytes.clear();
+            ::close(fd);
+            return FileRead::unreadable;
+        }
+        if (n == 0)
             break;
-        got += static_cast<std::size_t>(n);
+        bytes.append(chunk, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    bytes.resize(got);
-    return true;
+    return FileRead::read;
 }
 
 // Reads an unsigned decimal number ending at a given separator; false on anything else.
@@ -142,23 +161,27 @@ bool RegistryStore::key_file(const std::string& key_path, std::string& file) con
     return true;
 }
 
-bool RegistryStore::load(const std::string& file, std::vector<Entry>& entries, bool* damaged)
+RegistryStore::KeyFile RegistryStore::load(const std::string& file, std::vector<Entry>& entries)
 {
     entries.clear();
-    if (damaged)
-        *damaged = false;
-    std::string bytes;
-    bool missing = false;
-    if (!read_whole(file, bytes, missing)) {
-        // A missing key is simply empty; one that is there but cannot be read is kept
-        // like a damaged one.
-        if (damaged)
-            *damaged = !missing;
-        return missing;
+    std::string bytes, reason;
+    switch (read_whole(file, bytes, reason)) {
+    case FileRead::missing:
+        return KeyFile::missing;
+    case FileRead::unreadable:
+        // It may still hold every value: it stays as it is.
+        if (unreadable_.insert(file).second)
+            std::fprintf(stderr,
+                         "warning: the settings file \"%s\" cannot be read (%s); it is left as it is and not written "
+                         "this run\n",
+                         file.c_str(), reason.c_str());
+        return KeyFile::unreadable;
+    case FileRead::read:
+        break;
     }
 
     const std::size_t header_len = sizeof header - 1;
-    bool ok = bytes.compare(0, header_len, header) == 0;
+    bool ok = bytes.size() <= max_file_size && bytes.compare(0, header_len, header) == 0;
     std::size_t pos = header_len;
     while (ok && pos < bytes.size()) {
         std::uint64_t type = 0, name_len = 0, data_len = 0;
@@ -178,20 +201,24 @@ bool RegistryStore::load(const std::string& file, std::vector<Entry>& entries, b
     }
     if (!ok) {
         entries.clear();
-        if (damaged)
-            *damaged = true;
         if (warned_.insert(file).second)
             std::fprintf(stderr, "warning: the settings file \"%s\" is damaged; its values are ignored\n", file.c_str());
-        return false;
+        return KeyFile::damaged;
     }
-    return true;
+    return KeyFile::good;
 }
 
 bool RegistryStore::load_for_change(const std::string& file, std::vector<Entry>& entries)
 {
-    bool damaged = false;
-    if (load(file, entries, &damaged) || !damaged)
-        return true;
+    // The values this store could not read may all still be there: whether or not the
+    // file can be read by now, the store never wrote them back.
+    if (unreadable_.count(file) != 0) {
+        entries.clear();
+        return false;
+    }
+    const KeyFile state = load(file, entries);
+    if (state != KeyFile::damaged)
+        return state == KeyFile::good || state == KeyFile::missing;
     // What the damaged file still holds stays beside it, never written over.
     for (int i = 0; i < 100; ++i) {
         std::string kept = file + ".bad";
@@ -286,7 +313,7 @@ bool RegistryStore::read(const std::string& key_path, const std::string& name, R
         return false;
     std::lock_guard<std::mutex> guard(mutex_);
     std::vector<Entry> entries;
-    if (!load(file, entries))
+    if (load(file, entries) != KeyFile::good)
         return false;
     for (Entry& e : entries) {
         if (same_name(e.name, name)) {
@@ -304,7 +331,7 @@ bool RegistryStore::erase(const std::string& key_path, const std::string& name)
         return false;
     std::lock_guard<std::mutex> guard(mutex_);
     std::vector<Entry> entries;
-    if (!load(file, entries))
+    if (unreadable_.count(file) != 0 || load(file, entries) != KeyFile::good)
         return false;
     const auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return same_name(e.name, name); });
     if (it == entries.end())

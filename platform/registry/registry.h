@@ -15,10 +15,15 @@ namespace platform {
 // Each key is one small file under the store's root folder; sub keys are folders beside
 // it ("SOFTWARE/Quarnworks/Lexorb.key" holds the values of "SOFTWARE\Quarnworks\Lexorb").
 // Every change rewrites that key's file through a temporary file and a rename, so a
-// crash never leaves it half written. A damaged file is ignored with one warning on
-// standard error: its key reads as empty (callers keep their defaults), and the next
-// write first keeps it beside itself as "<key>.key.bad" (".bad.1", ... when taken) and
-// then writes the key anew; when it cannot be set aside, the write is refused.
+// crash never leaves it half written. A damaged file (read, but failing its checks) is
+// ignored with one warning on standard error: its key reads as empty (callers keep their
+// defaults), and the next write first keeps it beside itself as "<key>.key.bad" (".bad.1",
+// ... when taken) and then writes the key anew; when it cannot be set aside, the write is
+// refused. A file that cannot be read at all (no permission, an I/O error, no descriptor
+// free, a folder, a pipe or another thing that is not a file) may still hold every value:
+// while it cannot be read its key reads as empty too, with one warning, but the file is
+// left as it is, and that store refuses every change to the key for the rest of its life
+// (one run of the program), even once the file can be read again.
 
 // Value types; the numbers are the registry's, so they can be recorded and replayed.
 enum class RegistryType : std::uint32_t {
@@ -70,17 +75,23 @@ private:
         RegistryValue value;
     };
     bool key_file(const std::string& key_path, std::string& file) const;
-    // False for a damaged or unreadable file (damaged set) and for a missing one (damaged
-    // clear, entries empty: a missing key is empty).
-    bool load(const std::string& file, std::vector<Entry>& entries, bool* damaged = nullptr);
+    enum class KeyFile {
+        good,
+        missing,    // nothing there: the key is empty
+        damaged,    // read, but failing the checks (or too large)
+        unreadable, // there, but it could not be opened or read, or it is not a file
+    };
+    // Entries stay empty unless the file is good.
+    KeyFile load(const std::string& file, std::vector<Entry>& entries);
     // As load, before a change: a damaged file is moved aside first, leaving the key
-    // empty. False only when it could not be moved.
+    // empty. False when it could not be moved, and for a file this store could not read.
     bool load_for_change(const std::string& file, std::vector<Entry>& entries);
     bool save(const std::string& file, const std::vector<Entry>& entries);
 
     std::string root_;
     std::mutex mutex_;
-    std::set<std::string> warned_; // damaged files already reported
+    std::set<std::string> warned_;     // damaged files already reported
+    std::set<std::string> unreadable_; // files it could not read: never written by it
 };
 
 } // namespace platform
