@@ -217,6 +217,7 @@ private:
     void set_mouse(int x, int y);
     void to_picture(int& x, int& y) const;
     void update_screen_saver_hold();
+    void cover_screen();
 
     bool offscreen_ = true;
     SDL_Window* window_ = nullptr;
