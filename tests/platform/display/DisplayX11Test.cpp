@@ -333,6 +333,31 @@ TEST(DisplayX11, DISABLED_FullScreenOnTheServer)
     EXPECT_FALSE(window->hardware_rendering_possible());
     EXPECT_NE(display->presenter(), "texture");
     EXPECT_EQ(loaded_gl_libraries(), "") << "no OpenGL driver is loaded";
+
+    if (!managed) {
+        // A window that is not full screen keeps its size and place.
+        platform::WindowOptions windowed = o;
+        windowed.full_screen = false;
+        windowed.x = 112;
+        windowed.y = 84;
+        windowed.visible = true;
+        auto second = platform::Window::create(windowed, &error);
+        ASSERT_TRUE(second) << error;
+        second->show(true);
+        for (int i = 0; i < 10; ++i) {
+            second->pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        SDL_SysWMinfo second_info;
+        SDL_VERSION(&second_info.version);
+        ASSERT_EQ(SDL_GetWindowWMInfo(second->native(), &second_info), SDL_TRUE);
+        XWindowAttributes attributes{};
+        ASSERT_TRUE(XGetWindowAttributes(x.display, second_info.info.x11.window, &attributes));
+        EXPECT_EQ(attributes.x, 112);
+        EXPECT_EQ(attributes.y, 84);
+        EXPECT_EQ(attributes.width, kWidth);
+        EXPECT_EQ(attributes.height, kHeight);
+    }
 }
 
 struct ServerCase {
