@@ -146,6 +146,7 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options, std::string
         return nullptr;
     }
     w->window_id_ = SDL_GetWindowID(w->window_);
+    w->cover_screen();
     SDL_GetWindowPosition(w->window_, &w->x_, &w->y_);
     const Uint32 state = SDL_GetWindowFlags(w->window_);
     w->visible_ = (state & SDL_WINDOW_SHOWN) != 0;
@@ -216,6 +217,18 @@ bool Window::system_client_size(int& width, int& height) const
     return width > 0 && height > 0;
 }
 
+void Window::cover_screen()
+{
+    // Full screen is a state that a window manager grants; with none to grant it, the
+    // window would keep its windowed size and place (a kiosk, a bare X session).
+    if (!window_ || !full_screen_)
+        return;
+    SDL_Rect screen{};
+    const int index = SDL_GetWindowDisplayIndex(window_);
+    if (index >= 0 && SDL_GetDisplayBounds(index, &screen) == 0)
+        detail::x11_cover_unmanaged(window_, screen.x, screen.y, screen.w, screen.h);
+}
+
 bool Window::hardware_rendering_possible() const
 {
     if (!window_)
@@ -253,6 +266,7 @@ void Window::show(bool activate)
     update_screen_saver_hold();
     if (window_) {
         SDL_ShowWindow(window_);
+        cover_screen();
         if (activate)
             SDL_RaiseWindow(window_);
         return;
@@ -623,6 +637,11 @@ void Window::pump()
             case SDL_WINDOWEVENT:
                 mine = ev.window.windowID == window_id_;
                 switch (ev.window.event) {
+                case SDL_WINDOWEVENT_SHOWN: // also a window that SDL made anew (for OpenGL)
+                    if (mine)
+                        cover_screen();
+                    mine = false;
+                    break;
                 case SDL_WINDOWEVENT_EXPOSED: e.kind = K::Exposed; break;
                 case SDL_WINDOWEVENT_MOVED:
                     e.kind = K::Moved;

@@ -189,8 +189,8 @@ public:
 
     // The client size the window system gives the window now, which is where a picture
     // shows: on X the server's, since SDL gives a full-screen window the desktop's size
-    // before a window manager grants it, and also where there is none to grant it.
-    // Elsewhere SDL's size. False off screen.
+    // before a window manager grants it. (Where no window manager runs, a full-screen
+    // window sizes itself to the screen.) Elsewhere SDL's size. False off screen.
     bool system_client_size(int& width, int& height) const;
     // Whether OpenGL could draw with graphics hardware here: false where the window system
     // offers no direct rendering (on X none of DRI3, DRI2 and NV-GLX), so that OpenGL would
@@ -217,6 +217,7 @@ private:
     void set_mouse(int x, int y);
     void to_picture(int& x, int& y) const;
     void update_screen_saver_hold();
+    void cover_screen();
 
     bool offscreen_ = true;
     SDL_Window* window_ = nullptr;

@@ -16,6 +16,8 @@ struct X11Library {
     SharedLibrary x11;
     Status (*get_window_attributes)(::Display*, ::Window, XWindowAttributes*) = nullptr;
     Bool (*query_extension)(::Display*, const char*, int*, int*, int*) = nullptr;
+    int (*move_resize_window)(::Display*, ::Window, int, int, unsigned, unsigned) = nullptr;
+    int (*flush)(::Display*) = nullptr;
     bool ready = false;
 
     X11Library()
@@ -24,7 +26,9 @@ struct X11Library {
             return;
         get_window_attributes = reinterpret_cast<decltype(get_window_attributes)>(x11.symbol("XGetWindowAttributes"));
         query_extension = reinterpret_cast<decltype(query_extension)>(x11.symbol("XQueryExtension"));
-        ready = get_window_attributes && query_extension;
+        move_resize_window = reinterpret_cast<decltype(move_resize_window)>(x11.symbol("XMoveResizeWindow"));
+        flush = reinterpret_cast<decltype(flush)>(x11.symbol("XFlush"));
+        ready = get_window_attributes && query_extension && move_resize_window && flush;
     }
 };
 
@@ -60,6 +64,26 @@ bool x11_client_size(SDL_Window* window, int& width, int& height)
         return false;
     width = attributes.width;
     height = attributes.height;
+    return true;
+}
+
+bool x11_cover_unmanaged(SDL_Window* window, int x, int y, int width, int height)
+{
+    ::Display* display = nullptr;
+    ::Window id = 0;
+    if (!x11_window(window, display, id) || width <= 0 || height <= 0)
+        return false;
+    XWindowAttributes attributes{}, root{};
+    if (!library().get_window_attributes(display, id, &attributes)
+        || !library().get_window_attributes(display, attributes.root, &root))
+        return false;
+    // The event masks of every client together: a window manager's redirect shows there.
+    if ((root.all_event_masks & SubstructureRedirectMask) != 0)
+        return false;
+    if (attributes.x != x || attributes.y != y || attributes.width != width || attributes.height != height) {
+        library().move_resize_window(display, id, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        library().flush(display);
+    }
     return true;
 }
 

@@ -13,6 +13,12 @@ namespace platform::detail {
 // when there is none to grant it.
 bool x11_client_size(SDL_Window* window, int& width, int& height);
 
+// Where no window manager runs (none redirects the root window's substructure, as every
+// window manager does), moves and sizes the window to the rectangle itself: nobody else
+// grants the full-screen state that SDL asks for, and the window keeps its windowed size.
+// False where a window manager runs, or the window is not on an X server.
+bool x11_cover_unmanaged(SDL_Window* window, int x, int y, int width, int height);
+
 // Whether the server offers direct rendering to graphics hardware (the DRI3, DRI2 or
 // NV-GLX extension); none means OpenGL could only rasterise in software. hardware is
 // left alone when the function gives false.

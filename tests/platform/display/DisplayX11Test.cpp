@@ -1,8 +1,9 @@
-// Full screen on a real X server (Xvfb at 1024 x 768), with and without a window manager:
-// the picture shows whole in the window that the server really gives, the pointer comes
-// back in picture coordinates, and no OpenGL driver is loaded where the server offers no
-// direct rendering. This program runs again on the server, since the video driver of a
-// process is chosen once. The X headers stay in this file (it is compiled alone).
+// Full screen on a real X server (Xvfb), with and without a window manager: the window
+// covers the screen, the picture shows whole in the window that the server really gives,
+// scaled as large as fits, the pointer comes back in picture coordinates, and no OpenGL
+// driver is loaded where the server offers no direct rendering. This program runs again on
+// the server, since the video driver of a process is chosen once. The X headers stay in
+// this file (it is compiled alone).
 #include "platform/display/display.h"
 #include "platform/window/window.h"
 #include "support/TestSupport.h"
@@ -21,10 +22,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -38,6 +41,8 @@ namespace display_x11 {
 constexpr const char* kOpenbox = "/usr/bin/openbox";
 constexpr const char* kChildVariable = "LEXORB_DISPLAY_X11_CHILD";
 constexpr const char* kManagedVariable = "LEXORB_DISPLAY_X11_MANAGED";
+constexpr const char* kFollowVariable = "LEXORB_DISPLAY_X11_FOLLOW";
+constexpr const char* kXdotool = "/usr/bin/xdotool";
 
 constexpr int kWidth = 800, kHeight = 600;
 constexpr std::uint16_t kBorder = 0xF800; // red, 8 pixels wide around the picture
@@ -76,6 +81,47 @@ std::uint32_t screen_pixel(::Display* x, int sx, int sy)
     const std::uint32_t v = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
     XDestroyImage(image);
     return v;
+}
+
+// The share of the screen that shows neither colour of the picture.
+double share_unused(::Display* x, std::uint32_t red, std::uint32_t blue)
+{
+    XWindowAttributes root{};
+    XGetWindowAttributes(x, DefaultRootWindow(x), &root);
+    XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, static_cast<unsigned>(root.width),
+                              static_cast<unsigned>(root.height), AllPlanes, ZPixmap);
+    if (!image)
+        return 1.0;
+    long long unused = 0;
+    for (int y = 0; y < root.height; ++y)
+        for (int xx = 0; xx < root.width; ++xx) {
+            const std::uint32_t v = static_cast<std::uint32_t>(XGetPixel(image, xx, y)) & 0xFFFFFFu;
+            unused += v != red && v != blue;
+        }
+    XDestroyImage(image);
+    return static_cast<double>(unused) / (static_cast<double>(root.width) * root.height);
+}
+
+// A player's hand: xdotool moves the pointer and clicks through the server's test
+// extension. Ended if it has not finished within 5 s.
+bool xdotool(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "xdotool");
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    const pid_t pid = xvfbrun::start(kXdotool, std::move(args), std::move(env));
+    if (pid <= 0)
+        return false;
+    int status = 0;
+    for (int i = 0; i < 250; ++i) {
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return false;
 }
 
 std::string loaded_gl_libraries()
@@ -163,27 +209,50 @@ TEST(DisplayX11, DISABLED_FullScreenOnTheServer)
     SDL_VERSION(&info.version);
     ASSERT_EQ(SDL_GetWindowWMInfo(window->native(), &info), SDL_TRUE);
     const ::Window id = info.info.x11.window;
+    XWindowAttributes screen{};
+    ASSERT_TRUE(XGetWindowAttributes(x.display, DefaultRootWindow(x.display), &screen));
+    const std::uint32_t red = 0xF80000, blue = platform::PixelFormat::rgb565().to_argb(kInside) & 0xFFFFFFu;
+    struct Place {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    // Pumps the window until a message of the kind comes (3 s at most); its point, or
+    // (-1, -1).
+    const auto wait_for = [&](std::uint32_t message, int expected_x, int expected_y, int& got_x, int& got_y) {
+        got_x = got_y = -1;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < end && !(got_x == expected_x && got_y == expected_y)) {
+            window->pump();
+            WindowMessage m;
+            while (window->next_message(m))
+                if (m.message == message) {
+                    got_x = platform::lparam_x(m.lparam);
+                    got_y = platform::lparam_y(m.lparam);
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
     // The picture shows whole where the window really is: as large as fits, centred; and
     // the pointer over picture point (600, 450) reports that point.
-    const auto shows_picture = [&](const std::string& when, int& width) {
+    const auto shows_picture = [&](const std::string& when, Place& in) {
         SCOPED_TRACE(when);
+        // Where the picture shows on the screen: as large as fits in the window, centred.
         XWindowAttributes attributes{};
         ASSERT_TRUE(XGetWindowAttributes(x.display, id, &attributes));
-        int wx = 0, wy = 0;
         ::Window child = 0;
-        XTranslateCoordinates(x.display, id, DefaultRootWindow(x.display), 0, 0, &wx, &wy, &child);
+        XTranslateCoordinates(x.display, id, DefaultRootWindow(x.display), 0, 0, &in.x, &in.y, &child);
+        in.width = attributes.width;
+        in.height = attributes.height;
         int pw = attributes.width, ph = attributes.height;
         if (pw * kHeight <= ph * kWidth)
             ph = kHeight * pw / kWidth;
         else
             pw = kWidth * ph / kHeight;
-        const int px = wx + (attributes.width - pw) / 2, py = wy + (attributes.height - ph) / 2;
+        const Place place{in.x + (attributes.width - pw) / 2, in.y + (attributes.height - ph) / 2, pw, ph};
         const auto on_screen = [&](int picture_x, int picture_y) {
-            return screen_pixel(x.display, px + picture_x * pw / kWidth, py + picture_y * ph / kHeight);
+            return screen_pixel(x.display, place.x + picture_x * place.width / kWidth, place.y + picture_y * place.height / kHeight);
         };
-        const std::uint32_t red = 0xF80000, blue = platform::PixelFormat::rgb565().to_argb(kInside) & 0xFFFFFFu;
-        SCOPED_TRACE("window " + std::to_string(attributes.width) + "x" + std::to_string(attributes.height) + " at "
-                     + std::to_string(wx) + "," + std::to_string(wy));
+        SCOPED_TRACE("window " + std::to_string(in.width) + "x" + std::to_string(in.height) + " at " + std::to_string(in.x)
+                     + "," + std::to_string(in.y));
         EXPECT_EQ(on_screen(1, 1), red) << "top left";
         EXPECT_EQ(on_screen(kWidth - 2, 1), red) << "top right";
         EXPECT_EQ(on_screen(1, kHeight - 2), red) << "bottom left";
@@ -191,49 +260,111 @@ TEST(DisplayX11, DISABLED_FullScreenOnTheServer)
         EXPECT_EQ(on_screen(kWidth - 12, kHeight - 12), blue) << "inside, by the bottom right";
         EXPECT_EQ(on_screen(kWidth / 2, kHeight / 2), blue) << "the middle";
 
-        XWarpPointer(x.display, 0, DefaultRootWindow(x.display), 0, 0, 0, 0, px + 600 * pw / kWidth,
-                     py + 450 * ph / kHeight);
+        XWarpPointer(x.display, 0, DefaultRootWindow(x.display), 0, 0, 0, 0, place.x + 600 * place.width / kWidth,
+                     place.y + 450 * place.height / kHeight);
         XSync(x.display, False);
         int last_x = -1, last_y = -1;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (std::chrono::steady_clock::now() < end && !(last_x == 600 && last_y == 450)) {
-            window->pump();
-            WindowMessage m;
-            while (window->next_message(m))
-                if (m.message == platform::msg::MouseMove) {
-                    last_x = platform::lparam_x(m.lparam);
-                    last_y = platform::lparam_y(m.lparam);
-                }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        wait_for(platform::msg::MouseMove, 600, 450, last_x, last_y);
         EXPECT_EQ(last_x, 600);
         EXPECT_EQ(last_y, 450);
-        width = attributes.width;
     };
-    int width = 0;
-    shows_picture("first", width);
-    if (managed) {
-        EXPECT_EQ(width, 1024) << "the window manager made the window full screen";
+    Place in;
+    shows_picture("first", in);
+
+    {
+        // Full screen with or without a window manager: the window is the screen, and the
+        // picture fills it as far as its aspect lets it, with black bars beside.
+        SCOPED_TRACE("screen " + std::to_string(screen.width) + "x" + std::to_string(screen.height));
+        EXPECT_EQ(in.x, 0);
+        EXPECT_EQ(in.y, 0);
+        EXPECT_EQ(in.width, screen.width);
+        EXPECT_EQ(in.height, screen.height);
+        // Where the picture belongs: as large as fits in the screen, centred.
+        Place place{0, 0, screen.width, screen.height};
+        if (place.width * kHeight <= place.height * kWidth)
+            place.height = kHeight * place.width / kWidth;
+        else
+            place.width = kWidth * place.height / kHeight;
+        place.x = (screen.width - place.width) / 2;
+        place.y = (screen.height - place.height) / 2;
+        const int right = place.x + place.width - 1, bottom = place.y + place.height - 1;
+        EXPECT_EQ(screen_pixel(x.display, place.x, place.y), red) << "the picture's top left corner";
+        EXPECT_EQ(screen_pixel(x.display, right, place.y), red) << "top right";
+        EXPECT_EQ(screen_pixel(x.display, place.x, bottom), red) << "bottom left";
+        EXPECT_EQ(screen_pixel(x.display, right, bottom), red) << "bottom right";
+        if (place.y > 0) {
+            EXPECT_EQ(screen_pixel(x.display, 0, 0), 0u) << "the bar above";
+            EXPECT_EQ(screen_pixel(x.display, screen.width - 1, screen.height - 1), 0u) << "the bar below";
+        }
+        const double bars = 1.0 - static_cast<double>(place.width) * place.height / (static_cast<double>(screen.width) * screen.height);
+        const double unused = share_unused(x.display, red, blue);
+        std::printf("share of the screen unused: %.2f %% (bars %.2f %%)\n", unused * 100, bars * 100);
+        EXPECT_NEAR(unused, bars, 0.001) << "the share of the screen that shows no picture";
+
+        // A click at the picture's corners on the screen (at 4:3 the screen's corners)
+        // reaches the picture's corners.
+        for (const auto& [sx, sy, px, py] : {std::tuple{place.x, place.y, 0, 0}, std::tuple{right, bottom, kWidth - 1, kHeight - 1}}) {
+            SCOPED_TRACE("click at " + std::to_string(sx) + "," + std::to_string(sy));
+            ASSERT_TRUE(xdotool({"mousemove", std::to_string(sx), std::to_string(sy), "click", "1"}));
+            int got_x = -1, got_y = -1;
+            wait_for(platform::msg::LButtonDown, px, py, got_x, got_y);
+            EXPECT_EQ(got_x, px);
+            EXPECT_EQ(got_y, py);
+        }
     }
 
-    if (!managed) {
-        // Full screen granted late, as a window manager started afterwards would.
-        XMoveResizeWindow(x.display, id, 0, 0, 1024, 768);
+    if (std::getenv(kFollowVariable)) {
+        // Another client sizes the window (a window manager that came and went), and then
+        // full screen is granted late, as a window manager started afterwards would: the
+        // picture follows.
+        XMoveResizeWindow(x.display, id, 100, 50, 640, 480);
         XSync(x.display, False);
         play(1000);
-        shows_picture("grown to the screen", width);
-        EXPECT_EQ(width, 1024);
+        shows_picture("shrunk by another client", in);
+        EXPECT_EQ(in.width, 640);
+        XMoveResizeWindow(x.display, id, 0, 0, screen.width, screen.height);
+        XSync(x.display, False);
+        play(1000);
+        shows_picture("grown to the screen", in);
+        EXPECT_EQ(in.width, screen.width);
     }
 
     // Xvfb offers no direct rendering: OpenGL would only be a software rasteriser.
     EXPECT_FALSE(window->hardware_rendering_possible());
     EXPECT_NE(display->presenter(), "texture");
     EXPECT_EQ(loaded_gl_libraries(), "") << "no OpenGL driver is loaded";
+
+    if (!managed) {
+        // A window that is not full screen keeps its size and place.
+        platform::WindowOptions windowed = o;
+        windowed.full_screen = false;
+        windowed.x = 112;
+        windowed.y = 84;
+        windowed.visible = true;
+        auto second = platform::Window::create(windowed, &error);
+        ASSERT_TRUE(second) << error;
+        second->show(true);
+        for (int i = 0; i < 10; ++i) {
+            second->pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        SDL_SysWMinfo second_info;
+        SDL_VERSION(&second_info.version);
+        ASSERT_EQ(SDL_GetWindowWMInfo(second->native(), &second_info), SDL_TRUE);
+        XWindowAttributes attributes{};
+        ASSERT_TRUE(XGetWindowAttributes(x.display, second_info.info.x11.window, &attributes));
+        EXPECT_EQ(attributes.x, 112);
+        EXPECT_EQ(attributes.y, 84);
+        EXPECT_EQ(attributes.width, kWidth);
+        EXPECT_EQ(attributes.height, kHeight);
+    }
 }
 
 struct ServerCase {
     const char* name;
     bool window_manager;
+    const char* screen;
+    bool follow; // the window is sized by another client too
 };
 
 class DisplayX11 : public testing::TestWithParam<ServerCase> {};
@@ -245,8 +376,10 @@ TEST_P(DisplayX11, FullScreen)
         GTEST_SKIP() << "no Xvfb";
     if (c.window_manager && ::access(kOpenbox, X_OK) != 0)
         GTEST_SKIP() << "no openbox";
+    if (::access(kXdotool, X_OK) != 0)
+        GTEST_SKIP() << "no xdotool";
     xvfbrun::Process server;
-    const std::string number = xvfbrun::start_xvfb(server, {"-screen", "0", "1024x768x24"});
+    const std::string number = xvfbrun::start_xvfb(server, {"-screen", "0", std::string(c.screen) + "x24"});
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
 
     testsupport::TempDir dir;
@@ -257,11 +390,15 @@ TEST_P(DisplayX11, FullScreen)
     env.push_back(std::string(kChildVariable) + "=1");
     if (c.window_manager)
         env.push_back(std::string(kManagedVariable) + "=1");
+    if (c.follow)
+        env.push_back(std::string(kFollowVariable) + "=1");
     xvfbrun::run_self("DisplayX11.DISABLED_FullScreenOnTheServer", env);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, DisplayX11,
-                         testing::Values(ServerCase{"no window manager", false}, ServerCase{"openbox", true}),
+                         testing::Values(ServerCase{"no window manager", false, "1024x768", true},
+                                         ServerCase{"openbox", true, "1024x768", false},
+                                         ServerCase{"no window manager 1280x1024", false, "1280x1024", false}),
                          testsupport::ByNameField());
 
 } // namespace display_x11
