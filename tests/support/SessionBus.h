@@ -48,13 +48,14 @@ inline std::vector<Call> read_calls(const std::string& record)
     return result;
 }
 
-// The calls as "Inhibit 1, UnInhibit 1, ...", for comparisons and messages.
+// The calls as "Inhibit 1, UnInhibit 1, ...", for comparisons and messages; "(none)"
+// when there were none.
 inline std::string summary(const std::vector<Call>& calls)
 {
     std::string text;
     for (const Call& call : calls)
         text += (text.empty() ? "" : ", ") + call.method + (call.cookie ? " " + std::to_string(call.cookie) : "");
-    return text;
+    return text.empty() ? "(none)" : text;
 }
 
 // Polls until the condition holds or the time is up; whether it held.
