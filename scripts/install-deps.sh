@@ -5,11 +5,11 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   zlib1g-dev libpng-dev libjpeg-dev libopenjp2-7 libopenjp2-7-dev libopenjp2-tools libvorbisidec-dev libvorbis-dev libboost-dev
-  libsdl2-dev libx11-dev libxss-dev libfreetype-dev libfontconfig-dev libxmp-dev libmpg123-dev
+  libsdl2-dev libx11-dev libxss-dev libdbus-1-dev libfreetype-dev libfontconfig-dev libxmp-dev libmpg123-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core ccache mold
   librsvg2-dev libcairo2-dev wamerican
-  xvfb openbox x11-utils xdotool imagemagick
+  xvfb openbox x11-utils xdotool imagemagick dbus-daemon
 )
 
 missing=()

@@ -27,11 +27,16 @@ struct XssLibrary {
     Status (*query_version)(Display*, int*, int*) = nullptr;
     void (*suspend)(Display*, Bool) = nullptr;
     int (*flush)(Display*) = nullptr;
+    int (*reset)(Display*) = nullptr;
     bool ready = false;
 
     XssLibrary()
     {
-        if (!x11.open("libX11.so.6") || !xss.open("libXss.so.1"))
+        if (!x11.open("libX11.so.6"))
+            return;
+        flush = reinterpret_cast<decltype(flush)>(x11.symbol("XFlush"));
+        reset = reinterpret_cast<decltype(reset)>(x11.symbol("XResetScreenSaver"));
+        if (!xss.open("libXss.so.1"))
             return;
         get_screen_saver = reinterpret_cast<decltype(get_screen_saver)>(x11.symbol("XGetScreenSaver"));
         query_extension = reinterpret_cast<decltype(query_extension)>(xss.symbol("XScreenSaverQueryExtension"));
@@ -39,7 +44,6 @@ struct XssLibrary {
         ready = get_screen_saver && query_extension && query_info;
         query_version = reinterpret_cast<decltype(query_version)>(xss.symbol("XScreenSaverQueryVersion"));
         suspend = reinterpret_cast<decltype(suspend)>(xss.symbol("XScreenSaverSuspend"));
-        flush = reinterpret_cast<decltype(flush)>(x11.symbol("XFlush"));
     }
 };
 
@@ -77,6 +81,17 @@ bool suspend_x11_screen_saver(SDL_Window* window, bool suspend)
         return false;
     xss.suspend(display, suspend ? True : False);
     // Sent now: a minimised game may not ask the server for anything for a while.
+    xss.flush(display);
+    return true;
+}
+
+bool reset_x11_screen_saver(SDL_Window* window)
+{
+    Display* display = x11_display(window);
+    const XssLibrary& xss = library();
+    if (!display || !xss.reset || !xss.flush)
+        return false;
+    xss.reset(display);
     xss.flush(display);
     return true;
 }

@@ -1,7 +1,10 @@
 #pragma once
 #include "platform/window/window.h"
 
+#include <string>
+
 struct SDL_Window;
+struct DBusPendingCall;
 
 namespace platform::detail {
 
@@ -16,5 +19,31 @@ bool query_x11_screen_saver(SDL_Window* window, ScreenSaverStatus& out);
 // counts the holds of a connection: each hold needs its release. False when the window
 // is not on an X server or the server or the library lacks the request.
 bool suspend_x11_screen_saver(SDL_Window* window, bool suspend);
+
+// Ends the X server's screen saver if it runs and starts the idle time again, as the
+// user's input does. False when the window is not on an X server.
+bool reset_x11_screen_saver(SDL_Window* window);
+
+// A hold of the desktop session's screen saver through the session bus (the
+// "org.freedesktop.ScreenSaver" service's Inhibit and UnInhibit): desktops blank and lock
+// the screen from idle timers of their own, on X11 and on Wayland alike, and heed only
+// this. Nothing is held where there is no session bus or no such service on it. The bus
+// is opened once, on the first hold, on a connection of the process's own.
+class SessionScreenSaverHold {
+public:
+    SessionScreenSaverHold() = default;
+    ~SessionScreenSaverHold() { release(); }
+    SessionScreenSaverHold(const SessionScreenSaverHold&) = delete;
+    SessionScreenSaverHold& operator=(const SessionScreenSaverHold&) = delete;
+
+    // Asks for the hold in the application's name (UTF-8) without waiting for the answer.
+    void hold(const std::string& application);
+    // Gives the hold back, with the cookie the answer brought; waits for that answer if it
+    // has not come yet (at most two seconds from the request).
+    void release();
+
+private:
+    DBusPendingCall* answer_ = nullptr; // the request of the hold in force
+};
 
 } // namespace platform::detail

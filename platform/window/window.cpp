@@ -313,6 +313,18 @@ void Window::update_screen_saver_hold()
     }
     if (!window_)
         return;
+    // Desktops blank and lock the screen from their own idle timers, which only the
+    // session bus holds off.
+    if (!session_screen_saver_)
+        session_screen_saver_ = std::make_unique<detail::SessionScreenSaverHold>();
+    if (hold)
+        session_screen_saver_->hold(utf8_from_8bit(title_));
+    else
+        session_screen_saver_->release();
+    // One that started while the game was away ends as it comes back, not at the next move
+    // of the mouse.
+    if (hold)
+        detail::reset_x11_screen_saver(window_);
     // The X server is told directly: SDL's switch, once it held the screen saver off, did
     // not let it start again on every system (a minimised game kept it off until it quit).
     if (detail::suspend_x11_screen_saver(window_, hold))

@@ -15,6 +15,10 @@ union SDL_Event;
 
 namespace platform {
 
+namespace detail {
+class SessionScreenSaverHold;
+}
+
 struct ScreenRect {
     int x = 0, y = 0, width = 0, height = 0;
 };
@@ -158,7 +162,8 @@ public:
     bool screen_saver(ScreenSaverStatus& out) const;
     void set_offscreen_screen_saver(const ScreenSaverStatus& status);
     // While the window is shown, active and not minimised, the system screen saver is held
-    // off: nobody is idle who plays in the foreground.
+    // off (the X server's and the desktop session's): nobody is idle who plays in the
+    // foreground. One that runs when the window comes to the front ends.
     bool holds_screen_saver() const { return holds_screen_saver_; }
 
     void pump();
@@ -234,6 +239,7 @@ private:
     bool captured_ = false;
     Cursor* cursor_ = nullptr;
     bool holds_screen_saver_ = false;
+    std::unique_ptr<detail::SessionScreenSaverHold> session_screen_saver_;
     bool has_offscreen_screen_saver_ = false;
     ScreenSaverStatus offscreen_screen_saver_;
 

@@ -411,10 +411,12 @@ private:
 
 // The built program on the server, in the sandbox's game folder, with the sandbox's
 // homes and a run-time folder of its own (the single-instance lock of another copy then
-// does not stop it), and the dummy sound driver. Ends with everything it started.
+// does not stop it), and the dummy sound driver, and the variables given in extra (such as
+// a session bus of the test's own). Ends with everything it started.
 class GameProcess {
 public:
-    GameProcess(const XServer& server, const gametest::GameSandbox& sandbox, const std::vector<std::string>& arguments)
+    GameProcess(const XServer& server, const gametest::GameSandbox& sandbox, const std::vector<std::string>& arguments,
+                const std::vector<std::pair<std::string, std::string>>& extra = {})
         : output_(sandbox.game_folder() + "/../program-output.txt")
     {
         std::filesystem::create_directories(sandbox.data_home());
@@ -427,12 +429,13 @@ public:
         // frees; the leak check of a sanitizer build would count it against the program.
         const std::string suppressions = sandbox.game_folder() + "/../leaks.supp";
         testsupport::write_file(suppressions, "leak:libdbus-1.so\n");
-        pid_ = spawn(argv,
-                     environment_with({{"DISPLAY", server.display()}, {"HOME", sandbox.data_home()},
-                                       {"XDG_DATA_HOME", sandbox.data_home()}, {"XDG_CONFIG_HOME", sandbox.config_home()},
-                                       {"XDG_RUNTIME_DIR", sandbox.runtime_dir()}, {"SDL_AUDIODRIVER", "dummy"},
-                                       {"SDL_VIDEODRIVER", "x11"}, {"LSAN_OPTIONS", "suppressions=" + suppressions}}),
-                     sandbox.game_folder(), output_);
+        std::vector<std::pair<std::string, std::string>> variables{
+            {"DISPLAY", server.display()}, {"HOME", sandbox.data_home()},
+            {"XDG_DATA_HOME", sandbox.data_home()}, {"XDG_CONFIG_HOME", sandbox.config_home()},
+            {"XDG_RUNTIME_DIR", sandbox.runtime_dir()}, {"SDL_AUDIODRIVER", "dummy"},
+            {"SDL_VIDEODRIVER", "x11"}, {"LSAN_OPTIONS", "suppressions=" + suppressions}};
+        variables.insert(variables.end(), extra.begin(), extra.end());
+        pid_ = spawn(argv, environment_with(variables), sandbox.game_folder(), output_);
         group_ = pid_;
     }
     ~GameProcess()

@@ -1,13 +1,18 @@
 // The built program in a real X window, told to end by a signal (as the system does when
 // the session ends): it ends promptly in 2D and in 3D, with no question that nobody would
-// answer, and keeps what a normal quit keeps.
+// answer, and keeps what a normal quit keeps. On a session bus of the test's own, it holds
+// the desktop's screen saver off only while it is in front, and gives every hold back as
+// it ends.
 #include "support/RealDisplay.h"
+#include "support/SessionBus.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -21,7 +26,30 @@ struct SignalCase {
     int signal;
     // The signal comes while the question at the end of a normal quit is on the screen.
     bool question_open = false;
+    // Under a window manager, the window is minimised and brought back before the signal.
+    bool minimised_and_restored = false;
 };
+
+// Whether the desktop's screen saver was held, and every hold given back, each once.
+bool holds_given_back(const std::vector<sessionbus::Call>& calls)
+{
+    if (calls.empty())
+        return false;
+    std::vector<unsigned> held;
+    for (const sessionbus::Call& call : calls) {
+        if (call.method == "Inhibit") {
+            held.push_back(call.cookie);
+        } else if (call.method == "UnInhibit") {
+            const auto at = std::find(held.begin(), held.end(), call.cookie);
+            if (at == held.end())
+                return false;
+            held.erase(at);
+        } else {
+            return false;
+        }
+    }
+    return held.empty();
+}
 
 // A registry value as the program's registry file holds it: "<type> <name length> <data
 // length>\n", the name, the data and a line break; type 4 is a 32-bit number.
@@ -43,8 +71,13 @@ TEST_P(SignalEnd, EndsPromptlyAndKeepsWhatANormalQuitKeeps)
         GTEST_SKIP() << "not installed: " << missing;
     if (gametest::packed_game_folder().empty())
         GTEST_SKIP() << "this build assembles no game folder";
+    const std::string no_bus = sessionbus::ScreenSaverBus::missing();
+    if (!no_bus.empty())
+        GTEST_SKIP() << "not installed: " << no_bus;
 
-    XServer server(false);
+    sessionbus::ScreenSaverBus bus;
+    ASSERT_TRUE(bus.error().empty()) << bus.error();
+    XServer server(param.minimised_and_restored);
     ASSERT_TRUE(server.error().empty()) << server.error();
     gametest::GameSandbox sandbox(gametest::packed_game_folder());
     // "Hardware Acceleration" as the options screen stores it.
@@ -54,16 +87,29 @@ TEST_P(SignalEnd, EndsPromptlyAndKeepsWhatANormalQuitKeeps)
                                 (param.acceleration ? "true" : "false") + "\"/>\n</root>\n");
     const std::string registry = sandbox.config_home() + "/Quarnworks/Lexorb/registry/software/quarnworks/lexorb.key";
 
-    GameProcess game(server, sandbox, {});
+    GameProcess game(server, sandbox, {}, {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
     ASSERT_GT(game.pid(), 0);
-    ASSERT_TRUE(realdisplay::wait_until(120, [&] { return !server.visible_windows("^Lexorb$").empty() || game.ended(); }))
-        << game.output();
+    std::string window;
+    ASSERT_TRUE(realdisplay::wait_until(120, [&] {
+        const auto windows = server.visible_windows("^Lexorb$");
+        if (!windows.empty())
+            window = windows.front();
+        return !window.empty() || game.ended();
+    })) << game.output();
     ASSERT_FALSE(game.ended()) << game.output();
     // Running: the run is marked as one in progress until it ends in order.
     ASSERT_TRUE(realdisplay::wait_until(60, [&] {
         return testsupport::read_file(registry).find(number_record("InProgress", 1)) != std::string::npos;
     }));
     std::this_thread::sleep_for(std::chrono::seconds(2));
+    if (param.minimised_and_restored) {
+        EXPECT_TRUE(sessionbus::record_shows(bus.record(), "Inhibit 1", 10)) << "in front: " << bus.summary();
+        server.tool({XServer::kXdotool, "windowminimize", "--sync", window});
+        EXPECT_TRUE(sessionbus::record_shows(bus.record(), "Inhibit 1, UnInhibit 1", 10)) << "minimised: " << bus.summary();
+        server.tool({XServer::kXdotool, "windowactivate", "--sync", window});
+        EXPECT_TRUE(sessionbus::record_shows(bus.record(), "Inhibit 1, UnInhibit 1, Inhibit 2", 10))
+            << "restored: " << bus.summary();
+    }
     if (param.question_open) {
         // A normal quit; the system's box then runs in a child process of the program.
         server.key("alt+F4");
@@ -83,6 +129,15 @@ TEST_P(SignalEnd, EndsPromptlyAndKeepsWhatANormalQuitKeeps)
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << game.output();
     EXPECT_EQ(WEXITSTATUS(status), 0) << game.output();
 
+    // Sent before the program ended; the service may record it a moment later.
+    if (param.minimised_and_restored) {
+        EXPECT_TRUE(sessionbus::record_shows(bus.record(), "Inhibit 1, UnInhibit 1, Inhibit 2, UnInhibit 2"))
+            << "ended: " << bus.summary();
+    } else {
+        EXPECT_TRUE(sessionbus::wait_for(5, [&] { return holds_given_back(bus.calls()); })) << "ended: " << bus.summary();
+    }
+    std::printf("[ figures  ] %s: the desktop's screen saver was asked for: %s\n", param.name, bus.summary().c_str());
+
     const std::string stored = testsupport::read_file(registry);
     EXPECT_NE(stored.find(number_record("InProgress", 0)), std::string::npos) << "the run is not marked as ended";
     if (param.acceleration) {
@@ -95,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(RealX, SignalEnd,
                          ::testing::Values(SignalCase{"term_2d", false, SIGTERM}, SignalCase{"term_3d", true, SIGTERM},
                                            SignalCase{"int_2d", false, SIGINT}, SignalCase{"int_3d", true, SIGINT},
                                            SignalCase{"hangup_3d", true, SIGHUP},
-                                           SignalCase{"term_3d_question_open", true, SIGTERM, true}),
+                                           SignalCase{"term_3d_question_open", true, SIGTERM, true},
+                                           SignalCase{"term_2d_minimised_and_restored", false, SIGTERM, false, true}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 } // namespace

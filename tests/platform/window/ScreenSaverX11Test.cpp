@@ -1,8 +1,10 @@
 // The X server's screen saver, read through the screen-saver extension: a virtual X
 // server (Xvfb) with a known timeout, and this program run again on it, since the video
-// driver of a process is chosen once.
+// driver of a process is chosen once. A desktop's screen saver is held through a session
+// bus of the test's own.
 #include "platform/window/screen_saver.h"
 #include "platform/window/window.h"
+#include "support/SessionBus.h"
 #include "support/TestSupport.h"
 #include "support/XvfbRun.h"
 
@@ -29,6 +31,8 @@ namespace window_x11_screen_saver {
 using namespace platform;
 
 constexpr const char* kChildVariable = "LEXORB_X11_SCREEN_SAVER_CHILD";
+// The record of the screen-saver service on the session bus the parent started.
+constexpr const char* kCallsVariable = "LEXORB_X11_SCREEN_SAVER_CALLS";
 
 // Runs on the X server that the parent started: its screen saver starts after five
 // minutes of idle time (Xvfb's "-s 5").
@@ -80,17 +84,21 @@ bool tell_server(int timeout_seconds = -1)
 }
 
 // Runs on the X server that the parent started, whose screen saver starts after one
-// second of idle time: it never starts while the window is played in the foreground, it
-// starts once the window is minimised or in the background (the user away), and once the
-// window is gone, the program still running.
+// second of idle time, and on the parent's session bus: the screen saver never starts
+// while the window is played in the foreground, it starts once the window is minimised or
+// in the background (the user away), and once the window is gone, the program still
+// running. The desktop's is held and given back at the same moments, and one that runs
+// when the window comes back to the front ends.
 TEST(X11ScreenSaver, DISABLED_HeldAndReleasedOnTheServer)
 {
-    if (!std::getenv(kChildVariable))
+    if (!std::getenv(kChildVariable) || !std::getenv(kCallsVariable))
         GTEST_SKIP() << "run by X11ScreenSaver.IsHeldOnlyInTheForeground only";
+    const std::string calls = std::getenv(kCallsVariable);
     set_offscreen(false);
     WindowOptions options;
     options.width = 64;
     options.height = 48;
+    options.title = "Screen saver test";
     std::string error;
     auto window = Window::create(options, &error);
     ASSERT_TRUE(window) << error;
@@ -116,20 +124,32 @@ TEST(X11ScreenSaver, DISABLED_HeldAndReleasedOnTheServer)
         e.kind = kind;
         window->inject(e);
     };
+    const auto bus_shows = [&](const std::string& expected) {
+        return sessionbus::record_shows(calls, expected) ? ::testing::AssertionSuccess()
+                                                         : ::testing::AssertionFailure()
+                                                               << "the desktop's screen saver was asked for \""
+                                                               << sessionbus::summary(sessionbus::read_calls(calls))
+                                                               << "\", not \"" << expected << "\"";
+    };
     window->show(true);
     inject(InputEvent::Kind::FocusGained);
     ASSERT_TRUE(window->holds_screen_saver());
+    EXPECT_TRUE(bus_shows("Inhibit 1"));
     EXPECT_FALSE(becomes(true, 2500)) << "started while played in the foreground";
     inject(InputEvent::Kind::Minimized);
+    EXPECT_TRUE(bus_shows("Inhibit 1, UnInhibit 1"));
     EXPECT_TRUE(becomes(true, 4000)) << "did not start while minimised";
-    // The user comes back: the click that restores the window stops the screen saver.
-    ASSERT_TRUE(tell_server());
+    // The user comes back: the window's return to the front ends the screen saver.
     inject(InputEvent::Kind::Restored);
+    EXPECT_TRUE(bus_shows("Inhibit 1, UnInhibit 1, Inhibit 2"));
+    EXPECT_TRUE(becomes(false, 500)) << "still running once the window came back";
     EXPECT_FALSE(becomes(true, 2500)) << "started once the window came back";
     inject(InputEvent::Kind::FocusLost);
+    EXPECT_TRUE(bus_shows("Inhibit 1, UnInhibit 1, Inhibit 2, UnInhibit 2"));
     EXPECT_TRUE(becomes(true, 4000)) << "did not start in the background";
-    ASSERT_TRUE(tell_server());
     inject(InputEvent::Kind::FocusGained);
+    EXPECT_TRUE(bus_shows("Inhibit 1, UnInhibit 1, Inhibit 2, UnInhibit 2, Inhibit 3"));
+    EXPECT_TRUE(becomes(false, 500)) << "still running once the window was in the foreground again";
     EXPECT_FALSE(becomes(true, 2500)) << "started once the window was in the foreground again";
     // A window that goes away gives it back; the connection stays (a mode switch makes
     // the next window on it).
@@ -137,20 +157,29 @@ TEST(X11ScreenSaver, DISABLED_HeldAndReleasedOnTheServer)
     ASSERT_TRUE(other) << error;
     native = other->native();
     window.reset();
+    EXPECT_TRUE(bus_shows("Inhibit 1, UnInhibit 1, Inhibit 2, UnInhibit 2, Inhibit 3, UnInhibit 3"));
     EXPECT_TRUE(becomes(true, 4000)) << "did not start once the window was gone";
+    // Each hold in the window's name, and all from one connection of the program's.
+    for (const sessionbus::Call& call : sessionbus::read_calls(calls)) {
+        EXPECT_EQ(call.sender, sessionbus::read_calls(calls).front().sender);
+        if (call.method == "Inhibit") {
+            EXPECT_EQ(call.application, "Screen saver test");
+        }
+    }
 }
 
 // Starts a virtual X server whose screen saver starts after five minutes and runs the
-// named test of this program on it.
-void run_on_xvfb(const std::string& test)
+// named test of this program on it, with the given variables.
+void run_on_xvfb(const std::string& test, const std::vector<std::string>& extra = {})
 {
     if (::access(xvfbrun::kXvfb, X_OK) != 0)
         GTEST_SKIP() << "no Xvfb";
     xvfbrun::Process server;
     const std::string number = xvfbrun::start_xvfb(server, {"-s", "5", "-screen", "0", "320x240x24"});
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    xvfbrun::run_self("X11ScreenSaver." + test,
-                      xvfbrun::environment_on(number, {std::string(kChildVariable) + "=1"}));
+    std::vector<std::string> variables{std::string(kChildVariable) + "=1"};
+    variables.insert(variables.end(), extra.begin(), extra.end());
+    xvfbrun::run_self("X11ScreenSaver." + test, xvfbrun::environment_on(number, variables));
 }
 
 TEST(X11ScreenSaver, IsReadFromTheXServer)
@@ -160,7 +189,15 @@ TEST(X11ScreenSaver, IsReadFromTheXServer)
 
 TEST(X11ScreenSaver, IsHeldOnlyInTheForeground)
 {
-    run_on_xvfb("DISABLED_HeldAndReleasedOnTheServer");
+    const std::string missing = sessionbus::ScreenSaverBus::missing();
+    if (!missing.empty())
+        GTEST_SKIP() << "not installed: " << missing;
+    sessionbus::ScreenSaverBus bus;
+    ASSERT_TRUE(bus.error().empty()) << bus.error();
+    run_on_xvfb("DISABLED_HeldAndReleasedOnTheServer", {"DBUS_SESSION_BUS_ADDRESS=" + bus.address(),
+                                                         std::string(kCallsVariable) + "=" + bus.record()});
+    // Nothing else was asked of the service.
+    EXPECT_EQ(bus.summary(), "Inhibit 1, UnInhibit 1, Inhibit 2, UnInhibit 2, Inhibit 3, UnInhibit 3");
 }
 
 } // namespace window_x11_screen_saver
