@@ -55,12 +55,19 @@ protected:
             harness->finish();
         harness.reset();
         // The score tables and the profiles folder belong to the process (the folder is
-        // fixed at its first use); the next case starts without a player.
+        // fixed at its first use, in the first case's sandbox); the next case starts
+        // without a player, and the folders made again for it go with the last.
         lx::HighScores::reset_instance();
         lx::LevelRecords::reset_instance();
-        std::error_code ignored;
-        std::filesystem::remove_all(lx::profiles_dir(), ignored);
         sandbox.reset();
+        namespace fs = std::filesystem;
+        std::error_code ignored;
+        const fs::path profiles = lx::profiles_dir();
+        fs::remove_all(profiles, ignored);
+        for (fs::path folder = profiles.parent_path();
+             folder.has_relative_path() && folder != fs::temp_directory_path() && fs::is_empty(folder, ignored);
+             folder = folder.parent_path())
+            fs::remove(folder, ignored);
     }
 
     // From the menu to a running level: the map and the level's summary played through.
