@@ -175,8 +175,9 @@ void App::CreateAppWindow()
 bool App::is_screen_stack_empty()
 {
     // A screen whose push is still queued counts: the program must not end before its
-    // first screen is shown.
-    return screen_system_->is_empty() && screen_system_->queued_requests().empty();
+    // first screen is shown. Once the player has said yes to quitting it does not: the
+    // main menu, uncovered on the way out with no player chosen, asks for one again.
+    return screen_system_->is_empty() && (quitting_ || screen_system_->queued_requests().empty());
 }
 
 screens::ScreenSystem* App::screen_system()
@@ -220,6 +221,7 @@ void App::on_exit_answer(bool yes)
     }
     if (Game* game = active_game())
         game->events()->clear();
+    quitting_ = true;
     screen_system_->pop_all_screens();
     run_shutdown_handler();
     exit_dialog_shown_ = false;

@@ -116,6 +116,7 @@ private:
     bool close_confirmation_ = false;
     bool exit_dialog_shown_ = false;
     bool close_deferred_ = false;
+    bool quitting_ = false; // the exit screen was answered yes
     bool cursor_problem_logged_ = false;
 
     std::vector<std::uint32_t> icon_;

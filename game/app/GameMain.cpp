@@ -106,12 +106,11 @@ void run_start(App& app, GameStart& start)
     paths.user = folder + "/config/config_user.cfg.xml";
     paths.default_user = paths.user;
     app.set_configuration_paths(paths);
-    app.Init();
-    if (!app.init_succeeded())
-        log_text(game_log(), "The developer property file could not be read") << '\n';
 
     // Two copies never write one profiles folder at once, whatever run-time folder each
     // has: a later copy hands over to the first, or says so and writes nothing.
+    // Before the engine's settings are read: reading them marks a run as in progress,
+    // and a copy that ends here must not have written them.
     const std::string profiles = platform::native_path(profiles_dir());
     switch (app.lock_profiles(profiles)) {
     case App::ProfilesLock::held:
@@ -125,8 +124,13 @@ void run_start(App& app, GameStart& start)
                                      "which cannot be brought forward (on another machine, say).\n"
                                      "Close it, then start the game again.");
     }
+
     // Saves of player files that an earlier run left cut short, before anything is saved.
     platform::remove_stale_save_temporaries(profiles, false);
+
+    app.Init();
+    if (!app.init_succeeded())
+        log_text(game_log(), "The developer property file could not be read") << '\n';
 
     load_window_icon(app);
     app.CreateAppWindow();

@@ -2,10 +2,12 @@
 
 #include "platform/system/folders.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,45 @@
 namespace platform {
 
 namespace {
+
+// The descriptors of the instances alive in this process, each as its number + 1 (0 is a
+// free slot). A child made by fork() without an exec (the system's message box is shown
+// so) would share the lock and keep the pipe open: left behind by a killed parent, it
+// would pass for the running instance. The child closes its copies as it starts; the
+// parent's lock and pipe stay as they are.
+constexpr int kMaxHeld = 16;
+std::atomic<int> held_fds[kMaxHeld];
+
+// Async-signal-safe: it runs in the child of a fork(), also one made in a signal handler.
+void close_held_in_child()
+{
+    for (std::atomic<int>& slot : held_fds) {
+        const int held = slot.exchange(0);
+        if (held > 0)
+            ::close(held - 1);
+    }
+}
+
+void hold_fd(int fd)
+{
+    static const bool registered = pthread_atfork(nullptr, nullptr, &close_held_in_child) == 0;
+    if (fd < 0 || !registered)
+        return;
+    for (std::atomic<int>& slot : held_fds) {
+        int free_slot = 0;
+        if (slot.compare_exchange_strong(free_slot, fd + 1))
+            return;
+    }
+}
+
+void release_fd(int fd)
+{
+    for (std::atomic<int>& slot : held_fds) {
+        int held = fd + 1;
+        if (slot.compare_exchange_strong(held, 0))
+            return;
+    }
+}
 
 std::string safe_file_name(const std::string& name)
 {
@@ -75,6 +116,7 @@ SingleInstance::SingleInstance(const std::string& name, const std::string& folde
         lock_fd_ = -1;
         return;
     }
+    hold_fd(lock_fd_);
 
     // The first instance owns the pipe; a leftover of a crashed run is replaced.
     struct stat st;
@@ -83,20 +125,27 @@ SingleInstance::SingleInstance(const std::string& name, const std::string& folde
     if (mkfifo(pipe_path_.c_str(), 0600) != 0 && errno != EEXIST)
         return;
     read_fd_ = ::open(pipe_path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    hold_fd(read_fd_);
     if (read_fd_ >= 0)
         keep_fd_ = ::open(pipe_path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    hold_fd(keep_fd_);
 }
 
 SingleInstance::~SingleInstance()
 {
     if (read_fd_ >= 0) {
         ::unlink(pipe_path_.c_str());
+        release_fd(read_fd_);
         ::close(read_fd_);
     }
-    if (keep_fd_ >= 0)
+    if (keep_fd_ >= 0) {
+        release_fd(keep_fd_);
         ::close(keep_fd_);
-    if (lock_fd_ >= 0)
+    }
+    if (lock_fd_ >= 0) {
+        release_fd(lock_fd_);
         ::close(lock_fd_); // releases the lock
+    }
 }
 
 bool SingleInstance::notify_first(std::uint32_t wparam, std::uint32_t lparam)

@@ -8,6 +8,9 @@ namespace platform {
 // file ("<name>.lock") until it ends; a later process sees that it is not first and can
 // send the first one a notification (two numbers) through a pipe beside the lock
 // ("<name>.notify"), which the first instance reads in its message loop with poll().
+// A child made by fork() (the system's message box runs in one) holds neither: it closes
+// its copies as it starts, so that it never passes for the first instance once the
+// parent has gone.
 class SingleInstance {
 public:
     // folder: where the lock and the pipe live; by default default_folder(). Characters

@@ -2,6 +2,7 @@
 // exit code, for a good folder and for broken ones.
 #include "game/app/GameMain.h"
 
+#include "platform/registry/registry.h"
 #include "support/GameHarness.h"
 #include "support/TestSupport.h"
 
@@ -89,14 +90,26 @@ protected:
         fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(1));
         testsupport::write_file(profiles + "/users.id", "damaged");
     }
-    // Every file of the folder with its bytes and time.
+    // The engine's settings as a running copy leaves them (marked in progress), and the
+    // cut-short save of one of them, which a start removes.
+    static void put_settings(const GameSandbox& sandbox)
+    {
+        const std::string registry = sandbox.config_home() + "/Quarnworks/Lexorb/registry";
+        platform::RegistryStore store(registry);
+        ASSERT_TRUE(store.write_dword("SOFTWARE\\Quarnworks\\Lexorb", "InProgress", 1));
+        const std::string stale = registry + "/software/quarnworks/lexorb.key.tmp" +
+                                  std::to_string(testsupport::ended_process_id());
+        testsupport::write_file(stale, "cut short");
+        fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    // Every file under the folder with its bytes and time.
     static std::map<std::string, std::pair<std::string, fs::file_time_type>> files_of(const std::string& folder)
     {
         std::map<std::string, std::pair<std::string, fs::file_time_type>> files;
-        for (const auto& entry : fs::directory_iterator(folder))
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
             if (entry.is_regular_file())
-                files[entry.path().filename().string()] = {testsupport::read_file(entry.path().string()),
-                                                           entry.last_write_time()};
+                files[fs::relative(entry.path(), folder).string()] = {testsupport::read_file(entry.path().string()),
+                                                                      entry.last_write_time()};
         return files;
     }
 };
@@ -110,33 +123,47 @@ TEST_F(SharedPlayerFiles, ASecondCopyHandsOverToTheFirstAndWritesNothing)
     const std::string profiles = profiles_of(first_sandbox);
 
     gametest::RunningProgram first(first_sandbox);
-    // The first copy holds the folder once its notification pipe is there.
+    // The first copy holds the folder once its notification pipe is there, and has cleared
+    // what an earlier run left in it once its run is marked as in progress too.
+    platform::RegistryStore first_settings(first_sandbox.config_home() + "/Quarnworks/Lexorb/registry");
+    const auto running = [&] {
+        std::uint32_t in_progress = 0;
+        return fs::exists(profiles + "/lexorb.notify") &&
+               first_settings.read_dword("SOFTWARE\\Quarnworks\\Lexorb", "InProgress", in_progress) &&
+               in_progress == 1;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(profiles + "/lexorb.notify") && std::chrono::steady_clock::now() < deadline)
+    while (!running() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(fs::exists(profiles + "/lexorb.notify")) << first.wait(0).output;
+    ASSERT_TRUE(running()) << first.wait(0).output;
     put_player_files(profiles);
+    ASSERT_NO_FATAL_FAILURE(put_settings(second_sandbox));
     const auto before = files_of(profiles);
+    const auto settings_before = files_of(second_sandbox.config_home());
 
     const ProgramRun second = run_program(second_sandbox, {}, 60);
     EXPECT_EQ(second.exit_code, 0) << second.output;
     EXPECT_EQ(second.output.find("The game cannot start"), std::string::npos) << second.output;
     EXPECT_EQ(files_of(profiles), before) << "the second copy wrote to the player files";
+    EXPECT_EQ(files_of(second_sandbox.config_home()), settings_before) << "the second copy wrote its settings";
     const ProgramRun first_run = first.wait(1);
     EXPECT_EQ(first_run.exit_code, -1) << "the first copy keeps running: " << first_run.output;
 }
 
 // The folder's lock is held by a copy that no notification reaches, as a copy on another
-// machine sharing the folder: the start says so and ends without writing.
+// machine sharing the folder: the start says so and ends without writing, neither the
+// player files nor its settings.
 TEST_F(SharedPlayerFiles, ACopyThatCannotHandOverSaysSoAndWritesNothing)
 {
     GameSandbox sandbox(gametest::packed_game_folder());
     const std::string profiles = profiles_of(sandbox);
     put_player_files(profiles);
+    ASSERT_NO_FATAL_FAILURE(put_settings(sandbox));
     const int held = ::open((profiles + "/lexorb.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
     const auto before = files_of(profiles);
+    const auto settings_before = files_of(sandbox.config_home());
 
     const ProgramRun run = run_program(sandbox, {}, 60);
     ::close(held);
@@ -145,6 +172,8 @@ TEST_F(SharedPlayerFiles, ACopyThatCannotHandOverSaysSoAndWritesNothing)
     EXPECT_NE(run.output.find("the player files are in use by another copy of the game"), std::string::npos)
         << run.output;
     EXPECT_EQ(files_of(profiles), before) << "the copy wrote to the player files";
+    // The other copy's run stays marked as in progress.
+    EXPECT_EQ(files_of(sandbox.config_home()), settings_before) << "the copy wrote its settings";
 }
 
 struct BrokenFolder {

@@ -2,7 +2,8 @@
 // the session ends): it ends promptly in 2D and in 3D, with no question that nobody would
 // answer, and keeps what a normal quit keeps. On a session bus of the test's own, it holds
 // the desktop's screen saver off only while it is in front, and gives every hold back as
-// it ends.
+// it ends. Killed while a system box is open, it leaves nothing behind that keeps the next
+// start from running.
 #include "support/RealDisplay.h"
 #include "support/SessionBus.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -153,5 +155,92 @@ INSTANTIATE_TEST_SUITE_P(RealX, SignalEnd,
                                            SignalCase{"term_3d_question_open", true, SIGTERM, true},
                                            SignalCase{"term_2d_minimised_and_restored", false, SIGTERM, false, true}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+// The files among a process's open descriptors that are one of the paths.
+std::vector<std::string> open_files(pid_t pid, const std::vector<std::string>& paths)
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+        for (const std::string& path : paths)
+            if (target == path)
+                found.push_back(target);
+    }
+    return found;
+}
+
+// Whether a box with the caption is on the screen. The box names itself only by its
+// _NET_WM_NAME and has no class: it is looked for among the visible top-level windows.
+bool box_shown(const XServer& server, const std::string& caption)
+{
+    const std::string ids =
+        server.tool({XServer::kXdotool, "search", "--maxdepth", "1", "--onlyvisible", "--classname", ""}).output;
+    std::size_t pos = 0;
+    while (pos < ids.size()) {
+        const std::size_t end = std::min(ids.find('\n', pos), ids.size());
+        const std::string id = ids.substr(pos, end - pos);
+        if (!id.empty() && server.tool({XServer::kXprop, "-id", id, "_NET_WM_NAME"}).output.find("\"" + caption + "\"") !=
+                               std::string::npos)
+            return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
+// The system's box runs in a child process of the program. The program killed while one
+// is open leaves the box on the screen; the next start runs all the same (it does not
+// hand over to the box and end without a word).
+TEST(KilledWithABoxOpen, TheBoxHoldsNoLockAndTheNextStartRuns)
+{
+    const std::string missing = XServer::missing_tool(false);
+    if (!missing.empty())
+        GTEST_SKIP() << "not installed: " << missing;
+    if (gametest::packed_game_folder().empty())
+        GTEST_SKIP() << "this build assembles no game folder";
+
+    XServer server(false);
+    ASSERT_TRUE(server.error().empty()) << server.error();
+    gametest::GameSandbox sandbox(gametest::packed_game_folder());
+    const std::string profiles_lock = sandbox.data_home() + "/Quarnworks/Lexorb/profiles/lexorb.lock";
+    const std::string runtime_lock = sandbox.runtime_dir() + "/LexorbMutex.lock";
+    const std::vector<std::string> lock_files{profiles_lock, sandbox.data_home() + "/Quarnworks/Lexorb/profiles/lexorb.notify",
+                                              runtime_lock, sandbox.runtime_dir() + "/LexorbMutex.notify"};
+
+    GameProcess game(server, sandbox, {});
+    ASSERT_GT(game.pid(), 0);
+    ASSERT_TRUE(realdisplay::wait_until(120, [&] { return !server.visible_windows("^Lexorb$").empty() || game.ended(); }))
+        << game.output();
+    ASSERT_FALSE(game.ended()) << game.output();
+    ASSERT_EQ(open_files(game.pid(), {profiles_lock, runtime_lock}).size(), 2u) << "the game holds both locks";
+    // The developer keys on, and the video statistics in a box.
+    server.key("ctrl+alt+d");
+    server.key("F8");
+    std::vector<pid_t> boxes;
+    ASSERT_TRUE(realdisplay::wait_until(60, [&] {
+        boxes = realdisplay::children_of(game.pid());
+        return !boxes.empty() || game.ended();
+    })) << "no box came up";
+    ASSERT_FALSE(game.ended()) << game.output();
+    ASSERT_TRUE(realdisplay::wait_until(30, [&] { return box_shown(server, "Video Stats"); })) << "no box on the screen";
+    EXPECT_EQ(open_files(game.pid(), {profiles_lock, runtime_lock}).size(), 2u) << "the game still holds both locks";
+    for (const pid_t box : boxes)
+        EXPECT_EQ(open_files(box, lock_files), std::vector<std::string>{}) << "the box's process holds them";
+
+    ASSERT_EQ(::kill(game.pid(), SIGKILL), 0);
+    ASSERT_TRUE(realdisplay::wait_until(10, [&] { return game.ended(); }));
+    ASSERT_FALSE(realdisplay::process_gone(boxes.front())) << "the box outlives the game";
+
+    const auto started = Clock::now();
+    GameProcess next(server, sandbox, {});
+    ASSERT_GT(next.pid(), 0);
+    const bool runs = realdisplay::wait_until(60, [&] {
+        return next.ended() || open_files(next.pid(), {profiles_lock, runtime_lock}).size() == 2;
+    });
+    const double after = realdisplay::seconds_since(started);
+    ASSERT_TRUE(runs) << next.output();
+    ASSERT_FALSE(next.ended()) << "the next start ended after " << after << " s: " << next.output();
+    std::printf("[ figures  ] the next start holds both locks %.2f s after it began\n", after);
+}
 
 } // namespace

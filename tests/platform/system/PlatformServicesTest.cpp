@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 using testsupport::TempDir;
 
@@ -122,6 +126,77 @@ TEST(SingleInstance, LeftoverFileInPlaceOfThePipeIsReplaced)
     std::uint32_t w = 0, l = 0;
     EXPECT_TRUE(first.poll(w, l));
     EXPECT_EQ(w, 3u);
+}
+
+namespace {
+
+// Processes of a test, ended (killed) when it ends however it ends.
+struct Processes {
+    std::vector<pid_t> pids;
+    ~Processes()
+    {
+        for (const pid_t pid : pids) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0); // a grandchild is not ours to wait for: that fails at once
+        }
+    }
+};
+
+} // namespace
+
+// The first instance shows a box in a child of its own, made by fork() without an exec, and
+// is killed while the box is open: the box left behind holds neither the name nor the pipe.
+TEST(SingleInstance, AChildForkedByTheFirstOutlivesItHoldingNothing)
+{
+    TempDir dir;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    Processes processes;
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        platform::SingleInstance held("LexorbMutex", dir.path());
+        const pid_t box = ::fork();
+        if (box == 0) {
+            for (;;)
+                ::pause();
+        }
+        const int report[2] = {held.is_first() ? 1 : 0, static_cast<int>(box)};
+        if (::write(ready[1], report, sizeof report) != static_cast<ssize_t>(sizeof report))
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    processes.pids.push_back(first);
+    ::close(ready[1]);
+    int report[2] = {};
+    const ssize_t got = ::read(ready[0], report, sizeof report);
+    ::close(ready[0]);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof report));
+    processes.pids.push_back(static_cast<pid_t>(report[1]));
+    ASSERT_EQ(report[0], 1);
+
+    {
+        // While the first runs, a later instance hands over to it, box or no box.
+        platform::SingleInstance later("LexorbMutex", dir.path());
+        EXPECT_FALSE(later.is_first());
+        EXPECT_TRUE(later.notify_first(0, 0));
+    }
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(first, nullptr, 0), first);
+    ASSERT_EQ(::kill(static_cast<pid_t>(report[1]), 0), 0) << "the box outlives the first";
+
+    platform::SingleInstance next("LexorbMutex", dir.path());
+    EXPECT_TRUE(next.is_first()) << "the box left behind holds the name";
+    {
+        platform::SingleInstance probe("LexorbMutex", dir.path());
+        EXPECT_FALSE(probe.is_first());
+        EXPECT_TRUE(probe.notify_first(5, 6));
+    }
+    std::uint32_t w = 0, l = 0;
+    ASSERT_TRUE(next.poll(w, l)) << "a notification reached the box, not the new first";
+    EXPECT_EQ(w, 5u);
+    EXPECT_FALSE(next.poll(w, l)) << "the killed first's notification is not handed on";
 }
 
 TEST(SingleInstance, DefaultFolderIsPrivate)
