@@ -141,16 +141,23 @@ private:
 constexpr platform::J2kPictureLimit kReadersLimit{static_cast<std::uint32_t>(Image::MAX_SIDE),
                                                   static_cast<std::uint64_t>(Image::MAX_PIXELS)};
 
-// Decodes bytes as the picture reader does, sizes within the readers' limits; false when
+// Decodes bytes as the picture reader does, sizes within the readers' limits; empty when
 // nothing decodes.
-bool Decodes(const std::string& bytes)
+std::vector<std::uint32_t> DecodedPixels(const std::string& bytes)
 {
     MemoryStream source(bytes);
     platform::J2kDecoder decoder;
     if (!decoder.open(source.Stream(), kReadersLimit))
-        return false;
-    auto image = Image::Create(decoder.width(), decoder.height());
-    return image && decoder.decode(image->GetBits(), static_cast<std::size_t>(image->GetWidth()));
+        return {};
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(decoder.width()) * decoder.height());
+    if (!decoder.decode(pixels.data(), static_cast<std::size_t>(decoder.width())))
+        return {};
+    return pixels;
+}
+
+bool Decodes(const std::string& bytes)
+{
+    return !DecodedPixels(bytes).empty();
 }
 
 // Every test starts with the codec loaded, as the application loads it.
@@ -508,7 +515,7 @@ std::vector<HostileCase> HostileCases()
         {"1024_overlapping_tile_parts", [] { return OverlappingTileParts(1024); }, "Damaged tile-part header"},
         {"tile_part_header_longer_than_its_tile_part",
          [] {
-             std::string file = Codestream(With([](Header& h) { h.tile_header = Segment(0xFF64, "\0\1" + std::string(20, 'x')); }));
+             std::string file = Codestream(With([](Header& h) { h.tile_header = Segment(0xFF64, std::string("\0\1", 2) + std::string(20, 'x')); }));
              const std::size_t sot = file.find("\xFF\x90");
              file.replace(sot + 6, 4, Be(20, 4)); // Psot: the comment runs past it
              return file;
@@ -587,7 +594,7 @@ INSTANTIATE_TEST_SUITE_P(
                                })},
                       // The library reads a comment by its length, whatever it holds.
                       FairCase{"coding_style_bytes_inside_comments", Largest([](Header& h) {
-                                   h.main_header = Segment(0xFF64, "\0\1" + Cod(1, 0, 0, -1));
+                                   h.main_header = Segment(0xFF64, std::string("\0\1", 2) + Cod(1, 0, 0, -1));
                                    h.tile_header = h.main_header;
                                })},
                       FairCase{"four_tile_parts", With([](Header& h) { h.tile_parts = 4; })}),
@@ -662,19 +669,6 @@ INSTANTIATE_TEST_SUITE_P(ImageLib, J2KSycc,
                          ::testing::Values(SyccCase{"full_chroma", 1, 1}, SyccCase{"chroma_halved_across", 2, 1},
                                            SyccCase{"chroma_halved_both_ways", 2, 2}),
                          testsupport::ByNameField());
-
-// Decodes bytes as the picture reader does; empty when nothing decodes.
-std::vector<std::uint32_t> DecodedPixels(const std::string& bytes)
-{
-    MemoryStream source(bytes);
-    platform::J2kDecoder decoder;
-    if (!decoder.open(source.Stream(), kReadersLimit))
-        return {};
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(decoder.width()) * decoder.height());
-    if (!decoder.decode(pixels.data(), static_cast<std::size_t>(decoder.width())))
-        return {};
-    return pixels;
-}
 
 // OpenJPEG decodes the tiles it has of a codestream cut two bytes into a tile-part (the
 // SOT marker alone), leaving the rest black. Every cut of a picture of 9 tiles in 18
