@@ -515,7 +515,8 @@ std::vector<HostileCase> HostileCases()
         {"1024_overlapping_tile_parts", [] { return OverlappingTileParts(1024); }, "Damaged tile-part header"},
         {"tile_part_header_longer_than_its_tile_part",
          [] {
-             std::string file = Codestream(With([](Header& h) { h.tile_header = Segment(0xFF64, std::string("\0\1", 2) + std::string(20, 'x')); }));
+             std::string file = Codestream(
+                 With([](Header& h) { h.tile_header = Segment(0xFF64, std::string("\0\1", 2) + std::string(20, 'x')); }));
              const std::size_t sot = file.find("\xFF\x90");
              file.replace(sot + 6, 4, Be(20, 4)); // Psot: the comment runs past it
              return file;
@@ -708,7 +709,8 @@ TEST_F(J2KTest, EveryCutOfATiledPictureIsRefusedOrWhole)
             if (pixels.empty())
                 ++refused;
             else
-                ASSERT_EQ(pixels, whole) << "cut at " << size << " of " << file.size() << " bytes (codestream from " << start << ")";
+                ASSERT_EQ(pixels, whole) << "cut at " << size << " of " << file.size() << " bytes (codestream from "
+                                         << start << ")";
         }
         // Only the end-of-codestream marker may be missing.
         EXPECT_GE(refused, static_cast<int>(file.size()) - 2);
@@ -823,13 +825,16 @@ std::string ProfileColour(const std::string& profile, int method = 2)
 // A JP2 file with its first colour box's content replaced.
 std::string WithColour(const std::string& jp2, const std::string& colour)
 {
+    auto box_size = [&](std::size_t at) {
+        std::size_t size = 0;
+        for (int i = 0; i < 4; ++i)
+            size = size << 8 | static_cast<unsigned char>(jp2[at + i]);
+        return size;
+    };
     const std::size_t header = jp2.find("jp2h") - 4;
     const std::size_t colr = jp2.find("colr", header) - 4;
-    const std::size_t colr_size = static_cast<unsigned char>(jp2[colr + 2]) << 8 | static_cast<unsigned char>(jp2[colr + 3]);
-    std::string file = jp2.substr(0, colr) + Box("colr", colour) + jp2.substr(colr + colr_size);
-    const std::size_t header_size = (static_cast<unsigned char>(jp2[header + 2]) << 8 | static_cast<unsigned char>(jp2[header + 3]))
-        - colr_size + colour.size() + 8;
-    file.replace(header, 4, Be(header_size, 4));
+    std::string file = jp2.substr(0, colr) + Box("colr", colour) + jp2.substr(colr + box_size(colr));
+    file.replace(header, 4, Be(box_size(header) - box_size(colr) + colour.size() + 8, 4));
     return file;
 }
 
