@@ -5,8 +5,10 @@
 #include <openjpeg.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -371,18 +373,61 @@ TileCost tile_cost(const PictureHeader& h, std::uint64_t tile, const Style& main
     return cost;
 }
 
-// Reads one marker segment at the reader's position: its marker and body. Bodies of
-// markers other than wanted are skipped.
-bool read_segment(HeaderReader& in, std::uint16_t& marker, std::vector<std::uint8_t>& body, bool wanted(std::uint16_t))
+// The markers whose segments the library reads by their length, in either kind of
+// header. It reads on through the segment of any other marker, two bytes at a time,
+// until it comes to one of these, and acts on what it finds there: a header that holds
+// another marker is refused, since what the library would read in it is not what this
+// check reads.
+bool known_marker(std::uint16_t marker)
+{
+    switch (marker) {
+    case 0xFF50: // CAP
+    case 0xFF51: // SIZ
+    case 0xFF52: // COD
+    case 0xFF53: // COC
+    case 0xFF55: // TLM
+    case 0xFF57: // PLM
+    case 0xFF58: // PLT
+    case 0xFF59: // CPF
+    case 0xFF5C: // QCD
+    case 0xFF5D: // QCC
+    case 0xFF5E: // RGN
+    case 0xFF5F: // POC
+    case 0xFF60: // PPM
+    case 0xFF61: // PPT
+    case 0xFF63: // CRG
+    case 0xFF64: // COM
+    case 0xFF74: // MCT
+    case 0xFF75: // MCC
+    case 0xFF77: // MCO
+    case 0xFF78: // CBD
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string hex_marker(std::uint16_t marker)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", marker);
+    return text;
+}
+
+// Reads one marker segment at the reader's position, all of it before end: its marker
+// and, for markers wanted, its body. SOT and SOD end a header, and the segment of a
+// marker the library does not know is not read: both come back with their marker alone.
+bool read_segment(HeaderReader& in, std::uint64_t end, std::uint16_t& marker, std::vector<std::uint8_t>& body,
+                  bool wanted(std::uint16_t))
 {
     std::uint16_t length = 0;
-    if (!in.number(marker) || (marker >> 8) != 0xFF)
-        return false;
-    if (marker == 0xFF93 || marker == 0xFF90) // SOD and SOT end a header
-        return true;
-    if (!in.number(length) || length < 2)
-        return false;
     body.clear();
+    if (in.position() + 2 > end || !in.number(marker) || (marker >> 8) != 0xFF)
+        return false;
+    if (marker == 0xFF93 || marker == 0xFF90 || !known_marker(marker))
+        return true;
+    if (in.position() + 2 > end || !in.number(length) || length < 2 || in.position() + length - 2u > end)
+        return false;
     if (!wanted(marker))
         return in.seek(in.position() + length - 2u);
     body.resize(length - 2u);
@@ -446,17 +491,20 @@ bool read_siz(const std::vector<std::uint8_t>& b, PictureHeader& h, const J2kPic
 }
 
 // Checks a codestream's main header and tile-part headers against the limits, reading
-// no further than the headers. Empty when it passes, else the reason.
-std::string check_codestream(HeaderReader& in, std::uint64_t start, const J2kPictureLimit& limit)
+// no further than the headers. The codestream ends at end. Empty when it passes, else the
+// reason.
+std::string check_codestream(HeaderReader& in, std::uint64_t start, std::uint64_t end, const J2kPictureLimit& limit)
 {
     std::string error;
     const std::string damaged = "Damaged codestream header";
+    const std::string damaged_part = "Damaged tile-part header";
+    const std::string cut = "Cut codestream";
     std::uint16_t marker = 0;
     std::vector<std::uint8_t> body;
-    if (!in.seek(start) || !in.number(marker) || marker != 0xFF4F)
+    if (!in.seek(start) || start + 2 > end || !in.number(marker) || marker != 0xFF4F)
         return damaged;
     // SIZ comes right after SOC.
-    if (!read_segment(in, marker, body, [](std::uint16_t m) { return m == 0xFF51; }) || marker != 0xFF51)
+    if (!read_segment(in, end, marker, body, [](std::uint16_t m) { return m == 0xFF51; }) || marker != 0xFF51)
         return damaged;
     PictureHeader h;
     if (!read_siz(body, h, limit, error))
@@ -465,21 +513,25 @@ std::string check_codestream(HeaderReader& in, std::uint64_t start, const J2kPic
     // The main header, up to the first tile-part.
     Style main;
     for (;;) {
-        if (!read_segment(in, marker, body, is_style))
+        if (!read_segment(in, end, marker, body, is_style))
             return damaged;
         if (marker == 0xFF90)
             break;
         if (marker == 0xFF93)
             return damaged;
+        if (!known_marker(marker))
+            return "Unexpected marker " + hex_marker(marker) + " in the codestream header";
         if (is_style(marker) && !read_style(marker, body, h.components, main, error))
             return error;
     }
     if (!main.has_cod)
         return "Damaged codestream header: no coding style";
 
-    // Each tile-part's header may set its tile's style afresh. The walk ends at the last
-    // tile-part, the end of the codestream or where the data is cut (the decoder reports
-    // that).
+    // Each tile-part's header may set its tile's style afresh. A tile-part holds its header
+    // within its length (Psot), and the next one starts where it ends, so the walk reads
+    // each byte once. It ends at the end-of-codestream marker, at a tile-part that runs to
+    // the end (Psot 0), or at the end of the data where only that marker is missing; data
+    // that ends anywhere else is cut, and the library would decode the tiles it has.
     const std::uint64_t tiles = h.tiles_across * h.tiles_down;
     std::vector<Style> own(tiles); // what each tile's headers set; nothing is the main style
     std::uint32_t parts = 0;
@@ -488,23 +540,36 @@ std::string check_codestream(HeaderReader& in, std::uint64_t start, const J2kPic
         std::uint16_t length = 0, tile = 0;
         std::uint32_t part_length = 0;
         std::uint8_t part = 0, part_count = 0;
-        if (!in.number(length) || !in.number(tile) || !in.number(part_length) || !in.number(part)
+        if (sot + 12 > end || !in.number(length) || !in.number(tile) || !in.number(part_length) || !in.number(part)
             || !in.number(part_count))
-            break;
+            return cut;
         if (length != 10 || tile >= tiles)
-            return "Damaged tile-part header";
+            return damaged_part;
         if (++parts > max_tile_parts)
             return "Too many tile-parts: more than " + std::to_string(max_tile_parts);
+        const std::uint64_t part_end = part_length == 0 ? end : sot + part_length;
+        if (part_end > end)
+            return cut;
         for (;;) {
-            if (!read_segment(in, marker, body, is_style) || marker == 0xFF90)
-                return "Damaged tile-part header";
+            if (!read_segment(in, part_end, marker, body, is_style))
+                return part_length == 0 ? cut : damaged_part;
             if (marker == 0xFF93)
                 break;
+            if (marker == 0xFF90)
+                return damaged_part;
+            if (!known_marker(marker))
+                return "Unexpected marker " + hex_marker(marker) + " in a tile-part header";
             if (is_style(marker) && !read_style(marker, body, h.components, own[tile], error))
                 return error;
         }
-        if (part_length == 0 || !in.seek(sot + part_length) || !in.number(marker) || marker != 0xFF90)
+        if (end - part_end < 2)
             break;
+        if (!in.seek(part_end) || !in.number(marker))
+            return cut;
+        if (marker == 0xFFD9)
+            break;
+        if (marker != 0xFF90)
+            return damaged_part;
     }
 
     TileCost cost;
@@ -520,13 +585,20 @@ std::string check_codestream(HeaderReader& in, std::uint64_t start, const J2kPic
     return {};
 }
 
-// Where a JP2 file's codestream starts, and its enumerated colour space (0 when the file
-// gives a profile instead). Empty when found, else the reason.
-std::string find_jp2_codestream(HeaderReader& in, std::uint64_t& codestream, std::uint32_t& colour)
+// A JP2 file's first colour box.
+struct ColourBox {
+    bool present = false;
+    std::uint8_t method = 0; // 1: an enumerated colour space; 2 and 3: an ICC profile
+    std::uint32_t enumerated = 0;
+    std::uint64_t profile = 0, profile_size = 0; // where the profile lies in the file
+};
+
+// Where a JP2 file's codestream starts and ends, and its colour box. Empty when found,
+// else the reason.
+std::string find_jp2_codestream(HeaderReader& in, std::uint64_t& codestream, std::uint64_t& codestream_end,
+                                ColourBox& colour)
 {
     const std::string damaged = "Damaged JP2 file";
-    colour = 0;
-    bool have_colour = false;
     std::uint64_t at = 0, end = in.length();
     std::uint64_t header_end = 0; // inside the header box until here
     for (int boxes = 0; boxes < max_boxes; ++boxes) {
@@ -548,6 +620,7 @@ std::string find_jp2_codestream(HeaderReader& in, std::uint64_t& codestream, std
             return damaged;
         if (type == 0x6A703263) { // "jp2c"
             codestream = content;
+            codestream_end = at + size;
             return {};
         }
         if (type == 0x6A703268 && header_end == 0) { // "jp2h": look inside
@@ -556,17 +629,316 @@ std::string find_jp2_codestream(HeaderReader& in, std::uint64_t& codestream, std
             at = content;
             continue;
         }
-        if (type == 0x636F6C72 && header_end != 0 && !have_colour) { // "colr": the first counts
-            std::uint8_t method = 0, precedence = 0, approximation = 0;
-            if (!in.number(method) || !in.number(precedence) || !in.number(approximation))
+        if (type == 0x636F6C72 && header_end != 0 && !colour.present) { // "colr": the first counts
+            std::uint8_t precedence = 0, approximation = 0;
+            if (at + size < content + 3 || !in.number(colour.method) || !in.number(precedence)
+                || !in.number(approximation))
                 return damaged;
-            if (method == 1 && !in.number(colour))
+            if (colour.method == 1 && (at + size < content + 7 || !in.number(colour.enumerated)))
                 return damaged;
-            have_colour = true;
+            colour.profile = content + 3;
+            colour.profile_size = at + size - colour.profile;
+            colour.present = true;
         }
         at += size;
     }
     return "Too many boxes in the JP2 file";
+}
+
+// A four-letter signature as a number.
+constexpr std::uint32_t signature(const char (&text)[5])
+{
+    return std::uint32_t(std::uint8_t(text[0])) << 24 | std::uint32_t(std::uint8_t(text[1])) << 16
+        | std::uint32_t(std::uint8_t(text[2])) << 8 | std::uint8_t(text[3]);
+}
+
+// An ICC profile inside the file, its numbers read at offsets from its start.
+class IccProfile {
+public:
+    IccProfile(HeaderReader& in, std::uint64_t at, std::uint64_t size) : in_(in), at_(at), size_(size) {}
+
+    std::uint64_t size() const { return size_; }
+
+    template <typename T>
+    bool number(std::uint64_t offset, T& value)
+    {
+        return offset + sizeof(T) <= size_ && in_.seek(at_ + offset) && in_.number(value);
+    }
+    bool fixed(std::uint64_t offset, double& value) // s15Fixed16
+    {
+        std::uint32_t raw = 0;
+        if (!number(offset, raw))
+            return false;
+        value = static_cast<std::int32_t>(raw) / 65536.0;
+        return true;
+    }
+
+    // Reads the tag directory in one pass, keeping the tags the check reads (the first of
+    // each). False when it does not fit the profile.
+    bool read_directory()
+    {
+        std::uint32_t count = 0;
+        if (!number(128, count) || 132 + 12 * std::uint64_t(count) > size_ || !in_.seek(at_ + 132))
+            return false;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            Tag tag;
+            if (!in_.number(tag.signature) || !in_.number(tag.offset) || !in_.number(tag.size))
+                return false;
+            static constexpr std::uint32_t wanted[] = {signature("rXYZ"), signature("gXYZ"), signature("bXYZ"),
+                                                       signature("rTRC"), signature("gTRC"), signature("bTRC"),
+                                                       signature("kTRC")};
+            if (std::find(std::begin(wanted), std::end(wanted), tag.signature) != std::end(wanted) && !find(tag.signature))
+                tags_.push_back(tag);
+        }
+        return true;
+    }
+
+    // Where a tag's data lies in the profile; false when the profile has no such tag or
+    // its data lies outside.
+    bool tag(std::uint32_t signature, std::uint64_t& offset, std::uint64_t& size) const
+    {
+        const Tag* tag = find(signature);
+        if (!tag || std::uint64_t(tag->offset) + tag->size > size_)
+            return false;
+        offset = tag->offset;
+        size = tag->size;
+        return true;
+    }
+
+private:
+    struct Tag {
+        std::uint32_t signature = 0, offset = 0, size = 0;
+    };
+    const Tag* find(std::uint32_t signature) const
+    {
+        for (const Tag& tag : tags_)
+            if (tag.signature == signature)
+                return &tag;
+        return nullptr;
+    }
+
+    HeaderReader& in_;
+    std::uint64_t at_, size_;
+    std::vector<Tag> tags_;
+};
+
+// A tone curve of a profile: a sample's linear value, both 0..1.
+struct ToneCurve {
+    int function = -1;          // the parametric function, or -1 for a sampled curve
+    double p[7] = {1.0};        // its parameters: g, a, b, c, d, e, f
+    std::vector<double> table;  // sampled: none is the identity, one a gamma
+
+    double operator()(double x) const
+    {
+        double y = x;
+        if (function < 0) {
+            if (table.size() == 1) {
+                y = std::pow(x, table[0]);
+            } else if (table.size() > 1) {
+                const double at = x * static_cast<double>(table.size() - 1);
+                const std::size_t i = std::min(static_cast<std::size_t>(at), table.size() - 2);
+                y = table[i] + (table[i + 1] - table[i]) * (at - static_cast<double>(i));
+            }
+        } else {
+            const double g = p[0], a = p[1], b = p[2], c = p[3], d = p[4], e = p[5], f = p[6];
+            const double base = a * x + b;
+            auto power = [&] { return base > 0 ? std::pow(base, g) : 0.0; };
+            switch (function) {
+            case 0: y = std::pow(x, g); break;
+            case 1: y = base >= 0 ? power() : 0.0; break;
+            case 2: y = base >= 0 ? power() + c : c; break;
+            case 3: y = x >= d ? power() : c * x; break;
+            default: y = x >= d ? power() + e : c * x + f; break;
+            }
+        }
+        return std::clamp(y, 0.0, 1.0);
+    }
+};
+
+bool read_curve(IccProfile& icc, std::uint32_t tag, ToneCurve& curve)
+{
+    std::uint64_t at = 0, size = 0;
+    std::uint32_t type = 0;
+    if (!icc.tag(tag, at, size) || size < 12 || !icc.number(at, type))
+        return false;
+    if (type == signature("curv")) {
+        std::uint32_t count = 0;
+        if (!icc.number(at + 8, count) || 12 + 2 * std::uint64_t(count) > size)
+            return false;
+        curve.table.resize(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint16_t v = 0;
+            if (!icc.number(at + 12 + 2 * i, v))
+                return false;
+            curve.table[i] = count == 1 ? v / 256.0 : v / 65535.0; // one entry is a gamma (u8Fixed8)
+        }
+        return true;
+    }
+    static constexpr int parameters[] = {1, 3, 4, 5, 7};
+    std::uint16_t function = 0;
+    if (type != signature("para") || !icc.number(at + 8, function) || function > 4
+        || 12 + 4 * std::uint64_t(parameters[function]) > size)
+        return false;
+    curve.function = function;
+    for (int i = 0; i < parameters[function]; ++i)
+        if (!icc.fixed(at + 12 + 4 * i, curve.p[i]))
+            return false;
+    return true;
+}
+
+bool read_xyz(IccProfile& icc, std::uint32_t tag, double xyz[3])
+{
+    std::uint64_t at = 0, size = 0;
+    std::uint32_t type = 0;
+    return icc.tag(tag, at, size) && size >= 20 && icc.number(at, type) && type == signature("XYZ ")
+        && icc.fixed(at + 8, xyz[0]) && icc.fixed(at + 12, xyz[1]) && icc.fixed(at + 16, xyz[2]);
+}
+
+// A linear value in sRGB's tone curve.
+double srgb_encoded(double y)
+{
+    y = std::clamp(y, 0.0, 1.0);
+    return y <= 0.0031308 ? y * 12.92 : 1.055 * std::pow(y, 1 / 2.4) - 0.055;
+}
+
+// sRGB's primaries in the profiles' connection space (XYZ under D50): a column each.
+constexpr double srgb_primaries[3][3] = {
+    {0.436066, 0.385147, 0.143066}, {0.222488, 0.716873, 0.060608}, {0.013916, 0.097076, 0.714096}};
+
+// The decoder shows samples as sRGB: a profile is taken where that is within rounding
+// of what it says, the largest difference on the 0..255 scale.
+constexpr double max_profile_error = 2.0;
+
+// The larger difference; one that is not a number is the largest.
+double worse(double worst, double off)
+{
+    return std::isnan(off) ? 255.0 : std::max(worst, off);
+}
+
+// How far off, on the 0..255 scale, sRGB shows the colours of an RGB profile of
+// primaries P and tone curves trc: the largest difference over ramps of each primary and
+// of grey, and a cube of colours.
+double rgb_profile_error(const double primaries[3][3], const ToneCurve trc[3])
+{
+    // sRGB's primaries inverted, then times the profile's: the profile's linear values as sRGB's.
+    const auto& s = srgb_primaries;
+    const double det = s[0][0] * (s[1][1] * s[2][2] - s[1][2] * s[2][1]) - s[0][1] * (s[1][0] * s[2][2] - s[1][2] * s[2][0])
+        + s[0][2] * (s[1][0] * s[2][1] - s[1][1] * s[2][0]);
+    double inverse[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+            inverse[r][c] = (s[r1][c1] * s[r2][c2] - s[r1][c2] * s[r2][c1]) / det;
+        }
+    double to_srgb[3][3] = {};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k)
+                to_srgb[r][c] += inverse[r][k] * primaries[k][c];
+
+    double worst = 0;
+    auto visit = [&](int r, int g, int b) {
+        const int rgb[3] = {r, g, b};
+        double linear[3];
+        for (int i = 0; i < 3; ++i)
+            linear[i] = trc[i](rgb[i] / 255.0);
+        for (int i = 0; i < 3; ++i) {
+            const double shown =
+                255 * srgb_encoded(to_srgb[i][0] * linear[0] + to_srgb[i][1] * linear[1] + to_srgb[i][2] * linear[2]);
+            worst = worse(worst, std::abs(shown - rgb[i]));
+        }
+    };
+    for (int v = 0; v < 256; ++v) {
+        visit(v, 0, 0);
+        visit(0, v, 0);
+        visit(0, 0, v);
+        visit(v, v, v);
+    }
+    for (int r = 0; r < 256; r += 51)
+        for (int g = 0; g < 256; g += 51)
+            for (int b = 0; b < 256; b += 51)
+                visit(r, g, b);
+    return worst;
+}
+
+// How far off, on the 0..255 scale, sRGB's grey shows a grey profile's tone curve.
+double grey_profile_error(const ToneCurve& trc)
+{
+    double worst = 0;
+    for (int v = 0; v < 256; ++v)
+        worst = worse(worst, std::abs(255 * srgb_encoded(trc(v / 255.0)) - v));
+    return worst;
+}
+
+std::string off_by(double error)
+{
+    return " (off by up to " + std::to_string(static_cast<int>(std::lround(std::min(error, 255.0)))) + " of 255)";
+}
+
+// Whether an ICC profile is plainly sRGB or sRGB's grey, which the decoder shows right.
+// Empty when it is, else the reason.
+std::string check_profile(HeaderReader& in, const ColourBox& box)
+{
+    const std::string damaged = "Damaged colour profile";
+    IccProfile icc(in, box.profile, box.profile_size);
+    std::uint32_t space = 0, connection = 0, magic = 0;
+    if (icc.size() < 132 || !icc.number(16, space) || !icc.number(20, connection) || !icc.number(36, magic)
+        || magic != signature("acsp") || !icc.read_directory())
+        return damaged;
+    if (space == signature("GRAY")) {
+        ToneCurve grey;
+        if (connection != signature("XYZ ") || !read_curve(icc, signature("kTRC"), grey))
+            return "Grey colour profile other than sRGB's is not supported";
+        const double error = grey_profile_error(grey);
+        if (!(error <= max_profile_error))
+            return "Grey colour profile other than sRGB's is not supported" + off_by(error);
+        return {};
+    }
+    if (space == signature("RGB ")) {
+        const std::string other = "RGB colour profile other than sRGB is not supported";
+        double columns[3][3];
+        ToneCurve trc[3];
+        const std::uint32_t colorants[3] = {signature("rXYZ"), signature("gXYZ"), signature("bXYZ")};
+        const std::uint32_t curves[3] = {signature("rTRC"), signature("gTRC"), signature("bTRC")};
+        if (connection != signature("XYZ "))
+            return other;
+        for (int i = 0; i < 3; ++i)
+            if (!read_xyz(icc, colorants[i], columns[i]) || !read_curve(icc, curves[i], trc[i]))
+                return other;
+        double primaries[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                primaries[r][c] = columns[c][r];
+        const double error = rgb_profile_error(primaries, trc);
+        if (!(error <= max_profile_error))
+            return other + off_by(error);
+        return {};
+    }
+    // Another colour space (CMYK, Lab, YCbCr ...), by its signature.
+    std::string name;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = static_cast<char>(space >> shift);
+        name += c >= 0x20 && c <= 0x7E ? c : '?';
+    }
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    return "Colour profile for " + name + " is not supported";
+}
+
+// Whether the decoder shows a JP2 file's colours right: it shows samples as sRGB, grey or
+// (turned into RGB) sYCC. Empty when it does, else the reason.
+std::string check_colour(HeaderReader& in, const ColourBox& box)
+{
+    if (!box.present)
+        return {};
+    if (box.method == 1) {
+        if (box.enumerated != colour_srgb && box.enumerated != colour_grey && box.enumerated != colour_sycc)
+            return "Colour space " + std::to_string(box.enumerated) + " is not supported";
+        return {};
+    }
+    if (box.method == 2 || box.method == 3)
+        return check_profile(in, box);
+    return "Colour specification method " + std::to_string(box.method) + " is not supported";
 }
 
 // A sample on the 0..255 scale, unrounded; chroma is centred on 0.
@@ -685,19 +1057,17 @@ bool J2kDecoder::open(const J2kStream& source, const J2kPictureLimit& limit)
 
     // The header is checked here before the library reads it.
     HeaderReader header(source);
-    std::uint64_t codestream = 0;
-    std::uint32_t colour = 0;
+    std::uint64_t codestream = 0, codestream_end = source.length;
     if (format == J2kFormat::Jp2) {
-        d.error = find_jp2_codestream(header, codestream, colour);
+        ColourBox colour;
+        d.error = find_jp2_codestream(header, codestream, codestream_end, colour);
+        if (d.error.empty())
+            d.error = check_colour(header, colour);
         if (!d.error.empty())
             return false;
-        if (colour != 0 && colour != colour_srgb && colour != colour_grey && colour != colour_sycc) {
-            d.error = "Colour space " + std::to_string(colour) + " is not supported";
-            return false;
-        }
-        d.sycc = colour == colour_sycc;
+        d.sycc = colour.present && colour.method == 1 && colour.enumerated == colour_sycc;
     }
-    d.error = check_codestream(header, codestream, limit);
+    d.error = check_codestream(header, codestream, codestream_end, limit);
     if (!d.error.empty())
         return false;
 

@@ -52,12 +52,14 @@ public:
     J2kDecoder& operator=(const J2kDecoder&) = delete;
 
     // Tells the format from the first bytes and reads the header. False, with a reason
-    // in error(), without the codec, for another kind of file or a damaged header, for
-    // pictures of other than 1 to 4 components, in a colour space other than sRGB, grey
-    // or sYCC, or beyond the limit; also for headers asking for more tiles, tile-parts,
+    // in error(), without the codec, for another kind of file, a damaged header or a cut
+    // codestream, for pictures of other than 1 to 4 components, in a colour space other
+    // than sRGB, grey or sYCC (a colour profile counts where it is plainly sRGB or sRGB's
+    // grey), or beyond the limit; also for headers asking for more tiles, tile-parts,
     // quality layers, packets or code-blocks than any picture within the limit needs (the
     // library would set them all up, taking seconds and up to gigabytes, whether the file
-    // holds their data or not).
+    // holds their data or not), and for headers holding markers the library does not read
+    // by their length.
     bool open(const J2kStream& stream, const J2kPictureLimit& limit);
     int width() const;
     int height() const;

@@ -76,17 +76,25 @@ std::string Pam(const Kind& kind)
     return pam;
 }
 
-// The picture as a ".j2k" or ".jp2" file; empty when the encoder tool fails.
-std::string Encode(const TempDir& dir, const Kind& kind, const std::string& extension)
+// A PAM file encoded by the encoder tool with its options, as a ".j2k" or ".jp2" file;
+// empty when the tool fails.
+std::string EncodePam(const TempDir& dir, const std::string& name, const std::string& pam, const std::string& options,
+                      const std::string& extension)
 {
-    const std::string in = dir.file(std::string(kind.name) + ".pam");
-    const std::string out = dir.file(std::string(kind.name) + "_encoded" + extension);
-    write_file(in, Pam(kind));
-    // One resolution level: the default five need a picture of at least 16 x 16.
-    const std::string command = "opj_compress -n 1 -i '" + in + "' -o '" + out + "' >/dev/null 2>&1";
+    const std::string in = dir.file(name + ".pam");
+    const std::string out = dir.file(name + "_encoded" + extension);
+    write_file(in, pam);
+    const std::string command = "opj_compress " + options + " -i '" + in + "' -o '" + out + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
         return {};
     return read_file(out);
+}
+
+// The picture as a ".j2k" or ".jp2" file; empty when the encoder tool fails.
+std::string Encode(const TempDir& dir, const Kind& kind, const std::string& extension)
+{
+    // One resolution level: the default five need a picture of at least 16 x 16.
+    return EncodePam(dir, kind.name, Pam(kind), "-n 1", extension);
 }
 
 void ExpectPixels(const Image* image, const std::function<std::uint32_t(int, int)>& expected)
@@ -133,16 +141,23 @@ private:
 constexpr platform::J2kPictureLimit kReadersLimit{static_cast<std::uint32_t>(Image::MAX_SIDE),
                                                   static_cast<std::uint64_t>(Image::MAX_PIXELS)};
 
-// Decodes bytes as the picture reader does, sizes within the readers' limits; false when
+// Decodes bytes as the picture reader does, sizes within the readers' limits; empty when
 // nothing decodes.
-bool Decodes(const std::string& bytes)
+std::vector<std::uint32_t> DecodedPixels(const std::string& bytes)
 {
     MemoryStream source(bytes);
     platform::J2kDecoder decoder;
     if (!decoder.open(source.Stream(), kReadersLimit))
-        return false;
-    auto image = Image::Create(decoder.width(), decoder.height());
-    return image && decoder.decode(image->GetBits(), static_cast<std::size_t>(image->GetWidth()));
+        return {};
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(decoder.width()) * decoder.height());
+    if (!decoder.decode(pixels.data(), static_cast<std::size_t>(decoder.width())))
+        return {};
+    return pixels;
+}
+
+bool Decodes(const std::string& bytes)
+{
+    return !DecodedPixels(bytes).empty();
 }
 
 // Every test starts with the codec loaded, as the application loads it.
@@ -335,6 +350,7 @@ struct Header {
     int block = 4;      // code-block exponent less 2: 64 x 64
     int precinct = -1;  // exponent of every precinct side, -1 for none given
     int subsampling = 1;
+    std::string main_header; // marker segments after the quantisation default
     std::string tile_header; // marker segments in every tile-part's header
     int tile_parts = 1;      // of the first tile
 };
@@ -365,7 +381,7 @@ std::string Codestream(const Header& h)
     for (int c = 0; c < h.components; ++c)
         siz += std::string{'\x07', static_cast<char>(c == 0 ? 1 : h.subsampling), static_cast<char>(c == 0 ? 1 : h.subsampling)};
     std::string out = "\xFF\x4F" + Segment(0xFF51, siz) + Cod(h.layers, h.levels, h.block, h.precinct)
-        + Segment(0xFF5C, std::string(1, '\x40') + std::string(1 + 3 * h.levels, '\x40'));
+        + Segment(0xFF5C, std::string(1, '\x40') + std::string(1 + 3 * h.levels, '\x40')) + h.main_header;
     const std::uint64_t tiles = std::uint64_t((h.w + tw - 1) / tw) * ((h.h + th - 1) / th);
     for (std::uint64_t t = 0; t < std::min<std::uint64_t>(tiles, 2); ++t)
         for (int part = 0; part < (t == 0 ? h.tile_parts : 1); ++part) {
@@ -400,6 +416,28 @@ Header With(std::function<void(Header&)> change)
     Header h;
     change(h);
     return h;
+}
+
+// The largest picture the readers take, of four components, with code-blocks of 64 x 64.
+Header Largest(std::function<void(Header&)> change)
+{
+    return With([&](Header& h) {
+        h.w = h.h = 4096, h.components = 4;
+        change(h);
+    });
+}
+
+// A codestream of count tile-parts of tile 0 whose lengths (Psot, 16) end inside their
+// own headers: each header is a comment segment holding the next tile-part's SOT, and the
+// last tile-part has one byte of data.
+std::string OverlappingTileParts(int count)
+{
+    std::string file = Codestream(Header());
+    file.erase(file.find("\xFF\x90")); // the main header alone
+    for (int part = 0; part < count; ++part)
+        file += Be(0xFF90, 2) + Be(10, 2) + Be(0, 2) + Be(16, 4) + static_cast<char>(part) + '\0' + Be(0xFF64, 2) + Be(14, 2);
+    return file + Be(0xFF90, 2) + Be(10, 2) + Be(0, 2) + Be(15, 4) + static_cast<char>(count) + '\0' + "\xFF\x93" + '\0'
+        + "\xFF\xD9";
 }
 
 struct HostileCase {
@@ -456,6 +494,34 @@ std::vector<HostileCase> HostileCases()
          "Damaged picture header"},
         {"70000_tile_parts", [] { return Codestream(With([](Header& h) { h.tile_parts = 70000; })); },
          "Too many tile-parts"},
+        // OpenJPEG reads on through the segment of a marker it does not know, two bytes at
+        // a time, and applies the coding style it finds there: 4 x 4 code-blocks on the
+        // largest picture, 109 bytes that took 20 s and 2 GB.
+        {"coding_style_inside_an_unknown_marker_segment",
+         [] { return Codestream(Largest([](Header& h) { h.main_header = Segment(0xFF70, Cod(1, 0, 0, -1)); })); },
+         "Unexpected marker FF70 in the codestream header"},
+        {"coding_style_inside_a_reserved_marker_segment",
+         [] { return Codestream(Largest([](Header& h) { h.main_header = Segment(0xFF30, Cod(1, 0, 0, -1)); })); },
+         "Unexpected marker FF30 in the codestream header"},
+        {"coding_style_inside_an_end_of_codestream_segment",
+         [] { return Codestream(Largest([](Header& h) { h.main_header = Segment(0xFFD9, Cod(1, 0, 0, -1)); })); },
+         "Unexpected marker FFD9 in the codestream header"},
+        {"coding_style_inside_an_unknown_marker_segment_of_a_tile_part",
+         [] { return Codestream(Largest([](Header& h) { h.tile_header = Segment(0xFF70, Cod(1, 0, 0, -1)); })); },
+         "Unexpected marker FF70 in a tile-part header"},
+        // Each tile-part's length (Psot) ends inside its header, at the next tile-part's
+        // SOT: the header's comment segment holds it, and the next comment holds the one
+        // after. Each header walked on through all later ones.
+        {"1024_overlapping_tile_parts", [] { return OverlappingTileParts(1024); }, "Damaged tile-part header"},
+        {"tile_part_header_longer_than_its_tile_part",
+         [] {
+             std::string file = Codestream(
+                 With([](Header& h) { h.tile_header = Segment(0xFF64, std::string("\0\1", 2) + std::string(20, 'x')); }));
+             const std::size_t sot = file.find("\xFF\x90");
+             file.replace(sot + 6, 4, Be(20, 4)); // Psot: the comment runs past it
+             return file;
+         },
+         "Damaged tile-part header"},
         {"jp2_wide_picture_in_7169_tiles",
          [] {
              return Jp2(With([](Header& h) { h.w = 64521, h.h = 7, h.tile_w = 9, h.tile_h = 7; }), 16);
@@ -526,7 +592,13 @@ INSTANTIATE_TEST_SUITE_P(
                       FairCase{"precincts_of_256_with_64_layers",
                                With([](Header& h) {
                                    h.w = h.h = 4096, h.components = 4, h.layers = 64, h.levels = 5, h.precinct = 8;
-                               })}),
+                               })},
+                      // The library reads a comment by its length, whatever it holds.
+                      FairCase{"coding_style_bytes_inside_comments", Largest([](Header& h) {
+                                   h.main_header = Segment(0xFF64, std::string("\0\1", 2) + Cod(1, 0, 0, -1));
+                                   h.tile_header = h.main_header;
+                               })},
+                      FairCase{"four_tile_parts", With([](Header& h) { h.tile_parts = 4; })}),
     testsupport::ByNameField());
 
 // sYCC: luma and two chroma differences, full range, as a JP2 file's colour box may say.
@@ -598,5 +670,255 @@ INSTANTIATE_TEST_SUITE_P(ImageLib, J2KSycc,
                          ::testing::Values(SyccCase{"full_chroma", 1, 1}, SyccCase{"chroma_halved_across", 2, 1},
                                            SyccCase{"chroma_halved_both_ways", 2, 2}),
                          testsupport::ByNameField());
+
+// OpenJPEG decodes the tiles it has of a codestream cut two bytes into a tile-part (the
+// SOT marker alone), leaving the rest black. Every cut of a picture of 9 tiles in 18
+// tile-parts is refused or gives the whole picture; so is every cut of the JP2 file whose
+// codestream box runs to the end of the file (its length 0), where the box does not tell
+// the cut.
+TEST_F(J2KTest, EveryCutOfATiledPictureIsRefusedOrWhole)
+{
+    TempDir dir;
+    constexpr int w = 24, h = 20;
+    std::string pam = "P7\nWIDTH " + std::to_string(w) + "\nHEIGHT " + std::to_string(h)
+        + "\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n";
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pam += std::string{static_cast<char>(x * 10 + 5), static_cast<char>(y * 12 + 7), static_cast<char>(x * y)};
+    // Tiles of 8 x 8, each in two tile-parts: one a resolution.
+    for (const char* extension : {".j2k", ".jp2"}) {
+        SCOPED_TRACE(extension);
+        std::string file = EncodePam(dir, "tiled", pam, "-t 8,8 -n 2 -TP R", extension);
+        ASSERT_FALSE(file.empty()) << "opj_compress failed (install libopenjp2-tools)";
+        std::size_t start = 0;
+        if (std::string(extension) == ".jp2") {
+            start = file.find("jp2c");
+            ASSERT_NE(start, std::string::npos);
+            file.replace(start - 4, 4, Be(0, 4));
+            start += 4;
+        }
+        std::size_t parts = 0;
+        for (std::size_t at = file.find("\xFF\x90"); at != std::string::npos; at = file.find("\xFF\x90", at + 2))
+            ++parts;
+        ASSERT_EQ(parts, 18u);
+        const std::vector<std::uint32_t> whole = DecodedPixels(file);
+        ASSERT_EQ(whole.size(), static_cast<std::size_t>(w * h));
+        int refused = 0;
+        for (std::size_t size = 0; size < file.size(); ++size) {
+            const std::vector<std::uint32_t> pixels = DecodedPixels(file.substr(0, size));
+            if (pixels.empty())
+                ++refused;
+            else
+                ASSERT_EQ(pixels, whole) << "cut at " << size << " of " << file.size() << " bytes (codestream from "
+                                         << start << ")";
+        }
+        // Only the end-of-codestream marker may be missing.
+        EXPECT_GE(refused, static_cast<int>(file.size()) - 2);
+    }
+}
+
+
+// ICC profiles written byte by byte: a header, the tag directory and the tags' data (tags
+// of equal data share it, as in most profiles).
+std::string Fixed(double v) // s15Fixed16
+{
+    return Be(static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(v * 65536))), 4);
+}
+
+std::string Xyz(double x, double y, double z)
+{
+    return std::string("XYZ ") + Be(0, 4) + Fixed(x) + Fixed(y) + Fixed(z);
+}
+
+std::string Para(int function, const std::vector<double>& parameters)
+{
+    std::string tag = std::string("para") + Be(0, 4) + Be(static_cast<std::uint32_t>(function), 2) + Be(0, 2);
+    for (double p : parameters)
+        tag += Fixed(p);
+    return tag;
+}
+
+// A tone curve of one gamma (u8Fixed8), or sampled at count points.
+std::string Curv(double gamma)
+{
+    return std::string("curv") + Be(0, 4) + Be(1, 4) + Be(static_cast<std::uint32_t>(std::lround(gamma * 256)), 2);
+}
+
+std::string Curv(int count, const std::function<double(double)>& curve)
+{
+    std::string tag = std::string("curv") + Be(0, 4) + Be(static_cast<std::uint32_t>(count), 4);
+    for (int i = 0; i < count; ++i)
+        tag += Be(static_cast<std::uint32_t>(std::lround(curve(i / double(count - 1)) * 65535)), 2);
+    return tag;
+}
+
+double SrgbLinear(double v)
+{
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+const std::string& SrgbCurve()
+{
+    static const std::string curve = Para(3, {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045});
+    return curve;
+}
+
+using IccTags = std::vector<std::pair<std::string, std::string>>;
+
+std::string Icc(const char* space, const IccTags& tags)
+{
+    std::string directory = Be(tags.size(), 4), data;
+    const std::size_t data_start = 128 + 4 + 12 * tags.size();
+    std::vector<std::pair<std::string, std::size_t>> written;
+    for (const auto& [signature, tag] : tags) {
+        auto same = std::find_if(written.begin(), written.end(), [&](const auto& w) { return w.first == tag; });
+        if (same == written.end()) {
+            while (data.size() % 4 != 0)
+                data += '\0';
+            written.emplace_back(tag, data_start + data.size());
+            data += tag;
+            same = written.end() - 1;
+        }
+        directory += signature + Be(same->second, 4) + Be(tag.size(), 4);
+    }
+    std::string header = Be(data_start + data.size(), 4) + Be(0, 4) + Be(0x02100000, 4) + "mntr" + space + "XYZ "
+        + std::string(12, '\0') + "acsp" + std::string(24, '\0') + Be(0, 4) + Fixed(0.9642) + Fixed(1.0) + Fixed(0.8249);
+    header.resize(128, '\0');
+    return header + directory + data;
+}
+
+// An RGB profile of the given primaries (the columns red, green and blue, in XYZ under
+// D50) with one tone curve for all three.
+std::string RgbIcc(const std::array<std::array<double, 3>, 3>& primaries, const std::string& curve)
+{
+    return Icc("RGB ", {{"desc", "desc" + std::string(8, '\0')},
+                        {"wtpt", Xyz(0.9642, 1.0, 0.8249)},
+                        {"rXYZ", Xyz(primaries[0][0], primaries[0][1], primaries[0][2])},
+                        {"gXYZ", Xyz(primaries[1][0], primaries[1][1], primaries[1][2])},
+                        {"bXYZ", Xyz(primaries[2][0], primaries[2][1], primaries[2][2])},
+                        {"rTRC", curve},
+                        {"gTRC", curve},
+                        {"bTRC", curve}});
+}
+
+constexpr std::array<std::array<double, 3>, 3> kSrgbPrimaries = {
+    {{0.4361, 0.2225, 0.0139}, {0.3851, 0.7169, 0.0971}, {0.1431, 0.0606, 0.7141}}};
+constexpr std::array<std::array<double, 3>, 3> kAdobeRgbPrimaries = {
+    {{0.6097, 0.3111, 0.0195}, {0.2053, 0.6257, 0.0609}, {0.1492, 0.0632, 0.7446}}};
+
+std::string GreyIcc(const std::string& curve)
+{
+    return Icc("GRAY", {{"wtpt", Xyz(0.9642, 1.0, 0.8249)}, {"kTRC", curve}});
+}
+
+// A colour box's content: an enumerated colour space, or a profile by method 2 or 3.
+std::string EnumeratedColour(std::uint32_t space)
+{
+    return std::string("\x01\x00\x00", 3) + Be(space, 4);
+}
+
+std::string ProfileColour(const std::string& profile, int method = 2)
+{
+    return std::string{static_cast<char>(method), '\0', '\0'} + profile;
+}
+
+// A JP2 file with its first colour box's content replaced.
+std::string WithColour(const std::string& jp2, const std::string& colour)
+{
+    auto box_size = [&](std::size_t at) {
+        std::size_t size = 0;
+        for (int i = 0; i < 4; ++i)
+            size = size << 8 | static_cast<unsigned char>(jp2[at + i]);
+        return size;
+    };
+    const std::size_t header = jp2.find("jp2h") - 4;
+    const std::size_t colr = jp2.find("colr", header) - 4;
+    std::string file = jp2.substr(0, colr) + Box("colr", colour) + jp2.substr(colr + box_size(colr));
+    file.replace(header, 4, Be(box_size(header) - box_size(colr) + colour.size() + 8, 4));
+    return file;
+}
+
+struct ColourCase {
+    std::string name;
+    int kind;            // in Kinds()
+    std::function<std::string()> colour;
+    std::string error;   // the start of the reason given; empty where the picture loads
+};
+
+void PrintTo(const ColourCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class J2KColourBoxes : public J2KTest, public ::testing::WithParamInterface<ColourCase> {};
+
+// A JP2 file's colours load only where the decoder shows them right: sRGB, grey, sYCC,
+// and a profile that is plainly sRGB or sRGB's grey. The rest are refused with the
+// reason: shown as sRGB, a CMYK picture took cyan, magenta and yellow for red, green and
+// blue, and black for alpha.
+TEST_P(J2KColourBoxes, LoadOnlyWhereShownRight)
+{
+    const ColourCase& c = GetParam();
+    const Kind& kind = Kinds()[c.kind];
+    TempDir dir;
+    const std::string made = Encode(dir, kind, ".jp2");
+    ASSERT_FALSE(made.empty()) << "opj_compress failed (install libopenjp2-tools)";
+    const std::string file = WithColour(made, c.colour());
+    write_file(dir.file("pic.jp2"), file);
+    if (c.error.empty()) {
+        ExpectPixels(LoadJ2K(dir.file("pic.jp2")).get(), kind.expected);
+        return;
+    }
+    MemoryStream source(file);
+    platform::J2kDecoder decoder;
+    EXPECT_FALSE(decoder.open(source.Stream(), kReadersLimit));
+    EXPECT_EQ(decoder.error().substr(0, c.error.size()), c.error) << decoder.error();
+    EXPECT_EQ(LoadJ2K(dir.file("pic.jp2")), nullptr);
+}
+
+constexpr int kGrey = 0, kRgb = 2, kRgba = 3;
+
+INSTANTIATE_TEST_SUITE_P(
+    ImageLib, J2KColourBoxes,
+    ::testing::Values(
+        ColourCase{"enumerated_srgb", kRgb, [] { return EnumeratedColour(16); }, ""},
+        ColourCase{"enumerated_grey", kGrey, [] { return EnumeratedColour(17); }, ""},
+        ColourCase{"enumerated_0", kRgb, [] { return EnumeratedColour(0); }, "Colour space 0 is not supported"},
+        ColourCase{"enumerated_cmyk", kRgba, [] { return EnumeratedColour(12); }, "Colour space 12 is not supported"},
+        ColourCase{"srgb_profile", kRgb, [] { return ProfileColour(RgbIcc(kSrgbPrimaries, SrgbCurve())); }, ""},
+        ColourCase{"srgb_profile_by_any_profile_method", kRgba,
+                   [] { return ProfileColour(RgbIcc(kSrgbPrimaries, SrgbCurve()), 3); }, ""},
+        ColourCase{"srgb_profile_of_sampled_curves", kRgb,
+                   [] { return ProfileColour(RgbIcc(kSrgbPrimaries, Curv(1024, SrgbLinear))); }, ""},
+        ColourCase{"srgb_profile_of_26_point_curves", kRgb,
+                   [] { return ProfileColour(RgbIcc(kSrgbPrimaries, Curv(26, SrgbLinear))); }, ""},
+        ColourCase{"grey_profile_of_srgb_curve", kGrey, [] { return ProfileColour(GreyIcc(SrgbCurve())); }, ""},
+        ColourCase{"adobe_rgb_profile", kRgb,
+                   [] { return ProfileColour(RgbIcc(kAdobeRgbPrimaries, Curv(563 / 256.0))); },
+                   "RGB colour profile other than sRGB is not supported"},
+        ColourCase{"srgb_primaries_of_gamma_1_8", kRgb, [] { return ProfileColour(RgbIcc(kSrgbPrimaries, Curv(1.8))); },
+                   "RGB colour profile other than sRGB is not supported"},
+        ColourCase{"srgb_primaries_of_linear_curves", kRgb,
+                   [] { return ProfileColour(RgbIcc(kSrgbPrimaries, Para(0, {1.0}))); },
+                   "RGB colour profile other than sRGB is not supported"},
+        ColourCase{"rgb_profile_of_tables_only", kRgb,
+                   [] { return ProfileColour(Icc("RGB ", {{"A2B0", "mft2" + std::string(48, '\0')}})); },
+                   "RGB colour profile other than sRGB is not supported"},
+        ColourCase{"grey_profile_of_gamma_2_2", kGrey, [] { return ProfileColour(GreyIcc(Curv(2.2))); },
+                   "Grey colour profile other than sRGB's is not supported"},
+        ColourCase{"cmyk_profile", kRgba, [] { return ProfileColour(Icc("CMYK", {{"A2B0", "mft2" + std::string(48, '\0')}})); },
+                   "Colour profile for CMYK is not supported"},
+        ColourCase{"lab_profile", kRgb, [] { return ProfileColour(Icc("Lab ", {})); }, "Colour profile for Lab is not supported"},
+        ColourCase{"profile_cut_short", kRgb, [] { return ProfileColour(RgbIcc(kSrgbPrimaries, SrgbCurve()).substr(0, 100)); },
+                   "Damaged colour profile"},
+        ColourCase{"profile_whose_tags_lie_past_its_end", kRgb,
+                   [] {
+                       const std::string icc = RgbIcc(kSrgbPrimaries, SrgbCurve());
+                       return ProfileColour(icc.substr(0, icc.size() - 8));
+                   },
+                   "RGB colour profile other than sRGB is not supported"},
+        ColourCase{"vendor_colour_method", kRgb, [] { return std::string("\x04\x00\x00", 3) + std::string(20, '\0'); },
+                   "Colour specification method 4 is not supported"}),
+    testsupport::ByNameField());
 
 } // namespace
