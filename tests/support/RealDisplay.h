@@ -455,6 +455,7 @@ public:
     GameProcess(const XServer& server, const gametest::GameSandbox& sandbox, const std::vector<std::string>& arguments)
         : output_(sandbox.game_folder() + "/../program-output.txt")
     {
+        earlier_output_ = testsupport::read_file(output_).size();
         std::filesystem::create_directories(sandbox.data_home());
         std::filesystem::create_directories(sandbox.config_home());
         std::filesystem::create_directories(sandbox.runtime_dir());
@@ -484,6 +485,8 @@ public:
 
     pid_t pid() const { return pid_; }
     std::string output() const { return testsupport::read_file(output_); }
+    // What this run wrote, without the earlier runs' output in the same sandbox.
+    std::string own_output() const { return output().substr(earlier_output_); }
     // Whether nothing of its process group is left (a crash reporter it started, say).
     bool group_gone() const { return group_ <= 0 || (::kill(-group_, 0) != 0 && errno == ESRCH); }
     // Whether the program has ended; its wait status goes to status.
@@ -505,6 +508,7 @@ public:
 
 private:
     std::string output_;
+    std::size_t earlier_output_ = 0;
     pid_t pid_ = -1;
     pid_t group_ = -1;
     bool ended_ = false;

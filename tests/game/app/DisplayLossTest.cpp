@@ -8,9 +8,13 @@
 
 #include <sys/file.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace display_loss {
@@ -147,6 +151,9 @@ TEST(DisplayLoss, EndsInOrderAtTheFirstScreensAndTheMainMenuAndTheNextStartComes
         GTEST_SKIP() << "this build assembles no game folder";
 
     gametest::GameSandbox sandbox(gametest::packed_game_folder());
+    // Straight to the first screens without the logos and the loading screen, which cost
+    // most of a start here and hold nothing once they are done.
+    sandbox.set_switch("show_load_progress", "false");
     const std::string registry = sandbox.config_home() + "/Quarnworks/Lexorb/registry/software/quarnworks/lexorb.key";
     for (const LossStage& stage : stages()) {
         SCOPED_TRACE(stage.name);
@@ -155,8 +162,8 @@ TEST(DisplayLoss, EndsInOrderAtTheFirstScreensAndTheMainMenuAndTheNextStartComes
         GameProcess game(server, sandbox, {});
         ASSERT_GT(game.pid(), 0);
         ASSERT_TRUE(realdisplay::wait_until(120, [&] { return !server.visible_windows("^Lexorb$").empty() || game.ended(); }))
-            << game.output();
-        ASSERT_FALSE(game.ended()) << game.output();
+            << game.own_output();
+        ASSERT_FALSE(game.ended()) << game.own_output();
         const std::string window = server.visible_windows("^Lexorb$").front();
         const std::string shots = platform::program_folder() + "/../first_look/display_loss/" + stage.name;
         Picture screen;
@@ -168,21 +175,22 @@ TEST(DisplayLoss, EndsInOrderAtTheFirstScreensAndTheMainMenuAndTheNextStartComes
             return seen;
         };
         ASSERT_TRUE(reached(stage.shown_first, 120))
-            << "never showed " << name_of(stage.shown_first) << "\n" << game.output();
+            << "never showed " << name_of(stage.shown_first) << "\n" << game.own_output();
         if (stage.act) {
             stage.act(server, window);
-            ASSERT_TRUE(reached(stage.shows, 60)) << "never showed " << name_of(stage.shows) << "\n" << game.output();
+            ASSERT_TRUE(reached(stage.shows, 60)) << "never showed " << name_of(stage.shows) << "\n" << game.own_output();
         }
         ASSERT_TRUE(server.screenshot(screen, shots + ".png"));
 
-        ASSERT_TRUE(server.end_server()) << "the X server did not end";
         const auto lost = Clock::now();
+        ASSERT_TRUE(server.end_server()) << "the X server did not end";
         int status = 0;
-        const bool ended = realdisplay::wait_until(10, [&] { return game.ended(&status); }, 20);
+        const bool ended = realdisplay::wait_until(std::max(0.0, 10 - realdisplay::seconds_since(lost)),
+                                                   [&] { return game.ended(&status); }, 20);
         const double ended_after = realdisplay::seconds_since(lost);
-        const std::string output = game.output();
-        ASSERT_TRUE(ended) << "still running 10 s after its X server ended\n" << output;
-        std::printf("[ figures  ] %s: ended %.2f s after the X server, status %d\n", stage.name, ended_after,
+        const std::string output = game.own_output();
+        ASSERT_TRUE(ended) << "still running 10 s after its X server was told to end\n" << output;
+        std::printf("[ figures  ] %s: ended %.2f s after its X server was told to end, status %d\n", stage.name, ended_after,
                     WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << output;
         EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
@@ -201,12 +209,50 @@ TEST(DisplayLoss, EndsInOrderAtTheFirstScreensAndTheMainMenuAndTheNextStartComes
     GameProcess game(server, sandbox, {});
     ASSERT_GT(game.pid(), 0);
     ASSERT_TRUE(realdisplay::wait_until(120, [&] { return !server.visible_windows("^Lexorb$").empty() || game.ended(); }))
-        << game.output();
-    ASSERT_FALSE(game.ended()) << game.output();
+        << game.own_output();
+    ASSERT_FALSE(game.ended()) << game.own_output();
     const bool menu = comes_to(server, server.visible_windows("^Lexorb$").front(), game, Shows::MainMenu, 120);
     Picture screen;
     server.screenshot(screen, platform::program_folder() + "/../first_look/display_loss/next_start.png");
-    EXPECT_TRUE(menu) << "the next start did not reach the main menu\n" << game.output();
+    EXPECT_TRUE(menu) << "the next start did not reach the main menu\n" << game.own_output();
+}
+
+// A crash report that loses its X server cannot be shown any more: the reporter ends at
+// once, and so does the crashed program waiting for it.
+TEST(DisplayLoss, ACrashReportWhoseXServerEndsEndsWithTheCrashedProgram)
+{
+    const std::string missing = XServer::missing_tool(false);
+    if (!missing.empty())
+        GTEST_SKIP() << "not installed: " << missing;
+    if (gametest::packed_game_folder().empty())
+        GTEST_SKIP() << "this build assembles no game folder";
+
+    gametest::GameSandbox sandbox(gametest::packed_game_folder());
+    XServer server(false);
+    ASSERT_TRUE(server.error().empty()) << server.error();
+    GameProcess game(server, sandbox, {"-crash"});
+    ASSERT_GT(game.pid(), 0);
+    std::string report;
+    ASSERT_TRUE(realdisplay::wait_until(90, [&] {
+        const auto windows = server.visible_windows("^Fatal Error!$");
+        if (!windows.empty())
+            report = windows.front();
+        return !report.empty();
+    }, 100)) << "the report window was never mapped\n" << game.own_output();
+    const pid_t reporter = static_cast<pid_t>(std::atoi(server.tool({XServer::kXdotool, "getwindowpid", report}).output.c_str()));
+    ASSERT_GT(reporter, 0) << "the report window names no process";
+    // Up and drawn: the crashed program now waits until the reporter ends.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    const auto lost = Clock::now();
+    ASSERT_TRUE(server.end_server()) << "the X server did not end";
+    const bool both_gone =
+        realdisplay::wait_until(std::max(0.0, 10 - realdisplay::seconds_since(lost)), [&] { return game.ended() && realdisplay::process_gone(reporter); }, 20);
+    std::printf("[ figures  ] crash report: both processes gone %.2f s after the X server was told to end\n",
+                realdisplay::seconds_since(lost));
+    EXPECT_TRUE(both_gone) << "after 10 s: crashed program " << (game.ended() ? "ended" : "still running")
+                           << ", reporter " << (realdisplay::process_gone(reporter) ? "ended" : "still running");
+    EXPECT_TRUE(realdisplay::wait_until(10, [&] { return game.group_gone(); })) << "a process of the game is left";
 }
 
 } // namespace display_loss
