@@ -193,7 +193,8 @@ pid_t StartChild(const std::string& folder, const std::string& kind, const std::
     const std::string program = platform::crash::self_program();
     std::vector<std::string> env = ChildEnvironment(folder, kind, drop);
     std::vector<char*> envp = testsupport::exec_array(env);
-    std::vector<std::string> args{program, "--gtest_filter=CrashChild.DISABLED_Fault", "--gtest_also_run_disabled_tests"};
+    std::vector<std::string> args{program, "--gtest_filter=CrashChild.DISABLED_Fault",
+                                  "--gtest_also_run_disabled_tests"};
     std::vector<char*> argv = testsupport::exec_array(args);
     const pid_t child = ::fork();
     if (child == 0) {
@@ -341,7 +342,9 @@ TEST_P(CrashedChildWaitingForItsReport, EndsAtOnceOnTheSignal)
 INSTANTIATE_TEST_SUITE_P(Signals, CrashedChildWaitingForItsReport,
                          testing::Values(EndSignalCase{"term", SIGTERM}, EndSignalCase{"interrupt", SIGINT},
                                          EndSignalCase{"hangup", SIGHUP}),
-                         [](const testing::TestParamInfo<EndSignalCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<EndSignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 class CrashingApplication : public apptest::AppTest {};
 

@@ -161,8 +161,8 @@ TEST(DisplayLoss, EndsInOrderAtTheFirstScreensAndTheMainMenuAndTheNextStartComes
         ASSERT_TRUE(server.error().empty()) << server.error();
         GameProcess game(server, sandbox, {});
         ASSERT_GT(game.pid(), 0);
-        ASSERT_TRUE(realdisplay::wait_until(120, [&] { return !server.visible_windows("^Lexorb$").empty() || game.ended(); }))
-            << game.own_output();
+        const auto window_shown = [&] { return !server.visible_windows("^Lexorb$").empty() || game.ended(); };
+        ASSERT_TRUE(realdisplay::wait_until(120, window_shown)) << game.own_output();
         ASSERT_FALSE(game.ended()) << game.own_output();
         const std::string window = server.visible_windows("^Lexorb$").front();
         const std::string shots = platform::program_folder() + "/../first_look/display_loss/" + stage.name;
@@ -239,15 +239,16 @@ TEST(DisplayLoss, ACrashReportWhoseXServerEndsEndsWithTheCrashedProgram)
             report = windows.front();
         return !report.empty();
     }, 100)) << "the report window was never mapped\n" << game.own_output();
-    const pid_t reporter = static_cast<pid_t>(std::atoi(server.tool({XServer::kXdotool, "getwindowpid", report}).output.c_str()));
+    const realdisplay::ToolRun owner = server.tool({XServer::kXdotool, "getwindowpid", report});
+    const pid_t reporter = static_cast<pid_t>(std::atoi(owner.output.c_str()));
     ASSERT_GT(reporter, 0) << "the report window names no process";
     // Up and drawn: the crashed program now waits until the reporter ends.
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
     const auto lost = Clock::now();
     ASSERT_TRUE(server.end_server()) << "the X server did not end";
-    const bool both_gone =
-        realdisplay::wait_until(std::max(0.0, 10 - realdisplay::seconds_since(lost)), [&] { return game.ended() && realdisplay::process_gone(reporter); }, 20);
+    const auto both_ended = [&] { return game.ended() && realdisplay::process_gone(reporter); };
+    const bool both_gone = realdisplay::wait_until(std::max(0.0, 10 - realdisplay::seconds_since(lost)), both_ended, 20);
     std::printf("[ figures  ] crash report: both processes gone %.2f s after the X server was told to end\n",
                 realdisplay::seconds_since(lost));
     EXPECT_TRUE(both_gone) << "after 10 s: crashed program " << (game.ended() ? "ended" : "still running")
