@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,10 +32,15 @@ struct Holders {
     bool failed = false;
 };
 
+// Never destroyed. A run that ends in order empties it (the start screens' release); a
+// process ended by exit() in the middle of a frame still holds its screens here, and the
+// registries their controls leave as they go (edit boxes, list boxes) were made after this
+// holder, so they are gone before it would be: the screens are left to the process's end.
 Holders& holders()
 {
-    static Holders instance;
-    return instance;
+    alignas(Holders) static unsigned char storage[sizeof(Holders)];
+    static Holders* const instance = ::new (static_cast<void*>(storage)) Holders;
+    return *instance;
 }
 
 int live_logo_screens = 0;

@@ -309,6 +309,27 @@ void wait_for_reporter(pid_t child, int shown)
     }
 }
 
+// While the crashed program waits for its reporter, the signals that ask a program to end
+// (SIGINT, SIGTERM, SIGHUP) end it at once, as they would any program: the program's own
+// handlers only ask a main loop that no longer runs, and the wait would go on after each.
+// A signal ignored from the start (nohup) stays ignored; the reporter is left as it is.
+void end_on_request_signals()
+{
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction plain {};
+        plain.sa_handler = SIG_DFL;
+        sigemptyset(&plain.sa_mask);
+        ::sigaction(signal, &plain, nullptr);
+        sigaddset(&ending, signal);
+    }
+    ::pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
+}
+
 void run_reporter(int shown_read, int shown_write)
 {
     if (g.handover_path[0] == '\0' || g.program[0] == '\0')
@@ -323,6 +344,8 @@ void run_reporter(int shown_read, int shown_write)
     }
     if (shown_write >= 0)
         ::close(shown_write);
+    if (child > 0)
+        end_on_request_signals();
     if (child < 0) {
         if (shown_read >= 0)
             ::close(shown_read);

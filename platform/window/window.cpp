@@ -158,6 +158,7 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options, std::string
     w->set_mouse(mouse_x - w->x_, mouse_y - w->y_);
     w->update_screen_saver_hold();
     detail::set_message_box_owner(w->window_);
+    detail::watch_x11_connection(w->window_);
     return w;
 }
 
@@ -171,7 +172,10 @@ Window::~Window()
         detail::forget_message_box_owner(window_);
         if (captured_)
             SDL_CaptureMouse(SDL_FALSE);
-        SDL_DestroyWindow(window_);
+        // SDL hides the window first and waits for the server to say so, which a lost
+        // connection never does: the window then goes with the process.
+        if (!detail::x11_connection_lost())
+            SDL_DestroyWindow(window_);
     }
 }
 
@@ -265,6 +269,10 @@ void Window::show(bool activate)
     visible_ = true;
     update_screen_saver_hold();
     if (window_) {
+        // Showing, hiding and restoring wait for the server's answer, which a lost
+        // connection never gives.
+        if (detail::x11_connection_lost())
+            return;
         SDL_ShowWindow(window_);
         cover_screen();
         if (activate)
@@ -279,13 +287,15 @@ void Window::hide()
 {
     visible_ = false;
     update_screen_saver_hold();
-    if (window_)
+    if (window_ && !detail::x11_connection_lost())
         SDL_HideWindow(window_);
 }
 
 void Window::restore_and_raise()
 {
     if (window_) {
+        if (detail::x11_connection_lost())
+            return;
         SDL_RestoreWindow(window_);
         SDL_RaiseWindow(window_);
         return;
@@ -614,7 +624,7 @@ void Window::wait(std::uint32_t ms)
         sleep_ms(ms);
         return;
     }
-    if (pending_event_)
+    if (pending_event_ || (!connection_lost_reported_ && detail::x11_connection_lost()))
         return;
     // The event that ends the wait is taken out of SDL's queue: it is the first one the next
     // pump translates.
@@ -630,6 +640,11 @@ void Window::pump()
     // pump does not ask again (what comes meanwhile ends the next wait at once).
     const bool asked = waited_out_;
     waited_out_ = false;
+    // The window system is gone: the program ends as at the end of the session.
+    if (window_ && !connection_lost_reported_ && detail::x11_connection_lost()) {
+        connection_lost_reported_ = true;
+        translate(event_of(InputEvent::Kind::SessionEnding));
+    }
     if (window_) {
         SDL_Event ev;
         for (;;) {

@@ -117,7 +117,8 @@ struct WindowOptions {
 // press of a double click gives the button's double-click message. The wheel gives
 // msg::MouseWheel with wheel_delta per notch. Focus gives msg::ActivateApp, minimising,
 // restoring and maximising msg::Size, moving msg::Move, exposing msg::Paint, the close
-// request msg::Close and the end of the session (SIGTERM, SIGINT) msg::EndSession.
+// request msg::Close and the end of the session (SIGTERM, SIGINT, or the X server gone)
+// msg::EndSession.
 class Window {
 public:
     // A new window (an off-screen one in off-screen mode). Null, with the reason in
@@ -251,6 +252,7 @@ private:
     std::deque<WindowMessage> queue_;
     std::unique_ptr<SDL_Event> pending_event_; // the one that ended the last wait
     bool waited_out_ = false;                  // the last wait ran out without news
+    bool connection_lost_reported_ = false;    // the X server went away, and it was said
     struct Timer {
         std::uint32_t id;
         std::uint32_t period;

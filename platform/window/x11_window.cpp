@@ -8,6 +8,10 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
 namespace platform::detail {
 
 namespace {
@@ -18,6 +22,9 @@ struct X11Library {
     Bool (*query_extension)(::Display*, const char*, int*, int*, int*) = nullptr;
     int (*move_resize_window)(::Display*, ::Window, int, int, unsigned, unsigned) = nullptr;
     int (*flush)(::Display*) = nullptr;
+    XIOErrorHandler (*set_io_error_handler)(XIOErrorHandler) = nullptr;
+    // Since libX11 1.7; without it a lost connection ends the process as Xlib always did.
+    void (*set_io_error_exit_handler)(::Display*, XIOErrorExitHandler, void*) = nullptr;
     bool ready = false;
 
     X11Library()
@@ -29,8 +36,27 @@ struct X11Library {
         move_resize_window = reinterpret_cast<decltype(move_resize_window)>(x11.symbol("XMoveResizeWindow"));
         flush = reinterpret_cast<decltype(flush)>(x11.symbol("XFlush"));
         ready = get_window_attributes && query_extension && move_resize_window && flush;
+        set_io_error_handler = reinterpret_cast<decltype(set_io_error_handler)>(x11.symbol("XSetIOErrorHandler"));
+        set_io_error_exit_handler =
+            reinterpret_cast<decltype(set_io_error_exit_handler)>(x11.symbol("XSetIOErrorExitHandler"));
     }
 };
+
+std::atomic<bool> connection_lost{false};
+
+// Xlib calls this first for any connection that fails, on whichever thread found out.
+int on_connection_error(::Display*)
+{
+    if (!connection_lost.exchange(true)) {
+        std::fputs("The connection to the X server is lost.\n", stderr);
+        std::fflush(stderr);
+    }
+    return 0;
+}
+
+// Then this, for a watched connection, in place of Xlib's exit(): returning leaves the
+// connection marked broken, and every later call on it returns at once.
+void on_connection_lost(::Display*, void*) {}
 
 const X11Library& library()
 {
@@ -52,6 +78,24 @@ bool x11_window(SDL_Window* window, ::Display*& display, ::Window& id)
 }
 
 } // namespace
+
+bool watch_x11_connection(SDL_Window* window)
+{
+    const X11Library& x11 = library();
+    ::Display* display = nullptr;
+    ::Window id = 0;
+    if (!x11.set_io_error_handler || !x11.set_io_error_exit_handler || !x11_window(window, display, id))
+        return false;
+    static std::once_flag installed;
+    std::call_once(installed, [&] { x11.set_io_error_handler(on_connection_error); });
+    x11.set_io_error_exit_handler(display, on_connection_lost, nullptr);
+    return true;
+}
+
+bool x11_connection_lost()
+{
+    return connection_lost.load();
+}
 
 bool x11_client_size(SDL_Window* window, int& width, int& height)
 {

@@ -24,4 +24,13 @@ bool x11_cover_unmanaged(SDL_Window* window, int x, int y, int width, int height
 // left alone when the function gives false.
 bool x11_direct_rendering(SDL_Window* window, bool& hardware);
 
+// Watches the window's connection to the X server. When the server goes away (the session
+// ends, the server dies), Xlib's default ends the process from inside whatever call found
+// out, in the middle of a frame; watched, that call returns with the connection marked
+// broken, and x11_connection_lost() turns true, so the program can end in order. False
+// when the window is not on an X server, or the library cannot be told (before libX11
+// 1.7): Xlib's default stays.
+bool watch_x11_connection(SDL_Window* window);
+bool x11_connection_lost();
+
 } // namespace platform::detail

@@ -9,11 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -109,6 +113,15 @@ TEST(CrashChild, DISABLED_Fault)
         ASSERT_EQ(::symlink((platform::current_folder() + "/victim.txt").c_str(), handover.c_str()), 0);
         WriteToNull();
     }
+    else if (what == "asked") {
+        // As the application's own handlers do, the signals that end a program only ask.
+        struct sigaction ask {};
+        ask.sa_handler = [](int) {};
+        sigemptyset(&ask.sa_mask);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            ::sigaction(signal, &ask, nullptr);
+        WriteToNull();
+    }
     else if (what == "divide")
         std::printf("%d\n", Divide(1, 0));
     else if (what == "abort")
@@ -146,47 +159,67 @@ struct ChildRun {
     std::string report;
 };
 
-ChildRun RunChild(const testsupport::TempDir& dir, const std::string& kind)
+// The faulting child's environment: the crash kind, its own temporary folder, and the
+// sanitizer leaving the fatal signals to the catcher.
+std::vector<std::string> ChildEnvironment(const std::string& folder, const std::string& kind,
+                                          const std::vector<std::string>& drop = {})
 {
-    const std::string program = platform::crash::self_program();
-    const std::string folder = dir.path();
-    const std::string outPath = dir.file("output.txt");
-    // The sanitizer must leave the fatal signals to the catcher.
     std::string asan = "ASAN_OPTIONS=";
     if (const char* old = std::getenv("ASAN_OPTIONS"))
         asan += std::string(old) + ":";
     asan += "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
             "allow_user_segv_handler=1:detect_stack_use_after_return=0:detect_leaks=0";
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0 && std::strncmp(*e, "LEXORB_CRASH_KIND=", 18) != 0 &&
-            std::strncmp(*e, "TMPDIR=", 7) != 0)
-            env.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool dropped = name == "ASAN_OPTIONS" || name == "LEXORB_CRASH_KIND" || name == "TMPDIR";
+        for (const std::string& d : drop)
+            dropped = dropped || name == d;
+        if (!dropped)
+            env.push_back(entry);
+    }
     env.push_back(asan);
     env.push_back("TMPDIR=" + folder);
     env.push_back("LEXORB_CRASH_KIND=" + kind);
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string filter = "--gtest_filter=CrashChild.DISABLED_Fault";
-    std::string disabled = "--gtest_also_run_disabled_tests";
-    std::string name = program;
-    char* argv[] = {name.data(), filter.data(), disabled.data(), nullptr};
+    return env;
+}
 
-    ChildRun run;
+// Runs this program as the faulting child, in the folder, its output into outPath and
+// its input from input (a file name); in a process group of its own when asked.
+pid_t StartChild(const std::string& folder, const std::string& kind, const std::string& outPath,
+                 const std::string& input, bool own_group, const std::vector<std::string>& drop = {})
+{
+    const std::string program = platform::crash::self_program();
+    std::vector<std::string> env = ChildEnvironment(folder, kind, drop);
+    std::vector<char*> envp = testsupport::exec_array(env);
+    std::vector<std::string> args{program, "--gtest_filter=CrashChild.DISABLED_Fault",
+                                  "--gtest_also_run_disabled_tests"};
+    std::vector<char*> argv = testsupport::exec_array(args);
     const pid_t child = ::fork();
     if (child == 0) {
+        if (own_group)
+            ::setpgid(0, 0);
         if (::chdir(folder.c_str()) != 0)
             ::_exit(126);
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = ::open("/dev/null", O_RDONLY);
+        const int in = ::open(input.c_str(), O_RDWR | O_NOCTTY);
         ::dup2(out, 1);
         ::dup2(out, 2);
         ::dup2(in, 0);
-        ::execve(program.c_str(), argv, envp.data());
+        ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
+    if (child > 0 && own_group)
+        ::setpgid(child, child);
+    return child;
+}
+
+ChildRun RunChild(const testsupport::TempDir& dir, const std::string& kind)
+{
+    const std::string outPath = dir.file("output.txt");
+    ChildRun run;
+    const pid_t child = StartChild(dir.path(), kind, outPath, "/dev/null", false);
     run.pid = child;
     ::waitpid(child, &run.status, 0);
     run.output = testsupport::read_file(outPath);
@@ -254,6 +287,64 @@ TEST(CrashingChildReport, AFilePlantedAtTheHandOverNameIsNotFollowed)
     EXPECT_EQ(testsupport::read_file(dir.file("victim.txt")), "keep me");
     EXPECT_NE(run.output.find("== Fatal Error! =="), std::string::npos) << run.output;
 }
+
+struct EndSignalCase {
+    const char* name;
+    int signal;
+};
+
+class CrashedChildWaitingForItsReport : public testing::TestWithParam<EndSignalCase> {};
+
+// The report stays up (the reporter asks on a terminal that nobody types on) and the
+// crashed child waits for it; the signal that asks a program to end ends it at once.
+TEST_P(CrashedChildWaitingForItsReport, EndsAtOnceOnTheSignal)
+{
+    const EndSignalCase& c = GetParam();
+    testsupport::TempDir dir;
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const std::string outPath = dir.file("output.txt");
+    // No window system: the report is the text one.
+    pid_t child = StartChild(dir.path(), "asked", outPath, ::ptsname(terminal), true, {"DISPLAY", "WAYLAND_DISPLAY"});
+    ASSERT_GT(child, 0);
+    const auto end_all = [&] {
+        ::kill(-child, SIGKILL);
+        ::close(terminal);
+    };
+    // Up once it asks for an answer; it said so to the child before.
+    const auto waited = [](double seconds, const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+        while (!done() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return done();
+    };
+    const bool asking = waited(60, [&] { return testsupport::read_file(outPath).find("\n> ") != std::string::npos; });
+    if (!asking)
+        end_all();
+    ASSERT_TRUE(asking) << testsupport::read_file(outPath);
+
+    ASSERT_EQ(::kill(child, c.signal), 0);
+    const auto signalled = std::chrono::steady_clock::now();
+    int status = 0;
+    bool reaped = false;
+    const bool ended = waited(5, [&] { return reaped || (reaped = ::waitpid(child, &status, WNOHANG) == child); });
+    const double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    end_all();
+    if (!ended)
+        ::waitpid(child, &status, 0);
+    ASSERT_TRUE(ended) << "still waiting for its report 5 s after the signal";
+    std::printf("[ figures  ] %s: the crashed child ended %.2f s after the signal\n", c.name, after);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CrashedChildWaitingForItsReport,
+                         testing::Values(EndSignalCase{"term", SIGTERM}, EndSignalCase{"interrupt", SIGINT},
+                                         EndSignalCase{"hangup", SIGHUP}),
+                         [](const testing::TestParamInfo<EndSignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 class CrashingApplication : public apptest::AppTest {};
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -248,6 +249,30 @@ struct Picture {
     }
 };
 
+// The share of a rectangle's pixels (clipped to the picture) for which the test holds;
+// 0 for an empty one.
+inline double pixel_share(const Picture& picture, const Rect& area, const std::function<bool(int, int, int)>& test)
+{
+    long hits = 0, total = 0;
+    for (int y = std::max(area.y, 0); y < std::min(area.y + area.height, picture.height); ++y)
+        for (int x = std::max(area.x, 0); x < std::min(area.x + area.width, picture.width); ++x) {
+            const std::uint32_t p = picture.at(x, y);
+            ++total;
+            hits += test(static_cast<int>(p >> 16), static_cast<int>(p >> 8 & 0xFF), static_cast<int>(p & 0xFF)) ? 1 : 0;
+        }
+    return total > 0 ? static_cast<double>(hits) / static_cast<double>(total) : 0.0;
+}
+
+// A number value as the program's registry file holds it: "<type> <name length> <data
+// length>\n", the name, the data and a line break; type 4 is a 32-bit number.
+inline std::string registry_number_record(const std::string& name, std::uint8_t value)
+{
+    std::string record = "4 " + std::to_string(name.size()) + " 4\n" + name;
+    record += static_cast<char>(value);
+    record += std::string(3, '\0');
+    return record + "\n";
+}
+
 // A virtual X server of its own, with openbox when asked, and its own homes for the
 // tools, so that nothing of a person's session is read or written.
 class XServer {
@@ -327,6 +352,19 @@ public:
 
     const std::string& error() const { return error_; }
     const std::string& display() const { return display_; }
+
+    // Ends the server as the end of a session does (SIGTERM), and the window manager with
+    // it; whether the server was gone within the time.
+    bool end_server(double seconds = 10)
+    {
+        if (server_ <= 0)
+            return true;
+        ::kill(server_, SIGTERM);
+        const bool gone = wait_until(seconds, [&] { return process_gone(server_); }, 20);
+        end_group(wm_);
+        end_group(server_);
+        return gone;
+    }
 
     // The tools' environment: the display, and homes of their own.
     std::vector<std::string> tool_environment() const
@@ -419,6 +457,7 @@ public:
                 const std::vector<std::pair<std::string, std::string>>& extra = {})
         : output_(sandbox.game_folder() + "/../program-output.txt")
     {
+        earlier_output_ = testsupport::read_file(output_).size();
         std::filesystem::create_directories(sandbox.data_home());
         std::filesystem::create_directories(sandbox.config_home());
         std::filesystem::create_directories(sandbox.runtime_dir());
@@ -449,6 +488,10 @@ public:
 
     pid_t pid() const { return pid_; }
     std::string output() const { return testsupport::read_file(output_); }
+    // What this run wrote, without the earlier runs' output in the same sandbox.
+    std::string own_output() const { return output().substr(earlier_output_); }
+    // Whether nothing of its process group is left (a crash reporter it started, say).
+    bool group_gone() const { return group_ <= 0 || (::kill(-group_, 0) != 0 && errno == ESRCH); }
     // Whether the program has ended; its wait status goes to status.
     bool ended(int* status = nullptr)
     {
@@ -468,6 +511,7 @@ public:
 
 private:
     std::string output_;
+    std::size_t earlier_output_ = 0;
     pid_t pid_ = -1;
     pid_t group_ = -1;
     bool ended_ = false;

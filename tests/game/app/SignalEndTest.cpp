@@ -21,6 +21,7 @@ namespace {
 using realdisplay::Clock;
 using realdisplay::GameProcess;
 using realdisplay::XServer;
+using realdisplay::registry_number_record;
 
 struct SignalCase {
     const char* name;
@@ -51,16 +52,6 @@ bool holds_given_back(const std::vector<sessionbus::Call>& calls)
         }
     }
     return held.empty();
-}
-
-// A registry value as the program's registry file holds it: "<type> <name length> <data
-// length>\n", the name, the data and a line break; type 4 is a 32-bit number.
-std::string number_record(const std::string& name, std::uint8_t value)
-{
-    std::string record = "4 " + std::to_string(name.size()) + " 4\n" + name;
-    record += static_cast<char>(value);
-    record += std::string(3, '\0');
-    return record + "\n";
 }
 
 class SignalEnd : public ::testing::TestWithParam<SignalCase> {};
@@ -101,7 +92,7 @@ TEST_P(SignalEnd, EndsPromptlyAndKeepsWhatANormalQuitKeeps)
     ASSERT_FALSE(game.ended()) << game.output();
     // Running: the run is marked as one in progress until it ends in order.
     ASSERT_TRUE(realdisplay::wait_until(60, [&] {
-        return testsupport::read_file(registry).find(number_record("InProgress", 1)) != std::string::npos;
+        return testsupport::read_file(registry).find(registry_number_record("InProgress", 1)) != std::string::npos;
     }));
     std::this_thread::sleep_for(std::chrono::seconds(2));
     if (param.minimised_and_restored) {
@@ -141,10 +132,10 @@ TEST_P(SignalEnd, EndsPromptlyAndKeepsWhatANormalQuitKeeps)
     std::printf("[ figures  ] %s: the desktop's screen saver was asked for: %s\n", param.name, bus.summary().c_str());
 
     const std::string stored = testsupport::read_file(registry);
-    EXPECT_NE(stored.find(number_record("InProgress", 0)), std::string::npos) << "the run is not marked as ended";
+    EXPECT_NE(stored.find(registry_number_record("InProgress", 0)), std::string::npos) << "the run is not marked as ended";
     if (param.acceleration) {
         // The question's default answer: Hardware Acceleration stays switched on.
-        EXPECT_NE(stored.find(number_record("Is3D", 1)), std::string::npos) << "no Is3D = 1 stored";
+        EXPECT_NE(stored.find(registry_number_record("Is3D", 1)), std::string::npos) << "no Is3D = 1 stored";
     }
 }
 

@@ -11,10 +11,13 @@
 #include "support/TestSupport.h"
 #include "tinbox/ResourceManager.h"
 #include "tinbox/gui/BasicScreen.h"
+#include "tinbox/gui/EditBox.h"
 #include "tinbox/gui/ScreenSystem.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -132,6 +135,35 @@ TEST_F(FirstScreens, WithoutLogoPathsTheLogoScreenGivesWayToLoadingAndLoadingToT
     EXPECT_FALSE(harness->has_ended());
     EXPECT_EQ(menus_made, 1);
     EXPECT_EQ(harness->finish(), 0);
+}
+
+// A main menu whose dialog has a name box, as the player list's new-player dialog has.
+class MenuWithANameBox : public quarn::tinbox::BasicScreen {
+public:
+    MenuWithANameBox() : BasicScreen(lexorb::App::instance()->screens(), "root/app") {}
+
+private:
+    quarn::tinbox::EditBox name_box_{nullptr, "root/app/name"};
+};
+
+// A process ended by exit() in the middle of a frame (as a library may end it) runs the
+// static destructors with the menu still held: the holder goes after the edit boxes'
+// registry, which was made after it, and nothing is destroyed twice.
+TEST_F(FirstScreens, AProcessEndedByExitWithTheMenuHeldDestroysNothingTwice)
+{
+    // A process of its own, so that the holder and the registry are made in this order.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    sandbox.set_switch("show_load_progress", "false");
+    EXPECT_EXIT(
+        {
+            lexorb::GameSeams seams = lexorb::installed_game_seams();
+            seams.create_main_menu_screen = [] { return std::make_unique<MenuWithANameBox>(); };
+            harness = std::make_unique<GameHarness>(sandbox, seams);
+            harness->step();
+            std::fflush(nullptr);
+            std::exit(lexorb::main_menu_screen() ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FirstScreens, WithoutLoadProgressTheMainMenuComesAtOnceAndNoFirstScreenIsMade)

@@ -1,0 +1,259 @@
+// The built program in a real X window whose X server goes away (the session ends, the
+// server dies) at the first screens and at the main menu: the program ends promptly and
+// in order, as at the end of the session, with nothing left behind, and the next start
+// comes up. One player's data through every stage, each on an X server of its own.
+#include "support/RealDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace display_loss {
+
+using realdisplay::Clock;
+using realdisplay::GameProcess;
+using realdisplay::Picture;
+using realdisplay::Rect;
+using realdisplay::XServer;
+
+constexpr int kPictureWidth = 800;
+constexpr int kPictureHeight = 600;
+
+enum class Shows { NewPlayerDialog, PlayerList, MainMenu };
+
+const char* name_of(Shows shows)
+{
+    return shows == Shows::NewPlayerDialog ? "the new-player dialog" : shows == Shows::PlayerList ? "the player list"
+                                                                                                  : "the main menu";
+}
+
+// Where the picture lies in the window (centred in it), and on the screen.
+struct Placement {
+    int in_window_x = 0, in_window_y = 0;
+    int on_screen_x = 0, on_screen_y = 0;
+};
+
+Placement placement(const XServer& server, const std::string& window)
+{
+    Rect area;
+    Placement place;
+    if (!server.geometry(window, area))
+        return place;
+    place.in_window_x = (area.width - kPictureWidth) / 2;
+    place.in_window_y = (area.height - kPictureHeight) / 2;
+    place.on_screen_x = area.x + place.in_window_x;
+    place.on_screen_y = area.y + place.in_window_y;
+    return place;
+}
+
+// What the screen shows, told by a few places of the picture: the
+// player list's light field above the middle, the same field (or the new-player dialog's
+// name box, which lies over the faded list) in the middle, the main menu's gold "Exit",
+// and its plum sky at the left (dark behind a dialog, black behind the logos).
+bool screen_shows(const Picture& screen, const Placement& place, Shows shows)
+{
+    const int left = place.on_screen_x, top = place.on_screen_y;
+    const auto cream = [](int r, int g, int b) { return r >= 230 && g >= 214 && b >= 168; };
+    const auto gold = [](int r, int g, int b) { return r >= 217 && g >= 153 && g <= 235 && b <= 140; };
+    const double list_field = realdisplay::pixel_share(screen, Rect{left + 288, top + 146, 200, 30}, cream);
+    const double middle = realdisplay::pixel_share(screen, Rect{left + 338, top + 286, 120, 25}, cream);
+    const double exit = realdisplay::pixel_share(screen, Rect{left + 371, top + 401, 60, 25}, gold);
+    const double sky = realdisplay::pixel_share(screen, Rect{left + 18, top + 216, 80, 60},
+                                                [](int r, int, int b) { return b >= 60 && b > r + 10; });
+    switch (shows) {
+    case Shows::NewPlayerDialog: return middle >= 0.95 && list_field <= 0.05;
+    case Shows::PlayerList: return middle >= 0.95 && list_field >= 0.8;
+    case Shows::MainMenu: return middle <= 0.5 && list_field <= 0.05 && exit >= 0.18 && sky >= 0.9;
+    }
+    return false;
+}
+
+// A click at a point of the picture.
+void click_picture(const XServer& server, const std::string& window, int x, int y)
+{
+    const Placement place = placement(server, window);
+    server.click(window, place.in_window_x + x, place.in_window_y + y);
+}
+
+// Whether the screen shows it, twice in a row (a fade is over), within the time.
+bool comes_to(const XServer& server, const std::string& window, GameProcess& game, Shows shows, double seconds)
+{
+    const Placement place = placement(server, window);
+    int seen = 0;
+    realdisplay::wait_until(seconds, [&] {
+        Picture screen;
+        seen = server.screenshot(screen) && screen_shows(screen, place, shows) ? seen + 1 : 0;
+        return seen >= 2 || game.ended();
+    }, 300);
+    return seen >= 2;
+}
+
+struct LossStage {
+    const char* name;
+    Shows shown_first;
+    // What the player does from there, and what the screen then shows.
+    std::function<void(const XServer&, const std::string& window)> act;
+    Shows shows;
+};
+
+void type_a_name(const XServer& server, const std::string& window)
+{
+    click_picture(server, window, 400, 296);
+    server.tool({XServer::kXdotool, "type", "--delay", "60", "Ann"});
+    server.key("Return");
+}
+
+void log_off(const XServer& server, const std::string& window)
+{
+    click_picture(server, window, 521, 363);
+}
+
+// The first start meets the new-player dialog over the player list; the second names a
+// player and so reaches the main menu; the third starts at the main menu, where the player
+// logs off into the player list; the fourth reaches the main menu again.
+const std::vector<LossStage>& stages()
+{
+    static const std::vector<LossStage> all{
+        {"new_player_dialog", Shows::NewPlayerDialog, nullptr, Shows::NewPlayerDialog},
+        {"main_menu", Shows::NewPlayerDialog, type_a_name, Shows::MainMenu},
+        {"player_list", Shows::MainMenu, log_off, Shows::PlayerList},
+    };
+    return all;
+}
+
+// Whether a copy of the game could take the profiles folder now.
+bool profiles_free(const gametest::GameSandbox& sandbox)
+{
+    const std::string lock = sandbox.data_home() + "/Quarnworks/Lexorb/profiles/lexorb.lock";
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+TEST(DisplayLoss, EndsInOrderAtTheFirstScreensAndTheMainMenuAndTheNextStartComesUp)
+{
+    const std::string missing = XServer::missing_tool(false);
+    if (!missing.empty())
+        GTEST_SKIP() << "not installed: " << missing;
+    if (gametest::packed_game_folder().empty())
+        GTEST_SKIP() << "this build assembles no game folder";
+
+    gametest::GameSandbox sandbox(gametest::packed_game_folder());
+    // Straight to the first screens without the logos and the loading screen, which cost
+    // most of a start here and hold nothing once they are done.
+    sandbox.set_switch("show_load_progress", "false");
+    const std::string registry = sandbox.config_home() + "/Quarnworks/Lexorb/registry/software/quarnworks/lexorb.key";
+    for (const LossStage& stage : stages()) {
+        SCOPED_TRACE(stage.name);
+        XServer server(false);
+        ASSERT_TRUE(server.error().empty()) << server.error();
+        GameProcess game(server, sandbox, {});
+        ASSERT_GT(game.pid(), 0);
+        const auto window_shown = [&] { return !server.visible_windows("^Lexorb$").empty() || game.ended(); };
+        ASSERT_TRUE(realdisplay::wait_until(120, window_shown)) << game.own_output();
+        ASSERT_FALSE(game.ended()) << game.own_output();
+        const std::string window = server.visible_windows("^Lexorb$").front();
+        const std::string shots = platform::program_folder() + "/../first_look/display_loss/" + stage.name;
+        Picture screen;
+        // What it showed instead, for the one who looks into a failure.
+        const auto reached = [&](Shows shows, double seconds) {
+            const bool seen = comes_to(server, window, game, shows, seconds);
+            if (!seen)
+                server.screenshot(screen, shots + "_instead.png");
+            return seen;
+        };
+        ASSERT_TRUE(reached(stage.shown_first, 120))
+            << "never showed " << name_of(stage.shown_first) << "\n" << game.own_output();
+        if (stage.act) {
+            stage.act(server, window);
+            ASSERT_TRUE(reached(stage.shows, 60)) << "never showed " << name_of(stage.shows) << "\n" << game.own_output();
+        }
+        ASSERT_TRUE(server.screenshot(screen, shots + ".png"));
+
+        const auto lost = Clock::now();
+        ASSERT_TRUE(server.end_server()) << "the X server did not end";
+        int status = 0;
+        const bool ended = realdisplay::wait_until(std::max(0.0, 10 - realdisplay::seconds_since(lost)),
+                                                   [&] { return game.ended(&status); }, 20);
+        const double ended_after = realdisplay::seconds_since(lost);
+        const std::string output = game.own_output();
+        ASSERT_TRUE(ended) << "still running 10 s after its X server was told to end\n" << output;
+        std::printf("[ figures  ] %s: ended %.2f s after its X server was told to end, status %d\n", stage.name, ended_after,
+                    WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << output;
+        EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+        EXPECT_TRUE(realdisplay::wait_until(10, [&] { return game.group_gone(); })) << "a process of the game is left";
+        EXPECT_TRUE(profiles_free(sandbox)) << "the player files are still held";
+        // Ended as at the end of the session: the run is marked as one that ended in order.
+        EXPECT_NE(testsupport::read_file(registry).find(realdisplay::registry_number_record("InProgress", 0)),
+                  std::string::npos)
+            << "the run is not marked as ended";
+    }
+
+    // The next start reaches the main menu, with the player named before.
+    XServer server(false);
+    ASSERT_TRUE(server.error().empty()) << server.error();
+    GameProcess game(server, sandbox, {});
+    ASSERT_GT(game.pid(), 0);
+    ASSERT_TRUE(realdisplay::wait_until(120, [&] { return !server.visible_windows("^Lexorb$").empty() || game.ended(); }))
+        << game.own_output();
+    ASSERT_FALSE(game.ended()) << game.own_output();
+    const bool menu = comes_to(server, server.visible_windows("^Lexorb$").front(), game, Shows::MainMenu, 120);
+    Picture screen;
+    server.screenshot(screen, platform::program_folder() + "/../first_look/display_loss/next_start.png");
+    EXPECT_TRUE(menu) << "the next start did not reach the main menu\n" << game.own_output();
+}
+
+// A crash report that loses its X server cannot be shown any more: the reporter ends at
+// once, and so does the crashed program waiting for it.
+TEST(DisplayLoss, ACrashReportWhoseXServerEndsEndsWithTheCrashedProgram)
+{
+    const std::string missing = XServer::missing_tool(false);
+    if (!missing.empty())
+        GTEST_SKIP() << "not installed: " << missing;
+    if (gametest::packed_game_folder().empty())
+        GTEST_SKIP() << "this build assembles no game folder";
+
+    gametest::GameSandbox sandbox(gametest::packed_game_folder());
+    XServer server(false);
+    ASSERT_TRUE(server.error().empty()) << server.error();
+    GameProcess game(server, sandbox, {"-crash"});
+    ASSERT_GT(game.pid(), 0);
+    std::string report;
+    ASSERT_TRUE(realdisplay::wait_until(90, [&] {
+        const auto windows = server.visible_windows("^Fatal Error!$");
+        if (!windows.empty())
+            report = windows.front();
+        return !report.empty();
+    }, 100)) << "the report window was never mapped\n" << game.own_output();
+    const realdisplay::ToolRun owner = server.tool({XServer::kXdotool, "getwindowpid", report});
+    const pid_t reporter = static_cast<pid_t>(std::atoi(owner.output.c_str()));
+    ASSERT_GT(reporter, 0) << "the report window names no process";
+    // Up and drawn: the crashed program now waits until the reporter ends.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    const auto lost = Clock::now();
+    ASSERT_TRUE(server.end_server()) << "the X server did not end";
+    const auto both_ended = [&] { return game.ended() && realdisplay::process_gone(reporter); };
+    const bool both_gone = realdisplay::wait_until(std::max(0.0, 10 - realdisplay::seconds_since(lost)), both_ended, 20);
+    std::printf("[ figures  ] crash report: both processes gone %.2f s after the X server was told to end\n",
+                realdisplay::seconds_since(lost));
+    EXPECT_TRUE(both_gone) << "after 10 s: crashed program " << (game.ended() ? "ended" : "still running")
+                           << ", reporter " << (realdisplay::process_gone(reporter) ? "ended" : "still running");
+    EXPECT_TRUE(realdisplay::wait_until(10, [&] { return game.group_gone(); })) << "a process of the game is left";
+}
+
+} // namespace display_loss
