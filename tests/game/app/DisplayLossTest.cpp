@@ -36,10 +36,20 @@ const char* name_of(Shows shows)
                                                                                                   : "the main menu";
 }
 
-// Where the picture lies in the window (centred in it), and on the screen.
+// Where the picture lies in the window (as large as fits, centred in it), and on the
+// screen: full screen fills the screen also where no window manager runs.
 struct Placement {
     int in_window_x = 0, in_window_y = 0;
     int on_screen_x = 0, on_screen_y = 0;
+    double scale = 1;
+
+    int x(int picture_x) const { return static_cast<int>(picture_x * scale); }
+    int y(int picture_y) const { return static_cast<int>(picture_y * scale); }
+    // A rectangle of the picture, on the screen.
+    Rect on_screen(int left, int top, int width, int height) const
+    {
+        return Rect{on_screen_x + x(left), on_screen_y + y(top), x(width), y(height)};
+    }
 };
 
 Placement placement(const XServer& server, const std::string& window)
@@ -48,8 +58,10 @@ Placement placement(const XServer& server, const std::string& window)
     Placement place;
     if (!server.geometry(window, area))
         return place;
-    place.in_window_x = (area.width - kPictureWidth) / 2;
-    place.in_window_y = (area.height - kPictureHeight) / 2;
+    place.scale = std::min(static_cast<double>(area.width) / kPictureWidth,
+                           static_cast<double>(area.height) / kPictureHeight);
+    place.in_window_x = (area.width - place.x(kPictureWidth)) / 2;
+    place.in_window_y = (area.height - place.y(kPictureHeight)) / 2;
     place.on_screen_x = area.x + place.in_window_x;
     place.on_screen_y = area.y + place.in_window_y;
     return place;
@@ -61,13 +73,12 @@ Placement placement(const XServer& server, const std::string& window)
 // and its plum sky at the left (dark behind a dialog, black behind the logos).
 bool screen_shows(const Picture& screen, const Placement& place, Shows shows)
 {
-    const int left = place.on_screen_x, top = place.on_screen_y;
     const auto cream = [](int r, int g, int b) { return r >= 230 && g >= 214 && b >= 168; };
     const auto gold = [](int r, int g, int b) { return r >= 217 && g >= 153 && g <= 235 && b <= 140; };
-    const double list_field = realdisplay::pixel_share(screen, Rect{left + 288, top + 146, 200, 30}, cream);
-    const double middle = realdisplay::pixel_share(screen, Rect{left + 338, top + 286, 120, 25}, cream);
-    const double exit = realdisplay::pixel_share(screen, Rect{left + 371, top + 401, 60, 25}, gold);
-    const double sky = realdisplay::pixel_share(screen, Rect{left + 18, top + 216, 80, 60},
+    const double list_field = realdisplay::pixel_share(screen, place.on_screen(288, 146, 200, 30), cream);
+    const double middle = realdisplay::pixel_share(screen, place.on_screen(338, 286, 120, 25), cream);
+    const double exit = realdisplay::pixel_share(screen, place.on_screen(371, 401, 60, 25), gold);
+    const double sky = realdisplay::pixel_share(screen, place.on_screen(18, 216, 80, 60),
                                                 [](int r, int, int b) { return b >= 60 && b > r + 10; });
     switch (shows) {
     case Shows::NewPlayerDialog: return middle >= 0.95 && list_field <= 0.05;
@@ -81,7 +92,7 @@ bool screen_shows(const Picture& screen, const Placement& place, Shows shows)
 void click_picture(const XServer& server, const std::string& window, int x, int y)
 {
     const Placement place = placement(server, window);
-    server.click(window, place.in_window_x + x, place.in_window_y + y);
+    server.click(window, place.in_window_x + place.x(x), place.in_window_y + place.y(y));
 }
 
 // Whether the screen shows it, twice in a row (a fade is over), within the time.
