@@ -278,8 +278,7 @@ bool UserList::save()
     // What the damaged list held stays beside it, never written over.
     if (!set_damaged_list_aside())
         return false;
-    return write_player_file(
-        users_path(), "profile list", [&](io::OStream& out) {
+    const auto write = [&](io::OStream& out) {
         out.write(users_file_version);
         out.write(next_id_);
         out.write_string(current_name_);
@@ -288,7 +287,8 @@ bool UserList::save()
             out.write_string(name);
             out.write_string(file);
         }
-    }, nullptr, &save_failure_);
+    };
+    return write_player_file(users_path(), "profile list", write, nullptr, &save_failure_);
 }
 
 void UserList::load()
