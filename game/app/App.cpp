@@ -133,15 +133,21 @@ bool App::UpdateOnce()
 void App::show_save_failure()
 {
     // The notice waits for a screen to show it over, with the skin loaded; the game under
-    // it goes on once the player closes it.
-    if (save_failed_screen_ || !seams_.create_save_failed_screen || screen_system_->is_empty() ||
-        !tinbox::Skin::instance())
+    // it goes on once the player closes it. The next one waits until then.
+    const bool showing = save_failed_screen_ && (screen_system_->contains(save_failed_screen_.get()) ||
+                                                 !screen_system_->queued_requests().empty());
+    if (showing || !seams_.create_save_failed_screen || screen_system_->is_empty() || !tinbox::Skin::instance())
         return;
     const std::optional<SaveFailure> failure = take_save_failure();
     if (!failure)
         return;
-    log_text(game_log(), "The player is told that ") << failure->what << " could not be saved: " << failure->reason
-                                                      << '\n';
+    const char* const told = failure->kind == SaveFailure::Kind::not_read  ? " cannot be read: "
+                             : failure->kind == SaveFailure::Kind::damaged ? " were damaged and are kept as "
+                                                                           : " could not be saved: ";
+    log_text(game_log(), "The player is told that ")
+        << failure->what << told << (failure->kind == SaveFailure::Kind::damaged ? failure->kept_as : failure->reason)
+        << '\n';
+    save_failed_screen_.reset();
     save_failed_screen_ = seams_.create_save_failed_screen(*failure);
     if (save_failed_screen_)
         screen_system_->push_modal_screen(save_failed_screen_.get());

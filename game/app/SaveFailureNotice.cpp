@@ -1,5 +1,7 @@
 #include "game/app/SaveFailureNotice.h"
 
+#include <deque>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -8,8 +10,10 @@ namespace quarn::lexorb {
 namespace {
 
 struct NoticeState {
-    bool reported = false;
-    std::optional<SaveFailure> pending;
+    bool save_failure_reported = false;
+    // The files told unreadable in this run.
+    std::set<std::string> unread;
+    std::deque<SaveFailure> pending;
 };
 
 NoticeState& state()
@@ -41,15 +45,34 @@ void report_save_failure(std::string what, const std::exception& error)
 void report_save_failure(std::string what, std::string reason)
 {
     NoticeState& notice = state();
-    if (notice.reported)
+    if (notice.save_failure_reported)
         return;
-    notice.reported = true;
-    notice.pending = SaveFailure{std::move(what), std::move(reason)};
+    notice.save_failure_reported = true;
+    notice.pending.push_back(SaveFailure{std::move(what), std::move(reason), SaveFailure::Kind::not_saved, {}, false});
+}
+
+void report_unread_file(std::string what, std::string reason)
+{
+    NoticeState& notice = state();
+    if (!notice.unread.insert(what).second)
+        return;
+    notice.pending.push_back(SaveFailure{std::move(what), std::move(reason), SaveFailure::Kind::not_read, {}, false});
+}
+
+void report_damaged_file(std::string what, std::string kept_as, bool from_defaults)
+{
+    state().pending.push_back(
+        SaveFailure{std::move(what), {}, SaveFailure::Kind::damaged, std::move(kept_as), from_defaults});
 }
 
 std::optional<SaveFailure> take_save_failure()
 {
-    return std::exchange(state().pending, std::nullopt);
+    std::deque<SaveFailure>& pending = state().pending;
+    if (pending.empty())
+        return std::nullopt;
+    SaveFailure first = std::move(pending.front());
+    pending.pop_front();
+    return first;
 }
 
 void reset_save_failure_notice()

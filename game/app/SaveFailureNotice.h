@@ -5,24 +5,43 @@
 
 namespace quarn::lexorb {
 
-// A save of the player's progress that failed (a full disk, a read-only folder): what
-// could not be saved, in words for the player ("your profile", "the high scores"), and
-// the system's reason.
+// What the player is told about a file of their progress, in words for the player ("your
+// profile", "the high scores").
 struct SaveFailure {
+    enum class Kind {
+        // A save failed (a full disk, a read-only folder): `reason` is the system's.
+        not_saved,
+        // A score table's file could not be read at all (`reason`): it is left as it is and
+        // not written in this run.
+        not_read,
+        // A score table's file was read and failed its checks: it is kept beside as
+        // `kept_as`, and the table goes on from what could be read (and, with
+        // `from_defaults`, from the game's default table).
+        damaged,
+    };
     std::string what;
     std::string reason;
+    Kind kind = Kind::not_saved;
+    // For damaged: the name the file is kept under in the profiles folder.
+    std::string kept_as;
+    bool from_defaults = false;
 };
 
-// Tells the player, once per run, that progress is not being kept. The first failure
-// waits here until the application can show it; later ones are only logged by their
-// savers. Main thread only.
+// Tells the player, once per run, that progress is not being kept. The notices wait here,
+// oldest first, until the application can show them; a later failed save of the same run
+// is only logged by its saver. Main thread only.
 void report_save_failure(std::string what, std::string reason);
 // The same with the reason taken from a failed save's exception: the system's text,
 // without the file names the library adds to it.
 void report_save_failure(std::string what, const std::exception& error);
 // That reason alone.
 std::string save_failure_reason(const std::exception& error);
-// The failure still to be shown, handed out once; empty when none waits.
+// Tells the player, once per run for each file, that the file of `what` cannot be read and
+// is left alone.
+void report_unread_file(std::string what, std::string reason);
+// Tells the player that the damaged file of `what` was kept as `kept_as`.
+void report_damaged_file(std::string what, std::string kept_as, bool from_defaults);
+// The oldest notice still to be shown, handed out once; empty when none waits.
 std::optional<SaveFailure> take_save_failure();
 // Forgets what was reported and told, as a new run starts (for tests).
 void reset_save_failure_notice();

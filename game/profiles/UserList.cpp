@@ -7,6 +7,7 @@
 #include "game/app/PlayerFiles.h"
 #include "game/app/SaveFailureNotice.h"
 #include "game/profiles/User.h"
+#include "platform/system/error.h"
 #include "platform/system/files.h"
 
 #include <algorithm>
@@ -34,9 +35,10 @@ bool exists(const std::string& path)
 
 // Writes a player file through a temporary file; a failure is logged with the path and
 // the reason, and the old file stays. With `for_player` (the file in the player's words)
-// the player is told as well.
+// the player is told as well; with `reason`, the system's reason is given back.
 template <class Write>
-bool write_player_file(const std::string& path, const char* what, Write write, const char* for_player = nullptr)
+bool write_player_file(const std::string& path, const char* what, Write write, const char* for_player = nullptr,
+                       std::string* reason = nullptr)
 {
     try {
         create_directories_for(path.c_str());
@@ -48,6 +50,8 @@ bool write_player_file(const std::string& path, const char* what, Write write, c
         log_text(game_log(), "Saving the ") << what << ' ' << path << " failed; the old file stays: " << e.what() << '\n';
         if (for_player)
             report_save_failure(for_player, e);
+        if (reason)
+            *reason = save_failure_reason(e);
         return false;
     }
 }
@@ -243,15 +247,23 @@ bool UserList::save_user(const User& user) const
         path_of(entry->second), "profile", [&](io::OStream& out) { user.save(out); }, "your profile");
 }
 
-void UserList::remove(const std::string& name)
+bool UserList::remove(const std::string& name)
 {
     const auto entry = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == name; });
     if (entry != entries_.end()) {
-        // A file that cannot be deleted is left; the entry goes all the same.
-        delete_file(path_of(entry->second).c_str());
+        // A profile whose file stays would come back when the list is made again from the
+        // files: the entry goes only with its file.
+        const std::string file = path_of(entry->second);
+        if (exists(file) && !delete_file(file.c_str())) {
+            log_text(game_log(), "The profile file ")
+                << file << " of \"" << name << "\" cannot be deleted (" << platform::error_text(platform::last_error())
+                << "); the profile stays in the list\n";
+            return false;
+        }
         drop_entry(entry);
     }
     save();
+    return true;
 }
 
 void UserList::set_current(const std::string& name)
@@ -262,10 +274,11 @@ void UserList::set_current(const std::string& name)
 
 bool UserList::save()
 {
+    save_failure_.clear();
     // What the damaged list held stays beside it, never written over.
     if (!set_damaged_list_aside())
         return false;
-    return write_player_file(users_path(), "profile list", [&](io::OStream& out) {
+    const auto write = [&](io::OStream& out) {
         out.write(users_file_version);
         out.write(next_id_);
         out.write_string(current_name_);
@@ -274,14 +287,20 @@ bool UserList::save()
             out.write_string(name);
             out.write_string(file);
         }
-    });
+    };
+    return write_player_file(users_path(), "profile list", write, nullptr, &save_failure_);
 }
 
 void UserList::load()
 {
     const std::string path = users_path();
-    if (!exists(path))
+    if (!exists(path)) {
+        // A list lost (a save that never reached the disk, a hand that deleted it) while
+        // the players' files are there.
+        if (entries_.empty())
+            list_again(ListTrouble::missing, "is missing");
         return;
+    }
     std::string fault;
     entries_.clear();
     names_.clear();
@@ -314,12 +333,28 @@ void UserList::load()
     }
     if (fault.empty())
         fault = misnamed_entry();
-    if (fault.empty())
+    if (fault.empty()) {
+        // Deleting a player deletes the file first, so a list that names nobody while
+        // profile files are there has lost its players.
+        if (entries_.empty())
+            list_again(ListTrouble::names_nobody, "names no player");
         return;
+    }
     log_text(game_log(), "The profile list ") << path << " is damaged (" << fault << "); " << entries_.size()
                                              << " profiles were read from it\n";
     rebuild();
     damaged_ = true;
+    trouble_ = ListTrouble::damaged;
+}
+
+void UserList::list_again(ListTrouble trouble, const char* what)
+{
+    rebuild();
+    if (entries_.empty())
+        return;
+    trouble_ = trouble;
+    log_text(game_log(), "The profile list ") << users_path() << ' ' << what << "; " << entries_.size()
+                                             << " profiles were listed again from their files\n";
 }
 
 std::string UserList::misnamed_entry() const
@@ -400,8 +435,9 @@ void UserList::rebuild()
 
 bool UserList::take_damage_notice()
 {
-    const bool tell = damaged_ && !damage_told_;
-    damage_told_ = damage_told_ || damaged_;
+    const bool made_again = trouble_ != ListTrouble::none;
+    const bool tell = made_again && !damage_told_;
+    damage_told_ = damage_told_ || made_again;
     return tell;
 }
 
@@ -414,10 +450,14 @@ bool UserList::set_damaged_list_aside()
         damaged_set_aside_ = true;
         return true;
     }
-    const std::string kept = keep_damaged_file(users_path());
+    // A copy: the damaged list stays in place until the list made again replaces it in
+    // one step, so the folder never lacks a list (a full disk, a quota).
+    std::string reason;
+    const std::string kept = keep_damaged_copy(users_path(), reason);
     if (kept.empty()) {
-        log_text(game_log(), "The damaged profile list ") << users_path()
-                                                         << " cannot be set aside; it is not written over\n";
+        log_text(game_log(), "The damaged profile list ")
+            << users_path() << " cannot be kept (" << reason << "); it is not written over\n";
+        save_failure_ = "a copy of the damaged list could not be kept (" + reason + ")";
         return false;
     }
     damaged_set_aside_ = true;

@@ -30,6 +30,17 @@ enum class UserLoadOutcome {
     data_failed,
 };
 
+// Why the list was made again from the profile files when it was read.
+enum class ListTrouble {
+    none,
+    // "users.id" was damaged.
+    damaged,
+    // There was no "users.id".
+    missing,
+    // "users.id" named no player at all.
+    names_nobody,
+};
+
 struct LoadedUser {
     std::shared_ptr<User> user;
     UserLoadOutcome outcome = UserLoadOutcome::no_entry;
@@ -65,8 +76,10 @@ public:
     // the old file kept) when it has no entry or the writing failed.
     bool save_user(const User& user) const;
     // Deletes the first entry with the name and its file; "users.id" is rewritten even
-    // when there is no such entry. The current name stays.
-    void remove(const std::string& name);
+    // when there is no such entry. The current name stays. False (logged, nothing
+    // changed) when the file is there and cannot be deleted: a profile file left behind
+    // would come back when the list is made again.
+    bool remove(const std::string& name);
     // Makes the name the current one and rewrites "users.id".
     void set_current(const std::string& name);
 
@@ -80,28 +93,36 @@ public:
     // The full path of a profile file name.
     std::string path_of(const std::string& file_name) const;
 
-    // Writes "users.id"; false (logged, the old file kept) when that failed. A damaged
-    // list is set aside first, and without that nothing is written.
+    // Writes "users.id" through a temporary file renamed over it; false (logged, the old
+    // file kept, the reason in save_failure) when that failed. A copy of a damaged list is
+    // kept first, and without it nothing is written.
     bool save();
-    // Reads "users.id": a missing file leaves the list as it is. An entry whose file is
-    // not a plain file name in the folder is dropped and logged. A damaged list (it
-    // cannot be read to its end, holds bytes past its entries, drops an entry, or names
-    // a profile file under another name than the file's own) is made again from the
-    // entries read and the folder's profile files, each of which holds its player's
-    // name; the damaged file stays until it is set aside.
+    // Why the last save failed, in words for the player; empty when it wrote the list.
+    const std::string& save_failure() const { return save_failure_; }
+    // Reads "users.id". An entry whose file is not a plain file name in the folder is
+    // dropped and logged. A damaged list (it cannot be read to its end, holds bytes past
+    // its entries, drops an entry, or names a profile file under another name than the
+    // file's own) is made again from the entries read and the folder's profile files,
+    // each of which holds its player's name; the damaged file stays until the list made
+    // again replaces it. A missing list (while the list in memory is empty) and a list
+    // that names no player are made again from the profile files too, when any can be
+    // read.
     void load();
 
     // Whether "users.id" was found damaged when it was read.
     bool damaged() const { return damaged_; }
-    // Keeps the damaged "users.id" as "users.id.bad" (or a numbered ".bad" name) in the
-    // folder; done once, before the list is written. True when it is kept or there was
-    // nothing to keep; false (logged) when it could not be moved.
+    // Why the list was made again when it was read; none when it was not.
+    ListTrouble trouble() const { return trouble_; }
+    // Keeps a copy of the damaged "users.id" as "users.id.bad" (or a numbered ".bad"
+    // name) in the folder, leaving "users.id" in place; done once, before the list is
+    // written. True when it is kept or there was nothing to keep; false (logged) when no
+    // copy could be made.
     bool set_damaged_list_aside();
     // The name the damaged list is kept under in the folder; empty before it is kept
     // (and when it had gone before it could be).
     const std::string& damaged_list_kept_as() const { return damaged_kept_as_; }
-    // True once, the first time it is asked after a damaged list was read: the player is
-    // told once.
+    // True once, the first time it is asked after the list was made again when it was
+    // read: the player is told once.
     bool take_damage_notice();
 
     // A profile file name as create makes it, "<n>.dat": a plain name in the folder.
@@ -115,6 +136,9 @@ private:
     std::string misnamed_entry() const;
     // Makes the list again after damage (see load).
     void rebuild();
+    // Makes an empty list again from the profile files, for the trouble (`what` says it in
+    // the log); nothing changes when no profile file can be read.
+    void list_again(ListTrouble trouble, const char* what);
     // Inserts the name unless it is refused; false when it was.
     bool add_entry(std::string name, std::string file_name);
     void drop_entry(std::vector<Entry>::const_iterator entry);
@@ -127,6 +151,8 @@ private:
     Names names_;
     std::int32_t next_id_ = 0;
     bool damaged_ = false;
+    ListTrouble trouble_ = ListTrouble::none;
+    std::string save_failure_;
     bool damage_told_ = false;
     bool damaged_set_aside_ = false;
     std::string damaged_kept_as_;

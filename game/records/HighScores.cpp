@@ -7,9 +7,9 @@
 #include "game/app/Paths.h"
 #include "game/app/PlayerFiles.h"
 #include "game/app/SaveFailureNotice.h"
-#include "game/records/ScoreFile.h"
 #include "tinbox/XmlDocument.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <sstream>
@@ -21,6 +21,8 @@ namespace {
 // Written in front of the count by an older form of the file.
 constexpr std::int32_t legacy_count_marker = -2;
 constexpr std::int32_t record_version = 1;
+// The table in the player's words.
+constexpr const char* players_words = "the high scores";
 
 std::unique_ptr<HighScores>& instance_slot()
 {
@@ -89,7 +91,10 @@ void HighScores::save() const
     if (path_.empty())
         return;
     if (file_kept_) {
-        report_save_failure("the high scores", kept_reason_);
+        if (unread_)
+            report_unread_file(players_words, kept_reason_);
+        else
+            report_save_failure(players_words, kept_reason_);
         return;
     }
     try {
@@ -105,25 +110,28 @@ void HighScores::save() const
         out.close();
     } catch (const std::exception& e) {
         log_text(game_log(), "Saving the high scores failed; the old file stays: ") << e.what() << '\n';
-        report_save_failure("the high scores", e);
+        report_save_failure(players_words, e);
     }
 }
 
 void HighScores::load(const std::string& defaults_path)
 {
     entries_.clear();
-    const ScoreFileBytes file = read_score_file(path_);
-    if (file.state == ScoreFileState::missing) {
-        load_defaults(defaults_path);
+    const PlayerFileBytes file = read_player_file(path_);
+    if (file.state == PlayerFileState::missing) {
+        for (HighScoreEntry& entry : default_entries(defaults_path))
+            insert(std::move(entry));
         return;
     }
-    if (file.state == ScoreFileState::unreadable) {
+    if (file.state == PlayerFileState::unreadable) {
         // The scores may all still be there: the file stays as it is, and this run does
         // not write over it.
         file_kept_ = true;
         kept_reason_ = file.reason;
+        unread_ = true;
         log_text(game_log(), "The high scores file ")
             << path_ << " cannot be read (" << file.reason << "); it is left as it is and not written this run\n";
+        report_unread_file(players_words, file.reason);
         return;
     }
     try {
@@ -150,33 +158,60 @@ void HighScores::load(const std::string& defaults_path)
             entries_.push_back(std::move(entry));
         }
     } catch (const std::exception& e) {
-        // The scores read so far stay, and no defaults are mixed in with them. The damaged
-        // file is set aside before anything is written over it; one that cannot be set
-        // aside is never written over.
+        // The damaged file is set aside before anything is written over it; one that
+        // cannot be set aside is never written over. The table starts again from the
+        // defaults, with the scores read before the fault among them.
         log_text(game_log(), "The high scores file is damaged; ")
             << entries_.size() << " entries were read: " << e.what() << '\n';
-        set_damaged_file_aside(path_, "high scores", file_kept_);
+        const std::string kept = set_damaged_file_aside(path_, "high scores", file_kept_);
         if (file_kept_)
             kept_reason_ = "the damaged file could not be set aside";
+        add_defaults(default_entries(defaults_path));
+        if (!kept.empty()) {
+            report_damaged_file(players_words, kept.substr(kept.find_last_of('/') + 1), true);
+            save();
+        }
     }
 }
 
-void HighScores::load_defaults(const std::string& defaults_path)
+void HighScores::add_defaults(std::vector<HighScoreEntry> defaults)
 {
+    // A default that was read already (a default score the players have not beaten yet)
+    // is not added twice. Each goes after the entries with as many points, so a score
+    // that was read stays before a default of the same points.
+    std::vector<HighScoreEntry> read = entries_;
+    for (HighScoreEntry& entry : defaults) {
+        if (const auto same = std::find(read.begin(), read.end(), entry); same != read.end()) {
+            read.erase(same);
+            continue;
+        }
+        const auto place = std::find_if(entries_.begin(), entries_.end(),
+                                        [&](const HighScoreEntry& e) { return e.points < entry.points; });
+        entries_.insert(place, std::move(entry));
+    }
+    const std::size_t capacity = capacity_ > 0 ? static_cast<std::size_t>(capacity_) : 0;
+    if (entries_.size() > capacity)
+        entries_.resize(capacity);
+}
+
+std::vector<HighScoreEntry> HighScores::default_entries(const std::string& defaults_path)
+{
+    std::vector<HighScoreEntry> entries;
     xml::Document document;
     xml::NodePtr scores;
     if (document.load(defaults_path))
         scores = xml::find_node(document.nodes(), "root/scores");
     if (!scores) {
         log_text(game_log(), "No default high scores in ") << defaults_path << '\n';
-        return;
+        return entries;
     }
     for (const xml::NodePtr& child : scores->children) {
         const std::string* name = child->attribute("name");
         const std::string* points = child->attribute("points");
         if (name && points)
-            insert({*name, static_cast<std::int32_t>(std::atoi(points->c_str())), false});
+            entries.push_back({*name, static_cast<std::int32_t>(std::atoi(points->c_str())), false});
     }
+    return entries;
 }
 
 } // namespace quarn::lexorb

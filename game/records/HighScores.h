@@ -24,9 +24,11 @@ public:
     // An empty table without a file.
     HighScores() = default;
     // Reads the file at path. A missing file gets the table of defaults_path, saved at
-    // once; a damaged one keeps the entries read before the fault and is set aside as
-    // "<file>.bad" (when it cannot be, the table never writes over it). A file that
-    // cannot be opened or read is no damage: the table starts empty and never writes it.
+    // once. A damaged one is set aside as "<file>.bad" and the player told; the table
+    // starts again from the defaults with the entries read before the fault, saved at
+    // once (when the file cannot be set aside, the table never writes over it). A file
+    // that cannot be opened or read is no damage: the table starts empty and never
+    // writes it, and the player is told.
     HighScores(std::string path, const std::string& defaults_path);
     // A snapshot: same entries, no file.
     HighScores(const HighScores& other);
@@ -55,7 +57,10 @@ public:
 
 private:
     void load(const std::string& defaults_path);
-    void load_defaults(const std::string& defaults_path);
+    // The entries of the defaults file, in its order; none (logged) when it has none.
+    static std::vector<HighScoreEntry> default_entries(const std::string& defaults_path);
+    // Puts the defaults in among the entries read, trimmed to the capacity.
+    void add_defaults(std::vector<HighScoreEntry> defaults);
 
     std::vector<HighScoreEntry> entries_;
     std::int32_t capacity_ = default_capacity;
@@ -65,6 +70,8 @@ private:
     bool file_kept_ = false;
     // Why, for the player when a save is skipped.
     std::string kept_reason_;
+    // The file was kept because it cannot be read (rather than because it is damaged).
+    bool unread_ = false;
 };
 
 } // namespace quarn::lexorb

@@ -7,7 +7,6 @@
 #include "game/app/Paths.h"
 #include "game/app/PlayerFiles.h"
 #include "game/app/SaveFailureNotice.h"
-#include "game/records/ScoreFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +18,8 @@ namespace quarn::lexorb {
 namespace {
 
 constexpr std::int32_t record_version = 0;
+// The table in the player's words.
+constexpr const char* players_words = "the level records";
 
 std::unique_ptr<LevelRecords>& instance_slot()
 {
@@ -81,7 +82,10 @@ void LevelRecords::save() const
     if (path_.empty())
         return;
     if (file_kept_) {
-        report_save_failure("the level records", kept_reason_);
+        if (unread_)
+            report_unread_file(players_words, kept_reason_);
+        else
+            report_save_failure(players_words, kept_reason_);
         return;
     }
     try {
@@ -98,7 +102,7 @@ void LevelRecords::save() const
         out.close();
     } catch (const std::exception& e) {
         log_text(game_log(), "Saving the level records failed; the old file stays: ") << e.what() << '\n';
-        report_save_failure("the level records", e);
+        report_save_failure(players_words, e);
     }
 }
 
@@ -107,16 +111,18 @@ void LevelRecords::load()
     records_.clear();
     if (path_.empty())
         return;
-    const ScoreFileBytes file = read_score_file(path_);
-    if (file.state == ScoreFileState::missing)
+    const PlayerFileBytes file = read_player_file(path_);
+    if (file.state == PlayerFileState::missing)
         return;
-    if (file.state == ScoreFileState::unreadable) {
+    if (file.state == PlayerFileState::unreadable) {
         // The records may all still be there: the file stays as it is, and this run does
         // not write over it.
         file_kept_ = true;
         kept_reason_ = file.reason;
+        unread_ = true;
         log_text(game_log(), "The level records file ")
             << path_ << " cannot be read (" << file.reason << "); it is left as it is and not written this run\n";
+        report_unread_file(players_words, file.reason);
         return;
     }
     try {
@@ -141,9 +147,14 @@ void LevelRecords::load()
     } catch (const std::exception& e) {
         log_text(game_log(), "The level records file is damaged; ")
             << records_.size() << " records were read: " << e.what() << '\n';
-        set_damaged_file_aside(path_, "level records", file_kept_);
+        // The records read before the fault stay, and go to a new file at once.
+        const std::string kept = set_damaged_file_aside(path_, "level records", file_kept_);
         if (file_kept_)
             kept_reason_ = "the damaged file could not be set aside";
+        if (!kept.empty()) {
+            report_damaged_file(players_words, kept.substr(kept.find_last_of('/') + 1), false);
+            save();
+        }
     }
 }
 

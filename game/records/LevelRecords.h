@@ -24,10 +24,11 @@ class LevelRecords {
 public:
     using Map = std::map<std::string, LevelRecord, LevelKeyOrder>;
 
-    // Reads the file at path; a missing file leaves the table empty, a damaged one keeps
-    // the records read before the fault and is set aside as "<file>.bad" (when it cannot
-    // be, the table never writes over it). A file that cannot be opened or read is no
-    // damage: the table starts empty and never writes it.
+    // Reads the file at path; a missing file leaves the table empty. A damaged one is set
+    // aside as "<file>.bad" and the player told; the records read before the fault stay
+    // and are saved at once (when the file cannot be set aside, the table never writes
+    // over it). A file that cannot be opened or read is no damage: the table starts empty
+    // and never writes it, and the player is told.
     explicit LevelRecords(std::string path);
     LevelRecords(const LevelRecords&) = delete;
     LevelRecords& operator=(const LevelRecords&) = delete;
@@ -63,6 +64,8 @@ private:
     bool file_kept_ = false;
     // Why, for the player when a save is skipped.
     std::string kept_reason_;
+    // The file was kept because it cannot be read (rather than because it is damaged).
+    bool unread_ = false;
 };
 
 } // namespace quarn::lexorb

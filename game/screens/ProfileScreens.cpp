@@ -77,6 +77,10 @@ void SelectUserScreen::on_activate()
         return;
     }
     fill_list();
+    if (!not_deleted_.empty()) {
+        open_child(create_profile_unreadable_screen(ProfileTrouble::not_deleted, std::exchange(not_deleted_, {}), ""));
+        return;
+    }
     if (!first_activation_)
         return;
     first_activation_ = false;
@@ -94,11 +98,15 @@ bool SelectUserScreen::tell_damaged_list()
     UserList& list = user_list();
     if (!list.take_damage_notice())
         return false;
-    // Sets the damaged file aside and writes the list made again.
-    list.save();
+    // Keeps a copy of a damaged file and writes the list made again.
+    const bool saved = list.save();
     const std::string& kept = list.damaged_list_kept_as();
-    open_child(create_profile_unreadable_screen(ProfileTrouble::damaged_list, "",
-                                                kept.empty() ? list.users_path().substr(list.folder().size() + 1) : kept));
+    const ProfileTrouble trouble = list.trouble() == ListTrouble::damaged   ? ProfileTrouble::damaged_list
+                                   : list.trouble() == ListTrouble::missing ? ProfileTrouble::missing_list
+                                                                            : ProfileTrouble::empty_list;
+    open_child(create_profile_unreadable_screen(trouble, "",
+                                                kept.empty() ? list.users_path().substr(list.folder().size() + 1) : kept,
+                                                saved ? std::string() : list.save_failure()));
     return true;
 }
 
@@ -193,9 +201,13 @@ void SelectUserScreen::on_delete_answer(ConfirmResult result)
     if (selected < 0 || selected >= list_.line_count())
         return;
     const std::string name = list_.line(selected);
+    if (!user_list().remove(name)) {
+        // Told once the question has closed and this screen is on top again.
+        not_deleted_ = name;
+        return;
+    }
     list_.remove_line(selected);
     list_.set_selection(-1);
-    user_list().remove(name);
 }
 
 void SelectUserScreen::open_child(std::unique_ptr<Screen> screen)
@@ -318,17 +330,25 @@ void ConfirmDeleteProfileScreen::on_ok()
 }
 
 ProfileUnreadableScreen::ProfileUnreadableScreen(ProfileTrouble trouble, const std::string& profile_name,
-                                                 const std::string& kept_file)
+                                                 const std::string& kept_file, const std::string& not_saved)
     : Screen(unreadable_root), ok_(&control(), unreadable_root + "/ok", button_style, "root/ok")
 {
     tinbox::Skin& s = skin();
     TextArguments arguments;
     arguments.add("%profile%", profile_name.c_str());
     arguments.add("%file%", kept_file.c_str());
-    const char* const key = trouble == ProfileTrouble::damaged_file   ? "/@damaged"
-                            : trouble == ProfileTrouble::damaged_list ? "/@damaged_list"
-                            : trouble == ProfileTrouble::data_set     ? "/@data_set"
-                                                                      : "/@not_created";
+    arguments.add("%reason%", not_saved.c_str());
+    std::string key = trouble == ProfileTrouble::damaged_file   ? "/@damaged"
+                      : trouble == ProfileTrouble::damaged_list ? "/@damaged_list"
+                      : trouble == ProfileTrouble::missing_list ? "/@missing_list"
+                      : trouble == ProfileTrouble::empty_list   ? "/@empty_list"
+                      : trouble == ProfileTrouble::data_set     ? "/@data_set"
+                      : trouble == ProfileTrouble::not_deleted  ? "/@not_deleted"
+                                                                : "/@not_created";
+    const bool list_made_again = trouble == ProfileTrouble::damaged_list ||
+                                 trouble == ProfileTrouble::missing_list || trouble == ProfileTrouble::empty_list;
+    if (list_made_again && !not_saved.empty())
+        key += "_not_saved";
     set_notice(s.text_with_args(unreadable_root + key, arguments));
 }
 
@@ -338,7 +358,12 @@ ProfileUnreadableScreen::ProfileUnreadableScreen(const SaveFailure& failure)
     TextArguments arguments;
     arguments.add("%what%", failure.what.c_str());
     arguments.add("%reason%", failure.reason.c_str());
-    set_notice(skin().text_with_args(unreadable_root + "/@save_failed", arguments));
+    arguments.add("%file%", failure.kept_as.c_str());
+    const char* const key = failure.kind == SaveFailure::Kind::not_read ? "/@score_file_unread"
+                            : failure.kind == SaveFailure::Kind::damaged
+                                ? (failure.from_defaults ? "/@score_file_damaged_defaults" : "/@score_file_damaged")
+                                : "/@save_failed";
+    set_notice(skin().text_with_args(unreadable_root + key, arguments));
 }
 
 void ProfileUnreadableScreen::set_notice(const std::string& text)
@@ -392,9 +417,9 @@ std::unique_ptr<Screen> create_confirm_delete_profile_screen(const std::string& 
 }
 
 std::unique_ptr<Screen> create_profile_unreadable_screen(ProfileTrouble trouble, const std::string& profile_name,
-                                                         const std::string& kept_file)
+                                                         const std::string& kept_file, const std::string& not_saved)
 {
-    return std::make_unique<ProfileUnreadableScreen>(trouble, profile_name, kept_file);
+    return std::make_unique<ProfileUnreadableScreen>(trouble, profile_name, kept_file, not_saved);
 }
 
 std::unique_ptr<Screen> create_save_failed_screen(const SaveFailure& failure)

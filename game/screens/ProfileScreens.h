@@ -45,11 +45,14 @@ public:
     // had is dealt with by why: a missing file leaves the list, a damaged file (kept
     // aside by the list) and a game this data cannot rebuild are told in a notice.
     void on_ok_button();
-    // After a damaged list was read: sets it aside, writes the list made again and tells
-    // the player, once; false when there is nothing to tell.
+    // After the list was made again as it was read (damaged, missing, naming nobody):
+    // keeps a damaged one aside, writes the list made again and tells the player what
+    // happened, saved or not, once; false when there is nothing to tell.
     bool tell_damaged_list();
     void on_new();
     void on_delete();
+    // Yes deletes the selected profile; one whose file cannot be deleted stays, and the
+    // player is told.
     void on_delete_answer(ConfirmResult result);
 
     tinbox::StringPushButton& ok_button() { return ok_; }
@@ -71,6 +74,8 @@ private:
     std::unique_ptr<Screen> child_;
     bool first_activation_ = true;
     bool choosing_ = false;
+    // A profile whose file could not be deleted, to be told.
+    std::string not_deleted_;
     bool auto_select_;
 };
 
@@ -140,19 +145,28 @@ enum class ProfileTrouble {
     // The list of players was damaged: it is kept aside under another name, and the
     // list was made again from the profile files.
     damaged_list,
+    // The list of players was missing, or named no player while profile files were
+    // there: it was made again from them.
+    missing_list,
+    empty_list,
     // Its saved game does not fit this game's data; file and entry stay as they are.
     data_set,
     // A new profile could not be made; nothing was added.
     not_created,
+    // A profile's file could not be deleted; the profile stays.
+    not_deleted,
 };
 
 // Tells the player that a chosen profile could not be opened, naming it and, for a
-// damaged file, the file kept, or that a new one could not be made, or that progress
-// could not be saved; closed with OK, Enter or Escape.
+// damaged file, the file kept, or that the list of players was made again, or that a
+// profile could not be made or deleted, or what befell a file of their progress (not
+// saved, not read, damaged); closed with OK, Enter or Escape.
 class ProfileUnreadableScreen : public Screen {
 public:
-    ProfileUnreadableScreen(ProfileTrouble trouble, const std::string& profile_name, const std::string& kept_file);
-    // What could not be saved and the system's reason.
+    // For a list made again, a non-empty `not_saved` is why it could not be saved.
+    ProfileUnreadableScreen(ProfileTrouble trouble, const std::string& profile_name, const std::string& kept_file,
+                            const std::string& not_saved = {});
+    // What could not be saved, read or used, and why.
     explicit ProfileUnreadableScreen(const SaveFailure& failure);
     ~ProfileUnreadableScreen() override;
 
@@ -177,7 +191,8 @@ std::unique_ptr<Screen> create_new_user_screen();
 std::unique_ptr<Screen> create_confirm_delete_profile_screen(const std::string& profile_name,
                                                              ConfirmDeleteProfileScreen::AnswerCallback on_answer);
 std::unique_ptr<Screen> create_profile_unreadable_screen(ProfileTrouble trouble, const std::string& profile_name,
-                                                         const std::string& kept_file);
+                                                         const std::string& kept_file,
+                                                         const std::string& not_saved = {});
 std::unique_ptr<Screen> create_save_failed_screen(const SaveFailure& failure);
 
 } // namespace quarn::lexorb

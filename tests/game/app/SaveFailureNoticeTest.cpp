@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,6 +31,43 @@ TEST(SaveFailureNotice, OnlyTheFirstFailureOfARunIsHandedOutAndOnlyOnce)
     EXPECT_FALSE(lx::take_save_failure().has_value());
     lx::report_save_failure("the level records", "Read-only file system");
     EXPECT_FALSE(lx::take_save_failure().has_value()) << "told twice in one run";
+    lx::reset_save_failure_notice();
+}
+
+// A damaged file is told each time it is found; a file that cannot be read once per run
+// for each file; a failed save once per run. They wait oldest first, each handed out once.
+TEST(SaveFailureNotice, NoticesWaitOldestFirstEachAsOftenAsItsKindIsTold)
+{
+    using Kind = lx::SaveFailure::Kind;
+    lx::reset_save_failure_notice();
+    lx::report_damaged_file("the high scores", "highscores.dat.bad", true);
+    lx::report_unread_file("the level records", "Permission denied");
+    lx::report_save_failure("your profile", "No space left on device");
+    lx::report_unread_file("the level records", "Permission denied");
+    lx::report_save_failure("the high scores", "No space left on device");
+    lx::report_damaged_file("the level records", "level_records.dat.bad", false);
+
+    struct Told {
+        Kind kind;
+        std::string what;
+        std::string reason;
+        std::string kept_as;
+        bool from_defaults;
+    };
+    const std::vector<Told> expected{{Kind::damaged, "the high scores", "", "highscores.dat.bad", true},
+                                     {Kind::not_read, "the level records", "Permission denied", "", false},
+                                     {Kind::not_saved, "your profile", "No space left on device", "", false},
+                                     {Kind::damaged, "the level records", "", "level_records.dat.bad", false}};
+    for (const Told& want : expected) {
+        const auto told = lx::take_save_failure();
+        ASSERT_TRUE(told.has_value()) << want.what;
+        EXPECT_EQ(told->kind, want.kind) << want.what;
+        EXPECT_EQ(told->what, want.what);
+        EXPECT_EQ(told->reason, want.reason) << want.what;
+        EXPECT_EQ(told->kept_as, want.kept_as) << want.what;
+        EXPECT_EQ(told->from_defaults, want.from_defaults) << want.what;
+    }
+    EXPECT_FALSE(lx::take_save_failure().has_value());
     lx::reset_save_failure_notice();
 }
 

@@ -45,9 +45,36 @@ std::string users_file(std::int32_t next_id, const std::string& current, const s
     return b.text;
 }
 
+const std::vector<std::string> players{"Ada", "Bob", "Cy", "Dee"};
+
 class UserListTest : public ::testing::Test {
 protected:
     std::string users() const { return folder + "/users.id"; }
+
+    // The players made and saved with some progress, "Cy" played last.
+    void make_players()
+    {
+        lx::UserList list(folder);
+        for (const std::string& name : players) {
+            std::shared_ptr<lx::User> user = list.create(name);
+            ASSERT_NE(user, nullptr);
+            user->tutorial_done = true;
+            user->records.game_record = 10 * static_cast<int>(name.size());
+            ASSERT_TRUE(list.save_user(*user));
+        }
+        list.set_current("Cy");
+    }
+    // The players whose profile loads, with their progress, from the list.
+    static int players_that_load(lx::UserList& list)
+    {
+        int kept = 0;
+        for (const std::string& name : players) {
+            const lx::LoadedUser loaded = list.load_user(name);
+            kept += loaded.outcome == lx::UserLoadOutcome::loaded && loaded.user->name == name &&
+                    loaded.user->records.game_record == 10 * static_cast<int>(name.size());
+        }
+        return kept;
+    }
 
     testsupport::TempDir dir;
     // Not made yet: the first save makes it.
@@ -303,8 +330,6 @@ std::vector<std::string> flips(const std::string& whole, unsigned char mask)
     return out;
 }
 
-const std::vector<std::string> players{"Ada", "Bob", "Cy", "Dee"};
-
 // The list as the test's players make it; the entry count sits after the header, the
 // version, the next number and the current name.
 std::size_t count_offset(const std::string& current)
@@ -322,19 +347,6 @@ std::string with_count(const std::string& whole, std::uint32_t count)
 
 class DamagedList : public UserListTest, public ::testing::WithParamInterface<ListDamage> {
 protected:
-    // The players made and saved with some progress, "Cy" played last.
-    void make_players()
-    {
-        lx::UserList list(folder);
-        for (const std::string& name : players) {
-            std::shared_ptr<lx::User> user = list.create(name);
-            ASSERT_NE(user, nullptr);
-            user->tutorial_done = true;
-            user->records.game_record = 10 * static_cast<int>(name.size());
-            ASSERT_TRUE(list.save_user(*user));
-        }
-        list.set_current("Cy");
-    }
     // The next start as the game makes it (it writes the list as a player is chosen),
     // and the start after it: the players that load then.
     int players_kept()
@@ -344,13 +356,7 @@ protected:
             next.set_current(next.current_name());
         }
         lx::UserList after(folder);
-        int kept = 0;
-        for (const std::string& name : players) {
-            const lx::LoadedUser loaded = after.load_user(name);
-            kept += loaded.outcome == lx::UserLoadOutcome::loaded && loaded.user->name == name &&
-                    loaded.user->records.game_record == 10 * static_cast<int>(name.size());
-        }
-        return kept;
+        return players_that_load(after);
     }
 };
 
@@ -419,6 +425,167 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         ListDamage{"bytes_appended", [](const std::string& w) { return std::vector<std::string>{w + "x", w + w}; }}),
     testsupport::ByNameField{});
+
+// The list made again from the profile files cannot be written over the damaged one (a
+// full disk, a quota, a read-only list): the damaged list stays in place, so the next
+// start finds every player again, and the player learns why.
+struct FailingWrite {
+    std::string name;
+    // The failure while the list is saved, for the damaged list of that many bytes.
+    std::function<std::shared_ptr<void>(const std::string& users, std::size_t damaged_size)> fail;
+    std::string reason;
+    // Whether the damaged bytes could be copied beside it first.
+    bool copied;
+};
+
+void PrintTo(const FailingWrite& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DamagedListNotSaved : public UserListTest, public ::testing::WithParamInterface<FailingWrite> {};
+
+TEST_P(DamagedListNotSaved, StaysInPlaceAndNoPlayerIsLost)
+{
+    const FailingWrite& c = GetParam();
+    make_players();
+    const std::string whole = read_file(users());
+    const std::string damaged = whole.substr(0, whole.find("Bob") + 2);
+    write_file(users(), damaged);
+    {
+        lx::UserList list(folder);
+        ASSERT_TRUE(list.damaged());
+        EXPECT_EQ(players_that_load(list), 4);
+        {
+            const std::shared_ptr<void> failing = c.fail(users(), damaged.size());
+            EXPECT_FALSE(list.save());
+        }
+        EXPECT_NE(list.save_failure().find(c.reason), std::string::npos) << list.save_failure();
+        EXPECT_EQ(read_file(users()), damaged) << "the damaged list was not kept in place";
+        EXPECT_EQ(exists(users() + ".bad"), c.copied);
+        if (c.copied) {
+            EXPECT_EQ(read_file(users() + ".bad"), damaged);
+        }
+    }
+    // The next start makes the list again, and this time it is written.
+    lx::UserList next(folder);
+    EXPECT_TRUE(next.damaged());
+    EXPECT_EQ(next.names(), (lx::UserList::Names{"Ada", "Bob", "Cy", "Dee"}));
+    EXPECT_TRUE(next.save()) << next.save_failure();
+    EXPECT_EQ(next.save_failure(), "");
+    EXPECT_EQ(read_file(users() + ".bad"), damaged);
+    EXPECT_FALSE(exists(users() + ".bad.1")) << "the copy of the start before is the same: one is enough";
+    lx::UserList after(folder);
+    EXPECT_FALSE(after.damaged());
+    EXPECT_EQ(players_that_load(after), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, DamagedListNotSaved,
+    ::testing::Values(
+        FailingWrite{"room_for_the_copy_only",
+                     [](const std::string&, std::size_t size) {
+                         return std::make_shared<recordstest::FileSizeLimit>(static_cast<rlim_t>(size));
+                     },
+                     "File too large", true},
+        FailingWrite{"no_room_for_the_copy",
+                     [](const std::string&, std::size_t size) {
+                         return std::make_shared<recordstest::FileSizeLimit>(static_cast<rlim_t>(size - 1));
+                     },
+                     "a copy of the damaged list could not be kept (File too large)", false},
+        FailingWrite{"read_only_list",
+                     [](const std::string& users, std::size_t) {
+                         return std::make_shared<recordstest::ReadOnlyFile>(users);
+                     },
+                     "Permission denied", true}),
+    testsupport::ByNameField{});
+
+// A list lost while the players' files are there: missing, or naming no player. It is
+// made again from the files and the player told once; a save that fails leaves it to be
+// made again at the next start.
+struct LostList {
+    std::string name;
+    std::function<void(const std::string& users)> lose;
+    lx::ListTrouble trouble;
+};
+
+void PrintTo(const LostList& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LostListTest : public UserListTest, public ::testing::WithParamInterface<LostList> {};
+
+TEST_P(LostListTest, IsMadeAgainFromTheProfileFiles)
+{
+    make_players();
+    GetParam().lose(users());
+    const std::string lost = exists(users()) ? read_file(users()) : "";
+    {
+        lx::UserList list(folder);
+        EXPECT_EQ(list.trouble(), GetParam().trouble);
+        EXPECT_FALSE(list.damaged());
+        EXPECT_EQ(list.names(), (lx::UserList::Names{"Ada", "Bob", "Cy", "Dee"}));
+        EXPECT_TRUE(list.take_damage_notice());
+        EXPECT_FALSE(list.take_damage_notice()) << "told twice";
+        {
+            recordstest::FileSizeLimit full(0);
+            EXPECT_FALSE(list.save());
+        }
+        EXPECT_EQ(list.save_failure(), "File too large");
+        EXPECT_EQ(exists(users()) ? read_file(users()) : "", lost) << "the list was written over";
+    }
+    lx::UserList next(folder);
+    EXPECT_EQ(next.trouble(), GetParam().trouble) << "made again at the next start";
+    EXPECT_TRUE(next.save()) << next.save_failure();
+    EXPECT_FALSE(exists(users() + ".bad")) << "nothing damaged to keep";
+    lx::UserList after(folder);
+    EXPECT_EQ(after.trouble(), lx::ListTrouble::none);
+    EXPECT_FALSE(after.take_damage_notice());
+    EXPECT_EQ(players_that_load(after), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LostListTest,
+                         ::testing::Values(LostList{"missing", [](const std::string& users) { std::filesystem::remove(users); },
+                                                    lx::ListTrouble::missing},
+                                           LostList{"names_nobody",
+                                                    [](const std::string& users) {
+                                                        write_file(users, users_file(4, "Cy", {}));
+                                                    },
+                                                    lx::ListTrouble::names_nobody}),
+                         testsupport::ByNameField{});
+
+// Deleting a player deletes the file, and the list names the player no more: the player
+// does not come back when a list that names nobody is made again from the files. A file
+// the game may not delete keeps its player, who is not deleted then.
+TEST_F(UserListTest, DeletedPlayersDoNotComeBack)
+{
+    make_players();
+    lx::UserList list(folder);
+    for (const char* name : {"Bob", "Cy", "Dee"})
+        EXPECT_TRUE(list.remove(name)) << name;
+    {
+        // The game replaces or deletes no read-only file, whoever runs it.
+        recordstest::ReadOnlyFile kept(folder + "/0.dat");
+        EXPECT_FALSE(list.remove("Ada"));
+    }
+    EXPECT_EQ(list.names(), (lx::UserList::Names{"Ada"}));
+    EXPECT_NE(log.text().find("0.dat of \"Ada\" cannot be deleted (Permission denied)"), std::string::npos)
+        << log.text();
+    {
+        lx::UserList next(folder);
+        EXPECT_EQ(next.trouble(), lx::ListTrouble::none);
+        EXPECT_EQ(next.names(), (lx::UserList::Names{"Ada"}));
+    }
+
+    EXPECT_TRUE(list.remove("Ada"));
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_FALSE(lx::UserList::is_profile_file_name(entry.path().filename().string())) << entry.path();
+    lx::UserList next(folder);
+    EXPECT_EQ(next.trouble(), lx::ListTrouble::none);
+    EXPECT_TRUE(next.names().empty());
+    EXPECT_FALSE(next.take_damage_notice());
+}
 
 // A stored file that is not a plain file name of the folder.
 struct RefusedCase {

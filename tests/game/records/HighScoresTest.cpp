@@ -231,7 +231,9 @@ TEST_F(HighScoresFileTest, OlderRecordsWithoutTheFlagKeepThePreviousOne)
     EXPECT_EQ(log.text(), "");
 }
 
-TEST_F(HighScoresFileTest, AFileCutAnywhereKeepsTheEntriesBeforeTheCut)
+// The table starts again from the defaults, and a score read before the cut stays
+// among them; the damaged file is kept beside before anything is written.
+TEST_F(HighScoresFileTest, AFileCutAnywhereStartsFromTheDefaultsWithTheEntriesBeforeTheCut)
 {
     std::vector<HighScoreEntry> full;
     {
@@ -240,18 +242,16 @@ TEST_F(HighScoresFileTest, AFileCutAnywhereKeepsTheEntriesBeforeTheCut)
         full = table->entries();
     }
     const std::string bytes = read_file(path);
+    // Ann's record: version, name, points and flag.
+    const std::size_t ann_read_from = bytes.find("Ann") + 3 + 4 + 1;
     for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
         gametest::GameLogSink sink;
         write_file(path, bytes.substr(0, cut));
         {
             auto table = load();
-            const auto& read = table->entries();
-            ASSERT_LT(read.size(), full.size());
-            EXPECT_TRUE(std::equal(read.begin(), read.end(), full.begin()));
+            EXPECT_EQ(table->entries(), cut >= ann_read_from ? full : default_entries);
             EXPECT_NE(sink.text().find("high scores file is damaged"), std::string::npos);
-            // No defaults over a damaged file, which is kept beside before anything is
-            // written.
             EXPECT_EQ(read_file(path + ".bad"), bytes.substr(0, cut));
         }
         std::remove((path + ".bad").c_str());
@@ -289,7 +289,7 @@ TEST_F(HighScoresFileTest, ADamagedFileThatCannotBeKeptIsNeverWrittenOver)
     {
         auto table = load();
         table->insert({"Ann", 150, false});
-        EXPECT_EQ(table->entries().size(), 1u);
+        EXPECT_EQ(table->entries().size(), default_entries.size() + 1) << "the defaults and the new score";
     }
     EXPECT_EQ(read_file(path), "damaged");
     EXPECT_NE(log.text().find("cannot be set aside"), std::string::npos) << log.text();
@@ -304,7 +304,9 @@ TEST_F(HighScoresFileTest, ADamagedFileGetsAValidTableAtTheNextSave)
     write_file(path, bytes.substr(0, bytes.size() - 3));
     load()->insert({"Ann", 150, false});
     EXPECT_EQ(read_file(path + ".bad"), bytes.substr(0, bytes.size() - 3));
-    const std::vector<HighScoreEntry> expected{{"High", 300, false}, {"Mid", 200, false}, {"Ann", 150, false}};
+    // The last default, cut off, comes back from the defaults.
+    const std::vector<HighScoreEntry> expected{
+        {"High", 300, false}, {"Mid", 200, false}, {"Ann", 150, false}, {"Low", 100, false}};
     EXPECT_EQ(load()->entries(), expected);
 }
 
@@ -312,7 +314,7 @@ TEST_F(HighScoresFileTest, ANegativeCountIsDamage)
 {
     quarn::create_directories_for(path.c_str());
     write_player_file(path, [](quarn::io::OStream& out) { out.write(std::int32_t{-7}); });
-    EXPECT_TRUE(load()->entries().empty());
+    EXPECT_EQ(load()->entries(), default_entries);
     EXPECT_NE(log.text().find("damaged"), std::string::npos);
 }
 

@@ -4,7 +4,9 @@
 #include "core/FileStream.h"
 #include "support/TestSupport.h"
 
+#include <csignal>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace recordstest {
@@ -26,6 +28,28 @@ struct ReadOnlyFile {
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
     std::string path;
+};
+
+// Lets this process write no file past `bytes` while it lives, as a full disk or a quota
+// does (whoever runs the test): a longer write fails with "File too large".
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old);
+        // The write fails instead of ending the process.
+        old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, old.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, old_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    rlimit old{};
+    void (*old_handler)(int) = nullptr;
 };
 
 } // namespace recordstest

@@ -1,8 +1,10 @@
 // A score file that is there but cannot be opened or read is no damaged file: both tables
-// leave it where and as it is, and write nothing over it in that run. Made so that it
-// fails even for root: a read that the system refuses with an I/O error, a socket that
-// cannot be opened as a file, and a folder in the file's place. A save that does not
-// happen, or fails, is for the player to know: the first of the run waits to be told.
+// leave it where and as it is, and write nothing over it in that run, and the player is
+// told that it cannot be read. Made so that it fails even for root: a read that the
+// system refuses with an I/O error, a socket that cannot be opened as a file, and a
+// folder in the file's place. A save that fails is for the player to know: the first of
+// the run waits to be told. A file that was read and is damaged is kept beside, the
+// player is told, and the table starts again from its defaults.
 #include "game/records/HighScores.h"
 #include "game/records/LevelRecords.h"
 
@@ -29,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using quarn::lexorb::HighScores;
 using quarn::lexorb::LevelRecords;
+using quarn::lexorb::SaveFailure;
 
 struct UnreadableKind {
     const char* name;
@@ -120,6 +123,8 @@ TEST_P(UnreadableScoreFile, IsLeftAsItIsAndNotWrittenOverInThatRun)
     ASSERT_TRUE(told.has_value()) << "the player is not told that the scores are not kept";
     EXPECT_EQ(told->what, table.told);
     EXPECT_EQ(told->reason, kind.reason);
+    EXPECT_EQ(told->kind, SaveFailure::Kind::not_read) << "told as a failed save";
+    EXPECT_FALSE(quarn::lexorb::take_save_failure().has_value()) << "told twice";
 
     EXPECT_EQ(fs::symlink_status(path).type(), made) << "the file was replaced";
     std::size_t files = 0;
@@ -158,6 +163,7 @@ TEST_P(FailedScoreSave, IsToldOncePerRunWithTheSystemsReason)
     ASSERT_TRUE(told.has_value()) << log.text();
     EXPECT_EQ(told->what, table.told);
     EXPECT_EQ(told->reason, "Permission denied");
+    EXPECT_EQ(told->kind, SaveFailure::Kind::not_saved);
     EXPECT_EQ(testsupport::read_file(path), before);
 
     table.load_and_add(path, defaults);
@@ -166,5 +172,71 @@ TEST_P(FailedScoreSave, IsToldOncePerRunWithTheSystemsReason)
 
 INSTANTIATE_TEST_SUITE_P(Records, FailedScoreSave, ::testing::ValuesIn(table_kinds),
                          [](const ::testing::TestParamInfo<TableKind>& info) { return std::string(info.param.name); });
+
+// A table's file cut short inside its first record, and one whose count is negative: both
+// fail the checks after they were read.
+struct DamageKind {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+};
+
+void PrintTo(const DamageKind& kind, std::ostream* out)
+{
+    *out << kind.name;
+}
+
+const DamageKind damage_kinds[] = {
+    {"CutInItsFirstRecord",
+     [](const std::string& path) {
+         recordstest::write_player_file(path, [](quarn::io::OStream& out) {
+             out.write(std::int32_t{3});
+             out.write(std::int32_t{1});
+         });
+     }},
+    {"NegativeCount",
+     [](const std::string& path) {
+         recordstest::write_player_file(path, [](quarn::io::OStream& out) { out.write(std::int32_t{-4}); });
+     }},
+};
+
+class DamagedScoreFile : public ::testing::TestWithParam<std::tuple<TableKind, DamageKind>> {};
+
+TEST_P(DamagedScoreFile, IsKeptBesideToldAndTheTableStartsFromItsDefaults)
+{
+    const auto& [table, damage] = GetParam();
+    testsupport::TempDir dir;
+    const std::string folder = dir.file("profiles");
+    fs::create_directories(folder);
+    const std::string path = folder + "/" + table.file_name;
+    const std::string defaults = dir.file("default_scores.xml");
+    testsupport::write_file(defaults, "<root><scores><score name=\"Low\" points=\"100\"/></scores></root>");
+    damage.make(path);
+    const std::string damaged = testsupport::read_file(path);
+
+    gametest::GameLogSink log;
+    quarn::lexorb::reset_save_failure_notice();
+    // The level records have no defaults: they start empty.
+    const bool high_scores = table.name == std::string("HighScores");
+    EXPECT_EQ(table.load_and_add(path, defaults), high_scores ? 1u : 0u) << "the rows the table starts with";
+    EXPECT_EQ(testsupport::read_file(path + ".bad"), damaged) << "kept byte for byte";
+    const auto told = quarn::lexorb::take_save_failure();
+    ASSERT_TRUE(told.has_value()) << "the player is not told: " << log.text();
+    EXPECT_EQ(told->kind, SaveFailure::Kind::damaged);
+    EXPECT_EQ(told->what, table.told);
+    EXPECT_EQ(told->kept_as, std::string(table.file_name) + ".bad");
+    EXPECT_EQ(told->from_defaults, high_scores);
+    EXPECT_FALSE(quarn::lexorb::take_save_failure().has_value()) << "told twice";
+
+    // The next start reads a sound table: the default and the score added, or the two
+    // records of the last run.
+    EXPECT_EQ(table.load_and_add(path, dir.file("no_defaults.xml")), 2u);
+    EXPECT_FALSE(quarn::lexorb::take_save_failure().has_value()) << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, DamagedScoreFile, ::testing::Combine(::testing::ValuesIn(table_kinds), ::testing::ValuesIn(damage_kinds)),
+    [](const ::testing::TestParamInfo<DamagedScoreFile::ParamType>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 } // namespace

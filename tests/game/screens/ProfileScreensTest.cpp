@@ -9,6 +9,7 @@
 #include "game/app/App.h"
 #include "game/app/AppSeams.h"
 #include "game/profiles/ProfileFiles.h"
+#include "game/records/RecordFiles.h"
 #include "game/profiles/User.h"
 #include "game/profiles/UserList.h"
 #include "support/GameHarness.h"
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -426,6 +428,33 @@ TEST_F(ProfileScreensTest, TheDeleteQuestionAnswersWithTheKeys)
     EXPECT_LE(std::abs(left - right), 1);
 }
 
+// The game deletes no read-only file: the player asked to be deleted stays, and is told
+// so, and does not come back later as a player deleted on purpose would.
+TEST_F(ProfileScreensTest, AProfileWhoseFileCannotBeDeletedIsToldAndStays)
+{
+    saved_profile("Ada");
+    saved_profile("Bob");
+    const std::string bob_file = file_of("Bob");
+    const std::string bob_bytes = read_file(bob_file);
+    recordstest::ReadOnlyFile kept(bob_file);
+    open(false);
+    click_line(1);
+    click(select().delete_button());
+    auto* question = shown_child<lx::ConfirmDeleteProfileScreen>();
+    ASSERT_NE(question, nullptr);
+    click(question->yes_button());
+    harness->step(2);
+    auto* notice = shown_child<lx::ProfileUnreadableScreen>();
+    ASSERT_NE(notice, nullptr) << "the player is not told";
+    EXPECT_NE(notice->notice().text().find("Bob could not be deleted"), std::string::npos) << notice->notice().text();
+    save("profiles_not_deleted.png");
+    click(notice->ok_button());
+    ASSERT_EQ(top(), select_screen.get());
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Ada", "Bob"}));
+    EXPECT_EQ(read_file(bob_file), bob_bytes);
+    EXPECT_EQ(lx::UserList(folder).names(), (lx::UserList::Names{"Ada", "Bob"}));
+}
+
 TEST_F(ProfileScreensTest, AProfileWithoutItsFileLeavesTheList)
 {
     saved_profile("Ada");
@@ -469,6 +498,7 @@ TEST_F(ProfileScreensTest, ADamagedListIsToldKeptAndMadeAgainFromTheProfileFiles
     ASSERT_NE(notice, nullptr) << "the damaged list is told before anyone is chosen";
     const std::string text = notice->notice().text();
     EXPECT_NE(text.find("users.id.bad"), std::string::npos) << text;
+    EXPECT_NE(text.find("and saved"), std::string::npos) << text;
     save("profiles_list_damaged.png");
     EXPECT_EQ(read_file(users + ".bad"), damaged) << "kept byte for byte";
     const lx::UserList on_disk(folder);
@@ -492,6 +522,124 @@ TEST_F(ProfileScreensTest, ADamagedListIsToldKeptAndMadeAgainFromTheProfileFiles
     open(false);
     EXPECT_EQ(top(), select_screen.get());
     EXPECT_EQ(read_file(users + ".bad"), damaged);
+}
+
+// The same damage while the disk takes no file as long as the list made again (a full
+// disk, a quota): the player is told that the list was made again but not saved, and
+// why; the damaged list stays in place, so no player is lost at the next start.
+TEST_F(ProfileScreensTest, ADamagedListThatCannotBeSavedIsToldSoAndNoPlayerIsLost)
+{
+    for (const char* name : {"Ada", "Bob", "Cy", "Dee"})
+        saved_profile(name);
+    list().set_current("Bob");
+    const std::string users = folder + "/users.id";
+    const std::string whole = read_file(users);
+    const std::string damaged = whole.substr(0, whole.find("Bob") + 2);
+    write_file(users, damaged);
+    list().load();
+
+    lx::ProfileUnreadableScreen* notice = nullptr;
+    {
+        // Room for the copy of the damaged list, not for the longer list made again.
+        recordstest::FileSizeLimit full(damaged.size());
+        open(true);
+        harness->step(2);
+        notice = shown_child<lx::ProfileUnreadableScreen>();
+    }
+    ASSERT_NE(notice, nullptr) << "the damaged list is told before anyone is chosen";
+    const std::string text = notice->notice().text();
+    EXPECT_NE(text.find("could not be saved: File too large."), std::string::npos) << text;
+    EXPECT_NE(text.find("The damaged list stays in place"), std::string::npos) << text;
+    EXPECT_EQ(text.find("and saved"), std::string::npos) << text;
+    save("profiles_list_not_saved.png");
+    EXPECT_EQ(read_file(users), damaged) << "the damaged list was not kept in place";
+    EXPECT_EQ(read_file(users + ".bad"), damaged);
+
+    click(notice->ok_button());
+    ASSERT_EQ(top(), select_screen.get());
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Ada", "Bob", "Cy", "Dee"}));
+    // The next start, before anything else is saved, finds every player again.
+    const lx::UserList next_start(folder);
+    EXPECT_EQ(next_start.names(), (lx::UserList::Names{"Ada", "Bob", "Cy", "Dee"}));
+    // With room again, choosing a player writes the list made again.
+    click_line(3);
+    click(select().ok_button());
+    ASSERT_NE(manager().current_user(), nullptr);
+    EXPECT_EQ(manager().current_user()->name, "Dee");
+    const lx::UserList on_disk(folder);
+    EXPECT_FALSE(on_disk.damaged());
+    EXPECT_EQ(on_disk.names(), (lx::UserList::Names{"Ada", "Bob", "Cy", "Dee"}));
+    EXPECT_EQ(on_disk.current_name(), "Dee");
+}
+
+// Each notice about the players' files in the words the player reads: what happened, and
+// for a list made again whether it was saved.
+TEST_F(ProfileScreensTest, EachNoticeSaysWhatHappened)
+{
+    using Kind = lx::SaveFailure::Kind;
+    using Trouble = lx::ProfileTrouble;
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<lx::Screen>()> make;
+        std::vector<std::string> says;
+        std::vector<std::string> never;
+    };
+    const auto profile = [](Trouble trouble, const char* name, const char* file, const char* not_saved) {
+        return [=] { return lx::create_profile_unreadable_screen(trouble, name, file, not_saved); };
+    };
+    const auto file = [](Kind kind, const char* what, const char* reason, const char* kept, bool defaults) {
+        return [=] { return lx::create_save_failed_screen({what, reason, kind, kept, defaults}); };
+    };
+    const std::vector<Case> cases{
+        {"DamagedListSaved", profile(Trouble::damaged_list, "", "users.id.bad", ""),
+         {"was damaged", "kept as users.id.bad", "made again", "and saved"}, {"could not be saved"}},
+        // The longest reason the list gives.
+        {"DamagedListNotSaved",
+         profile(Trouble::damaged_list, "", "users.id",
+                 "a copy of the damaged list could not be kept (No space left on device)"),
+         {"was damaged", "could not be saved: a copy of the damaged list could not be kept (No space left on device).",
+          "The damaged list stays in place"},
+         {"and saved", "kept as"}},
+        {"MissingListSaved", profile(Trouble::missing_list, "", "users.id", ""),
+         {"was missing", "made again", "and saved"}, {"could not be saved", "damaged"}},
+        {"MissingListNotSaved", profile(Trouble::missing_list, "", "users.id", "No space left on device"),
+         {"was missing", "could not be saved: No space left on device.", "made again at the next start"},
+         {"and saved"}},
+        {"EmptyListSaved", profile(Trouble::empty_list, "", "users.id", ""),
+         {"named no player", "made again", "and saved"}, {"could not be saved"}},
+        {"EmptyListNotSaved", profile(Trouble::empty_list, "", "users.id", "Permission denied"),
+         {"named no player", "could not be saved: Permission denied."}, {"and saved"}},
+        {"NotDeleted", profile(Trouble::not_deleted, "Ada", "", ""),
+         {"Ada could not be deleted", "Ada stays in the list"}, {}},
+        {"SaveFailed", file(Kind::not_saved, "your profile", "No space left on device", "", false),
+         {"could not save your profile: No space left on device.", "Free some space"}, {}},
+        {"ScoreFileUnread", file(Kind::not_read, "the high scores", "Is a directory", "", false),
+         {"could not read the high scores: Is a directory.", "left as it is",
+          "the high scores are not saved while it cannot be read"},
+         {"Free some space", "writable", "progress is not being kept"}},
+        {"HighScoresDamaged", file(Kind::damaged, "the high scores", "", "highscores.dat.bad", true),
+         {"could not read the high scores: their file is damaged.", "kept as highscores.dat.bad",
+          "start again from the game's own table"},
+         {"Free some space"}},
+        {"LevelRecordsDamaged", file(Kind::damaged, "the level records", "", "level_records.dat.bad", false),
+         {"could not read the level records: their file is damaged.", "kept as level_records.dat.bad",
+          "go on from what could still be read"},
+         {"Free some space", "game's own"}},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<lx::Screen> screen = c.make();
+        auto* notice = dynamic_cast<lx::ProfileUnreadableScreen*>(screen.get());
+        ASSERT_NE(notice, nullptr) << c.name;
+        const std::string text = notice->notice().text();
+        EXPECT_EQ(text.find("root/"), std::string::npos) << c.name << ": no such text: " << text;
+        for (const std::string& words : c.says)
+            EXPECT_NE(text.find(words), std::string::npos) << c.name << ": " << text;
+        for (const std::string& words : c.never)
+            EXPECT_EQ(text.find(words), std::string::npos) << c.name << ": " << text;
+        // Every line stands above the button.
+        EXPECT_LE(notice->notice().position().mY + notice->notice().size().mY, notice->ok_button().position().mY)
+            << c.name;
+    }
 }
 
 // A profile file the list cannot read, made by the test's way.

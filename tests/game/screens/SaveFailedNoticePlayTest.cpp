@@ -1,13 +1,20 @@
 // A save that fails while the program runs, played through the real program off screen on
 // the packed game folder: the player's profile file is made read-only (which the game
 // never replaces, whoever runs it), and the player's own actions save it. The player is
-// told once, with the system's reason, and plays on. Writes first_look/save_failed.png.
+// told once, with the system's reason, and plays on. Before it, a damaged high-score file
+// is found as the player opens the high scores: told, kept beside, and the table starts
+// from the game's defaults; then a high-score file that cannot be read at all is told as
+// such. The failed save is told after those notices are closed. Writes
+// first_look/scores_damaged.png, scores_unread.png and save_failed.png.
 // The profiles folder is fixed for the process at its first use: one run per suite.
 #include "game/app/App.h"
+#include "game/app/Paths.h"
 #include "game/app/SaveFailureNotice.h"
 #include "game/controls/ListBoxControl.h"
 #include "game/profiles/User.h"
 #include "game/profiles/UserList.h"
+#include "game/records/HighScores.h"
+#include "game/screens/HighScoresScreen.h"
 #include "game/screens/ProfileScreens.h"
 #include "support/GameHarness.h"
 #include "support/ScreenStackPlay.h"
@@ -80,6 +87,52 @@ protected:
 
 TEST_F(SaveFailedNotice, TellsThePlayerOnceWithTheReasonAndPlayGoesOn)
 {
+    // The high scores as a later start finds them: damaged, cut inside a record.
+    lx::HighScores::instance();
+    lx::HighScores::reset_instance();
+    const std::string scores = lx::high_scores_file_path();
+    const std::string whole = testsupport::read_file(scores);
+    ASSERT_GT(whole.size(), 40u);
+    const std::string damaged = whole.substr(0, 40);
+    testsupport::write_file(scores, damaged);
+    ASSERT_NO_FATAL_FAILURE(click("root/main_menu/highscores"));
+    ASSERT_TRUE(step_until([&] { return notice() != nullptr; })) << "the damaged scores are not told; the top is "
+                                                                 << top_root();
+    const std::string told = notice()->notice().text();
+    EXPECT_NE(told.find("could not read the high scores: their file is damaged."), std::string::npos) << told;
+    EXPECT_NE(told.find("kept as highscores.dat.bad"), std::string::npos) << told;
+    harness->step(3);
+    std::string error;
+    EXPECT_TRUE(harness->save_frame_png(first_look + "/scores_damaged.png", &error)) << error;
+    EXPECT_EQ(testsupport::read_file(scores + ".bad"), damaged);
+    harness->press_key(vk_return);
+    ASSERT_TRUE(comes_up("root/highscores"));
+    auto* shown = top_as<lx::HighScoresScreen>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->table().entries().size(), 10u) << "the table starts again from the game's defaults";
+    EXPECT_EQ(lx::HighScores(scores, "").entries(), shown->table().entries()) << "and is saved at once";
+    harness->press_key(vk_return);
+    ASSERT_TRUE(comes_up("root/main_menu"));
+
+    // A later start that cannot read the file at all (a folder in its place): told so, not
+    // as a failed save; the file is left as it is.
+    lx::HighScores::reset_instance();
+    fs::remove(scores);
+    fs::create_directories(scores + "/inside");
+    ASSERT_NO_FATAL_FAILURE(click("root/main_menu/highscores"));
+    ASSERT_TRUE(step_until([&] { return notice() != nullptr; })) << "the unreadable scores are not told; the top is "
+                                                                 << top_root();
+    const std::string unread = notice()->notice().text();
+    EXPECT_NE(unread.find("could not read the high scores: Is a directory."), std::string::npos) << unread;
+    EXPECT_EQ(unread.find("Free some space"), std::string::npos) << unread;
+    harness->step(3);
+    EXPECT_TRUE(harness->save_frame_png(first_look + "/scores_unread.png", &error)) << error;
+    harness->press_key(vk_return);
+    ASSERT_TRUE(comes_up("root/highscores"));
+    harness->press_key(vk_return);
+    ASSERT_TRUE(comes_up("root/main_menu"));
+    EXPECT_TRUE(fs::is_directory(scores + "/inside"));
+
     ASSERT_NO_FATAL_FAILURE(lock_profile_file());
     const std::string before = testsupport::read_file(profile_file);
 
@@ -90,7 +143,6 @@ TEST_F(SaveFailedNotice, TellsThePlayerOnceWithTheReasonAndPlayGoesOn)
     EXPECT_NE(text.find("could not save your profile: Permission denied."), std::string::npos) << text;
     EXPECT_EQ(notice(), harness->app().save_failed_screen());
     harness->step(3);
-    std::string error;
     EXPECT_TRUE(harness->save_frame_png(first_look + "/save_failed.png", &error)) << error;
     EXPECT_EQ(testsupport::read_file(profile_file), before) << "the old file stays";
 
