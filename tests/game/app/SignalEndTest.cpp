@@ -214,6 +214,9 @@ TEST(KilledWithABoxOpen, TheBoxHoldsNoLockAndTheNextStartRuns)
     })) << "no box came up";
     ASSERT_FALSE(game.ended()) << game.output();
     ASSERT_TRUE(realdisplay::wait_until(30, [&] { return box_shown(server, "Video Stats"); })) << "no box on the screen";
+    // Short-lived children may have come and gone before it: the box is among those there now.
+    boxes = realdisplay::children_of(game.pid());
+    ASSERT_FALSE(boxes.empty()) << "the box's process is gone";
     EXPECT_EQ(open_files(game.pid(), {profiles_lock, runtime_lock}).size(), 2u) << "the game still holds both locks";
     for (const pid_t box : boxes)
         EXPECT_EQ(open_files(box, lock_files), std::vector<std::string>{}) << "the box's process holds them";
