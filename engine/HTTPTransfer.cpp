@@ -114,7 +114,7 @@ void HTTPTransfer::SetTarget(const std::string& target)
     const auto slash = url.find('/', start);
     if (slash == std::string::npos) {
         host = url.substr(start);
-        path = "/";
+        path.assign(1, '/');
     } else {
         host = url.substr(start, slash - start);
         path = url.substr(slash);

@@ -40,7 +40,9 @@ void LivesControl::draw(Zesty::Graphics* graphics)
     }
     graphics->DrawImage(icon_, 0, 0);
     const int y = font_->GetAscent() + (size().mY - font_->GetHeight()) / 2;
-    font_->DrawString(graphics, width, y, "x" + std::to_string(count), colour_, Zesty::Rect());
+    std::string text = "x";
+    text += std::to_string(count);
+    font_->DrawString(graphics, width, y, text, colour_, Zesty::Rect());
 }
 
 ChameleonClickPhraseControl::ChameleonClickPhraseControl(tinbox::Control* parent, const std::string& skin_path,

@@ -140,7 +140,11 @@ void RPGLevelControl::draw(Zesty::Graphics* graphics)
         // the other or onto the column's rim. An icon larger than its room shrinks to fit it,
         // keeping its proportions.
         const int count = level_->task_total(i);
-        const std::string count_text = count > 1 ? "x" + std::to_string(count) : std::string();
+        std::string count_text;
+        if (count > 1) {
+            count_text = "x";
+            count_text += std::to_string(count);
+        }
         const int dial_height = complete_->GetHeight();
         const int icon_x = x + frame->GetWidth() + row_margin;
         const int right = size().mX - right_margin;
