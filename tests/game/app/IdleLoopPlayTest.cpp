@@ -31,17 +31,11 @@ protected:
             GTEST_SKIP() << "this build assembles no packed game folder";
         sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
         sandbox->set_switch("show_load_progress", "false");
-        harness = std::make_unique<gametest::GameHarness>(*sandbox, lx::installed_game_seams());
-        ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
-        platform::InputEvent focus;
-        focus.kind = platform::InputEvent::Kind::FocusGained;
-        harness->inject(focus);
+        ASSERT_NO_FATAL_FAILURE(start_program(*sandbox));
     }
     void TearDown() override
     {
-        if (harness)
-            harness->finish();
-        harness.reset();
+        end_program();
         sandbox.reset();
     }
 

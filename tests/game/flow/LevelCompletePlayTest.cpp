@@ -20,8 +20,6 @@
 #include "game/flow/LevelFailedScreen.h"
 #include "game/play/TutorialScript.h"
 #include "game/profiles/User.h"
-#include "game/records/HighScores.h"
-#include "game/records/LevelRecords.h"
 #include "game/screens/GameScreen.h"
 #include "game/screens/SkillUpScreen.h"
 #include "support/BoardWords.h"
@@ -58,11 +56,8 @@ protected:
     }
     void TearDown() override
     {
-        if (harness)
-            harness->finish();
-        harness.reset();
-        lx::HighScores::reset_instance();
-        lx::LevelRecords::reset_instance();
+        end_program();
+        gametest::reset_score_tables();
         sandbox.reset();
     }
 

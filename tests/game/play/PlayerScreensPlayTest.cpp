@@ -18,8 +18,6 @@
 #include "game/play/SimpleGame.h"
 #include "game/profiles/User.h"
 #include "game/profiles/UserList.h"
-#include "game/records/HighScores.h"
-#include "game/records/LevelRecords.h"
 #include "game/screens/GlobalMapScreen.h"
 #include "game/screens/OptionsScreens.h"
 #include "game/screens/ProfileScreens.h"
@@ -212,12 +210,9 @@ protected:
     }
     void TearDown() override
     {
-        if (harness)
-            harness->finish();
-        harness.reset();
+        end_program();
         hub = nullptr;
-        lx::HighScores::reset_instance();
-        lx::LevelRecords::reset_instance();
+        gametest::reset_score_tables();
         sandbox.reset();
     }
 

@@ -61,9 +61,7 @@ protected:
     }
     void TearDown() override
     {
-        if (harness)
-            harness->finish();
-        harness.reset();
+        end_program();
         sandbox.reset();
     }
 

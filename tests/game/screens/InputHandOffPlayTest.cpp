@@ -80,9 +80,7 @@ protected:
     }
     void TearDown() override
     {
-        if (harness)
-            harness->finish();
-        harness.reset();
+        end_program();
         sandbox.reset();
     }
 
