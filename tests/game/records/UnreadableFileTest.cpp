@@ -21,10 +21,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <tuple>
-#include <unistd.h>
 
 namespace {
 
@@ -44,24 +41,11 @@ void PrintTo(const UnreadableKind& kind, std::ostream* out)
     *out << kind.name;
 }
 
-void bind_socket(const std::string& path)
-{
-    const int socket_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(socket_fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    path.copy(address.sun_path, path.size());
-    // The socket file stays after the socket closes.
-    ASSERT_EQ(::bind(socket_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ::close(socket_fd);
-}
-
 const UnreadableKind unreadable_kinds[] = {
     // Reading the memory of a process at address 0 fails with EIO.
     {"ReadFailsWithAnIOError", [](const std::string& path) { fs::create_symlink("/proc/self/mem", path); },
      "Input/output error"},
-    {"OpenFailsOnASocket", bind_socket, "No such device or address"},
+    {"OpenFailsOnASocket", testsupport::bind_socket, "No such device or address"},
     {"AFolderInItsPlace", [](const std::string& path) { fs::create_directories(path + "/inside"); },
      "Is a directory"},
 };
