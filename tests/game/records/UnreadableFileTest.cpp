@@ -86,17 +86,29 @@ const TableKind table_kinds[] = {
      "The level records file ", "the level records"},
 };
 
-class UnreadableScoreFile : public ::testing::TestWithParam<std::tuple<TableKind, UnreadableKind>> {};
+// A fresh profiles folder, and beside it a defaults file of one score.
+class ScoreFolder {
+protected:
+    ScoreFolder()
+    {
+        fs::create_directories(folder);
+        testsupport::write_file(defaults, "<root><scores><score name=\"Low\" points=\"100\"/></scores></root>");
+    }
+    // The table's file in the folder.
+    std::string path_of(const TableKind& table) const { return folder + "/" + table.file_name; }
+
+    testsupport::TempDir dir;
+    const std::string folder = dir.file("profiles");
+    const std::string defaults = dir.file("default_scores.xml");
+};
+
+class UnreadableScoreFile : public ScoreFolder,
+                            public ::testing::TestWithParam<std::tuple<TableKind, UnreadableKind>> {};
 
 TEST_P(UnreadableScoreFile, IsLeftAsItIsAndNotWrittenOverInThatRun)
 {
     const auto& [table, kind] = GetParam();
-    testsupport::TempDir dir;
-    const std::string folder = dir.file("profiles");
-    fs::create_directories(folder);
-    const std::string path = folder + "/" + table.file_name;
-    const std::string defaults = dir.file("default_scores.xml");
-    testsupport::write_file(defaults, "<root><scores><score name=\"Low\" points=\"100\"/></scores></root>");
+    const std::string path = path_of(table);
     ASSERT_NO_FATAL_FAILURE(kind.make(path));
     const fs::file_type made = fs::symlink_status(path).type();
 
@@ -126,15 +138,12 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
 
-class FailedScoreSave : public ::testing::TestWithParam<TableKind> {};
+class FailedScoreSave : public ScoreFolder, public ::testing::TestWithParam<TableKind> {};
 
 TEST_P(FailedScoreSave, IsToldOncePerRunWithTheSystemsReason)
 {
     const TableKind& table = GetParam();
-    testsupport::TempDir dir;
-    const std::string path = dir.file("profiles/") + table.file_name;
-    const std::string defaults = dir.file("default_scores.xml");
-    testsupport::write_file(defaults, "<root><scores><score name=\"Low\" points=\"100\"/></scores></root>");
+    const std::string path = path_of(table);
     table.load_and_add(path, defaults);
     const std::string before = testsupport::read_file(path);
 
@@ -183,17 +192,12 @@ const DamageKind damage_kinds[] = {
      }},
 };
 
-class DamagedScoreFile : public ::testing::TestWithParam<std::tuple<TableKind, DamageKind>> {};
+class DamagedScoreFile : public ScoreFolder, public ::testing::TestWithParam<std::tuple<TableKind, DamageKind>> {};
 
 TEST_P(DamagedScoreFile, IsKeptBesideToldAndTheTableStartsFromItsDefaults)
 {
     const auto& [table, damage] = GetParam();
-    testsupport::TempDir dir;
-    const std::string folder = dir.file("profiles");
-    fs::create_directories(folder);
-    const std::string path = folder + "/" + table.file_name;
-    const std::string defaults = dir.file("default_scores.xml");
-    testsupport::write_file(defaults, "<root><scores><score name=\"Low\" points=\"100\"/></scores></root>");
+    const std::string path = path_of(table);
     damage.make(path);
     const std::string damaged = testsupport::read_file(path);
 
