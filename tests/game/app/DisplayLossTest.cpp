@@ -172,10 +172,8 @@ TEST(DisplayLoss, EndsInOrderAtTheFirstScreensAndTheMainMenuAndTheNextStartComes
         ASSERT_TRUE(server.error().empty()) << server.error();
         GameProcess game(server, sandbox, {});
         ASSERT_GT(game.pid(), 0);
-        const auto window_shown = [&] { return !server.visible_windows("^Lexorb$").empty() || game.ended(); };
-        ASSERT_TRUE(realdisplay::wait_until(120, window_shown)) << game.own_output();
-        ASSERT_FALSE(game.ended()) << game.own_output();
-        const std::string window = server.visible_windows("^Lexorb$").front();
+        std::string window;
+        ASSERT_TRUE(realdisplay::game_window_shown(server, game, window));
         const std::string shots = platform::program_folder() + "/../first_look/display_loss/" + stage.name;
         Picture screen;
         // What it showed instead, for the one who looks into a failure.
@@ -219,10 +217,9 @@ TEST(DisplayLoss, EndsInOrderAtTheFirstScreensAndTheMainMenuAndTheNextStartComes
     ASSERT_TRUE(server.error().empty()) << server.error();
     GameProcess game(server, sandbox, {});
     ASSERT_GT(game.pid(), 0);
-    ASSERT_TRUE(realdisplay::wait_until(120, [&] { return !server.visible_windows("^Lexorb$").empty() || game.ended(); }))
-        << game.own_output();
-    ASSERT_FALSE(game.ended()) << game.own_output();
-    const bool menu = comes_to(server, server.visible_windows("^Lexorb$").front(), game, Shows::MainMenu, 120);
+    std::string window;
+    ASSERT_TRUE(realdisplay::game_window_shown(server, game, window));
+    const bool menu = comes_to(server, window, game, Shows::MainMenu, 120);
     Picture screen;
     server.screenshot(screen, platform::program_folder() + "/../first_look/display_loss/next_start.png");
     EXPECT_TRUE(menu) << "the next start did not reach the main menu\n" << game.own_output();
@@ -243,13 +240,8 @@ TEST(DisplayLoss, ACrashReportWhoseXServerEndsEndsWithTheCrashedProgram)
     ASSERT_TRUE(server.error().empty()) << server.error();
     GameProcess game(server, sandbox, {"-crash"});
     ASSERT_GT(game.pid(), 0);
-    std::string report;
-    ASSERT_TRUE(realdisplay::wait_until(90, [&] {
-        const auto windows = server.visible_windows("^Fatal Error!$");
-        if (!windows.empty())
-            report = windows.front();
-        return !report.empty();
-    }, 100)) << "the report window was never mapped\n" << game.own_output();
+    const std::string report = server.wait_for_window("^Fatal Error!$", 90, nullptr, 100);
+    ASSERT_FALSE(report.empty()) << "the report window was never mapped\n" << game.own_output();
     const realdisplay::ToolRun owner = server.tool({XServer::kXdotool, "getwindowpid", report});
     const pid_t reporter = static_cast<pid_t>(std::atoi(owner.output.c_str()));
     ASSERT_GT(reporter, 0) << "the report window names no process";

@@ -83,13 +83,7 @@ TEST_P(SignalEnd, EndsPromptlyAndKeepsWhatANormalQuitKeeps)
     GameProcess game(server, sandbox, {}, {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
     ASSERT_GT(game.pid(), 0);
     std::string window;
-    ASSERT_TRUE(realdisplay::wait_until(120, [&] {
-        const auto windows = server.visible_windows("^Lexorb$");
-        if (!windows.empty())
-            window = windows.front();
-        return !window.empty() || game.ended();
-    })) << game.output();
-    ASSERT_FALSE(game.ended()) << game.output();
+    ASSERT_TRUE(realdisplay::game_window_shown(server, game, window));
     // Running: the run is marked as one in progress until it ends in order.
     ASSERT_TRUE(realdisplay::wait_until(60, [&] {
         return testsupport::read_file(registry).find(registry_number_record("InProgress", 1)) != std::string::npos;
@@ -200,9 +194,8 @@ TEST(KilledWithABoxOpen, TheBoxHoldsNoLockAndTheNextStartRuns)
 
     GameProcess game(server, sandbox, {});
     ASSERT_GT(game.pid(), 0);
-    ASSERT_TRUE(realdisplay::wait_until(120, [&] { return !server.visible_windows("^Lexorb$").empty() || game.ended(); }))
-        << game.output();
-    ASSERT_FALSE(game.ended()) << game.output();
+    std::string window;
+    ASSERT_TRUE(realdisplay::game_window_shown(server, game, window));
     ASSERT_EQ(open_files(game.pid(), {profiles_lock, runtime_lock}).size(), 2u) << "the game holds both locks";
     // The developer keys on, and the video statistics in a box.
     server.key("ctrl+alt+d");
