@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -150,6 +151,18 @@ protected:
         click_point({at.mX + control.size().mX / 2, at.mY + control.size().mY / 2});
     }
 
+    // The packed game folder copied into the fixture's sandbox, with the switches named here
+    // off in its application file; false, and no sandbox, when this build assembles none.
+    bool packed_sandbox(std::initializer_list<const char*> switched_off = {})
+    {
+        if (packed_game_folder().empty())
+            return false;
+        sandbox = std::make_unique<GameSandbox>(packed_game_folder());
+        for (const char* name : switched_off)
+            sandbox->set_switch(name, "false");
+        return true;
+    }
+
     // The program started in the sandbox as the program starts, with the seams; the
     // off-screen window starts without the focus, and the player comes to it.
     void start_program(const GameSandbox& sandbox,
@@ -192,6 +205,8 @@ protected:
         harness->step(menu_steps);
     }
 
+    // Declared first, so that it goes last: the program runs in it.
+    std::unique_ptr<GameSandbox> sandbox;
     std::unique_ptr<GameHarness> harness;
 };
 

@@ -36,11 +36,8 @@ class CloseQuestion : public gametest::ScreenStackPlay, public ::testing::WithPa
 protected:
     void SetUp() override
     {
-        if (gametest::packed_game_folder().empty())
+        if (!packed_sandbox({"show_load_progress", "show_tutorial"}))
             GTEST_SKIP() << "this build assembles no packed game folder";
-        sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
-        sandbox->set_switch("show_load_progress", "false");
-        sandbox->set_switch("show_tutorial", "false");
         ASSERT_NO_FATAL_FAILURE(start_program(*sandbox));
     }
     void TearDown() override
@@ -95,7 +92,6 @@ protected:
         }
     }
 
-    std::unique_ptr<gametest::GameSandbox> sandbox;
 };
 
 TEST_P(CloseQuestion, NoKeepsThePlayerWhereHeWasAndTheFirstYesEndsTheGame)

@@ -27,10 +27,8 @@ class IdleLoop : public gametest::ScreenStackPlay {
 protected:
     void SetUp() override
     {
-        if (gametest::packed_game_folder().empty())
+        if (!packed_sandbox({"show_load_progress"}))
             GTEST_SKIP() << "this build assembles no packed game folder";
-        sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
-        sandbox->set_switch("show_load_progress", "false");
         ASSERT_NO_FATAL_FAILURE(start_program(*sandbox));
     }
     void TearDown() override
@@ -97,7 +95,6 @@ protected:
         return screen && !screen->child_screen() ? screen : nullptr;
     }
 
-    std::unique_ptr<gametest::GameSandbox> sandbox;
 };
 
 TEST_F(IdleLoop, DrawsOnlyWhatChangesAtRest)

@@ -48,11 +48,10 @@ class LevelCompleteAfterTutorial : public gametest::ScreenStackPlay {
 protected:
     void SetUp() override
     {
-        if (gametest::packed_game_folder().empty())
+        if (!packed_sandbox())
             GTEST_SKIP() << "this build assembles no packed game folder";
         // Taken before the harness points the data home into its sandbox.
         first_look = testsupport::first_look_folder();
-        sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
     }
     void TearDown() override
     {
@@ -162,7 +161,6 @@ protected:
     }
 
     std::string first_look;
-    std::unique_ptr<gametest::GameSandbox> sandbox;
     std::vector<std::string> words;
 };
 

@@ -55,9 +55,8 @@ class TutorialLevelOne : public gametest::ScreenStackPlay {
 protected:
     void SetUp() override
     {
-        if (gametest::packed_game_folder().empty())
+        if (!packed_sandbox())
             GTEST_SKIP() << "this build assembles no packed game folder";
-        sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
     }
     void TearDown() override
     {
@@ -195,7 +194,6 @@ protected:
         level_won_when_tutorial_ended = game().level_progress()->is_target_shown();
     }
 
-    std::unique_ptr<gametest::GameSandbox> sandbox;
     bool level_won_when_tutorial_ended = false;
     int letters = 0;
     std::vector<std::string> words;
