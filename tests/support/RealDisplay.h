@@ -463,6 +463,18 @@ private:
     pid_t wm_ = -1;
 };
 
+// Why the built program cannot be run on a server of its own here (with a window manager
+// when asked): a tool not installed, or no game folder in this build; empty when it can.
+inline std::string cannot_run_program(bool window_manager)
+{
+    const std::string missing = XServer::missing_tool(window_manager);
+    if (!missing.empty())
+        return "not installed: " + missing;
+    if (gametest::packed_game_folder().empty())
+        return "this build assembles no game folder";
+    return {};
+}
+
 // The built program on the server, in the sandbox's game folder, with the sandbox's
 // homes and a run-time folder of its own (the single-instance lock of another copy then
 // does not stop it), and the dummy sound driver, and the variables given in extra (such as

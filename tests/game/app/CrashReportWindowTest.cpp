@@ -53,11 +53,8 @@ class CrashReportWindow : public ::testing::TestWithParam<CrashCase> {};
 TEST_P(CrashReportWindow, ComesUpOnTopDrawnAndClosingItEndsBothProcesses)
 {
     const CrashCase& param = GetParam();
-    const std::string missing = XServer::missing_tool(param.window_manager);
-    if (!missing.empty())
-        GTEST_SKIP() << "not installed: " << missing;
-    if (gametest::packed_game_folder().empty())
-        GTEST_SKIP() << "this build assembles no game folder";
+    if (const std::string why = realdisplay::cannot_run_program(param.window_manager); !why.empty())
+        GTEST_SKIP() << why;
 
     XServer server(param.window_manager);
     ASSERT_TRUE(server.error().empty()) << server.error();

@@ -155,11 +155,8 @@ bool profiles_free(const gametest::GameSandbox& sandbox)
 
 TEST(DisplayLoss, EndsInOrderAtTheFirstScreensAndTheMainMenuAndTheNextStartComesUp)
 {
-    const std::string missing = XServer::missing_tool(false);
-    if (!missing.empty())
-        GTEST_SKIP() << "not installed: " << missing;
-    if (gametest::packed_game_folder().empty())
-        GTEST_SKIP() << "this build assembles no game folder";
+    if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
+        GTEST_SKIP() << why;
 
     gametest::GameSandbox sandbox(gametest::packed_game_folder());
     // Straight to the first screens without the logos and the loading screen, which cost
@@ -229,11 +226,8 @@ TEST(DisplayLoss, EndsInOrderAtTheFirstScreensAndTheMainMenuAndTheNextStartComes
 // once, and so does the crashed program waiting for it.
 TEST(DisplayLoss, ACrashReportWhoseXServerEndsEndsWithTheCrashedProgram)
 {
-    const std::string missing = XServer::missing_tool(false);
-    if (!missing.empty())
-        GTEST_SKIP() << "not installed: " << missing;
-    if (gametest::packed_game_folder().empty())
-        GTEST_SKIP() << "this build assembles no game folder";
+    if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
+        GTEST_SKIP() << why;
 
     gametest::GameSandbox sandbox(gametest::packed_game_folder());
     XServer server(false);

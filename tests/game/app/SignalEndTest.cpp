@@ -59,11 +59,8 @@ class SignalEnd : public ::testing::TestWithParam<SignalCase> {};
 TEST_P(SignalEnd, EndsPromptlyAndKeepsWhatANormalQuitKeeps)
 {
     const SignalCase& param = GetParam();
-    const std::string missing = XServer::missing_tool(false);
-    if (!missing.empty())
-        GTEST_SKIP() << "not installed: " << missing;
-    if (gametest::packed_game_folder().empty())
-        GTEST_SKIP() << "this build assembles no game folder";
+    if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
+        GTEST_SKIP() << why;
     const std::string no_bus = sessionbus::ScreenSaverBus::missing();
     if (!no_bus.empty())
         GTEST_SKIP() << "not installed: " << no_bus;
@@ -178,11 +175,8 @@ bool box_shown(const XServer& server, const std::string& caption)
 // hand over to the box and end without a word).
 TEST(KilledWithABoxOpen, TheBoxHoldsNoLockAndTheNextStartRuns)
 {
-    const std::string missing = XServer::missing_tool(false);
-    if (!missing.empty())
-        GTEST_SKIP() << "not installed: " << missing;
-    if (gametest::packed_game_folder().empty())
-        GTEST_SKIP() << "this build assembles no game folder";
+    if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
+        GTEST_SKIP() << why;
 
     XServer server(false);
     ASSERT_TRUE(server.error().empty()) << server.error();
