@@ -392,6 +392,22 @@ public:
         return ids;
     }
 
+    // The first viewable window whose name matches the pattern, once one shows within the
+    // time; empty when none did, or when give_up (when given) said so first, such as when
+    // the program that was to show it ended.
+    std::string wait_for_window(const std::string& name_pattern, double seconds,
+                                const std::function<bool()>& give_up = nullptr, int poll_ms = 50) const
+    {
+        std::string found;
+        wait_until(seconds, [&] {
+            const std::vector<std::string> windows = visible_windows(name_pattern);
+            if (!windows.empty())
+                found = windows.front();
+            return !found.empty() || (give_up && give_up());
+        }, poll_ms);
+        return found;
+    }
+
     // A window's size, and its place as xdotool reports it (with a window manager, the
     // frame's); false when it cannot be read.
     bool geometry(const std::string& window, Rect& out) const
@@ -446,6 +462,18 @@ private:
     pid_t server_ = -1;
     pid_t wm_ = -1;
 };
+
+// Why the built program cannot be run on a server of its own here (with a window manager
+// when asked): a tool not installed, or no game folder in this build; empty when it can.
+inline std::string cannot_run_program(bool window_manager)
+{
+    const std::string missing = XServer::missing_tool(window_manager);
+    if (!missing.empty())
+        return "not installed: " + missing;
+    if (gametest::packed_game_folder().empty())
+        return "this build assembles no game folder";
+    return {};
+}
 
 // The built program on the server, in the sandbox's game folder, with the sandbox's
 // homes and a run-time folder of its own (the single-instance lock of another copy then
@@ -517,5 +545,18 @@ private:
     bool ended_ = false;
     int status_ = 0;
 };
+
+// Whether the program's window shows within the time (its id then goes to window); a
+// failure with what the program wrote when it ended first or none showed.
+inline ::testing::AssertionResult game_window_shown(const XServer& server, GameProcess& game, std::string& window,
+                                                    double seconds = 120)
+{
+    window = server.wait_for_window("^Lexorb$", seconds, [&] { return game.ended(); });
+    if (game.ended())
+        return ::testing::AssertionFailure() << "the program ended before its window showed\n" << game.own_output();
+    if (window.empty())
+        return ::testing::AssertionFailure() << "its window never showed\n" << game.own_output();
+    return ::testing::AssertionSuccess();
+}
 
 } // namespace realdisplay

@@ -3,6 +3,8 @@
 // stack: the harness, the stack read as skin roots, waiting for a screen, and clicks on
 // the top screen's widgets found by the skin path they were built from.
 #include "game/app/AppSeams.h"
+#include "game/records/HighScores.h"
+#include "game/records/LevelRecords.h"
 #include "platform/system/crt_random.h"
 #include "support/GameHarness.h"
 #include "tinbox/gui/BasicScreen.h"
@@ -17,11 +19,21 @@
 
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gametest {
+
+// The process's score tables let go (each saves as it goes): the next use reads them
+// afresh, from the profiles folder of that moment.
+inline void reset_score_tables()
+{
+    quarn::lexorb::HighScores::reset_instance();
+    quarn::lexorb::LevelRecords::reset_instance();
+}
 
 // The skin path an engine widget was built from: a control's, or that of the engine
 // widgets the skin places directly.
@@ -139,6 +151,37 @@ protected:
         click_point({at.mX + control.size().mX / 2, at.mY + control.size().mY / 2});
     }
 
+    // The packed game folder copied into the fixture's sandbox, with the switches named here
+    // off in its application file; false, and no sandbox, when this build assembles none.
+    bool packed_sandbox(std::initializer_list<const char*> switched_off = {})
+    {
+        if (packed_game_folder().empty())
+            return false;
+        sandbox = std::make_unique<GameSandbox>(packed_game_folder());
+        for (const char* name : switched_off)
+            sandbox->set_switch(name, "false");
+        return true;
+    }
+
+    // The program started in the sandbox as the program starts, with the seams; the
+    // off-screen window starts without the focus, and the player comes to it.
+    void start_program(const GameSandbox& sandbox,
+                       quarn::lexorb::GameSeams seams = quarn::lexorb::installed_game_seams())
+    {
+        harness = std::make_unique<GameHarness>(sandbox, std::move(seams));
+        ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
+        platform::InputEvent focus;
+        focus.kind = platform::InputEvent::Kind::FocusGained;
+        harness->inject(focus);
+    }
+    // The program, when it started, ended as the program ends, and let go.
+    void end_program()
+    {
+        if (harness)
+            harness->finish();
+        harness.reset();
+    }
+
     // The program in the sandbox, up to its main menu with a new player "Ada" and
     // `menu_steps` steps there; the main menu seeds the random generators with `seed`,
     // so a run deals the same board every time.
@@ -152,11 +195,7 @@ protected:
             std::srand(seed);
             return make_menu();
         };
-        harness = std::make_unique<GameHarness>(sandbox, seams);
-        ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
-        platform::InputEvent focus;
-        focus.kind = platform::InputEvent::Kind::FocusGained;
-        harness->inject(focus);
+        ASSERT_NO_FATAL_FAILURE(start_program(sandbox, std::move(seams)));
         ASSERT_TRUE(comes_up("root/new_user", 600));
         harness->step();
         harness->type_text("Ada");
@@ -166,6 +205,8 @@ protected:
         harness->step(menu_steps);
     }
 
+    // Declared first, so that it goes last: the program runs in it.
+    std::unique_ptr<GameSandbox> sandbox;
     std::unique_ptr<GameHarness> harness;
 };
 

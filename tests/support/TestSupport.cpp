@@ -1,9 +1,13 @@
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fstream>
@@ -128,6 +132,19 @@ int ended_process_id()
     int status = 0;
     waitpid(child, &status, 0);
     return static_cast<int>(child);
+}
+
+void bind_socket(const std::string& path)
+{
+    const int socket_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(socket_fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    path.copy(address.sun_path, path.size());
+    // The socket file stays after the socket closes.
+    ASSERT_EQ(::bind(socket_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(socket_fd);
 }
 
 } // namespace testsupport

@@ -46,6 +46,9 @@ std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 // The id of a process that has just ended (a child made and waited for).
 int ended_process_id();
+// A Unix socket bound at the path and closed: it leaves a socket file there, which opens
+// as no file does. A test failure when it cannot be made.
+void bind_socket(const std::string& path);
 
 // A stand-in web-address opener written into `dir`: each run appends its arguments, one
 // line each, to "opened" and then touches "opened.done". Returns the script's path.

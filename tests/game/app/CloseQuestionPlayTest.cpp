@@ -5,8 +5,6 @@
 // program starts, played by clicks and keys only.
 #include "game/app/App.h"
 #include "game/app/AppSeams.h"
-#include "game/records/HighScores.h"
-#include "game/records/LevelRecords.h"
 #include "game/screens/GameScreen.h"
 #include "game/screens/SkillUpScreen.h"
 #include "support/GameHarness.h"
@@ -38,27 +36,17 @@ class CloseQuestion : public gametest::ScreenStackPlay, public ::testing::WithPa
 protected:
     void SetUp() override
     {
-        if (gametest::packed_game_folder().empty())
+        if (!packed_sandbox({"show_load_progress", "show_tutorial"}))
             GTEST_SKIP() << "this build assembles no packed game folder";
-        sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
-        sandbox->set_switch("show_load_progress", "false");
-        sandbox->set_switch("show_tutorial", "false");
-        harness = std::make_unique<gametest::GameHarness>(*sandbox, lx::installed_game_seams());
-        ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
-        platform::InputEvent focus;
-        focus.kind = platform::InputEvent::Kind::FocusGained;
-        harness->inject(focus);
+        ASSERT_NO_FATAL_FAILURE(start_program(*sandbox));
     }
     void TearDown() override
     {
-        if (harness)
-            harness->finish();
-        harness.reset();
+        end_program();
         // The score tables and the profiles folder belong to the process (the folder is
         // fixed at its first use, in the first case's sandbox); the next case starts
         // without a player, and the folders made again for it go with the last.
-        lx::HighScores::reset_instance();
-        lx::LevelRecords::reset_instance();
+        gametest::reset_score_tables();
         sandbox.reset();
         namespace fs = std::filesystem;
         std::error_code ignored;
@@ -104,7 +92,6 @@ protected:
         }
     }
 
-    std::unique_ptr<gametest::GameSandbox> sandbox;
 };
 
 TEST_P(CloseQuestion, NoKeepsThePlayerWhereHeWasAndTheFirstYesEndsTheGame)

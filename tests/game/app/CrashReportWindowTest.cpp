@@ -53,11 +53,8 @@ class CrashReportWindow : public ::testing::TestWithParam<CrashCase> {};
 TEST_P(CrashReportWindow, ComesUpOnTopDrawnAndClosingItEndsBothProcesses)
 {
     const CrashCase& param = GetParam();
-    const std::string missing = XServer::missing_tool(param.window_manager);
-    if (!missing.empty())
-        GTEST_SKIP() << "not installed: " << missing;
-    if (gametest::packed_game_folder().empty())
-        GTEST_SKIP() << "this build assembles no game folder";
+    if (const std::string why = realdisplay::cannot_run_program(param.window_manager); !why.empty())
+        GTEST_SKIP() << why;
 
     XServer server(param.window_manager);
     ASSERT_TRUE(server.error().empty()) << server.error();
@@ -68,21 +65,15 @@ TEST_P(CrashReportWindow, ComesUpOnTopDrawnAndClosingItEndsBothProcesses)
     ASSERT_GT(game.pid(), 0);
     if (!by_option) {
         // The game in full screen, as it starts by default, then a fault from outside.
-        ASSERT_TRUE(realdisplay::wait_until(120, [&] { return !server.visible_windows("^Lexorb$").empty() || game.ended(); }))
-            << game.output();
-        ASSERT_FALSE(game.ended()) << game.output();
+        std::string window;
+        ASSERT_TRUE(realdisplay::game_window_shown(server, game, window));
         std::this_thread::sleep_for(std::chrono::seconds(2));
         ASSERT_EQ(::kill(game.pid(), SIGSEGV), 0);
     }
     const auto crashed = Clock::now();
 
-    std::string report;
-    ASSERT_TRUE(realdisplay::wait_until(90, [&] {
-        const auto windows = server.visible_windows("^Fatal Error!$");
-        if (!windows.empty())
-            report = windows.front();
-        return !report.empty();
-    }, 100)) << "the report window was never mapped\n" << game.output();
+    const std::string report = server.wait_for_window("^Fatal Error!$", 90, nullptr, 100);
+    ASSERT_FALSE(report.empty()) << "the report window was never mapped\n" << game.output();
     const double mapped_after = realdisplay::seconds_since(crashed);
 
     Rect area;

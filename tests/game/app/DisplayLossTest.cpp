@@ -155,11 +155,8 @@ bool profiles_free(const gametest::GameSandbox& sandbox)
 
 TEST(DisplayLoss, EndsInOrderAtTheFirstScreensAndTheMainMenuAndTheNextStartComesUp)
 {
-    const std::string missing = XServer::missing_tool(false);
-    if (!missing.empty())
-        GTEST_SKIP() << "not installed: " << missing;
-    if (gametest::packed_game_folder().empty())
-        GTEST_SKIP() << "this build assembles no game folder";
+    if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
+        GTEST_SKIP() << why;
 
     gametest::GameSandbox sandbox(gametest::packed_game_folder());
     // Straight to the first screens without the logos and the loading screen, which cost
@@ -172,10 +169,8 @@ TEST(DisplayLoss, EndsInOrderAtTheFirstScreensAndTheMainMenuAndTheNextStartComes
         ASSERT_TRUE(server.error().empty()) << server.error();
         GameProcess game(server, sandbox, {});
         ASSERT_GT(game.pid(), 0);
-        const auto window_shown = [&] { return !server.visible_windows("^Lexorb$").empty() || game.ended(); };
-        ASSERT_TRUE(realdisplay::wait_until(120, window_shown)) << game.own_output();
-        ASSERT_FALSE(game.ended()) << game.own_output();
-        const std::string window = server.visible_windows("^Lexorb$").front();
+        std::string window;
+        ASSERT_TRUE(realdisplay::game_window_shown(server, game, window));
         const std::string shots = platform::program_folder() + "/../first_look/display_loss/" + stage.name;
         Picture screen;
         // What it showed instead, for the one who looks into a failure.
@@ -219,10 +214,9 @@ TEST(DisplayLoss, EndsInOrderAtTheFirstScreensAndTheMainMenuAndTheNextStartComes
     ASSERT_TRUE(server.error().empty()) << server.error();
     GameProcess game(server, sandbox, {});
     ASSERT_GT(game.pid(), 0);
-    ASSERT_TRUE(realdisplay::wait_until(120, [&] { return !server.visible_windows("^Lexorb$").empty() || game.ended(); }))
-        << game.own_output();
-    ASSERT_FALSE(game.ended()) << game.own_output();
-    const bool menu = comes_to(server, server.visible_windows("^Lexorb$").front(), game, Shows::MainMenu, 120);
+    std::string window;
+    ASSERT_TRUE(realdisplay::game_window_shown(server, game, window));
+    const bool menu = comes_to(server, window, game, Shows::MainMenu, 120);
     Picture screen;
     server.screenshot(screen, platform::program_folder() + "/../first_look/display_loss/next_start.png");
     EXPECT_TRUE(menu) << "the next start did not reach the main menu\n" << game.own_output();
@@ -232,24 +226,16 @@ TEST(DisplayLoss, EndsInOrderAtTheFirstScreensAndTheMainMenuAndTheNextStartComes
 // once, and so does the crashed program waiting for it.
 TEST(DisplayLoss, ACrashReportWhoseXServerEndsEndsWithTheCrashedProgram)
 {
-    const std::string missing = XServer::missing_tool(false);
-    if (!missing.empty())
-        GTEST_SKIP() << "not installed: " << missing;
-    if (gametest::packed_game_folder().empty())
-        GTEST_SKIP() << "this build assembles no game folder";
+    if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
+        GTEST_SKIP() << why;
 
     gametest::GameSandbox sandbox(gametest::packed_game_folder());
     XServer server(false);
     ASSERT_TRUE(server.error().empty()) << server.error();
     GameProcess game(server, sandbox, {"-crash"});
     ASSERT_GT(game.pid(), 0);
-    std::string report;
-    ASSERT_TRUE(realdisplay::wait_until(90, [&] {
-        const auto windows = server.visible_windows("^Fatal Error!$");
-        if (!windows.empty())
-            report = windows.front();
-        return !report.empty();
-    }, 100)) << "the report window was never mapped\n" << game.own_output();
+    const std::string report = server.wait_for_window("^Fatal Error!$", 90, nullptr, 100);
+    ASSERT_FALSE(report.empty()) << "the report window was never mapped\n" << game.own_output();
     const realdisplay::ToolRun owner = server.tool({XServer::kXdotool, "getwindowpid", report});
     const pid_t reporter = static_cast<pid_t>(std::atoi(owner.output.c_str()));
     ASSERT_GT(reporter, 0) << "the report window names no process";

@@ -27,21 +27,13 @@ class IdleLoop : public gametest::ScreenStackPlay {
 protected:
     void SetUp() override
     {
-        if (gametest::packed_game_folder().empty())
+        if (!packed_sandbox({"show_load_progress"}))
             GTEST_SKIP() << "this build assembles no packed game folder";
-        sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
-        sandbox->set_switch("show_load_progress", "false");
-        harness = std::make_unique<gametest::GameHarness>(*sandbox, lx::installed_game_seams());
-        ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
-        platform::InputEvent focus;
-        focus.kind = platform::InputEvent::Kind::FocusGained;
-        harness->inject(focus);
+        ASSERT_NO_FATAL_FAILURE(start_program(*sandbox));
     }
     void TearDown() override
     {
-        if (harness)
-            harness->finish();
-        harness.reset();
+        end_program();
         sandbox.reset();
     }
 
@@ -103,7 +95,6 @@ protected:
         return screen && !screen->child_screen() ? screen : nullptr;
     }
 
-    std::unique_ptr<gametest::GameSandbox> sandbox;
 };
 
 TEST_F(IdleLoop, DrawsOnlyWhatChangesAtRest)

@@ -59,11 +59,8 @@ class SignalEnd : public ::testing::TestWithParam<SignalCase> {};
 TEST_P(SignalEnd, EndsPromptlyAndKeepsWhatANormalQuitKeeps)
 {
     const SignalCase& param = GetParam();
-    const std::string missing = XServer::missing_tool(false);
-    if (!missing.empty())
-        GTEST_SKIP() << "not installed: " << missing;
-    if (gametest::packed_game_folder().empty())
-        GTEST_SKIP() << "this build assembles no game folder";
+    if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
+        GTEST_SKIP() << why;
     const std::string no_bus = sessionbus::ScreenSaverBus::missing();
     if (!no_bus.empty())
         GTEST_SKIP() << "not installed: " << no_bus;
@@ -83,13 +80,7 @@ TEST_P(SignalEnd, EndsPromptlyAndKeepsWhatANormalQuitKeeps)
     GameProcess game(server, sandbox, {}, {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
     ASSERT_GT(game.pid(), 0);
     std::string window;
-    ASSERT_TRUE(realdisplay::wait_until(120, [&] {
-        const auto windows = server.visible_windows("^Lexorb$");
-        if (!windows.empty())
-            window = windows.front();
-        return !window.empty() || game.ended();
-    })) << game.output();
-    ASSERT_FALSE(game.ended()) << game.output();
+    ASSERT_TRUE(realdisplay::game_window_shown(server, game, window));
     // Running: the run is marked as one in progress until it ends in order.
     ASSERT_TRUE(realdisplay::wait_until(60, [&] {
         return testsupport::read_file(registry).find(registry_number_record("InProgress", 1)) != std::string::npos;
@@ -184,11 +175,8 @@ bool box_shown(const XServer& server, const std::string& caption)
 // hand over to the box and end without a word).
 TEST(KilledWithABoxOpen, TheBoxHoldsNoLockAndTheNextStartRuns)
 {
-    const std::string missing = XServer::missing_tool(false);
-    if (!missing.empty())
-        GTEST_SKIP() << "not installed: " << missing;
-    if (gametest::packed_game_folder().empty())
-        GTEST_SKIP() << "this build assembles no game folder";
+    if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
+        GTEST_SKIP() << why;
 
     XServer server(false);
     ASSERT_TRUE(server.error().empty()) << server.error();
@@ -200,9 +188,8 @@ TEST(KilledWithABoxOpen, TheBoxHoldsNoLockAndTheNextStartRuns)
 
     GameProcess game(server, sandbox, {});
     ASSERT_GT(game.pid(), 0);
-    ASSERT_TRUE(realdisplay::wait_until(120, [&] { return !server.visible_windows("^Lexorb$").empty() || game.ended(); }))
-        << game.output();
-    ASSERT_FALSE(game.ended()) << game.output();
+    std::string window;
+    ASSERT_TRUE(realdisplay::game_window_shown(server, game, window));
     ASSERT_EQ(open_files(game.pid(), {profiles_lock, runtime_lock}).size(), 2u) << "the game holds both locks";
     // The developer keys on, and the video statistics in a box.
     server.key("ctrl+alt+d");

@@ -16,6 +16,7 @@
 #include "game/tasks/RPGTask.h"
 #include "support/GameHarness.h"
 #include "support/PackedGameTest.h"
+#include "support/PictureInk.h"
 #include "tinbox/gui/Control.h"
 #include "tinbox/gui/Skin.h"
 
@@ -96,69 +97,6 @@ std::string task_name(const lx::RPGTask& task)
     return "points";
 }
 
-// The pixels of the smallest box holding every drawn pixel of the picture at or right of
-// column from, row by row.
-struct Ink {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-};
-
-std::uint32_t argb_at(Zesty::MemoryImage& picture, int x, int y)
-{
-    return picture.GetPixels()[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.mWidth) +
-                               static_cast<std::size_t>(x)];
-}
-
-Ink ink_of(Zesty::MemoryImage& picture, int from = 0)
-{
-    const auto at = [&](int x, int y) { return argb_at(picture, x, y); };
-    int left = picture.mWidth, top = picture.mHeight, right = -1, bottom = -1;
-    for (int y = 0; y < picture.mHeight; ++y)
-        for (int x = from; x < picture.mWidth; ++x)
-            if ((at(x, y) >> 24) != 0) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    Ink ink;
-    if (right < 0)
-        return ink;
-    ink.x = left;
-    ink.y = top;
-    ink.width = right - left + 1;
-    ink.height = bottom - top + 1;
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x)
-            ink.pixels.push_back(at(x, y));
-    return ink;
-}
-
-// The picture as pixels, drawn onto a clear image of its size.
-std::unique_ptr<Zesty::MemoryImage> pixels_of(Zesty::Image* image)
-{
-    auto copy = std::make_unique<Zesty::MemoryImage>();
-    copy->Create(image->GetWidth(), image->GetHeight());
-    Zesty::Graphics graphics(copy.get());
-    graphics.DrawImage(image, 0, 0);
-    return copy;
-}
-
-// The text as the font draws it into a picture with room to spare on every side.
-Ink ample_ink(Zesty::Font* font, const std::string& text)
-{
-    const int pad = font->GetHeight();
-    Zesty::MemoryImage picture;
-    picture.Create(font->GetStringWidth(text) + 2 * pad, font->GetHeight() + 2 * pad);
-    Zesty::Graphics graphics(&picture);
-    font->DrawString(&graphics, pad, pad + font->GetAscent(), text, Zesty::Color(255, 255, 255, 255),
-                     Zesty::Rect(0, 0, 0, 0));
-    return ink_of(picture);
-}
-
 // Every task of the pool, three to a panel as the game hands them out, with its count. The
 // labels (the points task's word, the least length, the counts) have a dark outline
 // (luminance 55) and a shadow, and the pictures a shadow or a soft edge on their right: so
@@ -179,21 +117,23 @@ TEST_F(ControlsData, EveryTaskRowShowsItsLabelsWholeWithTheirOutline)
     // The pictures holding a text hold all of it: the points task's word, and the least
     // length beside the '?' block (its text is all the picture holds right of the block's
     // own pixels).
-    const Ink block = ink_of(*pixels_of(skin().image("root/rpg_tasks/symbol_block")));
+    const testsupport::Ink block =
+        testsupport::ink_of(*testsupport::pixels_of(skin().image("root/rpg_tasks/symbol_block")));
     const int block_right = block.x + block.width;
     for (const lx::PricedTask& item : pool.items()) {
         const lx::RPGTaskRef task = item.task->clone();
-        Ink expected;
+        testsupport::Ink expected;
         int from = 0;
         if (dynamic_cast<lx::RPGTaskPoints*>(task.get())) {
-            expected = ample_ink(skin().font(lx::RPGTaskPoints::font_path), "Points");
+            expected = testsupport::text_ink(skin().font(lx::RPGTaskPoints::font_path), "Points");
         } else if (const auto* length = dynamic_cast<lx::RPGTaskWordLen*>(task.get())) {
-            expected = ample_ink(skin().font(lx::RPGTaskWordLen::font_path), std::to_string(length->length()) + "+");
+            expected = testsupport::text_ink(skin().font(lx::RPGTaskWordLen::font_path),
+                                             std::to_string(length->length()) + "+");
             from = block_right;
         } else {
             continue;
         }
-        const Ink drawn = ink_of(*pixels_of(task->icon()), from);
+        const testsupport::Ink drawn = testsupport::ink_of(*testsupport::pixels_of(task->icon()), from);
         EXPECT_EQ(drawn.width, expected.width) << task_name(*task) << ": its picture's text is cut short";
         EXPECT_EQ(drawn.height, expected.height) << task_name(*task);
         EXPECT_TRUE(drawn.pixels == expected.pixels) << task_name(*task);
@@ -230,7 +170,7 @@ TEST_F(ControlsData, EveryTaskRowShowsItsLabelsWholeWithTheirOutline)
             int lines = 0, cut = 0, first_cut = -1;
             for (int y = row * pitch; y < (row + 1) * pitch; ++y) {
                 for (int x = picture.mWidth - 1; x >= dial; --x) {
-                    const std::uint32_t p = argb_at(picture, x, y);
+                    const std::uint32_t p = testsupport::pixel_at(picture, x, y);
                     if ((p >> 24) == 0)
                         continue;
                     ++lines;

@@ -20,8 +20,6 @@
 #include "game/flow/LevelFailedScreen.h"
 #include "game/play/TutorialScript.h"
 #include "game/profiles/User.h"
-#include "game/records/HighScores.h"
-#include "game/records/LevelRecords.h"
 #include "game/screens/GameScreen.h"
 #include "game/screens/SkillUpScreen.h"
 #include "support/BoardWords.h"
@@ -50,19 +48,15 @@ class LevelCompleteAfterTutorial : public gametest::ScreenStackPlay {
 protected:
     void SetUp() override
     {
-        if (gametest::packed_game_folder().empty())
+        if (!packed_sandbox())
             GTEST_SKIP() << "this build assembles no packed game folder";
         // Taken before the harness points the data home into its sandbox.
         first_look = testsupport::first_look_folder();
-        sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
     }
     void TearDown() override
     {
-        if (harness)
-            harness->finish();
-        harness.reset();
-        lx::HighScores::reset_instance();
-        lx::LevelRecords::reset_instance();
+        end_program();
+        gametest::reset_score_tables();
         sandbox.reset();
     }
 
@@ -167,7 +161,6 @@ protected:
     }
 
     std::string first_look;
-    std::unique_ptr<gametest::GameSandbox> sandbox;
     std::vector<std::string> words;
 };
 

@@ -27,7 +27,6 @@
 #include "game/profiles/User.h"
 #include "game/profiles/UserList.h"
 #include "game/records/HighScores.h"
-#include "game/records/LevelRecords.h"
 #include "game/screens/GameScreen.h"
 #include "game/screens/HighScoresScreen.h"
 #include "game/screens/MainMenuScreen.h"
@@ -61,6 +60,7 @@
 #include <sstream>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -80,19 +80,15 @@ class GamePlay : public gametest::ScreenStackPlay {
 protected:
     void SetUp() override
     {
-        if (gametest::packed_game_folder().empty())
+        if (!packed_sandbox())
             GTEST_SKIP() << "this build assembles no packed game folder";
         // Taken before the harness points the data home into its sandbox.
         first_look = testsupport::first_look_folder() + "/game";
-        sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
     }
     void TearDown() override
     {
-        if (harness)
-            harness->finish();
-        harness.reset();
-        lx::HighScores::reset_instance();
-        lx::LevelRecords::reset_instance();
+        end_program();
+        gametest::reset_score_tables();
         sandbox.reset();
     }
 
@@ -108,12 +104,7 @@ protected:
             std::srand(20261215);
             return make_menu();
         };
-        harness = std::make_unique<gametest::GameHarness>(*sandbox, seams);
-        ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
-        // The off-screen window starts without the focus; the player comes to it.
-        platform::InputEvent focus;
-        focus.kind = platform::InputEvent::Kind::FocusGained;
-        harness->inject(focus);
+        ASSERT_NO_FATAL_FAILURE(start_program(*sandbox, std::move(seams)));
     }
 
     lx::UserManager& profiles() { return *lx::app_user_manager(); }
@@ -326,7 +317,6 @@ protected:
     }
 
     std::string first_look;
-    std::unique_ptr<gametest::GameSandbox> sandbox;
     lx::Skill* chosen_skill = nullptr;
     bool saw_level_summary = false;
     bool save_valid_word = true;

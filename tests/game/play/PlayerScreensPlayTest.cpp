@@ -18,8 +18,6 @@
 #include "game/play/SimpleGame.h"
 #include "game/profiles/User.h"
 #include "game/profiles/UserList.h"
-#include "game/records/HighScores.h"
-#include "game/records/LevelRecords.h"
 #include "game/screens/GlobalMapScreen.h"
 #include "game/screens/OptionsScreens.h"
 #include "game/screens/ProfileScreens.h"
@@ -184,14 +182,11 @@ class PlayerScreensPlay : public gametest::ScreenStackPlay {
 protected:
     void SetUp() override
     {
-        if (gametest::packed_game_folder().empty())
+        // Straight to the main menu; players done with the tutorial keep their game.
+        if (!packed_sandbox({"show_load_progress", "show_tutorial"}))
             GTEST_SKIP() << "this build assembles no packed game folder";
         // Taken before the harness points the data home into its sandbox.
         first_look = testsupport::first_look_folder() + "/player_screens";
-        sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
-        // Straight to the main menu; players done with the tutorial keep their game.
-        sandbox->set_switch("show_load_progress", "false");
-        sandbox->set_switch("show_tutorial", "false");
         ASSERT_NO_FATAL_FAILURE(start());
     }
     // The program on the sandbox with the hub as its main menu.
@@ -212,12 +207,9 @@ protected:
     }
     void TearDown() override
     {
-        if (harness)
-            harness->finish();
-        harness.reset();
+        end_program();
         hub = nullptr;
-        lx::HighScores::reset_instance();
-        lx::LevelRecords::reset_instance();
+        gametest::reset_score_tables();
         sandbox.reset();
     }
 
@@ -335,7 +327,6 @@ protected:
     }
 
     std::string first_look;
-    std::unique_ptr<gametest::GameSandbox> sandbox;
     // Owned by the program's main-menu holder.
     HubScreen* hub = nullptr;
 };

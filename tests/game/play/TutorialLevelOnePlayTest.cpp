@@ -19,8 +19,6 @@
 #include "game/mascot/Chameleon.h"
 #include "game/play/TutorialScript.h"
 #include "game/profiles/User.h"
-#include "game/records/HighScores.h"
-#include "game/records/LevelRecords.h"
 #include "game/screens/GameScreen.h"
 #include "game/screens/MainMenuScreen.h"
 #include "game/screens/SkillUpScreen.h"
@@ -43,6 +41,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tutorial_level_one {
@@ -56,17 +55,13 @@ class TutorialLevelOne : public gametest::ScreenStackPlay {
 protected:
     void SetUp() override
     {
-        if (gametest::packed_game_folder().empty())
+        if (!packed_sandbox())
             GTEST_SKIP() << "this build assembles no packed game folder";
-        sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
     }
     void TearDown() override
     {
-        if (harness)
-            harness->finish();
-        harness.reset();
-        lx::HighScores::reset_instance();
-        lx::LevelRecords::reset_instance();
+        end_program();
+        gametest::reset_score_tables();
         sandbox.reset();
     }
 
@@ -80,11 +75,7 @@ protected:
             std::srand(20261216);
             return make_menu();
         };
-        harness = std::make_unique<gametest::GameHarness>(*sandbox, seams);
-        ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
-        platform::InputEvent focus;
-        focus.kind = platform::InputEvent::Kind::FocusGained;
-        harness->inject(focus);
+        ASSERT_NO_FATAL_FAILURE(start_program(*sandbox, std::move(seams)));
         ASSERT_TRUE(step_until([&] { return top_as<lx::MainMenuScreen>() || top_root() == "root/new_user"; }, 3000))
             << "the top is " << top_root();
     }
@@ -203,7 +194,6 @@ protected:
         level_won_when_tutorial_ended = game().level_progress()->is_target_shown();
     }
 
-    std::unique_ptr<gametest::GameSandbox> sandbox;
     bool level_won_when_tutorial_ended = false;
     int letters = 0;
     std::vector<std::string> words;

@@ -21,10 +21,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <tuple>
-#include <unistd.h>
 
 namespace {
 
@@ -44,24 +41,11 @@ void PrintTo(const UnreadableKind& kind, std::ostream* out)
     *out << kind.name;
 }
 
-void bind_socket(const std::string& path)
-{
-    const int socket_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(socket_fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    path.copy(address.sun_path, path.size());
-    // The socket file stays after the socket closes.
-    ASSERT_EQ(::bind(socket_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ::close(socket_fd);
-}
-
 const UnreadableKind unreadable_kinds[] = {
     // Reading the memory of a process at address 0 fails with EIO.
     {"ReadFailsWithAnIOError", [](const std::string& path) { fs::create_symlink("/proc/self/mem", path); },
      "Input/output error"},
-    {"OpenFailsOnASocket", bind_socket, "No such device or address"},
+    {"OpenFailsOnASocket", testsupport::bind_socket, "No such device or address"},
     {"AFolderInItsPlace", [](const std::string& path) { fs::create_directories(path + "/inside"); },
      "Is a directory"},
 };
@@ -102,17 +86,29 @@ const TableKind table_kinds[] = {
      "The level records file ", "the level records"},
 };
 
-class UnreadableScoreFile : public ::testing::TestWithParam<std::tuple<TableKind, UnreadableKind>> {};
+// A fresh profiles folder, and beside it a defaults file of one score.
+class ScoreFolder {
+protected:
+    ScoreFolder()
+    {
+        fs::create_directories(folder);
+        testsupport::write_file(defaults, "<root><scores><score name=\"Low\" points=\"100\"/></scores></root>");
+    }
+    // The table's file in the folder.
+    std::string path_of(const TableKind& table) const { return folder + "/" + table.file_name; }
+
+    testsupport::TempDir dir;
+    const std::string folder = dir.file("profiles");
+    const std::string defaults = dir.file("default_scores.xml");
+};
+
+class UnreadableScoreFile : public ScoreFolder,
+                            public ::testing::TestWithParam<std::tuple<TableKind, UnreadableKind>> {};
 
 TEST_P(UnreadableScoreFile, IsLeftAsItIsAndNotWrittenOverInThatRun)
 {
     const auto& [table, kind] = GetParam();
-    testsupport::TempDir dir;
-    const std::string folder = dir.file("profiles");
-    fs::create_directories(folder);
-    const std::string path = folder + "/" + table.file_name;
-    const std::string defaults = dir.file("default_scores.xml");
-    testsupport::write_file(defaults, "<root><scores><score name=\"Low\" points=\"100\"/></scores></root>");
+    const std::string path = path_of(table);
     ASSERT_NO_FATAL_FAILURE(kind.make(path));
     const fs::file_type made = fs::symlink_status(path).type();
 
@@ -142,15 +138,12 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
 
-class FailedScoreSave : public ::testing::TestWithParam<TableKind> {};
+class FailedScoreSave : public ScoreFolder, public ::testing::TestWithParam<TableKind> {};
 
 TEST_P(FailedScoreSave, IsToldOncePerRunWithTheSystemsReason)
 {
     const TableKind& table = GetParam();
-    testsupport::TempDir dir;
-    const std::string path = dir.file("profiles/") + table.file_name;
-    const std::string defaults = dir.file("default_scores.xml");
-    testsupport::write_file(defaults, "<root><scores><score name=\"Low\" points=\"100\"/></scores></root>");
+    const std::string path = path_of(table);
     table.load_and_add(path, defaults);
     const std::string before = testsupport::read_file(path);
 
@@ -199,17 +192,12 @@ const DamageKind damage_kinds[] = {
      }},
 };
 
-class DamagedScoreFile : public ::testing::TestWithParam<std::tuple<TableKind, DamageKind>> {};
+class DamagedScoreFile : public ScoreFolder, public ::testing::TestWithParam<std::tuple<TableKind, DamageKind>> {};
 
 TEST_P(DamagedScoreFile, IsKeptBesideToldAndTheTableStartsFromItsDefaults)
 {
     const auto& [table, damage] = GetParam();
-    testsupport::TempDir dir;
-    const std::string folder = dir.file("profiles");
-    fs::create_directories(folder);
-    const std::string path = folder + "/" + table.file_name;
-    const std::string defaults = dir.file("default_scores.xml");
-    testsupport::write_file(defaults, "<root><scores><score name=\"Low\" points=\"100\"/></scores></root>");
+    const std::string path = path_of(table);
     damage.make(path);
     const std::string damaged = testsupport::read_file(path);
 

@@ -52,18 +52,13 @@ class LookPlay : public gametest::ScreenStackPlay {
 protected:
     void SetUp() override
     {
-        if (gametest::packed_game_folder().empty())
+        if (!packed_sandbox({"show_load_progress", "show_global_map_screen"}))
             GTEST_SKIP() << "this build assembles no packed game folder";
         first_look = testsupport::first_look_folder() + "/game_look";
-        sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
-        sandbox->set_switch("show_load_progress", "false");
-        sandbox->set_switch("show_global_map_screen", "false");
     }
     void TearDown() override
     {
-        if (harness)
-            harness->finish();
-        harness.reset();
+        end_program();
         sandbox.reset();
     }
 
@@ -85,7 +80,6 @@ protected:
     }
 
     std::string first_look;
-    std::unique_ptr<gametest::GameSandbox> sandbox;
 };
 
 int luminance(std::uint32_t p)

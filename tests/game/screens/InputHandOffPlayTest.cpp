@@ -72,17 +72,12 @@ class InputPlay : public gametest::ScreenStackPlay {
 protected:
     void SetUp() override
     {
-        if (gametest::packed_game_folder().empty())
+        if (!packed_sandbox({"show_load_progress", "show_global_map_screen"}))
             GTEST_SKIP() << "this build assembles no packed game folder";
-        sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
-        sandbox->set_switch("show_load_progress", "false");
-        sandbox->set_switch("show_global_map_screen", "false");
     }
     void TearDown() override
     {
-        if (harness)
-            harness->finish();
-        harness.reset();
+        end_program();
         sandbox.reset();
     }
 
@@ -162,7 +157,6 @@ protected:
     lx::GameScreen* game_screen() { return top_as<lx::GameScreen>(); }
     lx::GameBoard& board() { return *game_screen()->game()->board(); }
 
-    std::unique_ptr<gametest::GameSandbox> sandbox;
 };
 
 // Options from the main menu: whichever way the click falls in the steps, and also when it

@@ -91,6 +91,20 @@ protected:
         EXPECT_TRUE(list().save_user(*user));
         return user;
     }
+    // Ada, Bob, Cy and Dee saved, Bob the last player, and "users.id" then cut short inside
+    // Bob's entry and read again; what was left of it.
+    std::string damage_the_list()
+    {
+        for (const char* name : {"Ada", "Bob", "Cy", "Dee"})
+            saved_profile(name);
+        list().set_current("Bob");
+        const std::string users = folder + "/users.id";
+        const std::string whole = read_file(users);
+        const std::string damaged = whole.substr(0, whole.find("Bob") + 2);
+        write_file(users, damaged);
+        list().load();
+        return damaged;
+    }
     std::string file_of(const std::string& name)
     {
         for (const lx::UserList::Entry& entry : list().entries())
@@ -482,14 +496,8 @@ TEST_F(ProfileScreensTest, AProfileWithoutItsFileLeavesTheList)
 // player is told once, before choosing.
 TEST_F(ProfileScreensTest, ADamagedListIsToldKeptAndMadeAgainFromTheProfileFiles)
 {
-    for (const char* name : {"Ada", "Bob", "Cy", "Dee"})
-        saved_profile(name);
-    list().set_current("Bob");
     const std::string users = folder + "/users.id";
-    const std::string whole = read_file(users);
-    const std::string damaged = whole.substr(0, whole.find("Bob") + 2);
-    write_file(users, damaged);
-    list().load();
+    const std::string damaged = damage_the_list();
     EXPECT_EQ(read_file(users), damaged) << "reading writes nothing";
 
     open(true);
@@ -529,14 +537,8 @@ TEST_F(ProfileScreensTest, ADamagedListIsToldKeptAndMadeAgainFromTheProfileFiles
 // why; the damaged list stays in place, so no player is lost at the next start.
 TEST_F(ProfileScreensTest, ADamagedListThatCannotBeSavedIsToldSoAndNoPlayerIsLost)
 {
-    for (const char* name : {"Ada", "Bob", "Cy", "Dee"})
-        saved_profile(name);
-    list().set_current("Bob");
     const std::string users = folder + "/users.id";
-    const std::string whole = read_file(users);
-    const std::string damaged = whole.substr(0, whole.find("Bob") + 2);
-    write_file(users, damaged);
-    list().load();
+    const std::string damaged = damage_the_list();
 
     lx::ProfileUnreadableScreen* notice = nullptr;
     {

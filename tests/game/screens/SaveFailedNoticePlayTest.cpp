@@ -37,10 +37,8 @@ class SaveFailedNotice : public gametest::ScreenStackPlay {
 protected:
     void SetUp() override
     {
-        if (gametest::packed_game_folder().empty())
+        if (!packed_sandbox({"show_load_progress"}))
             GTEST_SKIP() << "this build assembles no packed game folder";
-        sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
-        sandbox->set_switch("show_load_progress", "false");
         // Read before the harness points the data home into its sandbox.
         first_look = testsupport::first_look_folder();
         fs::create_directories(first_look);
@@ -80,7 +78,6 @@ protected:
         harness->step(3);
     }
 
-    std::unique_ptr<gametest::GameSandbox> sandbox;
     std::string first_look;
     std::string profile_file;
 };

@@ -3,12 +3,9 @@
 // key.
 #include "TasksFixture.h"
 
-#include "engine/graphics/Color.h"
 #include "engine/graphics/Font.h"
-#include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
-#include "engine/graphics/MemoryImage.h"
-#include "engine/graphics/Rect.h"
+#include "support/PictureInk.h"
 #include "support/PictureSkin.h"
 
 #include <gtest/gtest.h>
@@ -29,30 +26,6 @@ const std::string descriptions =
     "  <first_row><not_complete p=\"rows %count%/%total%\"/><complete p=\"rows done\"/></first_row>\n"
     "  <points><not_complete p=\"points %left%/%total%\"/><complete p=\"points done\"/></points>\n"
     "</task_descriptions>\n";
-
-// The box of a text's drawn pixels, x from its pen and y from the top of its line: the
-// text drawn into a picture with room to spare on every side.
-Zesty::Rect text_ink(Zesty::Font* font, const std::string& text)
-{
-    const int pad = font->GetHeight();
-    Zesty::MemoryImage picture;
-    picture.Create(font->GetStringWidth(text) + 2 * pad, font->GetHeight() + 2 * pad);
-    Zesty::Graphics graphics(&picture);
-    font->DrawString(&graphics, pad, pad + font->GetAscent(), text, Zesty::Color(255, 255, 255, 255),
-                     Zesty::Rect(0, 0, 0, 0));
-    int left = picture.mWidth, top = picture.mHeight, right = -1, bottom = -1;
-    for (int y = 0; y < picture.mHeight; ++y)
-        for (int x = 0; x < picture.mWidth; ++x)
-            if ((picture.GetPixels()[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.mWidth) +
-                                     static_cast<std::size_t>(x)] >>
-                 24) != 0) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    return Zesty::Rect(left - pad, top - pad, right - left + 1, bottom - top + 1);
-}
 
 class Icons : public ::testing::Test {
 protected:
@@ -84,18 +57,18 @@ TEST_F(Icons, TheOtherKindsHaveTheirSizesAndKeepNoBlocks)
     // far as the text's drawn pixels do (not as far as its advance).
     lx::RPGTaskWordLen length(5);
     Zesty::Font* length_font = skin.skin().font(lx::RPGTaskWordLen::font_path);
-    const Zesty::Rect length_ink = text_ink(length_font, "5+");
-    EXPECT_EQ(length.icon()->GetWidth(), 40 - 6 + 3 + length_ink.mX + length_ink.mWidth);
-    EXPECT_EQ(length.icon()->GetHeight(), std::max(30, length_ink.mHeight));
+    const testsupport::Ink length_ink = testsupport::text_ink(length_font, "5+");
+    EXPECT_EQ(length.icon()->GetWidth(), 40 - 6 + 3 + length_ink.x + length_ink.width);
+    EXPECT_EQ(length.icon()->GetHeight(), std::max(30, length_ink.height));
     EXPECT_EQ(lx::RPGTaskWordLen(7).icon()->GetWidth(), length.icon()->GetWidth());
     lx::RPGFirstRowTask row;
     EXPECT_EQ(row.icon()->GetWidth(), 50);
     EXPECT_EQ(row.icon()->GetHeight(), 20);
     // The points task's picture is its word's drawn pixels, whatever its advance and line.
     lx::RPGTaskPoints points;
-    const Zesty::Rect points_ink = text_ink(skin.skin().font(lx::RPGTaskPoints::font_path), "Points");
-    EXPECT_EQ(points.icon()->GetWidth(), points_ink.mWidth);
-    EXPECT_EQ(points.icon()->GetHeight(), points_ink.mHeight);
+    const testsupport::Ink points_ink = testsupport::text_ink(skin.skin().font(lx::RPGTaskPoints::font_path), "Points");
+    EXPECT_EQ(points.icon()->GetWidth(), points_ink.width);
+    EXPECT_EQ(points.icon()->GetHeight(), points_ink.height);
     for (lx::RPGTask* task : std::initializer_list<lx::RPGTask*>{&letter, &length, &row, &points})
         EXPECT_TRUE(task->icon_blocks().blocks.empty());
 }

@@ -2,12 +2,12 @@
 // through the program's own start-up.
 #include "TasksFixture.h"
 
-#include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/MemoryImage.h"
 #include "game/app/Utilities.h"
 #include "engine/resources/PakInterface.h"
 #include "support/PackedGameTest.h"
+#include "support/PictureInk.h"
 #include "tinbox/gui/Skin.h"
 
 #include <gtest/gtest.h>
@@ -130,21 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CountedTask{"Points", [] { return std::make_shared<lx::RPGTaskPoints>(); }, "points"}),
     [](const ::testing::TestParamInfo<CountedTask>& info) { return info.param.name; });
 
-// The picture as pixels, drawn onto a clear image of its size.
-std::unique_ptr<Zesty::MemoryImage> pixels_of(Zesty::Image* image)
-{
-    auto copy = std::make_unique<Zesty::MemoryImage>();
-    copy->Create(image->GetWidth(), image->GetHeight());
-    Zesty::Graphics graphics(copy.get());
-    graphics.DrawImage(image, 0, 0);
-    return copy;
-}
-
 std::uint32_t alpha_at(Zesty::MemoryImage& image, int x, int y)
 {
-    return image.GetPixels()[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.mWidth) +
-                             static_cast<std::size_t>(x)] >>
-           24;
+    return testsupport::pixel_at(image, x, y) >> 24;
 }
 
 // The first and last columns holding a pixel of at least the alpha given.
@@ -166,7 +154,7 @@ std::pair<int, int> columns_of(Zesty::MemoryImage& image, std::uint32_t least_al
 TEST_F(TasksData, AWordsTilesStandApartAndTheLeastLengthClearOfItsTile)
 {
     Skin& skin = *Skin::instance();
-    const auto block = pixels_of(skin.image("root/rpg_tasks/symbol_block"));
+    const auto block = testsupport::pixels_of(skin.image("root/rpg_tasks/symbol_block"));
     const auto [left, right] = columns_of(*block, 128);
     ASSERT_LE(left, right);
     lx::RPGTaskConcreteWord word("push");
@@ -178,7 +166,7 @@ TEST_F(TasksData, AWordsTilesStandApartAndTheLeastLengthClearOfItsTile)
     EXPECT_EQ(left, block->mWidth - 1 - right) << "the tile stands in the middle of its block";
 
     lx::RPGTaskWordLen length(4);
-    const auto icon = pixels_of(length.icon());
+    const auto icon = testsupport::pixels_of(length.icon());
     // The length's pixels: those the icon holds right of the block.
     int text_left = icon->mWidth;
     for (int y = 0; y < icon->mHeight; ++y)

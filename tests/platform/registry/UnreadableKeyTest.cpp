@@ -19,10 +19,8 @@
 #include <ostream>
 #include <string>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -109,19 +107,6 @@ private:
     std::vector<int> taken_;
 };
 
-void bind_socket(const std::string& path)
-{
-    const int socket_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(socket_fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    path.copy(address.sun_path, path.size());
-    // The socket file stays after the socket closes.
-    ASSERT_EQ(::bind(socket_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ::close(socket_fd);
-}
-
 // A sound key file with MusicVolume 30.
 void write_good_key(const std::string& file)
 {
@@ -173,7 +158,7 @@ const UnreadableKind unreadable_kinds[] = {
     {"AFifoInItsPlace", [](const std::string& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, nullptr, false,
      "not a regular file"},
     // Opening a socket as a file fails with ENXIO.
-    {"ASocketInItsPlace", bind_socket, nullptr, false, "No such device or address"},
+    {"ASocketInItsPlace", testsupport::bind_socket, nullptr, false, "No such device or address"},
 };
 
 // What lies at a path, told apart by what it is and what it holds.
