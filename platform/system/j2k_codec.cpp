@@ -938,7 +938,7 @@ std::string check_colour(HeaderReader& in, const ColourBox& box)
     }
     if (box.method == 2 || box.method == 3)
         return check_profile(in, box);
-    return "Colour specification method " + std::to_string(box.method) + " is not supported";
+    return "Colour box method " + std::to_string(box.method) + " is not supported";
 }
 
 // A sample on the 0..255 scale, unrounded; chroma is centred on 0.

@@ -918,7 +918,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "RGB colour profile other than sRGB is not supported"},
         ColourCase{"vendor_colour_method", kRgb, [] { return std::string("\x04\x00\x00", 3) + std::string(20, '\0'); },
-                   "Colour specification method 4 is not supported"}),
+                   "Colour box method 4 is not supported"}),
     testsupport::ByNameField());
 
 } // namespace
