@@ -383,7 +383,7 @@ std::string Codestream(const Header& h)
     std::string out = "\xFF\x4F" + Segment(0xFF51, siz) + Cod(h.layers, h.levels, h.block, h.precinct)
         + Segment(0xFF5C, std::string(1, '\x40') + std::string(1 + 3 * h.levels, '\x40')) + h.main_header;
     const std::uint64_t tiles = std::uint64_t((h.w + tw - 1) / tw) * ((h.h + th - 1) / th);
-    for (std::uint64_t t = 0; t < std::min<std::uint64_t>(tiles, 2); ++t)
+    for (std::uint64_t t = 0; t < tiles; ++t)
         for (int part = 0; part < (t == 0 ? h.tile_parts : 1); ++part) {
             const std::string header = h.tile_header + "\xFF\x93" + std::string(1, '\0');
             out += Be(0xFF90, 2) + Be(10, 2) + Be(t, 2) + Be(12 + header.size(), 4) + static_cast<char>(part) + '\0'
