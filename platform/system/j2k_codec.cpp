@@ -628,8 +628,9 @@ std::string check_codestream(HeaderReader& in, std::uint64_t start, std::uint64_
     // (Psot 0) took the rest in.
     for (std::uint64_t t = 0; t < tiles; ++t)
         if (found[t] == 0 || found[t] < said[t])
-            return cut + ": tile " + std::to_string(t) + " has " + std::to_string(found[t]) + " of its "
-                + (said[t] != 0 ? std::to_string(said[t]) + " " : std::string()) + "tile-parts";
+            return cut + ": tile " + std::to_string(t)
+                + (found[t] == 0 ? " has no tile-part"
+                                 : " has " + std::to_string(found[t]) + " of its " + std::to_string(said[t]) + " tile-parts");
 
     TileCost cost;
     for (std::uint64_t t = 0; t < tiles; ++t) {
