@@ -532,7 +532,8 @@ bool read_siz(const std::vector<std::uint8_t>& b, PictureHeader& h, const J2kPic
 }
 
 // Checks a codestream's main header and tile-part headers against the limits, reading
-// no further than the headers. The codestream ends at end. Empty when it passes, else the
+// no further than the headers. The codestream runs to end, the end of the file: the library
+// reads it so, also in a JP2 file past the end of its box. Empty when it passes, else the
 // reason.
 std::string check_codestream(HeaderReader& in, std::uint64_t start, std::uint64_t end, const J2kPictureLimit& limit)
 {
