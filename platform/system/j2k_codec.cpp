@@ -152,11 +152,13 @@ constexpr std::uint64_t max_packets = std::uint64_t(1) << 22;
 // for 4 x 4 blocks on a 4096 x 4096 picture takes 20 s and 2 GB). Encoders write blocks of
 // 64 x 64 or 32 x 32; 2^18 are blocks of 16 x 16 on the largest picture of 4 components.
 constexpr std::uint64_t max_code_blocks = std::uint64_t(1) << 18;
-// Each is a seek and a read below; encoders split a tile into one part a resolution or a
-// layer at most.
+// Encoders split a tile into one part a resolution or a layer at most.
 constexpr std::uint32_t max_tile_parts = 65536;
-// A JP2 file holds a handful of boxes before its codestream; each is a seek and a read.
+// A JP2 file holds a handful of boxes before its codestream.
 constexpr int max_boxes = 1024;
+// The library copies the main header's component transform segments (MCT) into every
+// tile; four components need a few hundred bytes of them.
+constexpr std::uint64_t max_main_transform_bytes = 16 * 1024;
 // The format's own bounds: 32 decomposition levels; precincts of 2^15 where the header
 // gives none.
 constexpr unsigned max_levels = 32;
@@ -169,17 +171,20 @@ constexpr std::uint32_t colour_srgb = 16;
 constexpr std::uint32_t colour_grey = 17;
 constexpr std::uint32_t colour_sycc = 18;
 
-// Big-endian reads from the caller's file at absolute offsets.
+// Big-endian reads from the caller's file, through a buffer of the reader's own: the
+// walks below go forward, so a segment or box skipped within the buffer costs no call, and
+// the file is sought only where a read lands outside what is buffered. A forward walk reads
+// each byte of the file once at most, however small its segments.
 class HeaderReader {
 public:
-    explicit HeaderReader(const J2kStream& stream) : stream_(stream) {}
+    explicit HeaderReader(const J2kStream& stream) : stream_(stream), buffer_(buffer_size) {}
 
     std::uint64_t position() const { return position_; }
     std::uint64_t length() const { return stream_.length; }
 
     bool seek(std::uint64_t offset)
     {
-        if (offset > stream_.length || !stream_.seek(stream_.user, offset))
+        if (offset > stream_.length)
             return false;
         position_ = offset;
         return true;
@@ -188,9 +193,11 @@ public:
     {
         auto* at = static_cast<std::uint8_t*>(out);
         while (count > 0) {
-            const std::size_t n = stream_.read(at, count, stream_.user);
-            if (n == 0 || n > count)
+            if ((position_ < start_ || position_ >= start_ + filled_) && !fill())
                 return false;
+            const std::size_t from = static_cast<std::size_t>(position_ - start_);
+            const std::size_t n = std::min(count, filled_ - from);
+            std::memcpy(at, buffer_.data() + from, n);
             at += n;
             count -= n;
             position_ += n;
@@ -210,8 +217,39 @@ public:
     }
 
 private:
+    static constexpr std::size_t buffer_size = 64 * 1024;
+
+    // Buffers the bytes from the position on; false at the end of the file or when the
+    // stream fails.
+    bool fill()
+    {
+        start_ = position_;
+        filled_ = 0;
+        if (position_ >= stream_.length)
+            return false;
+        if (position_ != stream_at_ && !stream_.seek(stream_.user, position_)) {
+            stream_at_ = unknown;
+            return false;
+        }
+        stream_at_ = position_;
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), stream_.length - position_));
+        while (filled_ < wanted) {
+            const std::size_t n = stream_.read(buffer_.data() + filled_, wanted - filled_, stream_.user);
+            if (n == 0 || n > wanted - filled_)
+                break;
+            filled_ += n;
+            stream_at_ += n;
+        }
+        return filled_ > 0;
+    }
+
+    static constexpr std::uint64_t unknown = ~std::uint64_t(0);
     const J2kStream& stream_;
+    std::vector<std::uint8_t> buffer_;
     std::uint64_t position_ = 0;
+    std::uint64_t start_ = 0;           // the file offset of the buffer's first byte
+    std::size_t filled_ = 0;            // bytes buffered
+    std::uint64_t stream_at_ = unknown; // where the stream's next read starts
 };
 
 // The coding style of one component: decomposition levels and, per resolution, the
@@ -283,7 +321,10 @@ bool read_style(std::uint16_t marker, const std::vector<std::uint8_t>& body, int
             error = "Damaged coding style";
             return false;
         }
+        // The library sets every component of the header's scope from a COD, over the
+        // COCs read before it: only a COC after it keeps its component's own style.
         style.has_cod = true;
+        std::fill(std::begin(style.has_coc), std::end(style.has_coc), false);
         style.layers = static_cast<std::uint32_t>(body[2] << 8 | body[3]);
         if (style.layers == 0) {
             error = "Damaged coding style: no quality layers";
@@ -491,7 +532,8 @@ bool read_siz(const std::vector<std::uint8_t>& b, PictureHeader& h, const J2kPic
 }
 
 // Checks a codestream's main header and tile-part headers against the limits, reading
-// no further than the headers. The codestream ends at end. Empty when it passes, else the
+// no further than the headers. The codestream runs to end, the end of the file: the library
+// reads it so, also in a JP2 file past the end of its box. Empty when it passes, else the
 // reason.
 std::string check_codestream(HeaderReader& in, std::uint64_t start, std::uint64_t end, const J2kPictureLimit& limit)
 {
@@ -512,7 +554,9 @@ std::string check_codestream(HeaderReader& in, std::uint64_t start, std::uint64_
 
     // The main header, up to the first tile-part.
     Style main;
+    std::uint64_t transform_bytes = 0;
     for (;;) {
+        const std::uint64_t at = in.position();
         if (!read_segment(in, end, marker, body, is_style))
             return damaged;
         if (marker == 0xFF90)
@@ -523,6 +567,9 @@ std::string check_codestream(HeaderReader& in, std::uint64_t start, std::uint64_
             return "Unexpected marker " + hex_marker(marker) + " in the codestream header";
         if (is_style(marker) && !read_style(marker, body, h.components, main, error))
             return error;
+        if (marker == 0xFF74 && (transform_bytes += in.position() - at) > max_main_transform_bytes)
+            return "Too large component transform segments: more than " + std::to_string(max_main_transform_bytes)
+                + " bytes in the codestream header";
     }
     if (!main.has_cod)
         return "Damaged codestream header: no coding style";
@@ -534,6 +581,9 @@ std::string check_codestream(HeaderReader& in, std::uint64_t start, std::uint64_
     // that ends anywhere else is cut, and the library would decode the tiles it has.
     const std::uint64_t tiles = h.tiles_across * h.tiles_down;
     std::vector<Style> own(tiles); // what each tile's headers set; nothing is the main style
+    // Each tile's tile-parts, those found and the most any of them says the tile has (0:
+    // not said).
+    std::vector<std::uint32_t> found(tiles), said(tiles);
     std::uint32_t parts = 0;
     for (;;) {
         const std::uint64_t sot = in.position() - 2;
@@ -547,6 +597,8 @@ std::string check_codestream(HeaderReader& in, std::uint64_t start, std::uint64_
             return damaged_part;
         if (++parts > max_tile_parts)
             return "Too many tile-parts: more than " + std::to_string(max_tile_parts);
+        ++found[tile];
+        said[tile] = std::max<std::uint32_t>(said[tile], part_count);
         const std::uint64_t part_end = part_length == 0 ? end : sot + part_length;
         if (part_end > end)
             return cut;
@@ -572,6 +624,15 @@ std::string check_codestream(HeaderReader& in, std::uint64_t start, std::uint64_
             return damaged_part;
     }
 
+    // The library decodes a tile without its tile-parts black, or without the later ones
+    // at a lower quality, whether the data ended early or a tile-part that runs to the end
+    // (Psot 0) took the rest in.
+    for (std::uint64_t t = 0; t < tiles; ++t)
+        if (found[t] == 0 || found[t] < said[t])
+            return cut + ": tile " + std::to_string(t)
+                + (found[t] == 0 ? " has no tile-part"
+                                 : " has " + std::to_string(found[t]) + " of its " + std::to_string(said[t]) + " tile-parts");
+
     TileCost cost;
     for (std::uint64_t t = 0; t < tiles; ++t) {
         const TileCost tile = tile_cost(h, t, main, own[t]);
@@ -585,65 +646,13 @@ std::string check_codestream(HeaderReader& in, std::uint64_t start, std::uint64_
     return {};
 }
 
-// A JP2 file's first colour box.
+// A JP2 colour box.
 struct ColourBox {
     bool present = false;
     std::uint8_t method = 0; // 1: an enumerated colour space; 2 and 3: an ICC profile
     std::uint32_t enumerated = 0;
     std::uint64_t profile = 0, profile_size = 0; // where the profile lies in the file
 };
-
-// Where a JP2 file's codestream starts and ends, and its colour box. Empty when found,
-// else the reason.
-std::string find_jp2_codestream(HeaderReader& in, std::uint64_t& codestream, std::uint64_t& codestream_end,
-                                ColourBox& colour)
-{
-    const std::string damaged = "Damaged JP2 file";
-    std::uint64_t at = 0, end = in.length();
-    std::uint64_t header_end = 0; // inside the header box until here
-    for (int boxes = 0; boxes < max_boxes; ++boxes) {
-        if (header_end != 0 && at >= header_end) {
-            at = header_end;
-            end = in.length();
-            header_end = 0;
-        }
-        std::uint32_t size32 = 0, type = 0;
-        if (!in.seek(at) || !in.number(size32) || !in.number(type))
-            return damaged;
-        std::uint64_t size = size32;
-        if (size32 == 1 && !in.number(size))
-            return damaged;
-        if (size32 == 0)
-            size = end - at;
-        const std::uint64_t content = in.position();
-        if (size < content - at || size > end - at)
-            return damaged;
-        if (type == 0x6A703263) { // "jp2c"
-            codestream = content;
-            codestream_end = at + size;
-            return {};
-        }
-        if (type == 0x6A703268 && header_end == 0) { // "jp2h": look inside
-            header_end = at + size;
-            end = header_end;
-            at = content;
-            continue;
-        }
-        if (type == 0x636F6C72 && header_end != 0 && !colour.present) { // "colr": the first counts
-            std::uint8_t precedence = 0, approximation = 0;
-            if (at + size < content + 3 || !in.number(colour.method) || !in.number(precedence)
-                || !in.number(approximation))
-                return damaged;
-            if (colour.method == 1 && (at + size < content + 7 || !in.number(colour.enumerated)))
-                return damaged;
-            colour.profile = content + 3;
-            colour.profile_size = at + size - colour.profile;
-            colour.present = true;
-        }
-        at += size;
-    }
-    return "Too many boxes in the JP2 file";
-}
 
 // A four-letter signature as a number.
 constexpr std::uint32_t signature(const char (&text)[5])
@@ -663,6 +672,10 @@ public:
     bool number(std::uint64_t offset, T& value)
     {
         return offset + sizeof(T) <= size_ && in_.seek(at_ + offset) && in_.number(value);
+    }
+    bool bytes(std::uint64_t offset, void* out, std::size_t count)
+    {
+        return offset + count <= size_ && in_.seek(at_ + offset) && in_.bytes(out, count);
     }
     bool fixed(std::uint64_t offset, double& value) // s15Fixed16
     {
@@ -722,6 +735,9 @@ private:
     std::vector<Tag> tags_;
 };
 
+// Profiles sample their tone curves at 256 to 4096 points; sRGB's own take 1024.
+constexpr std::uint32_t max_curve_points = 4096;
+
 // A tone curve of a profile: a sample's linear value, both 0..1.
 struct ToneCurve {
     int function = -1;          // the parametric function, or -1 for a sampled curve
@@ -755,7 +771,9 @@ struct ToneCurve {
     }
 };
 
-bool read_curve(IccProfile& icc, std::uint32_t tag, ToneCurve& curve)
+// Reads a tone curve tag. False when the profile has none there; too_long also where its
+// table has more than max_curve_points.
+bool read_curve(IccProfile& icc, std::uint32_t tag, ToneCurve& curve, bool& too_long)
 {
     std::uint64_t at = 0, size = 0;
     std::uint32_t type = 0;
@@ -765,11 +783,16 @@ bool read_curve(IccProfile& icc, std::uint32_t tag, ToneCurve& curve)
         std::uint32_t count = 0;
         if (!icc.number(at + 8, count) || 12 + 2 * std::uint64_t(count) > size)
             return false;
+        if (count > max_curve_points) {
+            too_long = true;
+            return false;
+        }
+        std::vector<std::uint8_t> raw(2 * std::size_t(count));
+        if (!icc.bytes(at + 12, raw.data(), raw.size()))
+            return false;
         curve.table.resize(count);
         for (std::uint32_t i = 0; i < count; ++i) {
-            std::uint16_t v = 0;
-            if (!icc.number(at + 12 + 2 * i, v))
-                return false;
+            const unsigned v = unsigned(raw[2 * i]) << 8 | raw[2 * i + 1];
             curve.table[i] = count == 1 ? v / 256.0 : v / 65535.0; // one entry is a gamma (u8Fixed8)
         }
         return true;
@@ -885,10 +908,13 @@ std::string check_profile(HeaderReader& in, const ColourBox& box)
     if (icc.size() < 132 || !icc.number(16, space) || !icc.number(20, connection) || !icc.number(36, magic)
         || magic != signature("acsp") || !icc.read_directory())
         return damaged;
+    bool too_long = false;
+    const std::string long_curve = "Colour profile tone curve of more than " + std::to_string(max_curve_points)
+        + " points is not supported";
     if (space == signature("GRAY")) {
         ToneCurve grey;
-        if (connection != signature("XYZ ") || !read_curve(icc, signature("kTRC"), grey))
-            return "Grey colour profile other than sRGB's is not supported";
+        if (connection != signature("XYZ ") || !read_curve(icc, signature("kTRC"), grey, too_long))
+            return too_long ? long_curve : "Grey colour profile other than sRGB's is not supported";
         const double error = grey_profile_error(grey);
         if (!(error <= max_profile_error))
             return "Grey colour profile other than sRGB's is not supported" + off_by(error);
@@ -903,8 +929,8 @@ std::string check_profile(HeaderReader& in, const ColourBox& box)
         if (connection != signature("XYZ "))
             return other;
         for (int i = 0; i < 3; ++i)
-            if (!read_xyz(icc, colorants[i], columns[i]) || !read_curve(icc, curves[i], trc[i]))
-                return other;
+            if (!read_xyz(icc, colorants[i], columns[i]) || !read_curve(icc, curves[i], trc[i], too_long))
+                return too_long ? long_curve : other;
         double primaries[3][3];
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
@@ -939,6 +965,102 @@ std::string check_colour(HeaderReader& in, const ColourBox& box)
     if (box.method == 2 || box.method == 3)
         return check_profile(in, box);
     return "Colour box method " + std::to_string(box.method) + " is not supported";
+}
+
+// One box's header at the reader's position, in a box or file that ends at end: its type,
+// where its content starts and where it ends (a length of 0 runs to end). False when it
+// does not fit.
+bool read_box(HeaderReader& in, std::uint64_t end, std::uint32_t& type, std::uint64_t& content, std::uint64_t& box_end)
+{
+    const std::uint64_t at = in.position();
+    std::uint32_t size32 = 0;
+    if (!in.number(size32) || !in.number(type))
+        return false;
+    std::uint64_t size = size32;
+    if (size32 == 1 && !in.number(size))
+        return false;
+    if (size32 == 0)
+        size = end - at;
+    content = in.position();
+    if (size < content - at || size > end - at)
+        return false;
+    box_end = at + size;
+    return true;
+}
+
+bool read_colour_box(HeaderReader& in, std::uint64_t content, std::uint64_t box_end, ColourBox& box)
+{
+    std::uint8_t precedence = 0, approximation = 0;
+    if (box_end < content + 3 || !in.number(box.method) || !in.number(precedence) || !in.number(approximation))
+        return false;
+    if (box.method == 1 && (box_end < content + 7 || !in.number(box.enumerated)))
+        return false;
+    box.profile = content + 3;
+    box.profile_size = box_end - box.profile;
+    box.present = true;
+    return true;
+}
+
+// Where a JP2 file's codestream starts, its boxes read as the library reads them: the
+// top-level boxes in turn up to the first "jp2c", whose content starts the codestream (the
+// library reads on from there to the end of the file, past the box's end), and the boxes
+// inside each "jp2h", where a "jp2c" is none. The picture's colour box is the library's:
+// the first of an enumerated space or a profile (method 1 or 2) inside a "jp2h" or, once a
+// "jp2h" is read, at the top level. Boxes of other methods before it, which the library
+// passes over, are checked too. Empty when found and each colour box checked passes, else
+// the reason.
+std::string find_jp2_codestream(HeaderReader& in, std::uint64_t& codestream, ColourBox& colour)
+{
+    const std::string damaged = "Damaged JP2 file";
+    int boxes = 0;
+    bool header_read = false;
+    std::uint32_t type = 0;
+    std::uint64_t content = 0, box_end = 0;
+    auto next_box = [&](std::uint64_t at, std::uint64_t end) -> std::string {
+        if (++boxes > max_boxes)
+            return "Too many boxes in the JP2 file";
+        if (!in.seek(at) || !read_box(in, end, type, content, box_end))
+            return damaged;
+        return {};
+    };
+    // A colour box the library reads: only the first it uses counts.
+    auto read_colour = [&]() -> std::string {
+        ColourBox box;
+        if (colour.present)
+            return {};
+        if (!read_colour_box(in, content, box_end, box))
+            return damaged;
+        if (box.method != 1 && box.method != 2)
+            return check_colour(in, box);
+        colour = box;
+        return {};
+    };
+    for (std::uint64_t at = 0; at < in.length(); at = box_end) {
+        std::string error = next_box(at, in.length());
+        if (!error.empty())
+            return error;
+        if (type == signature("jp2c")) {
+            codestream = content;
+            return {};
+        }
+        if (type == signature("jp2h")) {
+            const std::uint64_t header_end = box_end;
+            for (std::uint64_t inner = content; inner < header_end; inner = box_end) {
+                error = next_box(inner, header_end);
+                if (error.empty() && type == signature("colr"))
+                    error = read_colour();
+                if (!error.empty())
+                    return error;
+            }
+            box_end = header_end;
+            header_read = true;
+        } else if (type == signature("colr") && header_read) {
+            error = read_colour();
+            if (!error.empty())
+                return error;
+        }
+    }
+    return damaged;
 }
 
 // A sample on the 0..255 scale, unrounded; chroma is centred on 0.
@@ -1057,17 +1179,17 @@ bool J2kDecoder::open(const J2kStream& source, const J2kPictureLimit& limit)
 
     // The header is checked here before the library reads it.
     HeaderReader header(source);
-    std::uint64_t codestream = 0, codestream_end = source.length;
+    std::uint64_t codestream = 0;
     if (format == J2kFormat::Jp2) {
         ColourBox colour;
-        d.error = find_jp2_codestream(header, codestream, codestream_end, colour);
+        d.error = find_jp2_codestream(header, codestream, colour);
         if (d.error.empty())
             d.error = check_colour(header, colour);
         if (!d.error.empty())
             return false;
         d.sycc = colour.present && colour.method == 1 && colour.enumerated == colour_sycc;
     }
-    d.error = check_codestream(header, codestream, codestream_end, limit);
+    d.error = check_codestream(header, codestream, source.length, limit);
     if (!d.error.empty())
         return false;
 

@@ -58,8 +58,10 @@ public:
     // grey), or beyond the limit; also for headers asking for more tiles, tile-parts,
     // quality layers, packets or code-blocks than any picture within the limit needs (the
     // library would set them all up, taking seconds and up to gigabytes, whether the file
-    // holds their data or not), and for headers holding markers the library does not read
-    // by their length.
+    // holds their data or not), for more main-header component transform data than any
+    // such picture needs (the library copies it into every tile), for codestreams that
+    // leave a tile without its tile-parts, and for headers holding markers the library does
+    // not read by their length.
     bool open(const J2kStream& stream, const J2kPictureLimit& limit);
     int width() const;
     int height() const;

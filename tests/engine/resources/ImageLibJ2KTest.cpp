@@ -116,6 +116,7 @@ public:
         mStream.length = bytes.size();
         mStream.seek = [](void* user, std::uint64_t offset) {
             auto* self = static_cast<MemoryStream*>(user);
+            ++self->mCalls;
             if (offset > self->mBytes.size())
                 return false;
             self->mAt = static_cast<std::size_t>(offset);
@@ -123,6 +124,7 @@ public:
         };
         mStream.read = [](void* buffer, std::size_t count, void* user) {
             auto* self = static_cast<MemoryStream*>(user);
+            ++self->mCalls;
             const std::size_t n = std::min(count, self->mBytes.size() - self->mAt);
             std::copy_n(self->mBytes.data() + self->mAt, n, static_cast<char*>(buffer));
             self->mAt += n;
@@ -130,10 +132,13 @@ public:
         };
     }
     const platform::J2kStream& Stream() const { return mStream; }
+    // The seeks and reads made so far.
+    std::size_t Calls() const { return mCalls; }
 
 private:
     const std::string& mBytes;
     std::size_t mAt = 0;
+    std::size_t mCalls = 0;
     platform::J2kStream mStream;
 };
 
@@ -373,22 +378,33 @@ std::string Cod(int layers, int levels, int block, int precinct)
     return Segment(0xFF52, body);
 }
 
-std::string Codestream(const Header& h)
+// One tile-part of tile t, its header the given segments, its data one byte.
+std::string TilePart(std::uint64_t t, int part, const std::string& header)
+{
+    const std::string rest = header + "\xFF\x93" + std::string(1, '\0');
+    return Be(0xFF90, 2) + Be(10, 2) + Be(t, 2) + Be(12 + rest.size(), 4) + static_cast<char>(part) + '\0' + rest;
+}
+
+// The main header of h, up to its first tile-part.
+std::string MainHeader(const Header& h)
 {
     const std::uint32_t tw = h.tile_w ? h.tile_w : h.w, th = h.tile_h ? h.tile_h : h.h;
     std::string siz = Be(0, 2) + Be(h.w, 4) + Be(h.h, 4) + Be(0, 4) + Be(0, 4) + Be(tw, 4) + Be(th, 4) + Be(0, 4)
         + Be(0, 4) + Be(static_cast<std::uint32_t>(h.components), 2);
     for (int c = 0; c < h.components; ++c)
         siz += std::string{'\x07', static_cast<char>(c == 0 ? 1 : h.subsampling), static_cast<char>(c == 0 ? 1 : h.subsampling)};
-    std::string out = "\xFF\x4F" + Segment(0xFF51, siz) + Cod(h.layers, h.levels, h.block, h.precinct)
+    return "\xFF\x4F" + Segment(0xFF51, siz) + Cod(h.layers, h.levels, h.block, h.precinct)
         + Segment(0xFF5C, std::string(1, '\x40') + std::string(1 + 3 * h.levels, '\x40')) + h.main_header;
+}
+
+std::string Codestream(const Header& h)
+{
+    const std::uint32_t tw = h.tile_w ? h.tile_w : h.w, th = h.tile_h ? h.tile_h : h.h;
+    std::string out = MainHeader(h);
     const std::uint64_t tiles = std::uint64_t((h.w + tw - 1) / tw) * ((h.h + th - 1) / th);
-    for (std::uint64_t t = 0; t < std::min<std::uint64_t>(tiles, 2); ++t)
-        for (int part = 0; part < (t == 0 ? h.tile_parts : 1); ++part) {
-            const std::string header = h.tile_header + "\xFF\x93" + std::string(1, '\0');
-            out += Be(0xFF90, 2) + Be(10, 2) + Be(t, 2) + Be(12 + header.size(), 4) + static_cast<char>(part) + '\0'
-                + header;
-        }
+    for (std::uint64_t t = 0; t < tiles; ++t)
+        for (int part = 0; part < (t == 0 ? h.tile_parts : 1); ++part)
+            out += TilePart(t, part, h.tile_header);
     return out + "\xFF\xD9";
 }
 
@@ -397,18 +413,45 @@ std::string Box(const char* type, const std::string& content)
     return Be(content.size() + 8, 4) + type + content;
 }
 
+// A JP2 file's signature and file type boxes.
+std::string Jp2Start()
+{
+    return Box("jP  ", "\x0D\x0A\x87\x0A") + Box("ftyp", "jp2 " + Be(0, 4) + "jp2 ");
+}
+
+std::string ImageHeaderBox(const Header& h)
+{
+    return Box("ihdr", Be(h.h, 4) + Be(h.w, 4) + Be(static_cast<std::uint32_t>(h.components), 2)
+                           + std::string("\x07\x07\x00\x00", 4));
+}
+
+// A colour box of an enumerated colour space.
+std::string ColourBox(std::uint32_t space)
+{
+    return Box("colr", std::string("\x01\x00\x00", 3) + Be(space, 4));
+}
+
 // A JP2 file around the codestream of h: signature, file type, header (image header and
 // an enumerated colour space), codestream.
 std::string Jp2(const Header& h, std::uint32_t colour, bool with_codestream = true)
 {
-    const std::string ihdr = Be(h.h, 4) + Be(h.w, 4) + Be(static_cast<std::uint32_t>(h.components), 2)
-        + std::string("\x07\x07\x00\x00", 4);
-    const std::string colr = std::string("\x01\x00\x00", 3) + Be(colour, 4);
-    std::string file = Box("jP  ", "\x0D\x0A\x87\x0A") + Box("ftyp", "jp2 " + Be(0, 4) + "jp2 ")
-        + Box("jp2h", Box("ihdr", ihdr) + Box("colr", colr));
+    std::string file = Jp2Start() + Box("jp2h", ImageHeaderBox(h) + ColourBox(colour));
     if (with_codestream)
         file += Box("jp2c", Codestream(h));
     return file;
+}
+
+// Component transform segments (MCT) of bytes in all, of at most 65000 bytes each.
+std::string TransformSegments(std::size_t bytes)
+{
+    std::string out;
+    for (std::uint32_t index = 0; bytes > 0; ++index) {
+        const std::size_t n = std::min<std::size_t>(bytes, 65000);
+        // Zmct, Imct (a decorrelation of 16-bit integers, the index), Ymct, the data.
+        out += Segment(0xFF74, Be(0, 2) + Be(1u << 8 | index, 2) + Be(0, 2) + std::string(n, '\0'));
+        bytes -= n;
+    }
+    return out;
 }
 
 Header With(std::function<void(Header&)> change)
@@ -425,6 +468,15 @@ Header Largest(std::function<void(Header&)> change)
         h.w = h.h = 4096, h.components = 4;
         change(h);
     });
+}
+
+// A COC for each component of h, with code-blocks of 64 x 64.
+std::string ComponentStyles(const Header& h)
+{
+    std::string out;
+    for (int c = 0; c < h.components; ++c)
+        out += Segment(0xFF53, std::string{static_cast<char>(c), '\0', '\0', '\x04', '\x04', '\0', '\1'});
+    return out;
 }
 
 // A codestream of count tile-parts of tile 0 whose lengths (Psot, 16) end inside their
@@ -533,6 +585,39 @@ std::vector<HostileCase> HostileCases()
          "Colour space 12 is not supported"},
         {"jp2_sycc_of_one_component", [] { return Jp2(Header(), 18); }, "An sYCC picture needs 3 components"},
         {"jp2_without_a_codestream", [] { return Jp2(Header(), 16, false); }, "Damaged JP2 file"},
+        // The library sets every component from a COD over the COCs before it: 4 x 4
+        // code-blocks on the largest picture, 138 bytes that took 10 s and 1.9 GB.
+        {"coding_style_after_the_component_styles",
+         [] {
+             const Header h = Largest([](Header&) {});
+             return MainHeader(h) + ComponentStyles(h) + Cod(1, 0, 0, -1) + TilePart(0, 0, "") + "\xFF\xD9";
+         },
+         "Too many code-blocks"},
+        {"coding_style_after_the_component_styles_in_a_tile_part_header",
+         [] { return Codestream(Largest([](Header& h) { h.tile_header = ComponentStyles(h) + Cod(1, 0, 0, -1); })); },
+         "Too many code-blocks"},
+        // The library copies them into each of the 1024 tiles: 1 GB.
+        {"component_transform_segments_of_1_mb",
+         [] { return Codestream(With([](Header& h) { h.w = h.h = 32, h.tile_w = h.tile_h = 1, h.main_header = TransformSegments(1 << 20); })); },
+         "Too large component transform segments"},
+        // The library's codestream is the top-level one; a "jp2c" box inside the header
+        // box is none.
+        {"jp2_decoy_codestream_inside_the_header_box",
+         [] {
+             const Header hostile = Largest([](Header& h) { h.block = 0; });
+             return Jp2Start() + Box("jp2h", ImageHeaderBox(hostile) + Box("jp2c", Codestream(Header())) + ColourBox(16))
+                 + Box("jp2c", Codestream(hostile));
+         },
+         "Too many code-blocks"},
+        // The library reads the codestream on past its box: here the second tile's
+        // tile-part, asking for 4 x 4 code-blocks.
+        {"jp2_codestream_past_its_box",
+         [] {
+             const Header h = Largest([](Header& h) { h.tile_h = 2048; });
+             return Jp2Start() + Box("jp2h", ImageHeaderBox(h) + ColourBox(16)) + Box("jp2c", MainHeader(h) + TilePart(0, 0, ""))
+                 + TilePart(1, 0, Cod(1, 0, 0, -1)) + "\xFF\xD9";
+         },
+         "Too many code-blocks"},
     };
 }
 
@@ -598,7 +683,15 @@ INSTANTIATE_TEST_SUITE_P(
                                    h.main_header = Segment(0xFF64, std::string("\0\1", 2) + Cod(1, 0, 0, -1));
                                    h.tile_header = h.main_header;
                                })},
-                      FairCase{"four_tile_parts", With([](Header& h) { h.tile_parts = 4; })}),
+                      FairCase{"four_tile_parts", With([](Header& h) { h.tile_parts = 4; })},
+                      // 4 x 4 code-blocks set by the COD, 64 x 64 by the COCs after it.
+                      FairCase{"component_styles_after_the_coding_style",
+                               Largest([](Header& h) { h.block = 0, h.main_header = ComponentStyles(h); })},
+                      FairCase{"component_transform_segments_of_16_kb_in_1024_tiles", With([](Header& h) {
+                                   h.w = h.h = 32, h.tile_w = h.tile_h = 1, h.main_header = TransformSegments(16384 - 4 * 10);
+                               })},
+                      FairCase{"component_transform_segments_of_1_mb_in_a_tile_part_header",
+                               With([](Header& h) { h.tile_header = TransformSegments(1 << 20); })}),
     testsupport::ByNameField());
 
 // sYCC: luma and two chroma differences, full range, as a JP2 file's colour box may say.
@@ -676,31 +769,45 @@ INSTANTIATE_TEST_SUITE_P(ImageLib, J2KSycc,
 // tile-parts is refused or gives the whole picture; so is every cut of the JP2 file whose
 // codestream box runs to the end of the file (its length 0), where the box does not tell
 // the cut.
-TEST_F(J2KTest, EveryCutOfATiledPictureIsRefusedOrWhole)
+// A picture of 24 x 20 in tiles of 8 x 8, each in two tile-parts (one a resolution), as a
+// ".j2k" or ".jp2" file; a JP2 file's codestream box runs to the end of the file (its
+// length 0), so that the file may be cut or grown. Empty when the encoder tool fails.
+constexpr int kTiledWidth = 24, kTiledHeight = 20;
+
+std::string TiledPicture(const TempDir& dir, const std::string& extension)
 {
-    TempDir dir;
-    constexpr int w = 24, h = 20;
+    constexpr int w = kTiledWidth, h = kTiledHeight;
     std::string pam = "P7\nWIDTH " + std::to_string(w) + "\nHEIGHT " + std::to_string(h)
         + "\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n";
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             pam += std::string{static_cast<char>(x * 10 + 5), static_cast<char>(y * 12 + 7), static_cast<char>(x * y)};
-    // Tiles of 8 x 8, each in two tile-parts: one a resolution.
+    std::string file = EncodePam(dir, "tiled", pam, "-t 8,8 -n 2 -TP R", extension);
+    const std::size_t box = file.find("jp2c");
+    if (extension == ".jp2" && box != std::string::npos)
+        file.replace(box - 4, 4, Be(0, 4));
+    return file;
+}
+
+// Where each tile-part starts (its SOT marker).
+std::vector<std::size_t> TilePartStarts(const std::string& file)
+{
+    std::vector<std::size_t> starts;
+    for (std::size_t at = file.find("\xFF\x90\x00\x0A"); at != std::string::npos; at = file.find("\xFF\x90\x00\x0A", at + 2))
+        starts.push_back(at);
+    return starts;
+}
+
+TEST_F(J2KTest, EveryCutOfATiledPictureIsRefusedOrWhole)
+{
+    TempDir dir;
+    constexpr int w = kTiledWidth, h = kTiledHeight;
     for (const char* extension : {".j2k", ".jp2"}) {
         SCOPED_TRACE(extension);
-        std::string file = EncodePam(dir, "tiled", pam, "-t 8,8 -n 2 -TP R", extension);
+        const std::string file = TiledPicture(dir, extension);
         ASSERT_FALSE(file.empty()) << "opj_compress failed (install libopenjp2-tools)";
-        std::size_t start = 0;
-        if (std::string(extension) == ".jp2") {
-            start = file.find("jp2c");
-            ASSERT_NE(start, std::string::npos);
-            file.replace(start - 4, 4, Be(0, 4));
-            start += 4;
-        }
-        std::size_t parts = 0;
-        for (std::size_t at = file.find("\xFF\x90"); at != std::string::npos; at = file.find("\xFF\x90", at + 2))
-            ++parts;
-        ASSERT_EQ(parts, 18u);
+        const std::size_t start = std::string(extension) == ".jp2" ? file.find("jp2c") + 4 : 0;
+        ASSERT_EQ(TilePartStarts(file).size(), 18u);
         const std::vector<std::uint32_t> whole = DecodedPixels(file);
         ASSERT_EQ(whole.size(), static_cast<std::size_t>(w * h));
         int refused = 0;
@@ -714,6 +821,49 @@ TEST_F(J2KTest, EveryCutOfATiledPictureIsRefusedOrWhole)
         }
         // Only the end-of-codestream marker may be missing.
         EXPECT_GE(refused, static_cast<int>(file.size()) - 2);
+    }
+}
+
+// Open refuses with the reason; empty when it opens.
+std::string OpenError(const std::string& file)
+{
+    MemoryStream source(file);
+    platform::J2kDecoder decoder;
+    return decoder.open(source.Stream(), kReadersLimit) ? std::string() : decoder.error();
+}
+
+// The library decodes a tile that has no tile-part black, and one short of the tile-parts
+// its first says it has at a lower quality. So it is for the tiles after a tile-part that
+// runs to the end (Psot 0), which takes the rest of the codestream in.
+TEST_F(J2KTest, TilesWithoutTheirTilePartsAreRefused)
+{
+    TempDir dir;
+    for (const char* extension : {".j2k", ".jp2"}) {
+        SCOPED_TRACE(extension);
+        const std::string file = TiledPicture(dir, extension);
+        ASSERT_FALSE(file.empty()) << "opj_compress failed (install libopenjp2-tools)";
+        const std::vector<std::size_t> starts = TilePartStarts(file);
+        ASSERT_EQ(starts.size(), 18u);
+        const std::vector<std::uint32_t> whole = DecodedPixels(file);
+        ASSERT_EQ(whole.size(), static_cast<std::size_t>(kTiledWidth * kTiledHeight));
+        for (std::size_t part = 1; part < starts.size(); ++part) {
+            SCOPED_TRACE("tile-part " + std::to_string(part));
+            // Cut where the tile-part starts, the end-of-codestream marker written after.
+            const std::string cut = file.substr(0, starts[part]) + "\xFF\xD9";
+            EXPECT_EQ(OpenError(cut).substr(0, 14), "Cut codestream") << OpenError(cut);
+            EXPECT_TRUE(DecodedPixels(cut).empty());
+        }
+        for (std::size_t part = 0; part < starts.size(); ++part) {
+            SCOPED_TRACE("Psot 0 in tile-part " + std::to_string(part));
+            std::string to_the_end = file;
+            to_the_end.replace(starts[part] + 6, 4, Be(0, 4));
+            if (part + 1 < starts.size()) {
+                EXPECT_EQ(OpenError(to_the_end).substr(0, 14), "Cut codestream") << OpenError(to_the_end);
+                EXPECT_TRUE(DecodedPixels(to_the_end).empty());
+            } else {
+                EXPECT_EQ(DecodedPixels(to_the_end), whole);
+            }
+        }
     }
 }
 
@@ -893,6 +1043,15 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{"srgb_profile_of_26_point_curves", kRgb,
                    [] { return ProfileColour(RgbIcc(kSrgbPrimaries, Curv(26, SrgbLinear))); }, ""},
         ColourCase{"grey_profile_of_srgb_curve", kGrey, [] { return ProfileColour(GreyIcc(SrgbCurve())); }, ""},
+        ColourCase{"srgb_profile_of_4096_point_curves", kRgb,
+                   [] { return ProfileColour(RgbIcc(kSrgbPrimaries, Curv(4096, SrgbLinear))); }, ""},
+        // Each was read two bytes a seek, three times where the curves share it.
+        ColourCase{"srgb_profile_of_4097_point_curves", kRgb,
+                   [] { return ProfileColour(RgbIcc(kSrgbPrimaries, Curv(4097, SrgbLinear))); },
+                   "Colour profile tone curve of more than 4096 points is not supported"},
+        ColourCase{"grey_profile_of_a_4097_point_curve", kGrey,
+                   [] { return ProfileColour(GreyIcc(Curv(4097, SrgbLinear))); },
+                   "Colour profile tone curve of more than 4096 points is not supported"},
         ColourCase{"adobe_rgb_profile", kRgb,
                    [] { return ProfileColour(RgbIcc(kAdobeRgbPrimaries, Curv(563 / 256.0))); },
                    "RGB colour profile other than sRGB is not supported"},
@@ -919,6 +1078,181 @@ INSTANTIATE_TEST_SUITE_P(
                    "RGB colour profile other than sRGB is not supported"},
         ColourCase{"vendor_colour_method", kRgb, [] { return std::string("\x04\x00\x00", 3) + std::string(20, '\0'); },
                    "Colour box method 4 is not supported"}),
+    testsupport::ByNameField());
+
+// The boxes one after another in bytes, each whole.
+std::vector<std::string> Boxes(const std::string& bytes)
+{
+    std::vector<std::string> boxes;
+    for (std::size_t at = 0; at + 8 <= bytes.size();) {
+        std::size_t size = 0;
+        for (int i = 0; i < 4; ++i)
+            size = size << 8 | static_cast<unsigned char>(bytes[at + i]);
+        if (size < 8 || size > bytes.size() - at)
+            size = bytes.size() - at;
+        boxes.push_back(bytes.substr(at, size));
+        at += size;
+    }
+    return boxes;
+}
+
+// A JP2 file made by the encoder, in the parts a case puts together again.
+struct Jp2Parts {
+    std::string start;      // signature and file type
+    std::string ihdr, colr; // the header box's image header and colour boxes
+    std::string codestream; // the codestream box
+};
+
+struct ColourPlaceCase {
+    std::string name;
+    std::function<std::string(const Jp2Parts&)> file;
+    std::string error; // the start of the reason given; empty where the picture loads
+};
+
+void PrintTo(const ColourPlaceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class J2KColourBoxPlaces : public J2KTest, public ::testing::WithParamInterface<ColourPlaceCase> {};
+
+// The colour box that counts is the one the library uses: the first of an enumerated space
+// or a profile in a header box, or at the top level once a header box is read; the
+// library passes over those of other methods. Each that the library would use is checked.
+TEST_P(J2KColourBoxPlaces, TheLibrarysColourBoxIsChecked)
+{
+    const ColourPlaceCase& c = GetParam();
+    const Kind& kind = Kinds()[kRgb];
+    TempDir dir;
+    const std::string made = Encode(dir, kind, ".jp2");
+    ASSERT_FALSE(made.empty()) << "opj_compress failed (install libopenjp2-tools)";
+    Jp2Parts parts;
+    for (const std::string& box : Boxes(made)) {
+        const std::string type = box.substr(4, 4);
+        if (type == "jp2h") {
+            for (const std::string& inner : Boxes(box.substr(8)))
+                (inner.substr(4, 4) == "colr" ? parts.colr : parts.ihdr) += inner;
+        } else if (type == "jp2c") {
+            parts.codestream = box;
+        } else {
+            parts.start += box;
+        }
+    }
+    ASSERT_FALSE(parts.colr.empty());
+    ASSERT_FALSE(parts.codestream.empty());
+    const std::string file = c.file(parts);
+    write_file(dir.file("pic.jp2"), file);
+    if (c.error.empty()) {
+        ExpectPixels(LoadJ2K(dir.file("pic.jp2")).get(), kind.expected);
+        return;
+    }
+    EXPECT_EQ(OpenError(file).substr(0, c.error.size()), c.error) << OpenError(file);
+    EXPECT_EQ(LoadJ2K(dir.file("pic.jp2")), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ImageLib, J2KColourBoxPlaces,
+    ::testing::Values(
+        ColourPlaceCase{"cmyk_box_after_the_header_box",
+                        [](const Jp2Parts& p) { return p.start + Box("jp2h", p.ihdr) + ColourBox(12) + p.codestream; },
+                        "Colour space 12 is not supported"},
+        ColourPlaceCase{"cmyk_box_in_a_second_header_box",
+                        [](const Jp2Parts& p) {
+                            return p.start + Box("jp2h", p.ihdr) + Box("jp2h", p.ihdr + ColourBox(12)) + p.codestream;
+                        },
+                        "Colour space 12 is not supported"},
+        ColourPlaceCase{"cmyk_box_after_an_srgb_profile_of_method_3",
+                        [](const Jp2Parts& p) {
+                            return p.start
+                                + Box("jp2h", p.ihdr + Box("colr", ProfileColour(RgbIcc(kSrgbPrimaries, SrgbCurve()), 3))
+                                          + ColourBox(12))
+                                + p.codestream;
+                        },
+                        "Colour space 12 is not supported"},
+        ColourPlaceCase{"cmyk_box_behind_a_codestream_box_in_the_header_box",
+                        [](const Jp2Parts& p) {
+                            return p.start + Box("jp2h", p.ihdr + p.codestream + ColourBox(12)) + p.codestream;
+                        },
+                        "Colour space 12 is not supported"},
+        ColourPlaceCase{"cmyk_box_before_the_header_box",
+                        [](const Jp2Parts& p) { return p.start + ColourBox(12) + Box("jp2h", p.ihdr + p.colr) + p.codestream; },
+                        ""},
+        ColourPlaceCase{"cmyk_box_after_the_codestream",
+                        [](const Jp2Parts& p) { return p.start + Box("jp2h", p.ihdr + p.colr) + p.codestream + ColourBox(12); },
+                        ""},
+        ColourPlaceCase{"cmyk_box_after_the_header_boxs_own",
+                        [](const Jp2Parts& p) { return p.start + Box("jp2h", p.ihdr + p.colr) + ColourBox(12) + p.codestream; },
+                        ""},
+        ColourPlaceCase{"codestream_box_of_another_picture_in_the_header_box",
+                        [](const Jp2Parts& p) {
+                            return p.start + Box("jp2h", p.ihdr + Box("jp2c", Codestream(Header())) + p.colr) + p.codestream;
+                        },
+                        ""},
+        ColourPlaceCase{"box_after_the_codestream",
+                        [](const Jp2Parts& p) {
+                            return p.start + Box("jp2h", p.ihdr + p.colr) + p.codestream + Box("xml ", "<x/>");
+                        },
+                        ""}),
+    testsupport::ByNameField());
+
+struct ReadingCase {
+    std::string name;
+    std::function<std::string()> file;
+};
+
+void PrintTo(const ReadingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class J2KHeaderReading : public J2KTest, public ::testing::WithParamInterface<ReadingCase> {};
+
+// The check reads the file through a buffer: a few calls for each 64 KiB, however many
+// segments, boxes or curve points it holds. One call each took 23 s on 68 MB of comments.
+TEST_P(J2KHeaderReading, TakesAFewCallsForEachBlockOfTheFile)
+{
+    const std::string file = GetParam().file();
+    MemoryStream source(file);
+    platform::J2kDecoder decoder;
+    ASSERT_TRUE(decoder.open(source.Stream(), kReadersLimit)) << decoder.error();
+    EXPECT_LE(source.Calls(), 32 + file.size() / 4096) << file.size() << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ImageLib, J2KHeaderReading,
+    ::testing::Values(ReadingCase{"10000_comment_segments",
+                                  [] {
+                                      return Codestream(With([](Header& h) {
+                                          for (int i = 0; i < 10000; ++i)
+                                              h.main_header += Segment(0xFF64, Be(1, 2));
+                                      }));
+                                  }},
+                      // The library reads no tile-part header as it opens a file.
+                      ReadingCase{"100000_comment_segments_in_a_tile_part_header",
+                                  [] {
+                                      return Codestream(With([](Header& h) {
+                                          for (int i = 0; i < 100000; ++i)
+                                              h.tile_header += Segment(0xFF64, Be(1, 2));
+                                      }));
+                                  }},
+                      ReadingCase{"4096_tile_parts", [] { return Codestream(With([](Header& h) { h.tile_parts = 4096; })); }},
+                      ReadingCase{"1000_boxes",
+                                  [] {
+                                      std::string boxes;
+                                      for (int i = 0; i < 1000; ++i)
+                                          boxes += Box("free", "");
+                                      const Header h = With([](Header& h) { h.components = 3; });
+                                      return Jp2Start() + boxes + Box("jp2h", ImageHeaderBox(h) + ColourBox(16))
+                                          + Box("jp2c", Codestream(h));
+                                  }},
+                      ReadingCase{"srgb_profile_of_4096_point_curves",
+                                  [] {
+                                      const Header h = With([](Header& h) { h.components = 3; });
+                                      return Jp2Start()
+                                          + Box("jp2h", ImageHeaderBox(h)
+                                                    + Box("colr", ProfileColour(RgbIcc(kSrgbPrimaries, Curv(4096, SrgbLinear)))))
+                                          + Box("jp2c", Codestream(h));
+                                  }}),
     testsupport::ByNameField());
 
 } // namespace
