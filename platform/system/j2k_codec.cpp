@@ -1001,6 +1001,20 @@ bool read_colour_box(HeaderReader& in, std::uint64_t content, std::uint64_t box_
     return true;
 }
 
+// A palette box at the reader's content: each of its columns becomes a component of the
+// decoded picture, a full plane each, so it takes no more columns than a picture takes
+// components. Empty when it passes, else the reason.
+std::string check_palette(HeaderReader& in, std::uint64_t box_end)
+{
+    std::uint16_t entries = 0;
+    std::uint8_t columns = 0;
+    if (box_end < in.position() + 3 || !in.number(entries) || !in.number(columns))
+        return "Damaged JP2 file";
+    if (columns > max_components)
+        return "Palettes of " + std::to_string(columns) + " columns are not supported";
+    return {};
+}
+
 // Where a JP2 file's codestream starts, its boxes read as the library reads them: the
 // top-level boxes in turn up to the first "jp2c", whose content starts the codestream (the
 // library reads on from there to the end of the file, past the box's end), and the boxes
@@ -1049,6 +1063,8 @@ std::string find_jp2_codestream(HeaderReader& in, std::uint64_t& codestream, Col
                 error = next_box(inner, header_end);
                 if (error.empty() && type == signature("colr"))
                     error = read_colour();
+                else if (error.empty() && type == signature("pclr"))
+                    error = check_palette(in, box_end);
                 if (!error.empty())
                     return error;
             }

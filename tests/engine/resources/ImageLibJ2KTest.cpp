@@ -609,6 +609,14 @@ std::vector<HostileCase> HostileCases()
                  + Box("jp2c", Codestream(hostile));
          },
          "Too many code-blocks"},
+        // Each palette column becomes a full plane of the decoded picture.
+        {"jp2_palette_of_255_columns",
+         [] {
+             const Header h = With([](Header& h) { h.w = h.h = 1024; });
+             std::string palette = Be(2, 2) + std::string(1, '\xFF') + std::string(255, '\x07') + std::string(2 * 255, '\0');
+             return Jp2Start() + Box("jp2h", ImageHeaderBox(h) + ColourBox(16) + Box("pclr", palette)) + Box("jp2c", Codestream(h));
+         },
+         "Palettes of 255 columns are not supported"},
         // The library reads the codestream on past its box: here the second tile's
         // tile-part, asking for 4 x 4 code-blocks.
         {"jp2_codestream_past_its_box",
