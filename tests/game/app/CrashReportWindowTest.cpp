@@ -1,7 +1,9 @@
 // The crash report as a player meets it: the built program crashes in a real X window
 // (a virtual server, with and without a window manager); the report window comes up on
-// top, drawn, and closing it ends the reporter and the crashed program both.
+// top, drawn, and closing it ends the reporter and the crashed program both. A start
+// while it is up gets the game.
 #include "platform/system/folders.h"
+#include "support/FirstScreens.h"
 #include "support/RealDisplay.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +124,66 @@ INSTANTIATE_TEST_SUITE_P(
                       CrashCase{"segv_full_screen", CrashKind::SignalWhilePlaying, false, CloseBy::CloseNowButton},
                       CrashCase{"segv_full_screen_openbox_close_box", CrashKind::SignalWhilePlaying, true,
                                 CloseBy::CloseBox}),
+    [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
+
+class StartWhileTheReportIsUp : public ::testing::TestWithParam<CrashCase> {};
+
+// The player starts the game again while the report of a crash is up: the new copy comes
+// to its first screen (a new sandbox's: the new-player dialog), the report stays up beside
+// it and the crashed program goes on waiting for it.
+TEST_P(StartWhileTheReportIsUp, ReachesItsFirstScreen)
+{
+    const CrashCase& param = GetParam();
+    if (const std::string why = realdisplay::cannot_run_program(param.window_manager); !why.empty())
+        GTEST_SKIP() << why;
+
+    XServer server(param.window_manager);
+    ASSERT_TRUE(server.error().empty()) << server.error();
+    gametest::GameSandbox sandbox(gametest::packed_game_folder());
+    // Straight to the first screens: the logos and the loading screen show nothing here.
+    sandbox.set_switch("show_load_progress", "false");
+
+    const bool by_option = param.crash == CrashKind::Option;
+    GameProcess crashed(server, sandbox, by_option ? std::vector<std::string>{"-crash"} : std::vector<std::string>{});
+    ASSERT_GT(crashed.pid(), 0);
+    if (!by_option) {
+        std::string window;
+        ASSERT_TRUE(realdisplay::game_window_shown(server, crashed, window));
+        ASSERT_TRUE(realdisplay::comes_to(server, window, crashed, realdisplay::Shows::NewPlayerDialog, 120))
+            << crashed.own_output();
+        ASSERT_EQ(::kill(crashed.pid(), SIGSEGV), 0);
+    }
+    const std::string report = server.wait_for_window("^Fatal Error!$", 90, nullptr, 100);
+    ASSERT_FALSE(report.empty()) << "the report window was never mapped\n" << crashed.own_output();
+    // The crashed program's window is off the screen: only the new copy's can show.
+    ASSERT_TRUE(realdisplay::wait_until(10, [&] { return server.visible_windows("^Lexorb$").empty(); }))
+        << "the crashed program's window is still shown";
+
+    const auto started = Clock::now();
+    GameProcess again(server, sandbox, {});
+    ASSERT_GT(again.pid(), 0);
+    std::string window;
+    ASSERT_TRUE(realdisplay::game_window_shown(server, again, window));
+    const double window_after = realdisplay::seconds_since(started);
+    const bool first_screen = realdisplay::comes_to(server, window, again, realdisplay::Shows::NewPlayerDialog, 120);
+    const double screen_after = realdisplay::seconds_since(started);
+    Picture screen;
+    const std::string shot = platform::program_folder() + "/../first_look/crash/start_while_report_up_" + param.name + ".png";
+    server.screenshot(screen, shot);
+    ASSERT_TRUE(first_screen) << "the new copy never showed the new-player dialog; screenshot " << shot << "\n"
+                              << again.own_output();
+    std::printf("[ figures  ] %s: the new copy's window %.2f s and its first screen %.2f s after its start\n",
+                param.name, window_after, screen_after);
+
+    EXPECT_FALSE(again.ended()) << again.own_output();
+    EXPECT_FALSE(server.visible_windows("^Fatal Error!$").empty()) << "the report went";
+    EXPECT_FALSE(crashed.ended()) << "the crashed program no longer waits for its report";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealX, StartWhileTheReportIsUp,
+    ::testing::Values(CrashCase{"crash_option", CrashKind::Option, false, CloseBy::CloseNowButton},
+                      CrashCase{"segv_openbox", CrashKind::SignalWhilePlaying, true, CloseBy::CloseNowButton}),
     [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
 
 } // namespace
