@@ -163,8 +163,9 @@ TEST_P(StartWhileTheReportIsUp, ReachesItsFirstScreen)
     GameProcess again(server, sandbox, {});
     ASSERT_GT(again.pid(), 0);
     std::string window;
-    ASSERT_TRUE(realdisplay::game_window_shown(server, again, window));
+    const ::testing::AssertionResult shown = realdisplay::game_window_shown(server, again, window);
     const double window_after = realdisplay::seconds_since(started);
+    ASSERT_TRUE(shown) << window_after << " s after its start";
     const bool first_screen = realdisplay::comes_to(server, window, again, realdisplay::Shows::NewPlayerDialog, 120);
     const double screen_after = realdisplay::seconds_since(started);
     Picture screen;
