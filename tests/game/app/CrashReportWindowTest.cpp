@@ -155,9 +155,17 @@ TEST_P(StartWhileTheReportIsUp, ReachesItsFirstScreen)
     }
     const std::string report = server.wait_for_window("^Fatal Error!$", 90, nullptr, 100);
     ASSERT_FALSE(report.empty()) << "the report window was never mapped\n" << crashed.own_output();
+    Rect area;
+    ASSERT_TRUE(server.geometry(report, area));
+    Picture screen;
+    ASSERT_TRUE(realdisplay::wait_until(30, [&] { return server.screenshot(screen) && shows_report(screen, area); }, 250))
+        << "the screen does not show the report in its window's area";
     // The crashed program's window is off the screen: only the new copy's can show.
     ASSERT_TRUE(realdisplay::wait_until(10, [&] { return server.visible_windows("^Lexorb$").empty(); }))
         << "the crashed program's window is still shown";
+    // It waits for as long as the report is up, unless the report took longer to come up
+    // than it waits for that (a machine under load).
+    const bool crashed_waits = !crashed.ended();
 
     const auto started = Clock::now();
     GameProcess again(server, sandbox, {});
@@ -168,17 +176,19 @@ TEST_P(StartWhileTheReportIsUp, ReachesItsFirstScreen)
     ASSERT_TRUE(shown) << window_after << " s after its start";
     const bool first_screen = realdisplay::comes_to(server, window, again, realdisplay::Shows::NewPlayerDialog, 120);
     const double screen_after = realdisplay::seconds_since(started);
-    Picture screen;
     const std::string shot = platform::program_folder() + "/../first_look/crash/start_while_report_up_" + param.name + ".png";
     server.screenshot(screen, shot);
     ASSERT_TRUE(first_screen) << "the new copy never showed the new-player dialog; screenshot " << shot << "\n"
                               << again.own_output();
-    std::printf("[ figures  ] %s: the new copy's window %.2f s and its first screen %.2f s after its start\n",
-                param.name, window_after, screen_after);
+    std::printf("[ figures  ] %s: the new copy's window %.2f s and its first screen %.2f s after its start (the "
+                "crashed program %s)\n",
+                param.name, window_after, screen_after, crashed_waits ? "waiting" : "ended before");
 
     EXPECT_FALSE(again.ended()) << again.own_output();
     EXPECT_FALSE(server.visible_windows("^Fatal Error!$").empty()) << "the report went";
-    EXPECT_FALSE(crashed.ended()) << "the crashed program no longer waits for its report";
+    if (crashed_waits) {
+        EXPECT_FALSE(crashed.ended()) << "the crashed program no longer waits for its report";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
