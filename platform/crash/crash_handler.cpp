@@ -105,7 +105,11 @@ struct Prepared {
     int still_signal = 0;
     struct sigaction previous_still {};
     pid_t told[kMaxThreads];
+    bool hears[kMaxThreads];
+    std::atomic<pid_t> still[kMaxThreads];
     alignas(8) char task_entries[8192];
+    char task_path[64];
+    char task_status[8192];
     alignas(16) char alt_stack[kAltStackSize];
 };
 
@@ -371,33 +375,84 @@ void run_reporter(int shown_read, int shown_write)
     }
 }
 
-// A thread told to stand still stays here, with every signal blocked, until the process
-// ends. The signal means nothing while no crash is handled.
+// A thread told to stand still says so and stays here, with every signal blocked, until
+// the process ends. The signal means nothing while no crash is handled.
 void on_still_signal(int, siginfo_t*, void*)
 {
     if (!g_handling.load())
         return;
-    g_still.fetch_add(1);
+    const int slot = g_still.fetch_add(1);
+    if (slot < kMaxThreads)
+        g.still[slot] = static_cast<pid_t>(::syscall(SYS_gettid));
     sigset_t all;
     sigfillset(&all);
     for (;;)
         ::sigsuspend(&all);
 }
 
-bool told_before(pid_t thread, int told)
+bool listed(pid_t thread, const pid_t* list, int count)
 {
-    for (int i = 0; i < told; ++i)
-        if (g.told[i] == thread)
+    for (int i = 0; i < count; ++i)
+        if (list[i] == thread)
             return true;
     return false;
+}
+
+bool stands_still(pid_t thread)
+{
+    const int count = g_still.load();
+    for (int i = 0; i < count && i < kMaxThreads; ++i)
+        if (g.still[i].load() == thread)
+            return true;
+    return false;
+}
+
+// Whether the thread blocks the signal now, from the "SigBlk:" line of its status (a mask
+// in hexadecimal whose lowest bit is signal 1). A status that cannot be read says no.
+bool blocks_signal(pid_t thread, int signal)
+{
+    Out path{g.task_path, sizeof g.task_path};
+    path.put("/proc/self/task/");
+    path.dec(static_cast<std::uint64_t>(thread), 1);
+    path.put("/status");
+    const int fd = ::open(g.task_path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::size_t total = 0;
+    while (total + 1 < sizeof g.task_status) {
+        const ssize_t n = ::read(fd, g.task_status + total, sizeof g.task_status - 1 - total);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        total += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    g.task_status[total] = '\0';
+    const char* mask = std::strstr(g.task_status, "\nSigBlk:");
+    if (!mask)
+        return false;
+    mask += 8;
+    while (*mask == ' ' || *mask == '\t')
+        ++mask;
+    const char* end = mask;
+    while ((*end >= '0' && *end <= '9') || (*end >= 'a' && *end <= 'f') || (*end >= 'A' && *end <= 'F'))
+        ++end;
+    const int bit = signal - 1;
+    const char* digit = end - 1 - bit / 4;
+    if (digit < mask)
+        return false;
+    const int value = *digit <= '9' ? *digit - '0' : (*digit | 0x20) - 'a' + 10;
+    return (value >> (bit % 4) & 1) != 0;
 }
 
 // Stops every other thread of the process where it stands, so that nothing of the crashed
 // program runs on and nothing is written after the crash: a thread in the middle of a save
 // stops before its next step. The threads come from the task folder, read again until it
 // names none not yet told (one may have started another meanwhile). Waits, at most
-// kStillWaitMs, until the threads told stand still; a thread that blocks the signal (a
-// library's own) does not hear it.
+// kStillWaitMs, until each thread told that does not block the signal stands still; one
+// that blocks it (a library's own, such as a sound server's) does not hear it, and is not
+// waited for.
 void still_other_threads()
 {
     if (g.still_signal == 0)
@@ -416,16 +471,22 @@ void still_other_threads()
                 break;
             for (long at = 0; at < n;) {
                 const auto* entry = reinterpret_cast<const struct dirent64*>(g.task_entries + at);
+                if (entry->d_reclen == 0)
+                    break;
                 at += entry->d_reclen;
                 pid_t thread = 0;
                 const char* digit = entry->d_name;
                 for (; *digit >= '0' && *digit <= '9' && thread < 100000000; ++digit)
                     thread = thread * 10 + (*digit - '0');
                 if (*digit != '\0' || thread <= 0 || thread == self || told >= kMaxThreads ||
-                    told_before(thread, told))
+                    listed(thread, g.told, told))
                     continue;
+                // Asked before it is told: once in the handler, a thread blocks every signal.
+                const bool hears = !blocks_signal(thread, g.still_signal);
                 if (::syscall(SYS_tgkill, process, thread, g.still_signal) == 0) {
-                    g.told[told++] = thread;
+                    g.told[told] = thread;
+                    g.hears[told] = hears;
+                    ++told;
                     found = true;
                 }
             }
@@ -433,8 +494,15 @@ void still_other_threads()
         ::close(folder);
     }
     const std::uint32_t start = signal_safe_tick();
-    while (g_still.load() < told && signal_safe_tick() - start < static_cast<std::uint32_t>(kStillWaitMs))
+    for (int i = 0; i < told;) {
+        if (!g.hears[i] || stands_still(g.told[i])) {
+            ++i;
+            continue;
+        }
+        if (signal_safe_tick() - start >= static_cast<std::uint32_t>(kStillWaitMs))
+            break;
         ::poll(nullptr, 0, 1);
+    }
 }
 
 void on_signal(int signal, siginfo_t* info, void* context)
