@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,7 +154,8 @@ TEST(CrashChild, DISABLED_Fault)
             }
         };
         const auto fault_once_written = [] {
-            while (!platform::is_file(kWrittenFile))
+            struct stat written {};
+            while (::stat(kWrittenFile, &written) != 0 || written.st_size == 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             WriteToNull();
         };
