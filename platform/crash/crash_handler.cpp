@@ -181,21 +181,30 @@ bool write_file(const char* path, const char* bytes, std::size_t count)
     return ::close(fd) == 0 && ok;
 }
 
+// Reads at most size - 1 bytes of the file into the buffer and ends them with a NUL;
+// returns how many were read (0 for a file that cannot be opened).
+std::size_t read_text_file(const char* path, char* buffer, std::size_t size)
+{
+    std::size_t total = 0;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        while (total + 1 < size) {
+            const ssize_t n = ::read(fd, buffer + total, size - 1 - total);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            total += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+    }
+    buffer[total] = '\0';
+    return total;
+}
+
 std::size_t read_maps()
 {
-    const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    std::size_t total = 0;
-    while (total + 1 < kMapsSize) {
-        const ssize_t n = ::read(fd, g.maps + total, kMapsSize - 1 - total);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        total += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    std::size_t total = read_text_file("/proc/self/maps", g.maps, kMapsSize);
     // A line cut by a full buffer is dropped.
     while (total > 0 && total + 1 >= kMapsSize && g.maps[total - 1] != '\n')
         --total;
@@ -415,20 +424,7 @@ bool blocks_signal(pid_t thread, int signal)
     path.put("/proc/self/task/");
     path.dec(static_cast<std::uint64_t>(thread), 1);
     path.put("/status");
-    const int fd = ::open(g.task_path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    std::size_t total = 0;
-    while (total + 1 < sizeof g.task_status) {
-        const ssize_t n = ::read(fd, g.task_status + total, sizeof g.task_status - 1 - total);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        total += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    g.task_status[total] = '\0';
+    read_text_file(g.task_path, g.task_status, sizeof g.task_status);
     const char* mask = std::strstr(g.task_status, "\nSigBlk:");
     if (!mask)
         return false;
