@@ -51,7 +51,8 @@ CrashReportDialogs::CrashReportDialogs(CrashReportFlow& flow) : mFlow(flow)
     mProductName = flow.Handover().product.empty() ? mProductName : flow.Handover().product;
     mWidth = 640;
     mHeight = 480;
-    mOnlyAllowOneCopyToRun = false;
+    // The report may stay up beside a later start of the game: it holds no name of the game's.
+    mIsProductCopy = false;
     mNoSoundNeeded = true;
     mAutoStartLoadingThread = false;
 }

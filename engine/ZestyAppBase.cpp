@@ -274,9 +274,11 @@ void ZestyAppBase::Init()
 
     // 10. Single instance.
     mNotifyGameMessage = platform::msg::App + 1;
-    mMutex = std::make_unique<platform::SingleInstance>(mProductName + "Mutex");
-    if (!mMutex->is_first())
-        AlreadyRunning();
+    if (mIsProductCopy) {
+        mMutex = std::make_unique<platform::SingleInstance>(mProductName + "Mutex");
+        if (!mMutex->is_first())
+            AlreadyRunning();
+    }
 
     // 11. to 13.
     mRunSeed = platform::tick_count();

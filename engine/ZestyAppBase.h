@@ -396,6 +396,9 @@ public:
     bool mCmdLineParsed = false;
     std::unique_ptr<platform::SingleInstance> mMutex;
     bool mOnlyAllowOneCopyToRun = true;
+    // False for an application that is no copy of the product (the crash reporter): it
+    // neither holds the product's single-instance name nor hands over to its holder.
+    bool mIsProductCopy = true;
     std::uint32_t mNotifyGameMessage = 0;
     platform::RecursiveLock mCritSect;
     WidgetManager* mWidgetManager = nullptr;

@@ -1,4 +1,5 @@
 #include "platform/crash/crash_handler.h"
+#include "platform/system/single_instance.h"
 #include "platform/system/thread.h"
 
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -28,6 +30,9 @@ constexpr std::size_t kMapsSize = 512 * 1024;
 constexpr std::size_t kTextSize = 16 * 1024;
 constexpr std::size_t kAltStackSize = 256 * 1024;
 constexpr int kMaxFrames = 64;
+constexpr int kMaxThreads = 1024;
+// How long the handler waits for the other threads to stand still.
+constexpr int kStillWaitMs = 1000;
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGABRT};
 constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 
@@ -96,12 +101,22 @@ struct Prepared {
     char demo_path[kPathSize];
     void* frames[kMaxFrames];
     struct sigaction previous[kSignalCount];
+    // The signal that tells the other threads to stand still, and the threads told.
+    int still_signal = 0;
+    struct sigaction previous_still {};
+    pid_t told[kMaxThreads];
+    bool hears[kMaxThreads];
+    std::atomic<pid_t> still[kMaxThreads];
+    alignas(8) char task_entries[8192];
+    char task_path[64];
+    char task_status[8192];
     alignas(16) char alt_stack[kAltStackSize];
 };
 
 Prepared g;
 std::atomic<bool> g_installed{false};
 std::atomic<bool> g_handling{false};
+std::atomic<int> g_still{0};
 
 // A bounded text writer over a fixed buffer; it never allocates.
 struct Out {
@@ -166,21 +181,30 @@ bool write_file(const char* path, const char* bytes, std::size_t count)
     return ::close(fd) == 0 && ok;
 }
 
+// Reads at most size - 1 bytes of the file into the buffer and ends them with a NUL;
+// returns how many were read (0 for a file that cannot be opened).
+std::size_t read_text_file(const char* path, char* buffer, std::size_t size)
+{
+    std::size_t total = 0;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        while (total + 1 < size) {
+            const ssize_t n = ::read(fd, buffer + total, size - 1 - total);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            total += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+    }
+    buffer[total] = '\0';
+    return total;
+}
+
 std::size_t read_maps()
 {
-    const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    std::size_t total = 0;
-    while (total + 1 < kMapsSize) {
-        const ssize_t n = ::read(fd, g.maps + total, kMapsSize - 1 - total);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        total += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    std::size_t total = read_text_file("/proc/self/maps", g.maps, kMapsSize);
     // A line cut by a full buffer is dropped.
     while (total > 0 && total + 1 >= kMapsSize && g.maps[total - 1] != '\n')
         --total;
@@ -360,6 +384,123 @@ void run_reporter(int shown_read, int shown_write)
     }
 }
 
+// A thread told to stand still says so and stays here, with every signal blocked, until
+// the process ends. The signal means nothing while no crash is handled.
+void on_still_signal(int, siginfo_t*, void*)
+{
+    if (!g_handling.load())
+        return;
+    const int slot = g_still.fetch_add(1);
+    if (slot < kMaxThreads)
+        g.still[slot] = static_cast<pid_t>(::syscall(SYS_gettid));
+    sigset_t all;
+    sigfillset(&all);
+    for (;;)
+        ::sigsuspend(&all);
+}
+
+bool listed(pid_t thread, const pid_t* list, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (list[i] == thread)
+            return true;
+    return false;
+}
+
+bool stands_still(pid_t thread)
+{
+    const int count = g_still.load();
+    for (int i = 0; i < count && i < kMaxThreads; ++i)
+        if (g.still[i].load() == thread)
+            return true;
+    return false;
+}
+
+// Whether the thread blocks the signal now, from the "SigBlk:" line of its status (a mask
+// in hexadecimal whose lowest bit is signal 1). A status that cannot be read says no.
+bool blocks_signal(pid_t thread, int signal)
+{
+    Out path{g.task_path, sizeof g.task_path};
+    path.put("/proc/self/task/");
+    path.dec(static_cast<std::uint64_t>(thread), 1);
+    path.put("/status");
+    read_text_file(g.task_path, g.task_status, sizeof g.task_status);
+    const char* mask = std::strstr(g.task_status, "\nSigBlk:");
+    if (!mask)
+        return false;
+    mask += 8;
+    while (*mask == ' ' || *mask == '\t')
+        ++mask;
+    const char* end = mask;
+    while ((*end >= '0' && *end <= '9') || (*end >= 'a' && *end <= 'f') || (*end >= 'A' && *end <= 'F'))
+        ++end;
+    const int bit = signal - 1;
+    const char* digit = end - 1 - bit / 4;
+    if (digit < mask)
+        return false;
+    const int value = *digit <= '9' ? *digit - '0' : (*digit | 0x20) - 'a' + 10;
+    return (value >> (bit % 4) & 1) != 0;
+}
+
+// Stops every other thread of the process where it stands, so that nothing of the crashed
+// program runs on and nothing is written after the crash: a thread in the middle of a save
+// stops before its next step. The threads come from the task folder, read again until it
+// names none not yet told (one may have started another meanwhile). Waits, at most
+// kStillWaitMs, until each thread told that does not block the signal stands still; one
+// that blocks it (a library's own, such as a sound server's) does not hear it, and is not
+// waited for.
+void still_other_threads()
+{
+    if (g.still_signal == 0)
+        return;
+    const auto self = static_cast<pid_t>(::syscall(SYS_gettid));
+    const pid_t process = ::getpid();
+    int told = 0;
+    for (bool found = true; found && told < kMaxThreads;) {
+        found = false;
+        const int folder = ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            break;
+        for (;;) {
+            const long n = ::syscall(SYS_getdents64, folder, g.task_entries, sizeof g.task_entries);
+            if (n <= 0)
+                break;
+            for (long at = 0; at < n;) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(g.task_entries + at);
+                if (entry->d_reclen == 0)
+                    break;
+                at += entry->d_reclen;
+                pid_t thread = 0;
+                const char* digit = entry->d_name;
+                for (; *digit >= '0' && *digit <= '9' && thread < 100000000; ++digit)
+                    thread = thread * 10 + (*digit - '0');
+                if (*digit != '\0' || thread <= 0 || thread == self || told >= kMaxThreads ||
+                    listed(thread, g.told, told))
+                    continue;
+                // Asked before it is told: once in the handler, a thread blocks every signal.
+                const bool hears = !blocks_signal(thread, g.still_signal);
+                if (::syscall(SYS_tgkill, process, thread, g.still_signal) == 0) {
+                    g.told[told] = thread;
+                    g.hears[told] = hears;
+                    ++told;
+                    found = true;
+                }
+            }
+        }
+        ::close(folder);
+    }
+    const std::uint32_t start = signal_safe_tick();
+    for (int i = 0; i < told;) {
+        if (!g.hears[i] || stands_still(g.told[i])) {
+            ++i;
+            continue;
+        }
+        if (signal_safe_tick() - start >= static_cast<std::uint32_t>(kStillWaitMs))
+            break;
+        ::poll(nullptr, 0, 1);
+    }
+}
+
 void on_signal(int signal, siginfo_t* info, void* context)
 {
     if (g_handling.exchange(true)) {
@@ -441,12 +582,19 @@ void on_signal(int signal, siginfo_t* info, void* context)
 
     write_file(g.report_path, g.report, report_length);
 
+    // Only now: the backtrace above takes the loader's lock, which a stopped thread could hold.
+    still_other_threads();
+
     g.demo_path[0] = '\0';
     if (RecordingSaver saver = g.saver.load()) {
         if (!saver(g.demo_path, kPathSize))
             g.demo_path[0] = '\0';
         g.demo_path[kPathSize - 1] = '\0';
     }
+
+    // Nothing more is written: a later start gets the game while the report is up, the
+    // report beside it, instead of handing over to this process or being told it runs.
+    platform::SingleInstance::give_up_all();
 
     if (g.handover_path[0] != '\0') {
         Out head{g.scratch, kTextSize};
@@ -757,8 +905,16 @@ bool install(const Config& config)
     sigemptyset(&action.sa_mask);
     for (int i = 0; i < kSignalCount; ++i)
         ::sigaction(kSignals[i], &action, &g.previous[i]);
+    struct sigaction still {};
+    still.sa_sigaction = on_still_signal;
+    still.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+    sigfillset(&still.sa_mask);
+    g.still_signal = SIGRTMIN + 4;
+    if (g.still_signal > SIGRTMAX || ::sigaction(g.still_signal, &still, &g.previous_still) != 0)
+        g.still_signal = 0;
     platform::set_thread_hooks(give_thread_signal_stack, take_thread_signal_stack);
     g_handling = false;
+    g_still = 0;
     g_installed = true;
     return true;
 }
@@ -769,6 +925,9 @@ void uninstall()
         return;
     for (int i = 0; i < kSignalCount; ++i)
         ::sigaction(kSignals[i], &g.previous[i], nullptr);
+    if (g.still_signal != 0)
+        ::sigaction(g.still_signal, &g.previous_still, nullptr);
+    g.still_signal = 0;
     // Threads already running keep their stacks until they end.
     platform::set_thread_hooks(nullptr, nullptr);
 }

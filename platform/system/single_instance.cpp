@@ -20,12 +20,13 @@ namespace {
 // free slot). A child made by fork() without an exec (the system's message box is shown
 // so) would share the lock and keep the pipe open: left behind by a killed parent, it
 // would pass for the running instance. The child closes its copies as it starts; the
-// parent's lock and pipe stay as they are.
+// parent's lock and pipe stay as they are. A crashed process closes its own the same way.
 constexpr int kMaxHeld = 16;
 std::atomic<int> held_fds[kMaxHeld];
 
-// Async-signal-safe: it runs in the child of a fork(), also one made in a signal handler.
-void close_held_in_child()
+// Async-signal-safe: it runs in the child of a fork(), also one made in a signal handler,
+// and in a crash handler.
+void close_held()
 {
     for (std::atomic<int>& slot : held_fds) {
         const int held = slot.exchange(0);
@@ -36,7 +37,7 @@ void close_held_in_child()
 
 void hold_fd(int fd)
 {
-    static const bool registered = pthread_atfork(nullptr, nullptr, &close_held_in_child) == 0;
+    static const bool registered = pthread_atfork(nullptr, nullptr, &close_held) == 0;
     if (fd < 0 || !registered)
         return;
     for (std::atomic<int>& slot : held_fds) {
@@ -80,6 +81,11 @@ std::uint32_t get32(const unsigned char* p)
 }
 
 } // namespace
+
+void SingleInstance::give_up_all()
+{
+    close_held();
+}
 
 std::string SingleInstance::default_folder()
 {

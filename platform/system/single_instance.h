@@ -10,7 +10,8 @@ namespace platform {
 // ("<name>.notify"), which the first instance reads in its message loop with poll().
 // A child made by fork() (the system's message box runs in one) holds neither: it closes
 // its copies as it starts, so that it never passes for the first instance once the
-// parent has gone.
+// parent has gone. A crashed process gives up all of them (give_up_all) before it waits
+// for its crash report, so that a later start runs.
 class SingleInstance {
 public:
     // folder: where the lock and the pipe live; by default default_folder(). Characters
@@ -34,6 +35,13 @@ public:
 
     // $XDG_RUNTIME_DIR, else a folder of the user's own under the temporary folder.
     static std::string default_folder();
+
+    // Gives up every name this process holds: closes each instance's lock and both ends
+    // of its pipe, so that a later process is the first one and none hands over here.
+    // For a process that will run none of its own code again (one stopped by a crash):
+    // the instances stay as they are, and none may be used or destroyed afterwards.
+    // Async-signal-safe.
+    static void give_up_all();
 
 private:
     std::string lock_path_;

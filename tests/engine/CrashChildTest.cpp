@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include "platform/crash/crash_handler.h"
 #include "platform/system/clock.h"
 #include "platform/system/files.h"
+#include "platform/system/single_instance.h"
 #include "platform/system/thread.h"
 #include "support/TestSupport.h"
 
@@ -43,6 +45,11 @@ const bool gRanAsReporter = [] {
     }
     return false;
 }();
+
+// The names a game holds while it runs, and the file its writing thread keeps adding to.
+constexpr const char* kRunTimeName = "LexorbMutex";
+constexpr const char* kPlayerFilesName = "lexorb";
+constexpr const char* kWrittenFile = "written.txt";
 
 // Stands in for the demo's saver: async-signal-safe, like the real one must be.
 bool SaveFakeDemo(char* path, std::size_t size)
@@ -131,6 +138,34 @@ TEST(CrashChild, DISABLED_Fault)
     else if (what == "threadstack") {
         platform::Thread worker([] { std::printf("%d\n", Recurse(0)); });
         worker.join();
+    }
+    else if (what == "holding_main" || what == "holding_worker") {
+        // As a game holds them: the name of its run-time folder and its player files',
+        // and a thread that keeps writing while another one faults.
+        const std::string folder = platform::current_folder();
+        platform::SingleInstance run_time(kRunTimeName, folder);
+        platform::SingleInstance player_files(kPlayerFilesName, folder + "/profiles");
+        ASSERT_TRUE(run_time.is_first() && player_files.is_first());
+        const auto keep_writing = [] {
+            const int fd = ::open(kWrittenFile, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            for (;;) {
+                platform::crash::write_all(fd, "x", 1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        };
+        const auto fault_once_written = [] {
+            struct stat written {};
+            while (::stat(kWrittenFile, &written) != 0 || written.st_size == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            WriteToNull();
+        };
+        if (what == "holding_main") {
+            platform::Thread writer(keep_writing);
+            fault_once_written();
+        } else {
+            platform::Thread faulting(fault_once_written);
+            keep_writing();
+        }
     }
     else if (what == "option") {
         const std::string folder = platform::current_folder();
@@ -293,47 +328,79 @@ struct EndSignalCase {
     int signal;
 };
 
+bool WaitedFor(double seconds, const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (!done() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return done();
+}
+
+// A faulting child, in a process group of its own, whose report stays up: without a
+// window system the report is the text one, which asks on a terminal that nobody types
+// on. The child and its reporter end with this object.
+class ChildWithItsReportUp {
+public:
+    ChildWithItsReportUp(const testsupport::TempDir& dir, const std::string& kind) : outPath_(dir.file("output.txt"))
+    {
+        terminal_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (terminal_ >= 0 && ::grantpt(terminal_) == 0 && ::unlockpt(terminal_) == 0)
+            child_ = StartChild(dir.path(), kind, outPath_, ::ptsname(terminal_), true, {"DISPLAY", "WAYLAND_DISPLAY"});
+    }
+    ~ChildWithItsReportUp()
+    {
+        if (child_ > 0) {
+            ::kill(-child_, SIGKILL);
+            if (!ended_)
+                ::waitpid(child_, &status_, 0);
+        }
+        if (terminal_ >= 0)
+            ::close(terminal_);
+    }
+    ChildWithItsReportUp(const ChildWithItsReportUp&) = delete;
+    ChildWithItsReportUp& operator=(const ChildWithItsReportUp&) = delete;
+
+    pid_t Pid() const { return child_; }
+    std::string Output() const { return testsupport::read_file(outPath_); }
+    // Up once the report asks for an answer; it told the crashed child so before.
+    bool Up(double seconds = 60) const
+    {
+        return child_ > 0 && WaitedFor(seconds, [&] { return Output().find("\n> ") != std::string::npos; });
+    }
+    // Whether the child has ended, with its wait status.
+    bool Ended(int& status)
+    {
+        if (!ended_ && child_ > 0 && ::waitpid(child_, &status_, WNOHANG) == child_)
+            ended_ = true;
+        status = status_;
+        return ended_;
+    }
+
+private:
+    std::string outPath_;
+    int terminal_ = -1;
+    pid_t child_ = -1;
+    bool ended_ = false;
+    int status_ = 0;
+};
+
 class CrashedChildWaitingForItsReport : public testing::TestWithParam<EndSignalCase> {};
 
-// The report stays up (the reporter asks on a terminal that nobody types on) and the
-// crashed child waits for it; the signal that asks a program to end ends it at once.
+// The report stays up and the crashed child waits for it; the signal that asks a program
+// to end ends it at once.
 TEST_P(CrashedChildWaitingForItsReport, EndsAtOnceOnTheSignal)
 {
     const EndSignalCase& c = GetParam();
     testsupport::TempDir dir;
-    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    ASSERT_EQ(::grantpt(terminal), 0);
-    ASSERT_EQ(::unlockpt(terminal), 0);
-    const std::string outPath = dir.file("output.txt");
-    // No window system: the report is the text one.
-    pid_t child = StartChild(dir.path(), "asked", outPath, ::ptsname(terminal), true, {"DISPLAY", "WAYLAND_DISPLAY"});
-    ASSERT_GT(child, 0);
-    const auto end_all = [&] {
-        ::kill(-child, SIGKILL);
-        ::close(terminal);
-    };
-    // Up once it asks for an answer; it said so to the child before.
-    const auto waited = [](double seconds, const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-        while (!done() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return done();
-    };
-    const bool asking = waited(60, [&] { return testsupport::read_file(outPath).find("\n> ") != std::string::npos; });
-    if (!asking)
-        end_all();
-    ASSERT_TRUE(asking) << testsupport::read_file(outPath);
+    ChildWithItsReportUp child(dir, "asked");
+    ASSERT_GT(child.Pid(), 0);
+    ASSERT_TRUE(child.Up()) << child.Output();
 
-    ASSERT_EQ(::kill(child, c.signal), 0);
+    ASSERT_EQ(::kill(child.Pid(), c.signal), 0);
     const auto signalled = std::chrono::steady_clock::now();
     int status = 0;
-    bool reaped = false;
-    const bool ended = waited(5, [&] { return reaped || (reaped = ::waitpid(child, &status, WNOHANG) == child); });
+    const bool ended = WaitedFor(5, [&] { return child.Ended(status); });
     const double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
-    end_all();
-    if (!ended)
-        ::waitpid(child, &status, 0);
     ASSERT_TRUE(ended) << "still waiting for its report 5 s after the signal";
     std::printf("[ figures  ] %s: the crashed child ended %.2f s after the signal\n", c.name, after);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
@@ -344,6 +411,48 @@ INSTANTIATE_TEST_SUITE_P(Signals, CrashedChildWaitingForItsReport,
                                          EndSignalCase{"hangup", SIGHUP}),
                          [](const testing::TestParamInfo<EndSignalCase>& info) {
                              return std::string(info.param.name);
+                         });
+
+struct HoldingCase {
+    const char* kind;
+    const char* faulting; // which thread faults, for the figures
+};
+
+class CrashedProgramWithItsReportUp : public testing::TestWithParam<HoldingCase> {};
+
+// While the report is up, a later start gets both names the crashed program held (so it
+// neither hands over to a process that will never read nor is told the game runs), and
+// nothing of the crashed program runs on to write beside it: its other threads stand still.
+TEST_P(CrashedProgramWithItsReportUp, HoldsNoNameAndWritesNothing)
+{
+    const HoldingCase& c = GetParam();
+    testsupport::TempDir dir;
+    ASSERT_TRUE(platform::make_folder(dir.file("profiles")));
+    ChildWithItsReportUp child(dir, c.kind);
+    ASSERT_GT(child.Pid(), 0);
+    ASSERT_TRUE(child.Up()) << child.Output();
+
+    const platform::SingleInstance run_time(kRunTimeName, dir.path());
+    EXPECT_TRUE(run_time.is_first()) << "the crashed program still holds its run-time name";
+    const platform::SingleInstance player_files(kPlayerFilesName, dir.file("profiles"));
+    EXPECT_TRUE(player_files.is_first()) << "the crashed program still holds its player files";
+
+    const std::size_t before = testsupport::read_file(dir.file(kWrittenFile)).size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::size_t after = testsupport::read_file(dir.file(kWrittenFile)).size();
+    std::printf("[ figures  ] %s faulting: %zu bytes written in 300 ms while the report was up\n", c.faulting,
+                after - before);
+    EXPECT_GT(before, 0u) << "the writing thread never wrote";
+    EXPECT_EQ(after, before) << "a thread of the crashed program writes on";
+    int status = 0;
+    EXPECT_FALSE(child.Ended(status)) << "the crashed program did not wait for its report";
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, CrashedProgramWithItsReportUp,
+                         testing::Values(HoldingCase{"holding_main", "main thread"},
+                                         HoldingCase{"holding_worker", "worker thread"}),
+                         [](const testing::TestParamInfo<HoldingCase>& info) {
+                             return std::string(info.param.kind);
                          });
 
 class CrashingApplication : public apptest::AppTest {};

@@ -14,6 +14,7 @@
 #include "platform/system/clipboard.h"
 #include "platform/system/files.h"
 #include "platform/system/folders.h"
+#include "platform/system/single_instance.h"
 
 namespace Zesty {
 namespace {
@@ -94,6 +95,28 @@ TEST_F(CrashDialogsTest, WithoutAServerOfferOnlyCloseNow)
     EXPECT_EQ(flow.GetScreen(), Screen::Done);
     EXPECT_EQ(Shown(dialogs), nullptr);
     EXPECT_EQ(dialogs.mReport, nullptr);
+}
+
+// The report may stay up beside a later start of the game: it takes the game's run-time
+// name neither when it is free nor from a game that runs (it hands nothing over).
+TEST_F(CrashDialogsTest, HoldNoNameOfTheGame)
+{
+    HTTPTransfer transfer;
+    CrashReportFlow flow(Handover(""), transfer);
+    {
+        CrashReportDialogs dialogs(flow);
+        dialogs.Init();
+        ASSERT_TRUE(dialogs.mWindow);
+        const platform::SingleInstance later("LexorbMutex");
+        EXPECT_TRUE(later.is_first()) << "the report holds the game's name";
+    }
+    platform::SingleInstance game("LexorbMutex");
+    ASSERT_TRUE(game.is_first());
+    CrashReportDialogs dialogs(flow);
+    dialogs.Init();
+    EXPECT_TRUE(dialogs.mWindow) << "the report did not come up beside a running game";
+    std::uint32_t w = 0, l = 0;
+    EXPECT_FALSE(game.poll(w, l)) << "the report handed over to the game";
 }
 
 TEST(CrashReportLines, SplitsLinesAndExpandsTabs)

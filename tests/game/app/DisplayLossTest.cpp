@@ -2,6 +2,7 @@
 // server dies) at the first screens and at the main menu: the program ends promptly and
 // in order, as at the end of the session, with nothing left behind, and the next start
 // comes up. One player's data through every stage, each on an X server of its own.
+#include "support/FirstScreens.h"
 #include "support/RealDisplay.h"
 
 #include <gtest/gtest.h>
@@ -24,89 +25,10 @@ using realdisplay::GameProcess;
 using realdisplay::Picture;
 using realdisplay::Rect;
 using realdisplay::XServer;
-
-constexpr int kPictureWidth = 800;
-constexpr int kPictureHeight = 600;
-
-enum class Shows { NewPlayerDialog, PlayerList, MainMenu };
-
-const char* name_of(Shows shows)
-{
-    return shows == Shows::NewPlayerDialog ? "the new-player dialog" : shows == Shows::PlayerList ? "the player list"
-                                                                                                  : "the main menu";
-}
-
-// Where the picture lies in the window (as large as fits, centred in it), and on the
-// screen: full screen fills the screen also where no window manager runs.
-struct Placement {
-    int in_window_x = 0, in_window_y = 0;
-    int on_screen_x = 0, on_screen_y = 0;
-    double scale = 1;
-
-    int x(int picture_x) const { return static_cast<int>(picture_x * scale); }
-    int y(int picture_y) const { return static_cast<int>(picture_y * scale); }
-    // A rectangle of the picture, on the screen.
-    Rect on_screen(int left, int top, int width, int height) const
-    {
-        return Rect{on_screen_x + x(left), on_screen_y + y(top), x(width), y(height)};
-    }
-};
-
-Placement placement(const XServer& server, const std::string& window)
-{
-    Rect area;
-    Placement place;
-    if (!server.geometry(window, area))
-        return place;
-    place.scale = std::min(static_cast<double>(area.width) / kPictureWidth,
-                           static_cast<double>(area.height) / kPictureHeight);
-    place.in_window_x = (area.width - place.x(kPictureWidth)) / 2;
-    place.in_window_y = (area.height - place.y(kPictureHeight)) / 2;
-    place.on_screen_x = area.x + place.in_window_x;
-    place.on_screen_y = area.y + place.in_window_y;
-    return place;
-}
-
-// What the screen shows, told by a few places of the picture: the
-// player list's light field above the middle, the same field (or the new-player dialog's
-// name box, which lies over the faded list) in the middle, the main menu's gold "Exit",
-// and its plum sky at the left (dark behind a dialog, black behind the logos).
-bool screen_shows(const Picture& screen, const Placement& place, Shows shows)
-{
-    const auto cream = [](int r, int g, int b) { return r >= 230 && g >= 214 && b >= 168; };
-    const auto gold = [](int r, int g, int b) { return r >= 217 && g >= 153 && g <= 235 && b <= 140; };
-    const double list_field = realdisplay::pixel_share(screen, place.on_screen(288, 146, 200, 30), cream);
-    const double middle = realdisplay::pixel_share(screen, place.on_screen(338, 286, 120, 25), cream);
-    const double exit = realdisplay::pixel_share(screen, place.on_screen(371, 401, 60, 25), gold);
-    const double sky = realdisplay::pixel_share(screen, place.on_screen(18, 216, 80, 60),
-                                                [](int r, int, int b) { return b >= 60 && b > r + 10; });
-    switch (shows) {
-    case Shows::NewPlayerDialog: return middle >= 0.95 && list_field <= 0.05;
-    case Shows::PlayerList: return middle >= 0.95 && list_field >= 0.8;
-    case Shows::MainMenu: return middle <= 0.5 && list_field <= 0.05 && exit >= 0.18 && sky >= 0.9;
-    }
-    return false;
-}
-
-// A click at a point of the picture.
-void click_picture(const XServer& server, const std::string& window, int x, int y)
-{
-    const Placement place = placement(server, window);
-    server.click(window, place.in_window_x + place.x(x), place.in_window_y + place.y(y));
-}
-
-// Whether the screen shows it, twice in a row (a fade is over), within the time.
-bool comes_to(const XServer& server, const std::string& window, GameProcess& game, Shows shows, double seconds)
-{
-    const Placement place = placement(server, window);
-    int seen = 0;
-    realdisplay::wait_until(seconds, [&] {
-        Picture screen;
-        seen = server.screenshot(screen) && screen_shows(screen, place, shows) ? seen + 1 : 0;
-        return seen >= 2 || game.ended();
-    }, 300);
-    return seen >= 2;
-}
+using realdisplay::Shows;
+using realdisplay::click_picture;
+using realdisplay::comes_to;
+using realdisplay::name_of;
 
 struct LossStage {
     const char* name;

@@ -199,6 +199,52 @@ TEST(SingleInstance, AChildForkedByTheFirstOutlivesItHoldingNothing)
     EXPECT_FALSE(next.poll(w, l)) << "the killed first's notification is not handed on";
 }
 
+// A process that holds two names in two folders (the game's run-time name and its player
+// files') gives them all up and runs on, as a crashed one waits for its report: later
+// processes are the first on both, and nothing is handed over to it.
+TEST(SingleInstance, GivingUpAllFreesEveryNameWhileTheHolderRuns)
+{
+    TempDir dir;
+    const std::string profiles = dir.file("profiles");
+    ASSERT_TRUE(std::filesystem::create_directory(profiles));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    Processes processes;
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        platform::SingleInstance run_time("LexorbMutex", dir.path());
+        platform::SingleInstance player_files("lexorb", profiles);
+        const char held = run_time.is_first() && player_files.is_first() ? 1 : 0;
+        platform::SingleInstance::give_up_all();
+        if (::write(ready[1], &held, 1) != 1)
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    processes.pids.push_back(holder);
+    ::close(ready[1]);
+    char held = 0;
+    const ssize_t got = ::read(ready[0], &held, 1);
+    ::close(ready[0]);
+    ASSERT_EQ(got, 1);
+    ASSERT_EQ(held, 1);
+
+    for (const auto& [name, folder] : {std::pair<std::string, std::string>{"LexorbMutex", dir.path()},
+                                               std::pair<std::string, std::string>{"lexorb", profiles}}) {
+        SCOPED_TRACE(name);
+        platform::SingleInstance later(name, folder);
+        EXPECT_TRUE(later.is_first()) << "the name is still held";
+        platform::SingleInstance after(name, folder);
+        ASSERT_FALSE(after.is_first());
+        ASSERT_TRUE(after.notify_first(1, 2));
+        std::uint32_t w = 0, l = 0;
+        ASSERT_TRUE(later.poll(w, l)) << "the notification went to the holder, not the later first";
+        EXPECT_EQ(w, 1u);
+        EXPECT_EQ(l, 2u);
+    }
+}
+
 TEST(SingleInstance, DefaultFolderIsPrivate)
 {
     const std::string folder = platform::SingleInstance::default_folder();
