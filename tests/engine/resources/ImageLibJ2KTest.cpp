@@ -141,12 +141,13 @@ private:
 constexpr platform::J2kPictureLimit kReadersLimit{static_cast<std::uint32_t>(Image::MAX_SIDE),
                                                   static_cast<std::uint64_t>(Image::MAX_PIXELS)};
 
-// Decodes bytes as the picture reader does, sizes within the readers' limits; empty when
-// nothing decodes.
+// Decodes bytes as the decode helper does for the picture reader, sizes within the
+// readers' limits; empty when nothing decodes. In this process: the loops below decode
+// thousands of files, and a process each would take minutes.
 std::vector<std::uint32_t> DecodedPixels(const std::string& bytes)
 {
     MemoryStream source(bytes);
-    platform::J2kDecoder decoder;
+    platform::J2kLibraryDecoder decoder;
     if (!decoder.open(source.Stream(), kReadersLimit))
         return {};
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(decoder.width()) * decoder.height());
