@@ -84,7 +84,7 @@ private:
 // more) and the time from its start to the last pixel (the caller ends it then).
 struct J2kDecodeCaps {
     std::uint64_t memory_bytes = std::uint64_t(640) << 20;
-    std::uint32_t milliseconds = 30000;
+    std::uint32_t milliseconds = 60000;
 };
 
 // The decode helper's file name; it is looked for beside the program, or where

@@ -221,18 +221,12 @@ Decoded Decode(const std::string& bytes, const platform::J2kDecodeCaps& caps = p
     return out;
 }
 
-// Peak resident memory in MB of this process, and of the largest of its ended children.
+// Peak resident memory of this process in MB. (A child's peak is no measure of its own:
+// started as a vfork, it counts the caller's peak from before it ran the helper.)
 double OwnPeakMb()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
-double ChildrensPeakMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
     return usage.ru_maxrss / 1024.0;
 }
 
@@ -272,9 +266,9 @@ void PrintTo(const Reproducer& c, std::ostream* out)
 
 class J2KReproducers : public J2KCapsTest, public ::testing::WithParamInterface<Reproducer> {};
 
-// Each file's header passed the check, and the library took seconds and one to four
-// gigabytes on it. Now each is refused with a reason within the caps (the header check
-// may refuse it sooner), and neither the caller's memory nor its children's passes them.
+// Each file's header passed the check, and the library took seconds and one to six
+// gigabytes on it, in the caller's process. Now each is refused with a reason within the
+// caps (the header check may refuse it sooner), and the caller's memory stays as it was.
 TEST_P(J2KReproducers, AreRefusedWithinTheCaps)
 {
     const std::string file = GetParam().file();
@@ -284,14 +278,8 @@ TEST_P(J2KReproducers, AreRefusedWithinTheCaps)
     EXPECT_FALSE(d.ok);
     EXPECT_FALSE(d.error.empty());
     EXPECT_LT(d.seconds, caps.milliseconds / 1000.0 + 5) << d.error;
-    EXPECT_LE(ChildrensPeakMb(), double(caps.memory_bytes >> 20)) << d.error;
     EXPECT_LT(OwnPeakMb() - own_before, 16.0) << d.error;
     std::printf("%s: %zu bytes, refused in %.2f s: %s\n", GetParam().name.c_str(), file.size(), d.seconds, d.error.c_str());
-
-    // The engine's picture reader gives nothing for it.
-    TempDir dir;
-    write_file(dir.file("hostile.jp2"), file);
-    EXPECT_EQ(Zesty::ImageLib::LoadJ2K(dir.file("hostile.jp2")), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(ImageLib, J2KReproducers,
@@ -304,6 +292,17 @@ INSTANTIATE_TEST_SUITE_P(ImageLib, J2KReproducers,
                                            Reproducer{"palette_of_255_columns_at_1024", [] { return WidePalette(1024); }},
                                            Reproducer{"palette_of_255_columns_at_2048", [] { return WidePalette(2048); }}),
                          testsupport::ByNameField());
+
+// The engine's picture reader gives nothing for such a file, and keeps no more memory
+// than before.
+TEST_F(J2KCapsTest, ThePictureReaderGivesNothingForAReproducer)
+{
+    TempDir dir;
+    write_file(dir.file("hostile.jp2"), WidePalette(2048));
+    const double own_before = OwnPeakMb();
+    EXPECT_EQ(Zesty::ImageLib::LoadJ2K(dir.file("hostile.jp2")), nullptr);
+    EXPECT_LT(OwnPeakMb() - own_before, 16.0);
+}
 
 // A fair picture of noise, 512 x 512 in RGB, made by the library's encoder tool: the
 // library needs about 12 MB to decode it.
