@@ -2,6 +2,7 @@
 // whose headers pass the check but that make the library take seconds and gigabytes are
 // refused within the caps, and the caller trusts nothing the helper says.
 #include "engine/resources/ImageLib.h"
+#include "engine/resources/J2kTestFiles.h"
 
 #include "platform/system/j2k_codec.h"
 #include "platform/system/j2k_process.h"
@@ -29,24 +30,9 @@ using testsupport::read_file;
 using testsupport::TempDir;
 using testsupport::write_file;
 using Clock = std::chrono::steady_clock;
-
-std::string Be(std::uint64_t value, int bytes)
-{
-    std::string out;
-    for (int i = bytes - 1; i >= 0; --i)
-        out += static_cast<char>(value >> (8 * i));
-    return out;
-}
-
-std::string Segment(std::uint16_t marker, const std::string& body)
-{
-    return Be(marker, 2) + Be(body.size() + 2, 2) + body;
-}
-
-std::string Box(const char* type, const std::string& content)
-{
-    return Be(content.size() + 8, 4) + type + content;
-}
+using j2k_test_files::Be;
+using j2k_test_files::Box;
+using j2k_test_files::Segment;
 
 // Codestreams written byte by byte: 8-bit components, one quality layer, no wavelet
 // levels (so one quantisation value), code-blocks of 2^(block + 2) a side.
@@ -161,36 +147,6 @@ std::string WidePalette(std::uint32_t side)
     return Jp2Header(side, side, 1, Box("pclr", pclr) + Box("cmap", cmap)) + Box("jp2c", codestream);
 }
 
-// The bytes as the picture reader's stream.
-class Bytes {
-public:
-    explicit Bytes(const std::string& bytes) : mBytes(bytes)
-    {
-        mStream.user = this;
-        mStream.length = bytes.size();
-        mStream.seek = [](void* user, std::uint64_t offset) {
-            auto* self = static_cast<Bytes*>(user);
-            if (offset > self->mBytes.size())
-                return false;
-            self->mAt = static_cast<std::size_t>(offset);
-            return true;
-        };
-        mStream.read = [](void* buffer, std::size_t count, void* user) {
-            auto* self = static_cast<Bytes*>(user);
-            const std::size_t n = std::min(count, self->mBytes.size() - self->mAt);
-            std::copy_n(self->mBytes.data() + self->mAt, n, static_cast<char*>(buffer));
-            self->mAt += n;
-            return n;
-        };
-    }
-    const platform::J2kStream& Stream() const { return mStream; }
-
-private:
-    const std::string& mBytes;
-    std::size_t mAt = 0;
-    platform::J2kStream mStream;
-};
-
 constexpr platform::J2kPictureLimit kReadersLimit{static_cast<std::uint32_t>(Zesty::ImageLib::Image::MAX_SIDE),
                                                   static_cast<std::uint64_t>(Zesty::ImageLib::Image::MAX_PIXELS)};
 
@@ -205,7 +161,7 @@ Decoded Decode(const std::string& bytes, const platform::J2kDecodeCaps& caps = p
 {
     Decoded out;
     const auto start = Clock::now();
-    Bytes source(bytes);
+    j2k_test_files::MemoryStream source(bytes);
     platform::J2kDecoder decoder(caps);
     out.ok = decoder.open(source.Stream(), kReadersLimit);
     if (out.ok) {

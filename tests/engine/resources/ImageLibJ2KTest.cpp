@@ -1,6 +1,7 @@
 // JPEG 2000 pictures through the system's OpenJPEG, loaded at run time. The pictures are
 // made by the library's own encoder tool from pixels the test writes, losslessly.
 #include "engine/resources/ImageLib.h"
+#include "engine/resources/J2kTestFiles.h"
 #include "engine/resources/PakBuilder.h"
 
 #include "platform/system/j2k_codec.h"
@@ -21,6 +22,10 @@ using namespace Zesty::ImageLib;
 using testsupport::read_file;
 using testsupport::TempDir;
 using testsupport::write_file;
+using j2k_test_files::Be;
+using j2k_test_files::Box;
+using j2k_test_files::MemoryStream;
+using j2k_test_files::Segment;
 
 namespace {
 
@@ -106,36 +111,6 @@ void ExpectPixels(const Image* image, const std::function<std::uint32_t(int, int
         for (int x = 0; x < kWidth; ++x)
             ASSERT_EQ(image->GetBits()[y * kWidth + x], expected(x, y)) << "pixel " << x << "," << y;
 }
-
-// Bytes in memory as the codec's stream.
-class MemoryStream {
-public:
-    explicit MemoryStream(const std::string& bytes) : mBytes(bytes)
-    {
-        mStream.user = this;
-        mStream.length = bytes.size();
-        mStream.seek = [](void* user, std::uint64_t offset) {
-            auto* self = static_cast<MemoryStream*>(user);
-            if (offset > self->mBytes.size())
-                return false;
-            self->mAt = static_cast<std::size_t>(offset);
-            return true;
-        };
-        mStream.read = [](void* buffer, std::size_t count, void* user) {
-            auto* self = static_cast<MemoryStream*>(user);
-            const std::size_t n = std::min(count, self->mBytes.size() - self->mAt);
-            std::copy_n(self->mBytes.data() + self->mAt, n, static_cast<char*>(buffer));
-            self->mAt += n;
-            return n;
-        };
-    }
-    const platform::J2kStream& Stream() const { return mStream; }
-
-private:
-    const std::string& mBytes;
-    std::size_t mAt = 0;
-    platform::J2kStream mStream;
-};
 
 // The readers' picture limits, as the picture reader gives them to the codec.
 constexpr platform::J2kPictureLimit kReadersLimit{static_cast<std::uint32_t>(Image::MAX_SIDE),
@@ -329,18 +304,6 @@ TEST_F(J2KTest, PicturesBeyondTheReadersLimitsGiveNothing)
 }
 
 // Headers written byte by byte: a codestream of one tile-part a tile, its data one byte.
-std::string Be(std::uint64_t value, int bytes)
-{
-    std::string out;
-    for (int i = bytes - 1; i >= 0; --i)
-        out += static_cast<char>(value >> (8 * i));
-    return out;
-}
-
-std::string Segment(std::uint16_t marker, const std::string& body)
-{
-    return Be(marker, 2) + Be(body.size() + 2, 2) + body;
-}
 
 struct Header {
     std::uint32_t w = 16, h = 12;
@@ -391,11 +354,6 @@ std::string Codestream(const Header& h)
                 + header;
         }
     return out + "\xFF\xD9";
-}
-
-std::string Box(const char* type, const std::string& content)
-{
-    return Be(content.size() + 8, 4) + type + content;
 }
 
 // A JP2 file around the codestream of h: signature, file type, header (image header and
