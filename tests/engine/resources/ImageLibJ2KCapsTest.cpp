@@ -16,12 +16,17 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace j2k_caps_test {
@@ -258,6 +263,74 @@ TEST_F(J2KCapsTest, ThePictureReaderGivesNothingForAReproducer)
     const double own_before = OwnPeakMb();
     EXPECT_EQ(Zesty::ImageLib::LoadJ2K(dir.file("hostile.jp2")), nullptr);
     EXPECT_LT(OwnPeakMb() - own_before, 16.0);
+}
+
+// The helpers decoding for the process pid: those whose last argument is its id.
+std::vector<int> HelpersOf(int pid)
+{
+    std::vector<int> helpers;
+    // Processes come and go while the folder is read.
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+        const std::filesystem::directory_entry& entry = *it;
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string line((std::istreambuf_iterator<char>(in)), {});
+        std::vector<std::string> arguments;
+        for (std::size_t at = 0; at < line.size();) {
+            const std::size_t end = line.find('\0', at);
+            arguments.push_back(line.substr(at, end - at));
+            at = end == std::string::npos ? line.size() : end + 1;
+        }
+        std::ifstream stat_file(entry.path() / "stat");
+        std::string stat;
+        std::getline(stat_file, stat);
+        const bool zombie = stat.size() > stat.rfind(')') + 2 && stat[stat.rfind(')') + 2] == 'Z';
+        if (arguments.size() == 5 && arguments[0].ends_with(platform::j2k_helper_file) && arguments[4] == std::to_string(pid)
+            && !zombie)
+            helpers.push_back(std::stoi(name));
+    }
+    return helpers;
+}
+
+// Resident memory of a process in MB; 0 once it has none.
+double ResidentMb(int pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024;
+    return 0;
+}
+
+// A caller killed in the middle of a decode leaves no helper decoding: the time cap holds
+// without the caller's watch. (Killed before the helper's first answer, the helper would
+// end on the broken pipe anyway.)
+TEST_F(J2KCapsTest, TheHelperEndsWithItsCaller)
+{
+    // Seconds of growing before the library meets the memory cap.
+    const std::string file = CocBeforeCod();
+    const pid_t caller = fork();
+    ASSERT_GE(caller, 0);
+    if (caller == 0) {
+        Decode(file);
+        _exit(0);
+    }
+    const auto give_up = Clock::now() + std::chrono::seconds(20);
+    std::vector<int> helpers;
+    while (Clock::now() < give_up && (helpers.size() != 1 || ResidentMb(helpers[0]) < 32)) {
+        usleep(5000);
+        helpers = HelpersOf(caller);
+    }
+    kill(caller, SIGKILL);
+    waitpid(caller, nullptr, 0);
+    ASSERT_EQ(helpers.size(), 1u) << "no helper seen";
+    const auto ended_by = Clock::now() + std::chrono::seconds(1);
+    while (!HelpersOf(caller).empty() && Clock::now() < ended_by)
+        usleep(5000);
+    EXPECT_TRUE(HelpersOf(caller).empty()) << "the helper " << helpers[0] << " decodes on, " << ResidentMb(helpers[0]) << " MB";
 }
 
 // A fair picture of noise, 512 x 512 in RGB, made by the library's encoder tool: the
