@@ -93,10 +93,11 @@ inline constexpr const char* j2k_helper_file = "j2kdecode";
 std::string j2k_helper_path();
 
 // One picture decoded within caps: the decode helper, a process of its own, runs the
-// header check and the library (J2kLibraryDecoder) on a copy of the file under the
-// memory cap, while the caller waits no longer than the time cap; the pixels come back
-// through a pipe, checked against the header's size. The caller's own memory holds only
-// the copy's descriptor and the pixels it asked for. Main thread only.
+// header check and the library (J2kLibraryDecoder) on a copy of the file (a memory file,
+// dropped when the helper ends) under the memory cap, while the caller waits no longer
+// than the time cap; the pixels come back through a pipe, checked against the header's
+// size. Of the caller's own memory only the pixels it asks for are used. Main thread
+// only.
 class J2kDecoder {
 public:
     explicit J2kDecoder(const J2kDecodeCaps& caps = J2kDecodeCaps());
@@ -104,14 +105,17 @@ public:
     J2kDecoder(const J2kDecoder&) = delete;
     J2kDecoder& operator=(const J2kDecoder&) = delete;
 
-    // Decodes the picture in the helper and reads its size. False, with a reason in
-    // error(), for everything J2kLibraryDecoder refuses (open or decode), for a decode
-    // that meets a cap, and when the helper cannot be started or gives a damaged answer.
+    // Starts the helper on the picture and reads its size once the helper has read the
+    // header; the helper decodes on meanwhile. False, with a reason in error(), for what
+    // J2kLibraryDecoder::open refuses, for a cap met, and when the helper cannot be
+    // started or gives a damaged answer.
     bool open(const J2kStream& stream, const J2kPictureLimit& limit);
     int width() const;
     int height() const;
     int components() const;
-    // The decoded pixels, as J2kLibraryDecoder::decode gives them.
+    // The decoded pixels, as J2kLibraryDecoder::decode gives them. False, with a reason in
+    // error(), for what it refuses, for a cap met ("Decoding needs more than 640 MB",
+    // "Decoding took longer than 60 s") and for a damaged answer.
     bool decode(std::uint32_t* pixels, std::size_t pitch);
     const std::string& error() const;
 
