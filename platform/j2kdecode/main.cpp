@@ -147,7 +147,11 @@ int main(int argc, char** argv)
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (static_cast<std::uint64_t>(::getppid()) != caller)
         return 2;
-    const rlimit memory{memory_cap, memory_cap};
+    // A lower cap the user set stays.
+    rlimit memory{};
+    if (::getrlimit(RLIMIT_AS, &memory) == 0 && memory.rlim_max != RLIM_INFINITY && memory.rlim_max < memory_cap)
+        memory_cap = memory.rlim_max;
+    memory = {memory_cap, memory_cap};
     const rlimit no_core{0, 0};
     if (::setrlimit(RLIMIT_AS, &memory) != 0 || ::setrlimit(RLIMIT_CORE, &no_core) != 0) {
         answer(proto::refused, std::string("Cannot cap the decoder's memory: ") + std::strerror(errno));
