@@ -66,9 +66,9 @@ endfunction()
 # reads it from the working folder to name the functions of a report.
 set(LEXORB_MAP_FILE "${CMAKE_BINARY_DIR}/lexorb.map")
 
-# Hard links (copies where linking fails) of the program, its map file and its music
-# libraries into a game folder: the program finds its configuration folder and the music
-# libraries beside its own file.
+# Hard links (copies where linking fails) of the program, its map file, its JPEG 2000
+# decode helper and its music libraries into a game folder: the program finds its
+# configuration folder, the helper and the music libraries beside its own file.
 function(_lexorb_program_links folder out_var)
   set(outputs "")
   if(TARGET lexorb)
@@ -79,13 +79,15 @@ function(_lexorb_program_links folder out_var)
       VERBATIM)
     list(APPEND outputs "${folder}/lexorb.map")
   endif()
-  foreach(target lexorb lexorb_audiolib lexorb_audiolib_second)
+  foreach(target lexorb lexorb_audiolib lexorb_audiolib_second j2kdecode)
     if(NOT TARGET ${target})
       continue()
     endif()
     set(name "$<TARGET_FILE_NAME:${target}>")
     if(target STREQUAL "lexorb")
       set(out "${folder}/lexorb")
+    elseif(target STREQUAL "j2kdecode")
+      set(out "${folder}/j2kdecode")
     elseif(target STREQUAL "lexorb_audiolib")
       set(out "${folder}/bass.so")
     else()
@@ -128,7 +130,7 @@ function(lexorb_finish_game_folder)
   _lexorb_program_links("${LEXORB_GAME_PACKED_DIR}" packed_programs)
 
   # The archive holds everything but the configuration, the disk files and the program.
-  set(excludes --exclude config --exclude lexorb --exclude lexorb.map --exclude bass.so --exclude fmod.so)
+  set(excludes --exclude config --exclude lexorb --exclude lexorb.map --exclude bass.so --exclude fmod.so --exclude j2kdecode)
   foreach(rel IN LISTS disk_files)
     list(APPEND excludes --exclude "${rel}")
   endforeach()

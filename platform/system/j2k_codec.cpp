@@ -1143,7 +1143,7 @@ J2kFormat j2k_format(const std::uint8_t* head, std::size_t size)
     return J2kFormat::Unknown;
 }
 
-struct J2kDecoder::Impl {
+struct J2kLibraryDecoder::Impl {
     ~Impl()
     {
         if (!codec)
@@ -1166,11 +1166,11 @@ struct J2kDecoder::Impl {
     std::string error;
 };
 
-J2kDecoder::J2kDecoder() : impl_(std::make_unique<Impl>()) {}
+J2kLibraryDecoder::J2kLibraryDecoder() : impl_(std::make_unique<Impl>()) {}
 
-J2kDecoder::~J2kDecoder() = default;
+J2kLibraryDecoder::~J2kLibraryDecoder() = default;
 
-bool J2kDecoder::open(const J2kStream& source, const J2kPictureLimit& limit)
+bool J2kLibraryDecoder::open(const J2kStream& source, const J2kPictureLimit& limit)
 {
     Impl& d = *impl_;
     if (d.codec) {
@@ -1258,24 +1258,24 @@ bool J2kDecoder::open(const J2kStream& source, const J2kPictureLimit& limit)
     return true;
 }
 
-int J2kDecoder::width() const
+int J2kLibraryDecoder::width() const
 {
     const opj_image_t* image = impl_->image;
     return image ? static_cast<int>(std::min<OPJ_UINT32>(image->x1 - image->x0, 0x7FFFFFFF)) : 0;
 }
 
-int J2kDecoder::height() const
+int J2kLibraryDecoder::height() const
 {
     const opj_image_t* image = impl_->image;
     return image ? static_cast<int>(std::min<OPJ_UINT32>(image->y1 - image->y0, 0x7FFFFFFF)) : 0;
 }
 
-int J2kDecoder::components() const
+int J2kLibraryDecoder::components() const
 {
     return impl_->image ? static_cast<int>(impl_->image->numcomps) : 0;
 }
 
-bool J2kDecoder::decode(std::uint32_t* pixels, std::size_t pitch)
+bool J2kLibraryDecoder::decode(std::uint32_t* pixels, std::size_t pitch)
 {
     Impl& d = *impl_;
     if (!d.image) {
@@ -1343,7 +1343,7 @@ bool J2kDecoder::decode(std::uint32_t* pixels, std::size_t pitch)
     return true;
 }
 
-const std::string& J2kDecoder::error() const
+const std::string& J2kLibraryDecoder::error() const
 {
     return impl_->error;
 }

@@ -42,14 +42,16 @@ struct J2kPictureLimit {
     std::uint64_t max_pixels = 0;
 };
 
-// One picture being decoded: open reads the header, so the caller can check the size
-// before decode allocates anything of it.
-class J2kDecoder {
+// One picture decoded by the library in this process: the header check, then the
+// library. Nothing bounds what the library takes for a file the check lets through
+// (seconds and gigabytes for a file of a few hundred bytes), so only the decode helper
+// (platform/j2kdecode) uses it; callers decode through J2kDecoder.
+class J2kLibraryDecoder {
 public:
-    J2kDecoder();
-    ~J2kDecoder();
-    J2kDecoder(const J2kDecoder&) = delete;
-    J2kDecoder& operator=(const J2kDecoder&) = delete;
+    J2kLibraryDecoder();
+    ~J2kLibraryDecoder();
+    J2kLibraryDecoder(const J2kLibraryDecoder&) = delete;
+    J2kLibraryDecoder& operator=(const J2kLibraryDecoder&) = delete;
 
     // Tells the format from the first bytes and reads the header. False, with a reason
     // in error(), without the codec, for another kind of file, a damaged header or a cut
@@ -72,6 +74,50 @@ public:
     // chroma differences, turned into red, green and blue), 4 those and alpha; alpha is FF
     // where there is none.
     // False, with a reason in error(), for damaged or cut data.
+    bool decode(std::uint32_t* pixels, std::size_t pitch);
+    const std::string& error() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// What one decode may cost: the decode process's address space (the kernel refuses it
+// more) and the time from its start to the last pixel (the caller ends it then).
+struct J2kDecodeCaps {
+    std::uint64_t memory_bytes = std::uint64_t(640) << 20;
+    std::uint32_t milliseconds = 60000;
+};
+
+// The decode helper's file name; it is looked for beside the program, or where
+// $LEXORB_J2K_HELPER names it.
+inline constexpr const char* j2k_helper_file = "j2kdecode";
+std::string j2k_helper_path();
+
+// One picture decoded within caps: the decode helper, a process of its own, runs the
+// header check and the library (J2kLibraryDecoder) on a copy of the file (a memory file,
+// dropped when the helper ends) under the memory cap, while the caller waits no longer
+// than the time cap; the pixels come back through a pipe, checked against the header's
+// size. Of the caller's own memory only the pixels it asks for are used. Main thread
+// only.
+class J2kDecoder {
+public:
+    explicit J2kDecoder(const J2kDecodeCaps& caps = J2kDecodeCaps());
+    ~J2kDecoder();
+    J2kDecoder(const J2kDecoder&) = delete;
+    J2kDecoder& operator=(const J2kDecoder&) = delete;
+
+    // Starts the helper on the picture and reads its size once the helper has read the
+    // header; the helper decodes on meanwhile. False, with a reason in error(), for what
+    // J2kLibraryDecoder::open refuses, for a cap met, and when the helper cannot be
+    // started or gives a damaged answer.
+    bool open(const J2kStream& stream, const J2kPictureLimit& limit);
+    int width() const;
+    int height() const;
+    int components() const;
+    // The decoded pixels, as J2kLibraryDecoder::decode gives them. False, with a reason in
+    // error(), for what it refuses, for a cap met ("Decoding needs more than 640 MB",
+    // "Decoding took longer than 60 s") and for a damaged answer.
     bool decode(std::uint32_t* pixels, std::size_t pitch);
     const std::string& error() const;
 

@@ -230,7 +230,7 @@ TEST(GameFolder, ConfigurationShipsTheReadOnlyDefaultsOnly)
 TEST(GameFolder, ThePackedFolderKeepsOnTheDiskOnlyWhatIsReadFromTheDisk)
 {
     const std::set<std::string> allowed = {"main.pak", "config/config.cfg.xml", "data/diction.en.lx", "lexorb",
-        "lexorb.map", "bass.so", "fmod.so"};
+        "lexorb.map", "bass.so", "fmod.so", "j2kdecode"};
     for (const std::string& file : gamedata::files_under(gamedata::packed_dir())) {
         // The music player and the music libraries open their files by name.
         if (file.rfind("data/music/", 0) == 0)

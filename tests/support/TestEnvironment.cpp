@@ -20,6 +20,8 @@ struct TestEnvironment {
         // A developer may still ask for a real window or sound device.
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+        // The JPEG 2000 decode helper lies in the build folder, not beside the test programs.
+        setenv("LEXORB_J2K_HELPER", LEXORB_J2K_HELPER, 0);
     }
 };
 

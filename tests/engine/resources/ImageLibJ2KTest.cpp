@@ -1,6 +1,7 @@
 // JPEG 2000 pictures through the system's OpenJPEG, loaded at run time. The pictures are
 // made by the library's own encoder tool from pixels the test writes, losslessly.
 #include "engine/resources/ImageLib.h"
+#include "engine/resources/J2kTestFiles.h"
 #include "engine/resources/PakBuilder.h"
 
 #include "platform/system/j2k_codec.h"
@@ -21,6 +22,10 @@ using namespace Zesty::ImageLib;
 using testsupport::read_file;
 using testsupport::TempDir;
 using testsupport::write_file;
+using j2k_test_files::Be;
+using j2k_test_files::Box;
+using j2k_test_files::MemoryStream;
+using j2k_test_files::Segment;
 
 namespace {
 
@@ -107,51 +112,17 @@ void ExpectPixels(const Image* image, const std::function<std::uint32_t(int, int
             ASSERT_EQ(image->GetBits()[y * kWidth + x], expected(x, y)) << "pixel " << x << "," << y;
 }
 
-// Bytes in memory as the codec's stream.
-class MemoryStream {
-public:
-    explicit MemoryStream(const std::string& bytes) : mBytes(bytes)
-    {
-        mStream.user = this;
-        mStream.length = bytes.size();
-        mStream.seek = [](void* user, std::uint64_t offset) {
-            auto* self = static_cast<MemoryStream*>(user);
-            ++self->mCalls;
-            if (offset > self->mBytes.size())
-                return false;
-            self->mAt = static_cast<std::size_t>(offset);
-            return true;
-        };
-        mStream.read = [](void* buffer, std::size_t count, void* user) {
-            auto* self = static_cast<MemoryStream*>(user);
-            ++self->mCalls;
-            const std::size_t n = std::min(count, self->mBytes.size() - self->mAt);
-            std::copy_n(self->mBytes.data() + self->mAt, n, static_cast<char*>(buffer));
-            self->mAt += n;
-            return n;
-        };
-    }
-    const platform::J2kStream& Stream() const { return mStream; }
-    // The seeks and reads made so far.
-    std::size_t Calls() const { return mCalls; }
-
-private:
-    const std::string& mBytes;
-    std::size_t mAt = 0;
-    std::size_t mCalls = 0;
-    platform::J2kStream mStream;
-};
-
 // The readers' picture limits, as the picture reader gives them to the codec.
 constexpr platform::J2kPictureLimit kReadersLimit{static_cast<std::uint32_t>(Image::MAX_SIDE),
                                                   static_cast<std::uint64_t>(Image::MAX_PIXELS)};
 
-// Decodes bytes as the picture reader does, sizes within the readers' limits; empty when
-// nothing decodes.
+// Decodes bytes as the decode helper does for the picture reader, sizes within the
+// readers' limits; empty when nothing decodes. In this process: the loops below decode
+// thousands of files, and a process each would take minutes.
 std::vector<std::uint32_t> DecodedPixels(const std::string& bytes)
 {
     MemoryStream source(bytes);
-    platform::J2kDecoder decoder;
+    platform::J2kLibraryDecoder decoder;
     if (!decoder.open(source.Stream(), kReadersLimit))
         return {};
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(decoder.width()) * decoder.height());
@@ -333,18 +304,6 @@ TEST_F(J2KTest, PicturesBeyondTheReadersLimitsGiveNothing)
 }
 
 // Headers written byte by byte: a codestream of one tile-part a tile, its data one byte.
-std::string Be(std::uint64_t value, int bytes)
-{
-    std::string out;
-    for (int i = bytes - 1; i >= 0; --i)
-        out += static_cast<char>(value >> (8 * i));
-    return out;
-}
-
-std::string Segment(std::uint16_t marker, const std::string& body)
-{
-    return Be(marker, 2) + Be(body.size() + 2, 2) + body;
-}
 
 struct Header {
     std::uint32_t w = 16, h = 12;
@@ -406,11 +365,6 @@ std::string Codestream(const Header& h)
         for (int part = 0; part < (t == 0 ? h.tile_parts : 1); ++part)
             out += TilePart(t, part, h.tile_header);
     return out + "\xFF\xD9";
-}
-
-std::string Box(const char* type, const std::string& content)
-{
-    return Be(content.size() + 8, 4) + type + content;
 }
 
 // A JP2 file's signature and file type boxes.
@@ -1221,7 +1175,8 @@ TEST_P(J2KHeaderReading, TakesAFewCallsForEachBlockOfTheFile)
 {
     const std::string file = GetParam().file();
     MemoryStream source(file);
-    platform::J2kDecoder decoder;
+    // The check itself, as the decode helper runs it.
+    platform::J2kLibraryDecoder decoder;
     ASSERT_TRUE(decoder.open(source.Stream(), kReadersLimit)) << decoder.error();
     EXPECT_LE(source.Calls(), 32 + file.size() / 4096) << file.size() << " bytes";
 }
