@@ -308,10 +308,20 @@ double ResidentMb(int pid)
 // A caller killed in the middle of a decode leaves no helper decoding: the time cap holds
 // without the caller's watch. (Killed before the helper's first answer, the helper would
 // end on the broken pipe anyway.)
+// The largest picture the check lets through, of 16 x 16 code-blocks and five wavelet
+// levels, with no data: the library sets up and transforms every plane, some 370 MB and a
+// second or two of work for the helper, whatever the check could refuse earlier.
+std::string LargestEmptyPicture()
+{
+    constexpr int levels = 5;
+    const std::string cod = Segment(0xFF52, std::string("\0\0\0\1\0", 5) + std::string{levels, 2, 2, '\0', '\1'});
+    const std::string qcd = Segment(0xFF5C, std::string(3 * levels + 2, '\x40'));
+    return kSoc + Siz(kLargest, kLargest, kLargest, 4) + cod + qcd + TilePart(0, 0, 1) + kEoc;
+}
+
 TEST_F(J2KCapsTest, TheHelperEndsWithItsCaller)
 {
-    // Seconds of growing before the library meets the memory cap.
-    const std::string file = CocBeforeCod();
+    const std::string file = LargestEmptyPicture();
     const pid_t caller = fork();
     ASSERT_GE(caller, 0);
     if (caller == 0) {
