@@ -6,6 +6,7 @@
 #include "platform/system/utf8.h"
 #include "platform/window/keymap.h"
 #include "platform/window/screen_saver.h"
+#include "platform/window/session_bus.h"
 #include "platform/window/x11_window.h"
 
 #include <SDL.h>
@@ -33,6 +34,10 @@ bool ensure_video(std::string* error)
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Closing the window only asks the program to close; SDL_QUIT then means a signal.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // SDL's video start connects to the session bus and waits for its greeting with no
+    // limit, and starts a bus where no address is set: it is shown only a bus that
+    // answered in a short time.
+    const detail::VideoStartBusAddress bus;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error)
             *error = std::string("No window system is available: ") + SDL_GetError();
