@@ -74,10 +74,15 @@ TEST(SessionBusX11, DISABLED_PlayedOnTheBus)
     options.height = 48;
     options.title = "Session bus test";
     std::string error;
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string address_before = address ? address : "(not set)";
     auto started = Clock::now();
     auto window = Window::create(options, &error);
     figure("create", ms_since(started));
     ASSERT_TRUE(window) << error;
+    // The programs the game starts later see the bus it was given.
+    address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    EXPECT_EQ(address ? address : "(not set)", address_before);
     const auto play = [&](InputEvent::Kind kind) {
         InputEvent e;
         e.kind = kind;
