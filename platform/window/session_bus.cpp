@@ -309,8 +309,9 @@ bool SessionBus::greeted_within(std::chrono::milliseconds limit)
 bool SessionBus::settle(std::chrono::milliseconds limit)
 {
     std::unique_lock<std::mutex> lock(shared_->mutex);
+    // A bus that never answered the greeting holds nothing to give back.
     return shared_->changed.wait_for(lock, limit, [&] {
-        return shared_->state == Shared::State::Down || (shared_->tasks.empty() && !shared_->busy);
+        return shared_->state != Shared::State::Up || (shared_->tasks.empty() && !shared_->busy);
     });
 }
 

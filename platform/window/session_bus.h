@@ -49,7 +49,8 @@ public:
     // Whether the bus answered the greeting within the time.
     bool greeted_within(std::chrono::milliseconds limit);
     // Waits, at most the time given, until every task handed over has run and every call
-    // has its answer (or gave up on it) and was sent; whether that was so.
+    // has its answer (or gave up on it) and was sent, not at all where the bus has not
+    // answered the greeting; whether that was so.
     bool settle(std::chrono::milliseconds limit);
 
     struct Shared;
