@@ -1,6 +1,6 @@
 // The built program in a real X window under a window manager, on a session bus that
 // works, one that accepts the connection and never answers (hung or stopped), one whose
-// screen-saver service never answers, and none at all: its first frame comes as soon, a
+// screen-saver service never answers, one that ends mid-run, and none at all: its first frame comes as soon, a
 // restored window is drawn again as soon, a signal ends it as promptly, and no bus is ever
 // started on its behalf.
 #include "support/RealDisplay.h"
@@ -22,7 +22,7 @@ using realdisplay::Clock;
 using realdisplay::GameProcess;
 using realdisplay::XServer;
 
-enum class Bus { Working, Silent, SilentService, None };
+enum class Bus { Working, Silent, SilentService, EndedMidRun, None };
 
 struct BusCase {
     const char* name;
@@ -91,7 +91,7 @@ TEST_P(SessionBusPlay, NeverHoldsUpTheGame)
     const BusCase& param = GetParam();
     if (const std::string why = realdisplay::cannot_run_program(true); !why.empty())
         GTEST_SKIP() << why;
-    const bool daemon = param.bus == Bus::Working || param.bus == Bus::SilentService;
+    const bool daemon = param.bus == Bus::Working || param.bus == Bus::SilentService || param.bus == Bus::EndedMidRun;
     if (daemon) {
         const std::string missing = sessionbus::ScreenSaverBus::missing();
         if (!missing.empty())
@@ -132,6 +132,10 @@ TEST_P(SessionBusPlay, NeverHoldsUpTheGame)
     ASSERT_FALSE(game.ended()) << game.own_output();
     // The first screen at rest.
     std::this_thread::sleep_for(std::chrono::seconds(2));
+    if (param.bus == Bus::EndedMidRun) {
+        EXPECT_TRUE(sessionbus::record_shows(bus->record(), "Inhibit 1", 10)) << bus->summary();
+        ASSERT_EQ(::kill(bus->daemon_pid(), SIGTERM), 0);
+    }
 
     // Minimised and back, twice: the window is drawn again at once, and the frames go on.
     const auto playing = Clock::now();
@@ -176,7 +180,8 @@ TEST_P(SessionBusPlay, NeverHoldsUpTheGame)
 
 INSTANTIATE_TEST_SUITE_P(RealX, SessionBusPlay,
                          ::testing::Values(BusCase{"working", Bus::Working}, BusCase{"silent_bus", Bus::Silent},
-                                           BusCase{"silent_service", Bus::SilentService}, BusCase{"no_bus", Bus::None}),
+                                           BusCase{"silent_service", Bus::SilentService},
+                                           BusCase{"ended_mid_run", Bus::EndedMidRun}, BusCase{"no_bus", Bus::None}),
                          [](const ::testing::TestParamInfo<BusCase>& info) { return std::string(info.param.name); });
 
 } // namespace
