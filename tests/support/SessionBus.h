@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -241,6 +242,45 @@ private:
     std::vector<int> accepted_; // only the server's thread touches it until it ends
 };
 
+// The buses a program meets: a working one with a working screen-saver service, one that
+// never answers, a working one whose service never answers, a working one the test ends
+// mid-run (daemon_pid), and none.
+enum class Kind { Working, Silent, SilentService, EndedMidRun, None };
+
+// The bus of a kind, started with the object.
+class BusOfKind {
+public:
+    // Empty when what the kind needs is installed, else what is missing.
+    static std::string missing(Kind kind) { return has_daemon(kind) ? ScreenSaverBus::missing() : std::string(); }
+
+    explicit BusOfKind(Kind kind)
+    {
+        if (has_daemon(kind)) {
+            daemon_ = std::make_unique<ScreenSaverBus>(kind == Kind::SilentService);
+            error_ = daemon_->error();
+            address_ = daemon_->address();
+        } else if (kind == Kind::Silent) {
+            silent_ = std::make_unique<SilentBus>();
+            error_ = silent_->error();
+            address_ = silent_->address();
+        }
+    }
+
+    const std::string& error() const { return error_; }
+    // For DBUS_SESSION_BUS_ADDRESS; empty for none.
+    const std::string& address() const { return address_; }
+    // The daemon with its screen-saver service; null for the kinds without one.
+    ScreenSaverBus* daemon() const { return daemon_.get(); }
+
+private:
+    static bool has_daemon(Kind kind) { return kind == Kind::Working || kind == Kind::SilentService || kind == Kind::EndedMidRun; }
+
+    std::string error_;
+    std::string address_;
+    std::unique_ptr<ScreenSaverBus> daemon_;
+    std::unique_ptr<SilentBus> silent_;
+};
+
 // A stand-in for the program that the bus library runs to start a session bus where no
 // address is set ("dbus-launch", looked for on the PATH): it records each run and fails.
 class LaunchStandIn {
@@ -250,12 +290,13 @@ public:
         testsupport::write_file(dir_.file("dbus-launch"), "#!/bin/sh\necho \"$@\" >> '" + record() + "'\nexit 1\n");
         ::chmod(dir_.file("dbus-launch").c_str(), 0755);
     }
-    // The PATH with the stand-in's folder first.
-    std::string path_variable() const
+    // The PATH with the stand-in's folder first, and as "PATH=...".
+    std::string path() const
     {
         const char* path = std::getenv("PATH");
-        return "PATH=" + dir_.path() + ":" + (path ? path : "/usr/bin:/bin");
+        return dir_.path() + ":" + (path ? path : "/usr/bin:/bin");
     }
+    std::string path_variable() const { return "PATH=" + path(); }
     // What it was run with, a line per run; empty when it never ran.
     std::string runs() const { return testsupport::read_file(record()); }
 

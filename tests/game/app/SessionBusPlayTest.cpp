@@ -22,11 +22,11 @@ using realdisplay::Clock;
 using realdisplay::GameProcess;
 using realdisplay::XServer;
 
-enum class Bus { Working, Silent, SilentService, EndedMidRun, None };
+using sessionbus::Kind;
 
 struct BusCase {
     const char* name;
-    Bus bus;
+    Kind bus;
 };
 
 void PrintTo(const BusCase& c, std::ostream* out)
@@ -91,36 +91,21 @@ TEST_P(SessionBusPlay, NeverHoldsUpTheGame)
     const BusCase& param = GetParam();
     if (const std::string why = realdisplay::cannot_run_program(true); !why.empty())
         GTEST_SKIP() << why;
-    const bool daemon = param.bus == Bus::Working || param.bus == Bus::SilentService || param.bus == Bus::EndedMidRun;
-    if (daemon) {
-        const std::string missing = sessionbus::ScreenSaverBus::missing();
-        if (!missing.empty())
-            GTEST_SKIP() << "not installed: " << missing;
-    }
-    std::unique_ptr<sessionbus::ScreenSaverBus> bus;
-    std::unique_ptr<sessionbus::SilentBus> silent;
-    std::string address; // empty: none set
-    if (daemon) {
-        bus = std::make_unique<sessionbus::ScreenSaverBus>(param.bus == Bus::SilentService);
-        ASSERT_TRUE(bus->error().empty()) << bus->error();
-        address = bus->address();
-    } else if (param.bus == Bus::Silent) {
-        silent = std::make_unique<sessionbus::SilentBus>();
-        ASSERT_TRUE(silent->error().empty()) << silent->error();
-        address = silent->address();
-    }
+    if (const std::string missing = sessionbus::BusOfKind::missing(param.bus); !missing.empty())
+        GTEST_SKIP() << "not installed: " << missing;
+    const sessionbus::BusOfKind bus(param.bus);
+    ASSERT_TRUE(bus.error().empty()) << bus.error();
     const sessionbus::LaunchStandIn launcher;
     XServer server(true);
     ASSERT_TRUE(server.error().empty()) << server.error();
     gametest::GameSandbox sandbox(gametest::packed_game_folder());
     testsupport::write_file(sandbox.file("config/config_user.cfg.xml"),
                             "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<root>\n  <options full_screen=\"false\"/>\n</root>\n");
-    const std::string path = launcher.path_variable();
 
     const PresentLog frames;
     std::vector<std::pair<std::string, std::string>> variables = frames.variables();
     // The sandbox's run-time folder holds no bus.
-    variables.insert(variables.end(), {{"DBUS_SESSION_BUS_ADDRESS", address}, {"PATH", path.substr(path.find('=') + 1)}});
+    variables.insert(variables.end(), {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}, {"PATH", launcher.path()}});
     const auto started = Clock::now();
     GameProcess game(server, sandbox, {}, variables);
     ASSERT_GT(game.pid(), 0);
@@ -132,9 +117,9 @@ TEST_P(SessionBusPlay, NeverHoldsUpTheGame)
     ASSERT_FALSE(game.ended()) << game.own_output();
     // The first screen at rest.
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    if (param.bus == Bus::EndedMidRun) {
-        EXPECT_TRUE(sessionbus::record_shows(bus->record(), "Inhibit 1", 10)) << bus->summary();
-        ASSERT_EQ(::kill(bus->daemon_pid(), SIGTERM), 0);
+    if (param.bus == Kind::EndedMidRun) {
+        EXPECT_TRUE(sessionbus::record_shows(bus.daemon()->record(), "Inhibit 1", 10)) << bus.daemon()->summary();
+        ASSERT_EQ(::kill(bus.daemon()->daemon_pid(), SIGTERM), 0);
     }
 
     // Minimised and back, twice: the window is drawn again at once, and the frames go on.
@@ -172,16 +157,17 @@ TEST_P(SessionBusPlay, NeverHoldsUpTheGame)
     EXPECT_LT(restored_worst, 1.0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << game.own_output();
     EXPECT_EQ(launcher.runs(), "") << "a session bus was started on the program's behalf";
-    if (param.bus == Bus::Working) {
-        EXPECT_TRUE(sessionbus::record_shows(bus->record(), "Inhibit 1, UnInhibit 1, Inhibit 2, UnInhibit 2, Inhibit 3, UnInhibit 3"))
-            << bus->summary();
+    if (param.bus == Kind::Working) {
+        EXPECT_TRUE(sessionbus::record_shows(bus.daemon()->record(),
+                                             "Inhibit 1, UnInhibit 1, Inhibit 2, UnInhibit 2, Inhibit 3, UnInhibit 3"))
+            << bus.daemon()->summary();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(RealX, SessionBusPlay,
-                         ::testing::Values(BusCase{"working", Bus::Working}, BusCase{"silent_bus", Bus::Silent},
-                                           BusCase{"silent_service", Bus::SilentService},
-                                           BusCase{"ended_mid_run", Bus::EndedMidRun}, BusCase{"no_bus", Bus::None}),
+                         ::testing::Values(BusCase{"working", Kind::Working}, BusCase{"silent_bus", Kind::Silent},
+                                           BusCase{"silent_service", Kind::SilentService},
+                                           BusCase{"ended_mid_run", Kind::EndedMidRun}, BusCase{"no_bus", Kind::None}),
                          [](const ::testing::TestParamInfo<BusCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -119,11 +118,11 @@ TEST(SessionBusX11, DISABLED_PlayedOnTheBus)
     std::fclose(figures);
 }
 
-enum class Bus { Working, Silent, SilentService, EndedMidRun, None };
+using sessionbus::Kind;
 
 struct BusCase {
     const char* name;
-    Bus bus;
+    Kind bus;
 };
 
 void PrintTo(const BusCase& c, std::ostream* out)
@@ -138,14 +137,10 @@ TEST_P(NeverHoldsUp, TheWindow)
     if (::access(xvfbrun::kXvfb, X_OK) != 0)
         GTEST_SKIP() << "no Xvfb";
     const BusCase& param = GetParam();
-    const bool daemon = param.bus == Bus::Working || param.bus == Bus::SilentService || param.bus == Bus::EndedMidRun;
-    if (daemon) {
-        const std::string missing = sessionbus::ScreenSaverBus::missing();
-        if (!missing.empty())
-            GTEST_SKIP() << "not installed: " << missing;
-    }
-    std::unique_ptr<sessionbus::ScreenSaverBus> bus;
-    std::unique_ptr<sessionbus::SilentBus> silent;
+    if (const std::string missing = sessionbus::BusOfKind::missing(param.bus); !missing.empty())
+        GTEST_SKIP() << "not installed: " << missing;
+    const sessionbus::BusOfKind bus(param.bus);
+    ASSERT_TRUE(bus.error().empty()) << bus.error();
     testsupport::TempDir dir;
     // A run-time folder with no bus in it, as a bare X session has.
     const std::string runtime = dir.file("run");
@@ -154,17 +149,10 @@ TEST_P(NeverHoldsUp, TheWindow)
     std::vector<std::string> variables{std::string(kChildVariable) + "=1",
                                        std::string(kFiguresVariable) + "=" + dir.file("figures.txt"),
                                        "XDG_RUNTIME_DIR=" + runtime, launcher.path_variable()};
-    if (daemon) {
-        bus = std::make_unique<sessionbus::ScreenSaverBus>(param.bus == Bus::SilentService);
-        ASSERT_TRUE(bus->error().empty()) << bus->error();
-        variables.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus->address());
-        if (param.bus == Bus::EndedMidRun)
-            variables.push_back(std::string(kEndBusVariable) + "=" + std::to_string(bus->daemon_pid()));
-    } else if (param.bus == Bus::Silent) {
-        silent = std::make_unique<sessionbus::SilentBus>();
-        ASSERT_TRUE(silent->error().empty()) << silent->error();
-        variables.push_back("DBUS_SESSION_BUS_ADDRESS=" + silent->address());
-    }
+    if (!bus.address().empty())
+        variables.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.address());
+    if (param.bus == Kind::EndedMidRun)
+        variables.push_back(std::string(kEndBusVariable) + "=" + std::to_string(bus.daemon()->daemon_pid()));
     xvfbrun::Process server;
     const std::string number = xvfbrun::start_xvfb(server, {"-screen", "0", "320x240x24"});
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
@@ -186,21 +174,21 @@ TEST_P(NeverHoldsUp, TheWindow)
     // At the end the calls left get a fraction of a second to go out.
     EXPECT_LT(exit_ms, 5000);
     EXPECT_EQ(launcher.runs(), "") << "a session bus was started on the program's behalf";
-    if (param.bus == Bus::Working) {
-        EXPECT_TRUE(sessionbus::record_shows(bus->record(), "Inhibit 1, UnInhibit 1, Inhibit 2, UnInhibit 2, Inhibit 3, "
+    if (param.bus == Kind::Working) {
+        EXPECT_TRUE(sessionbus::record_shows(bus.daemon()->record(), "Inhibit 1, UnInhibit 1, Inhibit 2, UnInhibit 2, Inhibit 3, "
                                                             "UnInhibit 3, Inhibit 4, UnInhibit 4"))
-            << bus->summary();
+            << bus.daemon()->summary();
     }
-    if (param.bus == Bus::SilentService) {
-        const std::vector<sessionbus::Call> calls = bus->calls();
+    if (param.bus == Kind::SilentService) {
+        const std::vector<sessionbus::Call> calls = bus.daemon()->calls();
         EXPECT_TRUE(!calls.empty() && calls.front().method == "Inhibit") << "the hold was not asked for";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Buses, NeverHoldsUp,
-                         ::testing::Values(BusCase{"working", Bus::Working}, BusCase{"silent_bus", Bus::Silent},
-                                           BusCase{"silent_service", Bus::SilentService},
-                                           BusCase{"ended_mid_run", Bus::EndedMidRun}, BusCase{"no_bus", Bus::None}),
+                         ::testing::Values(BusCase{"working", Kind::Working}, BusCase{"silent_bus", Kind::Silent},
+                                           BusCase{"silent_service", Kind::SilentService},
+                                           BusCase{"ended_mid_run", Kind::EndedMidRun}, BusCase{"no_bus", Kind::None}),
                          [](const ::testing::TestParamInfo<BusCase>& info) { return std::string(info.param.name); });
 
 } // namespace window_session_bus
