@@ -230,6 +230,8 @@ public:
 
     const std::string& error() const { return error_; }
     std::string address() const { return "unix:path=" + path(); }
+    // The socket is "bus" in this folder, where a user's run-time folder holds the user's bus.
+    const std::string& folder() const { return dir_.path(); }
 
 private:
     std::string path() const { return dir_.file("bus"); }
@@ -243,9 +245,10 @@ private:
 };
 
 // The buses a program meets: a working one with a working screen-saver service, one that
-// never answers, a working one whose service never answers, a working one the test ends
-// mid-run (daemon_pid), and none.
-enum class Kind { Working, Silent, SilentService, EndedMidRun, None };
+// never answers (named by the address, or found as the run-time folder's "bus"), a working
+// one whose service never answers, a working one the test ends mid-run (daemon_pid), and
+// none.
+enum class Kind { Working, Silent, SilentInRuntimeFolder, SilentService, EndedMidRun, None };
 
 // The bus of a kind, started with the object.
 class BusOfKind {
@@ -259,16 +262,21 @@ public:
             daemon_ = std::make_unique<ScreenSaverBus>(kind == Kind::SilentService);
             error_ = daemon_->error();
             address_ = daemon_->address();
-        } else if (kind == Kind::Silent) {
+        } else if (kind == Kind::Silent || kind == Kind::SilentInRuntimeFolder) {
             silent_ = std::make_unique<SilentBus>();
             error_ = silent_->error();
-            address_ = silent_->address();
+            if (kind == Kind::Silent)
+                address_ = silent_->address();
+            else
+                runtime_folder_ = silent_->folder();
         }
     }
 
     const std::string& error() const { return error_; }
     // For DBUS_SESSION_BUS_ADDRESS; empty for none.
     const std::string& address() const { return address_; }
+    // For XDG_RUNTIME_DIR; empty where the kind has no bus there.
+    const std::string& runtime_folder() const { return runtime_folder_; }
     // The daemon with its screen-saver service; null for the kinds without one.
     ScreenSaverBus* daemon() const { return daemon_.get(); }
 
@@ -277,6 +285,7 @@ private:
 
     std::string error_;
     std::string address_;
+    std::string runtime_folder_;
     std::unique_ptr<ScreenSaverBus> daemon_;
     std::unique_ptr<SilentBus> silent_;
 };

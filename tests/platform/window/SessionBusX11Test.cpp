@@ -142,13 +142,14 @@ TEST_P(NeverHoldsUp, TheWindow)
     const sessionbus::BusOfKind bus(param.bus);
     ASSERT_TRUE(bus.error().empty()) << bus.error();
     testsupport::TempDir dir;
-    // A run-time folder with no bus in it, as a bare X session has.
+    // A run-time folder with no bus in it, as a bare X session has, unless the case puts one there.
     const std::string runtime = dir.file("run");
     ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
     const sessionbus::LaunchStandIn launcher;
     std::vector<std::string> variables{std::string(kChildVariable) + "=1",
                                        std::string(kFiguresVariable) + "=" + dir.file("figures.txt"),
-                                       "XDG_RUNTIME_DIR=" + runtime, launcher.path_variable()};
+                                       "XDG_RUNTIME_DIR=" + (bus.runtime_folder().empty() ? runtime : bus.runtime_folder()),
+                                       launcher.path_variable()};
     if (!bus.address().empty())
         variables.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.address());
     if (param.bus == Kind::EndedMidRun)
@@ -187,6 +188,7 @@ TEST_P(NeverHoldsUp, TheWindow)
 
 INSTANTIATE_TEST_SUITE_P(Buses, NeverHoldsUp,
                          ::testing::Values(BusCase{"working", Kind::Working}, BusCase{"silent_bus", Kind::Silent},
+                                           BusCase{"silent_bus_in_the_run_time_folder", Kind::SilentInRuntimeFolder},
                                            BusCase{"silent_service", Kind::SilentService},
                                            BusCase{"ended_mid_run", Kind::EndedMidRun}, BusCase{"no_bus", Kind::None}),
                          [](const ::testing::TestParamInfo<BusCase>& info) { return std::string(info.param.name); });
