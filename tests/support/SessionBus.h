@@ -281,7 +281,10 @@ public:
     ScreenSaverBus* daemon() const { return daemon_.get(); }
 
 private:
-    static bool has_daemon(Kind kind) { return kind == Kind::Working || kind == Kind::SilentService || kind == Kind::EndedMidRun; }
+    static bool has_daemon(Kind kind)
+    {
+        return kind == Kind::Working || kind == Kind::SilentService || kind == Kind::EndedMidRun;
+    }
 
     std::string error_;
     std::string address_;

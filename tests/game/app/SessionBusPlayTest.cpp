@@ -100,7 +100,8 @@ TEST_P(SessionBusPlay, NeverHoldsUpTheGame)
     ASSERT_TRUE(server.error().empty()) << server.error();
     gametest::GameSandbox sandbox(gametest::packed_game_folder());
     testsupport::write_file(sandbox.file("config/config_user.cfg.xml"),
-                            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<root>\n  <options full_screen=\"false\"/>\n</root>\n");
+                            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<root>\n"
+                            "  <options full_screen=\"false\"/>\n</root>\n");
 
     const PresentLog frames;
     std::vector<std::pair<std::string, std::string>> variables = frames.variables();

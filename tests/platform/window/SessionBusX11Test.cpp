@@ -159,8 +159,9 @@ TEST_P(NeverHoldsUp, TheWindow)
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
 
     // A bus that holds the program up for good is a program that never ends.
-    const auto ended = xvfbrun::run_self("SessionBusX11.DISABLED_PlayedOnTheBus",
-                                         xvfbrun::environment_on(number, variables, {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "PATH"}), 60);
+    const std::vector<std::string> environment =
+        xvfbrun::environment_on(number, variables, {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "PATH"});
+    const auto ended = xvfbrun::run_self("SessionBusX11.DISABLED_PlayedOnTheBus", environment, 60);
     std::map<std::string, double> figures = read_figures(dir.file("figures.txt"));
     const double ended_ms = std::chrono::duration<double, std::milli>(ended.time_since_epoch()).count();
     const double exit_ms = figures.count("leaving") ? ended_ms - figures["leaving"] - figures["close"] : -1;
@@ -176,8 +177,8 @@ TEST_P(NeverHoldsUp, TheWindow)
     EXPECT_LT(exit_ms, 5000);
     EXPECT_EQ(launcher.runs(), "") << "a session bus was started on the program's behalf";
     if (param.bus == Kind::Working) {
-        EXPECT_TRUE(sessionbus::record_shows(bus.daemon()->record(), "Inhibit 1, UnInhibit 1, Inhibit 2, UnInhibit 2, Inhibit 3, "
-                                                            "UnInhibit 3, Inhibit 4, UnInhibit 4"))
+        EXPECT_TRUE(sessionbus::record_shows(bus.daemon()->record(), "Inhibit 1, UnInhibit 1, Inhibit 2, UnInhibit 2, "
+                                                                     "Inhibit 3, UnInhibit 3, Inhibit 4, UnInhibit 4"))
             << bus.daemon()->summary();
     }
     if (param.bus == Kind::SilentService) {
