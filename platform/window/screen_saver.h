@@ -21,6 +21,9 @@ bool query_x11_screen_saver(SDL_Window* window, ScreenSaverStatus& out);
 // is not on an X server or the server or the library lacks the request.
 bool suspend_x11_screen_saver(SDL_Window* window, bool suspend);
 
+// Whether the SDL window is on an X server.
+bool is_x11_window(SDL_Window* window);
+
 // Ends the X server's screen saver if it runs and starts the idle time again, as the
 // user's input does. False when the window is not on an X server.
 bool reset_x11_screen_saver(SDL_Window* window);

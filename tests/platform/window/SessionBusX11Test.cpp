@@ -2,7 +2,8 @@
 // again makes a window, holds the screen saver in front, is minimised and restored and
 // ends, on a working bus, on one that accepts the connection and never answers, with a
 // screen-saver service that never answers, with a bus ended mid-run, and with no bus at
-// all (where no bus may be started on its behalf). The time each step takes the caller is
+// all (where no bus may be started on its behalf); and on an X server without the
+// screen-saver extension, where only the program's own connection asks the bus. The time each step takes the caller is
 // measured by the program, and how long it takes to end after its window went.
 #include "platform/window/window.h"
 #include "support/SessionBus.h"
@@ -123,6 +124,9 @@ using sessionbus::Kind;
 struct BusCase {
     const char* name;
     Kind bus;
+    // Whether the X server has the screen-saver extension; without it, SDL would hold
+    // the screen saver through the session bus.
+    bool saver_extension = true;
 };
 
 void PrintTo(const BusCase& c, std::ostream* out)
@@ -155,7 +159,10 @@ TEST_P(NeverHoldsUp, TheWindow)
     if (param.bus == Kind::EndedMidRun)
         variables.push_back(std::string(kEndBusVariable) + "=" + std::to_string(bus.daemon()->daemon_pid()));
     xvfbrun::Process server;
-    const std::string number = xvfbrun::start_xvfb(server, {"-screen", "0", "320x240x24"});
+    std::vector<std::string> options{"-screen", "0", "320x240x24"};
+    if (!param.saver_extension)
+        options.insert(options.end(), {"-extension", "MIT-SCREEN-SAVER"});
+    const std::string number = xvfbrun::start_xvfb(server, options);
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
 
     // A bus that holds the program up for good is a program that never ends.
@@ -191,7 +198,9 @@ INSTANTIATE_TEST_SUITE_P(Buses, NeverHoldsUp,
                          ::testing::Values(BusCase{"working", Kind::Working}, BusCase{"silent_bus", Kind::Silent},
                                            BusCase{"silent_bus_in_the_run_time_folder", Kind::SilentInRuntimeFolder},
                                            BusCase{"silent_service", Kind::SilentService},
-                                           BusCase{"ended_mid_run", Kind::EndedMidRun}, BusCase{"no_bus", Kind::None}),
+                                           BusCase{"ended_mid_run", Kind::EndedMidRun}, BusCase{"no_bus", Kind::None},
+                                           BusCase{"working_no_saver_extension", Kind::Working, false},
+                                           BusCase{"silent_service_no_saver_extension", Kind::SilentService, false}),
                          [](const ::testing::TestParamInfo<BusCase>& info) { return std::string(info.param.name); });
 
 } // namespace window_session_bus
