@@ -85,6 +85,11 @@ bool suspend_x11_screen_saver(SDL_Window* window, bool suspend)
     return true;
 }
 
+bool is_x11_window(SDL_Window* window)
+{
+    return x11_display(window) != nullptr;
+}
+
 bool reset_x11_screen_saver(SDL_Window* window)
 {
     Display* display = x11_display(window);

@@ -1,10 +1,11 @@
 #pragma once
 #include "platform/window/window.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 struct SDL_Window;
-struct DBusPendingCall;
 
 namespace platform::detail {
 
@@ -20,6 +21,9 @@ bool query_x11_screen_saver(SDL_Window* window, ScreenSaverStatus& out);
 // is not on an X server or the server or the library lacks the request.
 bool suspend_x11_screen_saver(SDL_Window* window, bool suspend);
 
+// Whether the SDL window is on an X server.
+bool is_x11_window(SDL_Window* window);
+
 // Ends the X server's screen saver if it runs and starts the idle time again, as the
 // user's input does. False when the window is not on an X server.
 bool reset_x11_screen_saver(SDL_Window* window);
@@ -27,23 +31,32 @@ bool reset_x11_screen_saver(SDL_Window* window);
 // A hold of the desktop session's screen saver through the session bus (the
 // "org.freedesktop.ScreenSaver" service's Inhibit and UnInhibit): desktops blank and lock
 // the screen from idle timers of their own, on X11 and on Wayland alike, and heed only
-// this. Nothing is held where there is no session bus or no such service on it. The bus
-// is opened once, on the first hold, on a connection of the process's own.
+// this. Nothing is held where there is no session bus, no such service on it, or no
+// answer. The calls go through the process's own connection (SessionBus) on its thread:
+// the caller only hands them over.
 class SessionScreenSaverHold {
 public:
-    SessionScreenSaverHold() = default;
+    SessionScreenSaverHold();
     ~SessionScreenSaverHold() { release(); }
     SessionScreenSaverHold(const SessionScreenSaverHold&) = delete;
     SessionScreenSaverHold& operator=(const SessionScreenSaverHold&) = delete;
 
-    // Asks for the hold in the application's name (UTF-8) without waiting for the answer.
+    // Asks for the hold in the application's name (UTF-8).
     void hold(const std::string& application);
-    // Gives the hold back, with the cookie the answer brought; waits for that answer if it
-    // has not come yet (at most two seconds from the request).
+    // Gives the hold back, with the cookie the answer brought, once it has come.
     void release();
 
+    // The hold as the bus's thread knows it; only that thread reads or writes it.
+    struct State {
+        bool wanted = false;
+        bool asking = false; // Inhibit sent, its answer not yet come
+        bool held = false;
+        std::uint32_t cookie = 0;
+    };
+
 private:
-    DBusPendingCall* answer_ = nullptr; // the request of the hold in force
+    bool wanted_ = false; // as last handed over
+    std::shared_ptr<State> state_;
 };
 
 } // namespace platform::detail

@@ -6,6 +6,7 @@
 #include "platform/system/utf8.h"
 #include "platform/window/keymap.h"
 #include "platform/window/screen_saver.h"
+#include "platform/window/session_bus.h"
 #include "platform/window/x11_window.h"
 
 #include <SDL.h>
@@ -33,6 +34,10 @@ bool ensure_video(std::string* error)
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Closing the window only asks the program to close; SDL_QUIT then means a signal.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // SDL's video start connects to the session bus and waits for its greeting with no
+    // limit, and starts a bus where no address is set: it is shown only a bus that
+    // answered in a short time.
+    const detail::VideoStartBusAddress bus;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error)
             *error = std::string("No window system is available: ") + SDL_GetError();
@@ -337,8 +342,17 @@ void Window::update_screen_saver_hold()
         detail::reset_x11_screen_saver(window_);
     // The X server is told directly: SDL's switch, once it held the screen saver off, did
     // not let it start again on every system (a minimised game kept it off until it quit).
+    resets_screen_saver_ = false;
     if (detail::suspend_x11_screen_saver(window_, hold))
         return;
+    // A server without the suspend request has its screen saver started again, as SDL
+    // would, but here: SDL's switch would also ask the desktop's service through SDL's own
+    // connection to the session bus, and wait for its answer.
+    if (detail::is_x11_window(window_)) {
+        resets_screen_saver_ = hold;
+        screen_saver_reset_at_ = milliseconds();
+        return;
+    }
     if (hold)
         SDL_DisableScreenSaver();
     else
@@ -636,6 +650,10 @@ void Window::wait(std::uint32_t ms)
 
 void Window::pump()
 {
+    if (resets_screen_saver_ && milliseconds() - screen_saver_reset_at_ >= screen_saver_reset_ms) {
+        detail::reset_x11_screen_saver(window_);
+        screen_saver_reset_at_ = milliseconds();
+    }
     // A wait that ran out asked the window system just now, and it had nothing: the next
     // pump does not ask again (what comes meanwhile ends the next wait at once).
     const bool asked = waited_out_;

@@ -240,6 +240,10 @@ private:
     bool captured_ = false;
     Cursor* cursor_ = nullptr;
     bool holds_screen_saver_ = false;
+    // Where the X server cannot suspend its screen saver, the hold starts it again this often.
+    static constexpr std::uint64_t screen_saver_reset_ms = 30000;
+    bool resets_screen_saver_ = false;
+    std::uint64_t screen_saver_reset_at_ = 0;
     std::unique_ptr<detail::SessionScreenSaverHold> session_screen_saver_;
     bool has_offscreen_screen_saver_ = false;
     ScreenSaverStatus offscreen_screen_saver_;

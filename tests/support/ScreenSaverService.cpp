@@ -5,9 +5,10 @@
 //   Inhibit <cookie> <sender> <application>
 //   UnInhibit <cookie> <sender>
 //   <method> <sender>             any other method, answered as unknown
-// The record file is made once the name is owned. It ends with the bus.
+// The record file is made once the name is owned. It ends with the bus. With "silent",
+// it records Inhibit and never answers it, as a hung service does.
 //
-// Usage: screen_saver_service <bus address> <record file>
+// Usage: screen_saver_service <bus address> <record file> [silent]
 #include <dbus/dbus.h>
 
 #include <cstdio>
@@ -25,7 +26,7 @@ void record(std::FILE* out, const std::string& line)
 }
 
 // Answers one method call and records it.
-void serve(DBusConnection* connection, DBusMessage* call, std::FILE* out, dbus_uint32_t& next_cookie)
+void serve(DBusConnection* connection, DBusMessage* call, std::FILE* out, dbus_uint32_t& next_cookie, bool silent)
 {
     const char* member = dbus_message_get_member(call);
     const char* interface = dbus_message_get_interface(call);
@@ -41,6 +42,10 @@ void serve(DBusConnection* connection, DBusMessage* call, std::FILE* out, dbus_u
             answer = dbus_message_new_method_return(call);
             dbus_message_append_args(answer, DBUS_TYPE_UINT32, &cookie, DBUS_TYPE_INVALID);
             record(out, "Inhibit " + std::to_string(cookie) + " " + sender + " " + application);
+            if (silent) {
+                dbus_message_unref(answer);
+                return;
+            }
         }
     } else if (ours && std::strcmp(member, "UnInhibit") == 0) {
         dbus_uint32_t cookie = 0;
@@ -62,8 +67,9 @@ void serve(DBusConnection* connection, DBusMessage* call, std::FILE* out, dbus_u
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <bus address> <record file>\n", argv[0]);
+    const bool silent = argc == 4 && std::strcmp(argv[3], "silent") == 0;
+    if (argc != 3 && !silent) {
+        std::fprintf(stderr, "usage: %s <bus address> <record file> [silent]\n", argv[0]);
         return 2;
     }
     DBusError error;
@@ -82,7 +88,7 @@ int main(int argc, char** argv)
     while (dbus_connection_read_write(connection, -1)) {
         while (DBusMessage* message = dbus_connection_pop_message(connection)) {
             if (dbus_message_get_type(message) == DBUS_MESSAGE_TYPE_METHOD_CALL)
-                serve(connection, message, out, next_cookie);
+                serve(connection, message, out, next_cookie, silent);
             dbus_message_unref(message);
         }
     }

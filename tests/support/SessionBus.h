@@ -2,16 +2,25 @@
 // A session bus of the test's own (dbus-daemon with a configuration of its own, so no
 // service of the machine is started on it) with a stand-in for a desktop's screen-saver
 // service on it (support/ScreenSaverService.cpp, built beside the test programs), which
-// records the holds that a program asks of it. Both processes end with the object.
+// records the holds that a program asks of it. Both processes end with the object. And the
+// buses that go wrong: one that accepts connections and never answers (a hung or stopped
+// bus), and a stand-in for the program that starts a bus on a program's behalf.
 #include "support/TestSupport.h"
 #include "support/XvfbRun.h"
 
 #include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -89,7 +98,8 @@ public:
         return {};
     }
 
-    ScreenSaverBus()
+    // A silent service records Inhibit and never answers it.
+    explicit ScreenSaverBus(bool silent_service = false)
     {
         testsupport::write_file(
             dir_.file("bus.conf"),
@@ -125,8 +135,10 @@ public:
             return;
         }
         address_ = "unix:path=" + dir_.file("bus");
-        service_.pid = xvfbrun::start(service_path().c_str(),
-                                      {"screen_saver_service", address_, record()}, environment());
+        std::vector<std::string> service{"screen_saver_service", address_, record()};
+        if (silent_service)
+            service.push_back("silent");
+        service_.pid = xvfbrun::start(service_path().c_str(), service, environment());
         if (!wait_for(20, [&] { return ::access(record().c_str(), F_OK) == 0; }))
             error_ = "the screen-saver service did not come up on the bus";
     }
@@ -134,6 +146,8 @@ public:
     const std::string& error() const { return error_; }
     // For DBUS_SESSION_BUS_ADDRESS.
     const std::string& address() const { return address_; }
+    // The bus's process, for a program that ends the bus mid-run.
+    pid_t daemon_pid() const { return daemon_.pid; }
 
     // The file the service records in (read_calls reads it).
     std::string record() const { return dir_.file("calls.txt"); }
@@ -165,6 +179,143 @@ private:
     // Ended in reverse order: the service first, then its bus.
     xvfbrun::Process daemon_;
     xvfbrun::Process service_;
+};
+
+// A bus that accepts every connection and never reads or writes a byte of it, as a hung
+// or stopped bus does: a listening socket of the test's own, served by a thread of its own.
+class SilentBus {
+public:
+    SilentBus()
+    {
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un where{};
+        where.sun_family = AF_UNIX;
+        std::strncpy(where.sun_path, path().c_str(), sizeof where.sun_path - 1);
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
+            ::listen(listener_, 16) != 0 || ::pipe(stop_) != 0) {
+            error_ = std::string("cannot listen: ") + std::strerror(errno);
+            return;
+        }
+        server_ = std::thread([this] {
+            for (;;) {
+                pollfd wait[2] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+                if (::poll(wait, 2, -1) < 0 && errno != EINTR)
+                    return;
+                if (wait[1].revents)
+                    return;
+                if (wait[0].revents) {
+                    const int accepted = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                    if (accepted >= 0)
+                        accepted_.push_back(accepted);
+                }
+            }
+        });
+    }
+    ~SilentBus()
+    {
+        if (server_.joinable()) {
+            const char stop = 1;
+            if (::write(stop_[1], &stop, 1) != 1)
+                std::abort();
+            server_.join();
+        }
+        for (const int fd : accepted_)
+            ::close(fd);
+        for (const int fd : {listener_, stop_[0], stop_[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    SilentBus(const SilentBus&) = delete;
+    SilentBus& operator=(const SilentBus&) = delete;
+
+    const std::string& error() const { return error_; }
+    std::string address() const { return "unix:path=" + path(); }
+    // The socket is "bus" in this folder, where a user's run-time folder holds the user's bus.
+    const std::string& folder() const { return dir_.path(); }
+
+private:
+    std::string path() const { return dir_.file("bus"); }
+
+    testsupport::TempDir dir_;
+    std::string error_;
+    int listener_ = -1;
+    int stop_[2] = {-1, -1};
+    std::thread server_;
+    std::vector<int> accepted_; // only the server's thread touches it until it ends
+};
+
+// The buses a program meets: a working one with a working screen-saver service, one that
+// never answers (named by the address, or found as the run-time folder's "bus"), a working
+// one whose service never answers, a working one the test ends mid-run (daemon_pid), and
+// none.
+enum class Kind { Working, Silent, SilentInRuntimeFolder, SilentService, EndedMidRun, None };
+
+// The bus of a kind, started with the object.
+class BusOfKind {
+public:
+    // Empty when what the kind needs is installed, else what is missing.
+    static std::string missing(Kind kind) { return has_daemon(kind) ? ScreenSaverBus::missing() : std::string(); }
+
+    explicit BusOfKind(Kind kind)
+    {
+        if (has_daemon(kind)) {
+            daemon_ = std::make_unique<ScreenSaverBus>(kind == Kind::SilentService);
+            error_ = daemon_->error();
+            address_ = daemon_->address();
+        } else if (kind == Kind::Silent || kind == Kind::SilentInRuntimeFolder) {
+            silent_ = std::make_unique<SilentBus>();
+            error_ = silent_->error();
+            if (kind == Kind::Silent)
+                address_ = silent_->address();
+            else
+                runtime_folder_ = silent_->folder();
+        }
+    }
+
+    const std::string& error() const { return error_; }
+    // For DBUS_SESSION_BUS_ADDRESS; empty for none.
+    const std::string& address() const { return address_; }
+    // For XDG_RUNTIME_DIR; empty where the kind has no bus there.
+    const std::string& runtime_folder() const { return runtime_folder_; }
+    // The daemon with its screen-saver service; null for the kinds without one.
+    ScreenSaverBus* daemon() const { return daemon_.get(); }
+
+private:
+    static bool has_daemon(Kind kind)
+    {
+        return kind == Kind::Working || kind == Kind::SilentService || kind == Kind::EndedMidRun;
+    }
+
+    std::string error_;
+    std::string address_;
+    std::string runtime_folder_;
+    std::unique_ptr<ScreenSaverBus> daemon_;
+    std::unique_ptr<SilentBus> silent_;
+};
+
+// A stand-in for the program that the bus library runs to start a session bus where no
+// address is set ("dbus-launch", looked for on the PATH): it records each run and fails.
+class LaunchStandIn {
+public:
+    LaunchStandIn()
+    {
+        testsupport::write_file(dir_.file("dbus-launch"), "#!/bin/sh\necho \"$@\" >> '" + record() + "'\nexit 1\n");
+        ::chmod(dir_.file("dbus-launch").c_str(), 0755);
+    }
+    // The PATH with the stand-in's folder first, and as "PATH=...".
+    std::string path() const
+    {
+        const char* path = std::getenv("PATH");
+        return dir_.path() + ":" + (path ? path : "/usr/bin:/bin");
+    }
+    std::string path_variable() const { return "PATH=" + path(); }
+    // What it was run with, a line per run; empty when it never ran.
+    std::string runs() const { return testsupport::read_file(record()); }
+
+private:
+    std::string record() const { return dir_.file("runs.txt"); }
+
+    testsupport::TempDir dir_;
 };
 
 } // namespace sessionbus

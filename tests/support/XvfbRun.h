@@ -14,8 +14,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -118,11 +120,16 @@ inline std::vector<std::string> environment_on(const std::string& number, const 
 }
 
 // Runs the named (disabled) test of this program with the environment; expects it to
-// pass, with the child's output in the failure.
-inline void run_self(const std::string& test_name, std::vector<std::string> env)
+// pass within the time (none: as long as it takes; else it is ended then), with the
+// child's output in the failure. Gives the moment it was seen to end.
+inline std::chrono::steady_clock::time_point run_self(const std::string& test_name, std::vector<std::string> env,
+                                                      double seconds = 0)
 {
     char self[4096] = {};
-    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
+        ADD_FAILURE() << "this program cannot be found";
+        return {};
+    }
     std::string filter = "--gtest_filter=" + test_name;
     std::string disabled = "--gtest_also_run_disabled_tests";
     char* argv[] = {self, filter.data(), disabled.data(), nullptr};
@@ -130,7 +137,10 @@ inline void run_self(const std::string& test_name, std::vector<std::string> env)
     testsupport::TempDir dir;
     const std::string out_name = dir.file("output.txt");
     const int out = ::open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(out, 0);
+    if (out < 0) {
+        ADD_FAILURE() << "no output file";
+        return {};
+    }
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(out, 1);
@@ -138,12 +148,29 @@ inline void run_self(const std::string& test_name, std::vector<std::string> env)
         ::execve(self, argv, envp.data());
         ::_exit(127);
     }
+    const auto started = std::chrono::steady_clock::now();
     int status = 0;
-    ::waitpid(child, &status, 0);
+    bool in_time = true;
+    if (seconds <= 0) {
+        ::waitpid(child, &status, 0);
+    } else {
+        while (::waitpid(child, &status, WNOHANG) != child) {
+            if (std::chrono::steady_clock::now() - started > std::chrono::duration<double>(seconds)) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                in_time = false;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    const auto ended = std::chrono::steady_clock::now();
     ::close(out);
     const std::string output = testsupport::read_file(out_name);
+    EXPECT_TRUE(in_time) << test_name << " still ran after " << seconds << " s\n" << output;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    return ended;
 }
 
 } // namespace xvfbrun
