@@ -15,12 +15,14 @@
 #include "support/GameHarness.h"
 #include "support/ScreenPlay.h"
 #include "support/TestSupport.h"
+#include "support/UnreadableFiles.h"
 #include "tinbox/gui/BasicScreen.h"
 #include "tinbox/gui/ScreenControl.h"
 #include "tinbox/gui/ScreenSystem.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +30,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -586,8 +589,9 @@ TEST_F(ProfileScreensTest, EachNoticeSaysWhatHappened)
         std::vector<std::string> says;
         std::vector<std::string> never;
     };
-    const auto profile = [](Trouble trouble, const char* name, const char* file, const char* not_saved) {
-        return [=] { return lx::create_profile_unreadable_screen(trouble, name, file, not_saved); };
+    const auto profile = [](Trouble trouble, const char* name, const char* file, const char* reason,
+                            const char* unread = "") {
+        return [=] { return lx::create_profile_unreadable_screen(trouble, name, file, reason, unread); };
     };
     const auto file = [](Kind kind, const char* what, const char* reason, const char* kept, bool defaults) {
         return [=] { return lx::create_save_failed_screen({what, reason, kind, kept, defaults}); };
@@ -611,6 +615,23 @@ TEST_F(ProfileScreensTest, EachNoticeSaysWhatHappened)
          {"named no player", "made again", "and saved"}, {"could not be saved"}},
         {"EmptyListNotSaved", profile(Trouble::empty_list, "", "users.id", "Permission denied"),
          {"named no player", "could not be saved: Permission denied."}, {"and saved"}},
+        {"UnreadableFile", profile(Trouble::unreadable_file, "Bob", "1.dat", "Permission denied"),
+         {"Bob cannot be read: Permission denied.", "1.dat is left as it is", "Bob stays in the list"},
+         {"damaged", ".bad", "has left"}},
+        {"UnreadableList", profile(Trouble::unreadable_list, "", "users.id", "Is a directory"),
+         {"cannot be read: Is a directory.", "left as it is", "listed from their own files"},
+         {"damaged", "and saved", "kept as"}},
+        {"ListedAgain", profile(Trouble::listed_again, "Bob, Cy", "users.id", ""),
+         {"Bob, Cy were listed again", "saved with them"}, {"could not be saved"}},
+        {"ListedAgainNotSaved", profile(Trouble::listed_again, "Bob", "users.id", "File too large"),
+         {"Bob were listed again", "could not be saved: File too large.", "at the next start"}, {"saved with"}},
+        {"UnreadFiles", profile(Trouble::unread_files, "", "users.id", "", "1.dat (Permission denied)"),
+         {"cannot be read: 1.dat (Permission denied).", "left as they are", "listed again at a later start"},
+         {"damaged", "saved"}},
+        {"DamagedListWithUnreadFiles",
+         profile(Trouble::damaged_list, "", "users.id.bad", "",
+                 "1.dat (Permission denied), 4.dat (not a regular file)"),
+         {"was damaged", "and saved", "cannot be read: 1.dat (Permission denied), 4.dat (not a regular file)."}, {}},
         {"NotDeleted", profile(Trouble::not_deleted, "Ada", "", ""),
          {"Ada could not be deleted", "Ada stays in the list"}, {}},
         {"SaveFailed", file(Kind::not_saved, "your profile", "No space left on device", "", false),
@@ -709,6 +730,80 @@ INSTANTIATE_TEST_SUITE_P(ProfileScreens, DamagedProfile,
                          [](const ::testing::TestParamInfo<DamageCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A profile file of another user that the game may not read: the player stays in the list,
+// is told why each time the profile is chosen, and cannot be had in that run; the file is
+// left as it is and plays at a later start.
+TEST_F(ProfileScreensTest, AProfileThatCannotBeReadStaysListedAndIsToldWhenChosen)
+{
+    saved_profile("Ada");
+    saved_profile("Bob");
+    const std::string bob_file = file_of("Bob");
+    const std::string bob_bytes = read_file(bob_file);
+    ASSERT_EQ(::chown(bob_file.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(bob_file.c_str(), 0), 0);
+    open(false);
+    for (int choice = 0; choice < 2; ++choice) {
+        SCOPED_TRACE("choice " + std::to_string(choice));
+        {
+            // The game as a user who does not own the file.
+            testsupport::WithoutPermissionOverride as_a_user;
+            click_line(1);
+            click(select().ok_button());
+        }
+        auto* notice = shown_child<lx::ProfileUnreadableScreen>();
+        ASSERT_NE(notice, nullptr) << "the player is not told";
+        const std::string text = notice->notice().text();
+        EXPECT_NE(text.find("Bob cannot be read: Permission denied."), std::string::npos) << text;
+        EXPECT_NE(text.find("Bob stays in the list"), std::string::npos) << text;
+        if (choice == 0)
+            save("profiles_profile_cannot_be_read.png");
+        click(notice->ok_button());
+        ASSERT_EQ(top(), select_screen.get());
+        EXPECT_EQ(lines(), (std::vector<std::string>{"Ada", "Bob"}));
+        EXPECT_EQ(manager().current_user(), nullptr);
+    }
+    EXPECT_EQ(testsupport::what_is_at(bob_file).substr(0, 4), "1 0 ") << "the file was changed";
+    ASSERT_EQ(::chown(bob_file.c_str(), ::getuid(), ::getgid()), 0);
+    ASSERT_EQ(::chmod(bob_file.c_str(), 0644), 0);
+    EXPECT_EQ(read_file(bob_file), bob_bytes);
+    EXPECT_FALSE(exists(bob_file + ".bad"));
+    EXPECT_EQ(lx::UserList(folder).names(), (lx::UserList::Names{"Ada", "Bob"}));
+}
+
+// "users.id" that cannot be read (a folder in its place): the player is told before
+// choosing, the players are listed from their files and play, and the list is left alone.
+TEST_F(ProfileScreensTest, AListThatCannotBeReadIsToldAndLeftAlone)
+{
+    saved_profile("Ada");
+    saved_profile("Bob");
+    const std::string users = folder + "/users.id";
+    std::filesystem::remove(users);
+    std::filesystem::create_directories(users + "/inside");
+    list().load();
+
+    open(true);
+    harness->step(2);
+    auto* notice = shown_child<lx::ProfileUnreadableScreen>();
+    ASSERT_NE(notice, nullptr) << "the player is not told";
+    const std::string text = notice->notice().text();
+    EXPECT_NE(text.find("cannot be read: Is a directory."), std::string::npos) << text;
+    EXPECT_EQ(text.find("damaged"), std::string::npos) << text;
+    save("profiles_list_cannot_be_read.png");
+    click(notice->ok_button());
+    ASSERT_EQ(top(), select_screen.get());
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Ada", "Bob"}));
+    click_line(1);
+    click(select().ok_button());
+    ASSERT_NE(manager().current_user(), nullptr);
+    EXPECT_EQ(manager().current_user()->name, "Bob");
+    EXPECT_TRUE(std::filesystem::is_directory(users + "/inside"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"0.dat", "1.dat", "users.id"})) << "written beside it";
+}
 
 TEST_F(ProfileScreensTest, AGameTheDataCannotRebuildIsToldAndNothingIsRemoved)
 {
