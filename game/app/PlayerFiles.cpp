@@ -7,6 +7,7 @@
 #include "platform/system/files.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace quarn::lexorb {
 
@@ -26,6 +27,31 @@ std::string damaged_name(const std::string& path, int number)
 }
 
 } // namespace
+
+PlayerFileBuffer::PlayerFileBuffer(const std::string& bytes, std::string name) : name_(std::move(name))
+{
+    // Only read: the area is never written through.
+    char* begin = const_cast<char*>(bytes.data());
+    setg(begin, begin, begin + bytes.size());
+}
+
+PlayerFileBuffer::pos_type PlayerFileBuffer::seekoff(off_type offset, std::ios_base::seekdir dir,
+                                                     std::ios_base::openmode which)
+{
+    if (!(which & std::ios_base::in))
+        return pos_type(off_type(-1));
+    const off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
+    const off_type target = base + offset;
+    if (target < 0 || target > egptr() - eback())
+        return pos_type(off_type(-1));
+    setg(eback(), eback() + target, egptr());
+    return pos_type(target);
+}
+
+PlayerFileBuffer::pos_type PlayerFileBuffer::seekpos(pos_type position, std::ios_base::openmode which)
+{
+    return seekoff(off_type(position), std::ios_base::beg, which);
+}
 
 PlayerFileBytes read_player_file(const std::string& path)
 {

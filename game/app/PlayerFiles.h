@@ -1,9 +1,10 @@
 #pragma once
 #include "core/ObjectStream.h"
+#include "core/StreamBufEx.h"
 #include "platform/system/files.h"
 
 #include <cstddef>
-#include <sstream>
+#include <ios>
 #include <string>
 
 namespace quarn::lexorb {
@@ -23,12 +24,27 @@ inline constexpr std::size_t max_player_file_size = 16u << 20;
 // what stands in the file's place.
 PlayerFileBytes read_player_file(const std::string& path);
 
-// Reads the object stream held in a player file's bytes: its header, then what `read`
-// takes from it. A stream failure throws.
+// A player file's bytes read in memory, under the file's name, so that a stream's failure
+// names the file as it would reading the file itself.
+class PlayerFileBuffer : public io::StreamBufEx {
+public:
+    PlayerFileBuffer(const std::string& bytes, std::string name);
+    const char* name() const override { return name_.c_str(); }
+
+protected:
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+
+private:
+    std::string name_;
+};
+
+// Reads the object stream held in the bytes of the player file at path: its header, then
+// what `read` takes from it. A stream failure throws, naming the file.
 template <class Read>
-void read_player_stream(const std::string& bytes, Read read)
+void read_player_stream(const std::string& bytes, const std::string& path, Read read)
 {
-    std::stringbuf buffer(bytes, std::ios_base::in);
+    PlayerFileBuffer buffer(bytes, path);
     io::IStream in(&buffer);
     in.read_header();
     read(in);

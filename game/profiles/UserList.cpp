@@ -210,7 +210,7 @@ LoadedUser UserList::load_user(const std::string& name)
     }
     try {
         auto user = std::make_shared<User>();
-        read_player_stream(file.bytes, [&](io::IStream& in) { user->load(in); });
+        read_player_stream(file.bytes, path, [&](io::IStream& in) { user->load(in); });
         result.user = std::move(user);
         result.outcome = UserLoadOutcome::loaded;
         return result;
@@ -353,7 +353,7 @@ void UserList::load()
     entries_.clear();
     names_.clear();
     try {
-        read_player_stream(file.bytes, [&](io::IStream& in) {
+        read_player_stream(file.bytes, path, [&](io::IStream& in) {
             std::int32_t version = 0;
             std::int32_t next_id = 0;
             std::string current;
@@ -440,7 +440,7 @@ UserList::NameRead UserList::read_profile_name(const std::string& file_name, std
     }
     // The version and the name lead every profile file.
     try {
-        read_player_stream(file.bytes, [&](io::IStream& in) {
+        read_player_stream(file.bytes, path_of(file_name), [&](io::IStream& in) {
             std::int32_t version = 0;
             in.read(version);
             in.read_string(name);

@@ -134,7 +134,7 @@ void HighScores::load(const std::string& defaults_path)
         return;
     }
     try {
-        read_player_stream(file.bytes, [&](io::IStream& in) {
+        read_player_stream(file.bytes, path_, [&](io::IStream& in) {
             std::int32_t count = 0;
             in.read(count);
             if (count == legacy_count_marker)

@@ -125,7 +125,7 @@ void LevelRecords::load()
         return;
     }
     try {
-        read_player_stream(file.bytes, [&](io::IStream& in) {
+        read_player_stream(file.bytes, path_, [&](io::IStream& in) {
             std::int32_t count = 0;
             in.read(count);
             if (count < 0)
