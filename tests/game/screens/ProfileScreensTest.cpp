@@ -124,6 +124,14 @@ protected:
         harness->step(3);
     }
     lx::SelectUserScreen& select() { return static_cast<lx::SelectUserScreen&>(*select_screen); }
+    // Opens the player list with auto-select, as the game's start does, and gives the
+    // notice it shows first; null when it shows none.
+    lx::ProfileUnreadableScreen* notice_at_start()
+    {
+        open(true);
+        harness->step(2);
+        return shown_child<lx::ProfileUnreadableScreen>();
+    }
     template <class S>
     S* shown_child()
     {
@@ -503,9 +511,7 @@ TEST_F(ProfileScreensTest, ADamagedListIsToldKeptAndMadeAgainFromTheProfileFiles
     const std::string damaged = damage_the_list();
     EXPECT_EQ(read_file(users), damaged) << "reading writes nothing";
 
-    open(true);
-    harness->step(2);
-    auto* notice = shown_child<lx::ProfileUnreadableScreen>();
+    auto* notice = notice_at_start();
     ASSERT_NE(notice, nullptr) << "the damaged list is told before anyone is chosen";
     const std::string text = notice->notice().text();
     EXPECT_NE(text.find("users.id.bad"), std::string::npos) << text;
@@ -547,9 +553,7 @@ TEST_F(ProfileScreensTest, ADamagedListThatCannotBeSavedIsToldSoAndNoPlayerIsLos
     {
         // Room for the copy of the damaged list, not for the longer list made again.
         recordstest::FileSizeLimit full(damaged.size());
-        open(true);
-        harness->step(2);
-        notice = shown_child<lx::ProfileUnreadableScreen>();
+        notice = notice_at_start();
     }
     ASSERT_NE(notice, nullptr) << "the damaged list is told before anyone is chosen";
     const std::string text = notice->notice().text();
@@ -692,10 +696,7 @@ TEST_P(DamagedProfile, IsToldKeptByteForByteAndLeavesTheOthersAlone)
     const std::string ada_bytes = read_file(ada_file), bob_bytes = read_file(bob_file),
                       cy_bytes = read_file(cy_file);
     list().set_current("Bob");
-    open(true);
-    harness->step(2);
-
-    auto* notice = shown_child<lx::ProfileUnreadableScreen>();
+    auto* notice = notice_at_start();
     ASSERT_NE(notice, nullptr) << "the remembered player's damaged file is told";
     const std::string text = notice->notice().text();
     EXPECT_NE(text.find("Bob"), std::string::npos) << text;
@@ -782,9 +783,7 @@ TEST_F(ProfileScreensTest, AListThatCannotBeReadIsToldAndLeftAlone)
     std::filesystem::create_directories(users + "/inside");
     list().load();
 
-    open(true);
-    harness->step(2);
-    auto* notice = shown_child<lx::ProfileUnreadableScreen>();
+    auto* notice = notice_at_start();
     ASSERT_NE(notice, nullptr) << "the player is not told";
     const std::string text = notice->notice().text();
     EXPECT_NE(text.find("cannot be read: Is a directory."), std::string::npos) << text;
