@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -42,11 +45,36 @@ public:
     WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
     WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
 
+    // Whether the power was dropped (or there was none to drop).
+    bool dropped() const { return dropped_ || ::geteuid() != 0; }
+
 private:
     __user_cap_header_struct header_{};
     __user_cap_data_struct saved_[2]{};
     bool dropped_ = false;
 };
+
+// Whether a file without permissions cannot be read while a WithoutPermissionOverride
+// lives: false where this process reads past permissions all the same.
+inline bool permissions_hold()
+{
+    char path[] = "/tmp/lexorb-permission-XXXXXX";
+    const int made = ::mkstemp(path);
+    if (made < 0)
+        return false;
+    ::close(made);
+    ::chmod(path, 0);
+    bool refused = false;
+    {
+        WithoutPermissionOverride as_a_user;
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        refused = fd < 0 && errno == EACCES;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ::unlink(path);
+    return refused;
+}
 
 // Runs body on a thread of its own, so that a reader that waits on a pipe at `path` fails
 // the test instead of hanging it: after `limit` a writer is opened on the pipe, again and

@@ -62,10 +62,14 @@ void replace_with(const std::string& path, const std::function<void()>& make)
 }
 
 const Unreadable unreadable_kinds[] = {
-    // Read on a thread without root's power over permissions, as the other user's.
+    // Read on a thread without root's power over permissions, as the other user's (a test
+    // not run as root cannot give it away, and reads its own file without permissions as
+    // little).
     {"AnotherUsersFile",
      [](const std::string& path) {
-         ASSERT_EQ(::chown(path.c_str(), other_user, other_user), 0);
+         if (::geteuid() == 0) {
+             ASSERT_EQ(::chown(path.c_str(), other_user, other_user), 0);
+         }
          ASSERT_EQ(::chmod(path.c_str(), 0), 0);
      },
      true, "Permission denied"},
@@ -93,7 +97,9 @@ const Unreadable listed_kinds[] = {unreadable_kinds[0], unreadable_kinds[1], unr
 void make_readable_again(const Unreadable& kind, const std::string& path, const std::string& bytes)
 {
     if (kind.keeps_the_file) {
-        ASSERT_EQ(::chown(path.c_str(), ::getuid(), ::getgid()), 0);
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(path.c_str(), ::getuid(), ::getgid()), 0);
+        }
         ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     } else {
         fs::remove_all(path);
@@ -101,6 +107,12 @@ void make_readable_again(const Unreadable& kind, const std::string& path, const 
     }
     ASSERT_EQ(read_file(path), bytes);
 }
+
+// Skips a test whose file is another user's where this process reads past permissions.
+#define SKIP_WHERE_PERMISSIONS_DO_NOT_HOLD(kind)                                                               \
+    if ((kind).keeps_the_file && !testsupport::permissions_hold())                                             \
+        GTEST_SKIP() << "this process reads files past their permissions and cannot drop that power, so no file " \
+                    "of another user is unreadable here"
 
 // Runs the reading part as the game would run it for a user who does not own the file:
 // without root's power over permissions, and on a thread that a pipe cannot hold.
@@ -274,6 +286,7 @@ class UnreadablePlayerFile : public PlayerFolder,
 TEST_P(UnreadablePlayerFile, IsLeftAsItIsNeverWrittenOverAndToldWithTheSystemsReason)
 {
     const auto& [file, unreadable] = GetParam();
+    SKIP_WHERE_PERMISSIONS_DO_NOT_HOLD(unreadable);
     ASSERT_NO_FATAL_FAILURE(make_players());
     const std::string path = folder + "/" + file.file_name;
     const std::string bytes = read_file(path);
@@ -329,6 +342,7 @@ class ListMadeAgainWhileAProfileCannotBeRead
 TEST_P(ListMadeAgainWhileAProfileCannotBeRead, ListsEveryOtherPlayerAndThatOneOnceItCanBeRead)
 {
     const auto& [lost, unreadable] = GetParam();
+    SKIP_WHERE_PERMISSIONS_DO_NOT_HOLD(unreadable);
     ASSERT_NO_FATAL_FAILURE(make_players());
     const std::string bob = folder + "/1.dat";
     const std::string bytes = read_file(bob);
@@ -583,3 +597,5 @@ INSTANTIATE_TEST_SUITE_P(PlayerFiles, LeftOutProfile,
 
 } // namespace
 } // namespace playerfilerule
+
+#undef SKIP_WHERE_PERMISSIONS_DO_NOT_HOLD

@@ -737,6 +737,8 @@ INSTANTIATE_TEST_SUITE_P(ProfileScreens, DamagedProfile,
 // left as it is and plays at a later start.
 TEST_F(ProfileScreensTest, AProfileThatCannotBeReadStaysListedAndIsToldWhenChosen)
 {
+    if (::geteuid() != 0 || !testsupport::permissions_hold())
+        GTEST_SKIP() << "the test gives a file to another user and reads it without root's power over permissions";
     saved_profile("Ada");
     saved_profile("Bob");
     const std::string bob_file = file_of("Bob");
