@@ -40,6 +40,15 @@ using testsupport::write_file;
 // The uid and gid of nobody, the other user whose file the game finds in its folder.
 constexpr uid_t other_user = 65534;
 
+// Names a case of two tables by both rows' names.
+struct PairName {
+    template <class Info>
+    std::string operator()(const Info& info) const
+    {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    }
+};
+
 // What stands at a player file's path that the game cannot read.
 struct Unreadable {
     const char* name;
@@ -311,9 +320,7 @@ TEST_P(UnreadablePlayerFile, IsLeftAsItIsNeverWrittenOverAndToldWithTheSystemsRe
 INSTANTIATE_TEST_SUITE_P(
     PlayerFiles, UnreadablePlayerFile,
     ::testing::Combine(::testing::ValuesIn(file_kinds), ::testing::ValuesIn(unreadable_kinds)),
-    [](const ::testing::TestParamInfo<UnreadablePlayerFile::ParamType>& info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+    PairName{});
 
 // How the list is lost, so that it is made again from the profile files.
 struct LostList {
@@ -381,9 +388,7 @@ TEST_P(ListMadeAgainWhileAProfileCannotBeRead, ListsEveryOtherPlayerAndThatOneOn
 INSTANTIATE_TEST_SUITE_P(
     PlayerFiles, ListMadeAgainWhileAProfileCannotBeRead,
     ::testing::Combine(::testing::ValuesIn(lost_lists), ::testing::ValuesIn(listed_kinds)),
-    [](const ::testing::TestParamInfo<ListMadeAgainWhileAProfileCannotBeRead::ParamType>& info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+    PairName{});
 
 // A list made again takes the number one past the highest profile file of the folder,
 // whatever number the lost list held; the list it replaces is kept first when it still
@@ -518,9 +523,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(FullDisk{"NoRoomForTheCopy", [](std::size_t) { return rlim_t{0}; }},
                                          FullDisk{"RoomForTheCopyOnly",
                                                   [](std::size_t damaged) { return rlim_t{damaged}; }})),
-    [](const ::testing::TestParamInfo<DamagedTableOnAFullDisk::ParamType>& info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+    PairName{});
 
 // A delete whose list cannot be saved after is told as every failed save is.
 struct FailingSave {
