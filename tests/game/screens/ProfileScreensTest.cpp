@@ -806,6 +806,51 @@ TEST_F(ProfileScreensTest, AListThatCannotBeReadIsToldAndLeftAlone)
     EXPECT_EQ(names, (std::vector<std::string>{"0.dat", "1.dat", "users.id"})) << "written beside it";
 }
 
+// A delete whose list cannot be saved after (a full disk): the player leaves the list and
+// is told, as of every failed save, why the list was not saved.
+TEST_F(ProfileScreensTest, ADeleteWhoseListCannotBeSavedIsTold)
+{
+    saved_profile("Ada");
+    saved_profile("Bob");
+    const std::string bob_file = file_of("Bob");
+    open(false);
+    click_line(1);
+    click(select().delete_button());
+    auto* question = shown_child<lx::ConfirmDeleteProfileScreen>();
+    ASSERT_NE(question, nullptr);
+    {
+        recordstest::FileSizeLimit full(0);
+        click(question->yes_button());
+    }
+    harness->step(3);
+    auto* notice = dynamic_cast<lx::ProfileUnreadableScreen*>(top());
+    ASSERT_NE(notice, nullptr) << "the player is not told";
+    const std::string text = notice->notice().text();
+    EXPECT_NE(text.find("could not save the list of players: File too large."), std::string::npos) << text;
+    save("profiles_delete_not_saved.png");
+    click(notice->ok_button());
+    EXPECT_EQ(top(), select_screen.get());
+    EXPECT_EQ(lines(), std::vector<std::string>{"Ada"});
+    EXPECT_FALSE(exists(bob_file));
+}
+
+// A sound list while a profile file it does not name cannot be read (a folder in its
+// place): the player is told which file and why before choosing, and the file is left.
+TEST_F(ProfileScreensTest, AProfileFileTheListDoesNotNameAndCannotBeReadIsTold)
+{
+    saved_profile("Ada");
+    std::filesystem::create_directories(folder + "/7.dat/inside");
+    list().load();
+    auto* notice = notice_at_start();
+    ASSERT_NE(notice, nullptr) << "the player is not told";
+    const std::string text = notice->notice().text();
+    EXPECT_NE(text.find("cannot be read: 7.dat (Is a directory)."), std::string::npos) << text;
+    click(notice->ok_button());
+    ASSERT_EQ(top(), select_screen.get());
+    EXPECT_EQ(lines(), std::vector<std::string>{"Ada"});
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/7.dat/inside"));
+}
+
 TEST_F(ProfileScreensTest, AGameTheDataCannotRebuildIsToldAndNothingIsRemoved)
 {
     saved_profile("Ada", std::make_shared<profilestest::SavedGame>());
