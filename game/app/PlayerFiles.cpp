@@ -6,9 +6,8 @@
 #include "platform/system/error.h"
 #include "platform/system/files.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <memory>
+#include <utility>
 
 namespace quarn::lexorb {
 
@@ -27,46 +26,36 @@ std::string damaged_name(const std::string& path, int number)
     return kept;
 }
 
-std::string error_text(const SystemErrorInfo& error)
+} // namespace
+
+PlayerFileBuffer::PlayerFileBuffer(const std::string& bytes, std::string name) : name_(std::move(name))
 {
-    char text[512];
-    error.format(text, static_cast<int>(sizeof text));
-    return text;
+    // Only read: the area is never written through.
+    char* begin = const_cast<char*>(bytes.data());
+    setg(begin, begin, begin + bytes.size());
 }
 
-} // namespace
+PlayerFileBuffer::pos_type PlayerFileBuffer::seekoff(off_type offset, std::ios_base::seekdir dir,
+                                                     std::ios_base::openmode which)
+{
+    if (!(which & std::ios_base::in))
+        return pos_type(off_type(-1));
+    const off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
+    const off_type target = base + offset;
+    if (target < 0 || target > egptr() - eback())
+        return pos_type(off_type(-1));
+    setg(eback(), eback() + target, egptr());
+    return pos_type(target);
+}
+
+PlayerFileBuffer::pos_type PlayerFileBuffer::seekpos(pos_type position, std::ios_base::openmode which)
+{
+    return seekoff(off_type(position), std::ios_base::beg, which);
+}
 
 PlayerFileBytes read_player_file(const std::string& path)
 {
-    PlayerFileBytes result;
-    File file;
-    if (!file.open(path.c_str(), open_in | open_binary)) {
-        const SystemErrorInfo& error = *file.last_error();
-        result.state = error.code() == ENOENT ? PlayerFileState::missing : PlayerFileState::unreadable;
-        result.reason = error_text(error);
-        return result;
-    }
-    // The file records a failed read in its last error, whatever count the read returns:
-    // start from none, so that the end of the file is told from an I/O error.
-    platform::set_last_error(0);
-    file.last_error()->set_code(0);
-    constexpr int chunk = 64 * 1024;
-    const auto buffer = std::make_unique<char[]>(chunk);
-    result.state = PlayerFileState::read;
-    while (result.bytes.size() <= max_player_file_size) {
-        const int got = file.read(buffer.get(), chunk);
-        if (file.last_error()->code() != 0) {
-            result.state = PlayerFileState::unreadable;
-            result.reason = error_text(*file.last_error());
-            result.bytes.clear();
-            break;
-        }
-        if (got <= 0)
-            break;
-        result.bytes.append(buffer.get(), static_cast<std::size_t>(got));
-    }
-    file.close();
-    return result;
+    return platform::read_regular_file(path, max_player_file_size);
 }
 
 std::string keep_damaged_file(const std::string& path)
@@ -109,18 +98,18 @@ std::string keep_damaged_copy(const std::string& path, std::string& reason)
     return {};
 }
 
-std::string set_damaged_file_aside(const std::string& path, const char* what, bool& never_write)
+std::string keep_damaged_table(const std::string& path, const char* what, bool& never_write, std::string& reason)
 {
-    // Nothing there, nothing to keep.
-    if (!file_exists(path.c_str()))
-        return {};
-    const std::string kept = keep_damaged_file(path);
+    std::string failure;
+    const std::string kept = keep_damaged_copy(path, failure);
     never_write = kept.empty();
-    if (never_write)
-        log_text(game_log(), "The damaged ") << what << " file " << path
-                                            << " cannot be set aside; it is not written over\n";
-    else
+    if (never_write) {
+        reason = "a copy of the damaged file could not be kept (" + failure + ")";
+        log_text(game_log(), "The damaged ") << what << " file " << path << " cannot be kept (" << failure
+                                            << "); it is not written over\n";
+    } else {
         log_text(game_log(), "The damaged ") << what << " file is kept as " << kept << '\n';
+    }
     return kept;
 }
 

@@ -1,35 +1,54 @@
 #pragma once
+#include "core/ObjectStream.h"
+#include "core/StreamBufEx.h"
+#include "platform/system/files.h"
+
 #include <cstddef>
+#include <ios>
 #include <string>
 
 namespace quarn::lexorb {
 
-// How reading a player file whole ended. Only bytes that were read and then fail the
-// file's checks are damage; a file that cannot be read at all (no permission, an I/O
-// error, something that is not a file) may still hold everything, so it is neither set
-// aside nor written over.
-enum class PlayerFileState {
-    read,
-    // Nothing at the path.
-    missing,
-    // Opening or reading failed for another reason; `reason` says which.
-    unreadable,
-};
-
-struct PlayerFileBytes {
-    PlayerFileState state = PlayerFileState::missing;
-    // The whole file when it was read.
-    std::string bytes;
-    // The system's text for the failure of an unreadable file.
-    std::string reason;
-};
+// How reading a player file whole ended: read, missing or unreadable (no permission, an
+// I/O error, something that is not a regular file, with the system's reason). Only bytes
+// that were read and then fail the file's checks are damage; a file that cannot be read
+// may still hold everything, so it is neither set aside nor written over.
+using PlayerFileState = platform::FileReadState;
+using PlayerFileBytes = platform::FileBytes;
 
 // No player file comes near this; a larger file is read no further (and so fails its
 // checks as damaged).
 inline constexpr std::size_t max_player_file_size = 16u << 20;
 
-// Reads the file at path whole.
+// Reads the file at path whole; the one way every player file is read. It never waits on
+// what stands in the file's place.
 PlayerFileBytes read_player_file(const std::string& path);
+
+// A player file's bytes read in memory, under the file's name, so that a stream's failure
+// names the file as it would reading the file itself.
+class PlayerFileBuffer : public io::StreamBufEx {
+public:
+    PlayerFileBuffer(const std::string& bytes, std::string name);
+    const char* name() const override { return name_.c_str(); }
+
+protected:
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+
+private:
+    std::string name_;
+};
+
+// Reads the object stream held in the bytes of the player file at path: its header, then
+// what `read` takes from it. A stream failure throws, naming the file.
+template <class Read>
+void read_player_stream(const std::string& bytes, const std::string& path, Read read)
+{
+    PlayerFileBuffer buffer(bytes, path);
+    io::IStream in(&buffer);
+    in.read_header();
+    read(in);
+}
 
 // Moves a damaged player file aside, beside it, as "<name>.bad" (or "<name>.bad.1",
 // ".bad.2" ... when that is taken), so that the next save cannot write over what it
@@ -42,10 +61,10 @@ std::string keep_damaged_file(const std::string& path);
 // copy. The copy's path, or empty with the system's reason when no copy could be made.
 std::string keep_damaged_copy(const std::string& path, std::string& reason);
 
-// For a score table whose file failed its checks (`what` names it in the log): the file
-// is kept aside as above, and the path it is kept under returned. When it cannot be,
-// `never_write` is set, the table leaves the file as it is, and the result is empty (as
-// it is when there was no file).
-std::string set_damaged_file_aside(const std::string& path, const char* what, bool& never_write);
+// For a score table whose file failed its checks (`what` names it in the log): a copy is
+// kept beside it as above, and its path returned, so that the table's new file can take
+// the damaged one's place in one step. When no copy can be made, `never_write` is set,
+// `reason` says why, the table leaves the file as it is, and the result is empty.
+std::string keep_damaged_table(const std::string& path, const char* what, bool& never_write, std::string& reason);
 
 } // namespace quarn::lexorb

@@ -188,21 +188,34 @@ LoadedUser UserList::load_user(const std::string& name)
     }
     const std::string file_name = entry->second;
     const std::string path = path_of(file_name);
-    if (!exists(path)) {
+    // Found unreadable in this run: not had in this run, even should it be readable by now.
+    if (const auto unread = unreadable_.find(file_name); unread != unreadable_.end()) {
+        result.outcome = UserLoadOutcome::unreadable;
+        result.reason = unread->second;
+        return result;
+    }
+    const PlayerFileBytes file = read_player_file(path);
+    if (file.state == PlayerFileState::missing) {
         result.outcome = UserLoadOutcome::missing_file;
         result.reason = "no file " + path;
         return result;
     }
+    if (file.state == PlayerFileState::unreadable) {
+        unreadable_.emplace(file_name, file.reason);
+        result.outcome = UserLoadOutcome::unreadable;
+        result.reason = file.reason;
+        log_text(game_log(), "The profile ") << path << " of \"" << name << "\" cannot be read (" << file.reason
+                                             << "); it is left as it is and stays in the list\n";
+        return result;
+    }
     try {
         auto user = std::make_shared<User>();
-        io::IFStream in(path.c_str(), open_in, io::Stream::default_exceptions);
-        user->load(in);
-        in.close();
+        read_player_stream(file.bytes, path, [&](io::IStream& in) { user->load(in); });
         result.user = std::move(user);
         result.outcome = UserLoadOutcome::loaded;
         return result;
     } catch (const io::Failure& e) {
-        result.outcome = UserLoadOutcome::unreadable;
+        result.outcome = UserLoadOutcome::damaged;
         result.reason = e.what();
     } catch (const std::exception& e) {
         // The bytes were read; the game's data could not rebuild what they name (such as
@@ -218,11 +231,11 @@ LoadedUser UserList::load_user(const std::string& name)
     }
     result.kept_as = keep_damaged(file_name);
     if (result.kept_as.empty()) {
-        log_text(game_log(), "The profile ") << path << " of \"" << name << "\" is unreadable (" << result.reason
+        log_text(game_log(), "The profile ") << path << " of \"" << name << "\" is damaged (" << result.reason
                                              << ") and could not be set aside; it stays in the list\n";
         return result;
     }
-    log_text(game_log(), "The profile ") << path << " of \"" << name << "\" is unreadable (" << result.reason
+    log_text(game_log(), "The profile ") << path << " of \"" << name << "\" is damaged (" << result.reason
                                          << "); it is kept as " << result.kept_as << " and leaves the list\n";
     drop_entry(entry);
     save();
@@ -254,6 +267,12 @@ bool UserList::remove(const std::string& name)
         // A profile whose file stays would come back when the list is made again from the
         // files: the entry goes only with its file.
         const std::string file = path_of(entry->second);
+        if (const auto unread = unreadable_.find(entry->second); unread != unreadable_.end()) {
+            log_text(game_log(), "The profile file ") << file << " of \"" << name << "\" cannot be read ("
+                                                     << unread->second << "); it is left as it is, and the profile "
+                                                     << "stays in the list\n";
+            return false;
+        }
         if (exists(file) && !delete_file(file.c_str())) {
             log_text(game_log(), "The profile file ")
                 << file << " of \"" << name << "\" cannot be deleted (" << platform::error_text(platform::last_error())
@@ -262,8 +281,12 @@ bool UserList::remove(const std::string& name)
         }
         drop_entry(entry);
     }
-    save();
-    return true;
+    if (save())
+        return true;
+    // The file is gone and the list still names the player: the next start would show a
+    // player without a file.
+    report_save_failure("the list of players", save_failure_);
+    return false;
 }
 
 void UserList::set_current(const std::string& name)
@@ -275,6 +298,12 @@ void UserList::set_current(const std::string& name)
 bool UserList::save()
 {
     save_failure_.clear();
+    if (trouble_ == ListTrouble::unreadable) {
+        // It may still hold every player: it is not written over in this run.
+        save_failure_ = "the list cannot be read (" + list_read_failure_ + ")";
+        log_text(game_log(), "The profile list ") << users_path() << " is not saved: " << save_failure_ << '\n';
+        return false;
+    }
     // What the damaged list held stays beside it, never written over.
     if (!set_damaged_list_aside())
         return false;
@@ -294,40 +323,59 @@ bool UserList::save()
 void UserList::load()
 {
     const std::string path = users_path();
-    if (!exists(path)) {
+    damaged_ = false;
+    trouble_ = ListTrouble::none;
+    list_read_failure_.clear();
+    listed_again_.clear();
+    unread_files_.clear();
+    const PlayerFileBytes file = read_player_file(path);
+    if (file.state == PlayerFileState::missing) {
         // A list lost (a save that never reached the disk, a hand that deleted it) while
         // the players' files are there.
         if (entries_.empty())
             list_again(ListTrouble::missing, "is missing");
         return;
     }
+    if (file.state == PlayerFileState::unreadable) {
+        // It may still hold every player and the current one: it stays as it is, and the
+        // players are listed from their own files for this run.
+        log_text(game_log(), "The profile list ") << path << " cannot be read (" << file.reason
+                                                 << "); it is left as it is and not written this run\n";
+        entries_.clear();
+        names_.clear();
+        current_name_.clear();
+        rebuild();
+        trouble_ = ListTrouble::unreadable;
+        list_read_failure_ = file.reason;
+        return;
+    }
     std::string fault;
     entries_.clear();
     names_.clear();
     try {
-        io::IFStream in(path.c_str(), open_in, io::Stream::default_exceptions);
-        std::int32_t version = 0;
-        std::int32_t next_id = 0;
-        std::string current;
-        std::int32_t count = 0;
-        in.read(version);
-        in.read(next_id);
-        next_id_ = next_id;
-        in.read_string(current);
-        current_name_ = std::move(current);
-        in.read(count);
-        for (std::int32_t i = 0; i < count; ++i) {
-            std::string name;
-            std::string file;
-            in.read_string(name);
-            in.read_string(file);
-            if (!add_entry(std::move(name), std::move(file)))
-                fault = "an entry names no profile file of the folder";
-        }
-        // Bytes past the last entry: the count was damaged and entries went unread.
-        if (count < 0 || in.bytes_left() > 0)
-            fault = "it holds more than its entries";
-        in.close();
+        read_player_stream(file.bytes, path, [&](io::IStream& in) {
+            std::int32_t version = 0;
+            std::int32_t next_id = 0;
+            std::string current;
+            std::int32_t count = 0;
+            in.read(version);
+            in.read(next_id);
+            next_id_ = next_id;
+            in.read_string(current);
+            current_name_ = std::move(current);
+            in.read(count);
+            for (std::int32_t i = 0; i < count; ++i) {
+                std::string name;
+                std::string file_name;
+                in.read_string(name);
+                in.read_string(file_name);
+                if (!add_entry(std::move(name), std::move(file_name)))
+                    fault = "an entry names no profile file of the folder";
+            }
+            // Bytes past the last entry: the count was damaged and entries went unread.
+            if (count < 0 || in.bytes_left() > 0)
+                fault = "it holds more than its entries";
+        });
     } catch (const std::exception& e) {
         fault = e.what();
     }
@@ -336,8 +384,13 @@ void UserList::load()
     if (fault.empty()) {
         // Deleting a player deletes the file first, so a list that names nobody while
         // profile files are there has lost its players.
-        if (entries_.empty())
+        if (entries_.empty()) {
             list_again(ListTrouble::names_nobody, "names no player");
+            return;
+        }
+        take_in_unlisted({});
+        if (!listed_again_.empty())
+            trouble_ = ListTrouble::listed_again;
         return;
     }
     log_text(game_log(), "The profile list ") << path << " is damaged (" << fault << "); " << entries_.size()
@@ -349,35 +402,52 @@ void UserList::load()
 
 void UserList::list_again(ListTrouble trouble, const char* what)
 {
+    // A list that names nobody, with no profile file to list, is sound: its next number
+    // stays.
+    const std::int32_t kept_next_id = next_id_;
     rebuild();
-    if (entries_.empty())
+    if (entries_.empty()) {
+        next_id_ = kept_next_id;
         return;
+    }
     trouble_ = trouble;
     log_text(game_log(), "The profile list ") << users_path() << ' ' << what << "; " << entries_.size()
                                              << " profiles were listed again from their files\n";
 }
 
-std::string UserList::misnamed_entry() const
+std::string UserList::misnamed_entry()
 {
     for (const auto& [name, file] : entries_) {
         std::string stored;
-        if (read_profile_name(path_of(file), stored) && stored != name)
+        if (read_profile_name(file, stored) == NameRead::named && stored != name)
             return "the entry \"" + name + "\" names the file " + file + " of \"" + stored + "\"";
     }
     return {};
 }
 
-bool UserList::read_profile_name(const std::string& path, std::string& name)
+UserList::NameRead UserList::read_profile_name(const std::string& file_name, std::string& name)
 {
+    if (const auto unread = unreadable_.find(file_name); unread != unreadable_.end())
+        return NameRead::unreadable;
+    const PlayerFileBytes file = read_player_file(path_of(file_name));
+    if (file.state == PlayerFileState::missing)
+        return NameRead::missing;
+    if (file.state == PlayerFileState::unreadable) {
+        unreadable_.emplace(file_name, file.reason);
+        log_text(game_log(), "The profile file ") << path_of(file_name) << " cannot be read (" << file.reason
+                                                 << "); it is left as it is\n";
+        return NameRead::unreadable;
+    }
     // The version and the name lead every profile file.
     try {
-        io::IFStream in(path.c_str(), open_in, io::Stream::default_exceptions);
-        std::int32_t version = 0;
-        in.read(version);
-        in.read_string(name);
-        return !name.empty();
+        read_player_stream(file.bytes, path_of(file_name), [&](io::IStream& in) {
+            std::int32_t version = 0;
+            in.read(version);
+            in.read_string(name);
+        });
+        return name.empty() ? NameRead::damaged : NameRead::named;
     } catch (const std::exception&) {
-        return false;
+        return NameRead::damaged;
     }
 }
 
@@ -395,11 +465,21 @@ void UserList::rebuild()
     std::vector<Entry> unsure;
     for (auto& [name, file] : read) {
         std::string stored;
-        if (!read_profile_name(path_of(file), stored))
+        if (read_profile_name(file, stored) != NameRead::named)
             unsure.emplace_back(std::move(name), std::move(file));
         else if (names_.count(stored) == 0)
             add_entry(std::move(stored), std::move(file));
     }
+    take_in_unlisted(unsure);
+    for (auto& [name, file] : unsure)
+        if (names_.count(name) == 0)
+            add_entry(std::move(name), std::move(file));
+    // Not the damaged bytes' number: no number of the folder's files is handed out again.
+    next_id_ = next_number_in_folder();
+}
+
+void UserList::take_in_unlisted(const std::vector<Entry>& unsure)
+{
     const auto listed = [&](const std::string& file) {
         const auto named = [&](const Entry& e) { return e.second == file; };
         return std::any_of(entries_.begin(), entries_.end(), named) || std::any_of(unsure.begin(), unsure.end(), named);
@@ -408,7 +488,8 @@ void UserList::rebuild()
     platform::list_folder(platform::native_path(folder_), files);
     std::vector<std::pair<std::int64_t, std::string>> numbered;
     for (const platform::FolderEntry& f : files) {
-        if (f.is_folder || f.is_link || !is_profile_file_name(f.name) || listed(f.name))
+        // A folder in a profile file's place is told as a file that cannot be read.
+        if (f.is_link || !is_profile_file_name(f.name) || listed(f.name))
             continue;
         const std::string number = f.name.substr(0, f.name.size() - 4);
         // More digits than 64 bits hold come only by hand; such a name sorts last.
@@ -418,51 +499,80 @@ void UserList::rebuild()
     std::sort(numbered.begin(), numbered.end());
     for (auto& [number, file] : numbered) {
         std::string stored;
-        if (!read_profile_name(path_of(file), stored))
+        const NameRead read = read_profile_name(file, stored);
+        if (read == NameRead::unreadable) {
+            // Its player is listed at a start where it can be read.
+            unread_files_.emplace_back(file, unreadable_.at(file));
+            continue;
+        }
+        if (read != NameRead::named)
             continue;
         if (names_.count(stored)) {
-            log_text(game_log(), "The profile file ") << path_of(file) << " of \"" << stored
-                                                     << "\" stays out of the list: the name is listed already\n";
+            // Left in place it would come back as this player once the player listed under
+            // the name is deleted.
+            const std::string kept = keep_damaged(file);
+            log_text(game_log(), "The profile file ")
+                << path_of(file) << " of \"" << stored << "\" stays out of the list: the name is listed already; "
+                << (kept.empty() ? std::string("it could not be set aside") : "it is kept as " + kept) << '\n';
             continue;
         }
         log_text(game_log(), "The profile ") << path_of(file) << " of \"" << stored << "\" is listed again\n";
+        listed_again_.push_back(stored);
         add_entry(std::move(stored), std::move(file));
     }
-    for (auto& [name, file] : unsure)
-        if (names_.count(name) == 0)
-            add_entry(std::move(name), std::move(file));
+}
+
+std::int32_t UserList::next_number_in_folder() const
+{
+    constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
+    std::int64_t highest = -1;
+    std::vector<platform::FolderEntry> files;
+    platform::list_folder(platform::native_path(folder_), files);
+    for (const platform::FolderEntry& f : files) {
+        if (!is_profile_file_name(f.name) || f.name.starts_with('-'))
+            continue;
+        const std::string number = f.name.substr(0, f.name.size() - 4);
+        if (number.size() <= 10)
+            highest = std::max<std::int64_t>(highest, std::stoll(number));
+    }
+    // Numbers past the largest come only by hand: they count as none.
+    if (highest > largest)
+        highest = -1;
+    return highest == largest ? 0 : static_cast<std::int32_t>(highest + 1);
 }
 
 bool UserList::take_damage_notice()
 {
-    const bool made_again = trouble_ != ListTrouble::none;
-    const bool tell = made_again && !damage_told_;
-    damage_told_ = damage_told_ || made_again;
+    const bool news = trouble_ != ListTrouble::none || !unread_files_.empty();
+    const bool tell = news && !damage_told_;
+    damage_told_ = damage_told_ || news;
     return tell;
 }
 
 bool UserList::set_damaged_list_aside()
 {
-    if (!damaged_ || damaged_set_aside_)
+    const bool keep = damaged_ || trouble_ == ListTrouble::names_nobody;
+    if (!keep || damaged_set_aside_)
         return true;
     // Gone meanwhile: nothing to keep.
     if (!exists(users_path())) {
         damaged_set_aside_ = true;
         return true;
     }
-    // A copy: the damaged list stays in place until the list made again replaces it in
-    // one step, so the folder never lacks a list (a full disk, a quota).
+    // A copy: the old list stays in place until the list made again replaces it in one
+    // step, so the folder never lacks a list (a full disk, a quota).
+    const char* const what = damaged_ ? "damaged list" : "list that named no player";
     std::string reason;
     const std::string kept = keep_damaged_copy(users_path(), reason);
     if (kept.empty()) {
-        log_text(game_log(), "The damaged profile list ")
-            << users_path() << " cannot be kept (" << reason << "); it is not written over\n";
-        save_failure_ = "a copy of the damaged list could not be kept (" + reason + ")";
+        log_text(game_log(), "The ") << what << ' ' << users_path() << " cannot be kept (" << reason
+                                     << "); it is not written over\n";
+        save_failure_ = std::string("a copy of the ") + what + " could not be kept (" + reason + ")";
         return false;
     }
     damaged_set_aside_ = true;
     damaged_kept_as_ = kept.substr(folder_.size() + 1);
-    log_text(game_log(), "The damaged profile list is kept as ") << kept << '\n';
+    log_text(game_log(), "The ") << what << " is kept as " << kept << '\n';
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -22,9 +23,14 @@ enum class UserLoadOutcome {
     no_entry,
     // The entry's file does not exist; the entry stays.
     missing_file,
-    // The file's bytes could not be read as a profile (short file, stream failure, a
-    // class without a factory): the file was set aside and its entry left the list.
+    // The file cannot be read (no permission, an I/O error, not a regular file; `reason`
+    // is the system's): it is left as it is, its entry stays, and the profile cannot be
+    // had in this run.
     unreadable,
+    // The file's bytes were read and fail the profile's checks (short file, stream
+    // failure, a class without a factory): the file was set aside and its entry left the
+    // list.
+    damaged,
     // The saved game could not be rebuilt from the game's data (such as a level the
     // levels file lacks): the file and its entry stay for a data set that has it.
     data_failed,
@@ -39,13 +45,19 @@ enum class ListTrouble {
     missing,
     // "users.id" named no player at all.
     names_nobody,
+    // "users.id" cannot be read (`list_read_failure` says why): it is left as it is and
+    // not written in this run, and the players are listed from their files for this run.
+    unreadable,
+    // "users.id" was sound, but profile files it does not name were listed again
+    // (`listed_again` names their players).
+    listed_again,
 };
 
 struct LoadedUser {
     std::shared_ptr<User> user;
     UserLoadOutcome outcome = UserLoadOutcome::no_entry;
-    // Unreadable: the name the damaged file was kept under, in the profiles folder; empty
-    // when it could not be moved aside, and then the file and its entry stay.
+    // Damaged: the name the file was kept under, in the profiles folder; empty when it
+    // could not be moved aside, and then the file and its entry stay.
     std::string kept_as;
     // What failed, for the log and the player.
     std::string reason;
@@ -77,8 +89,10 @@ public:
     bool save_user(const User& user) const;
     // Deletes the first entry with the name and its file; "users.id" is rewritten even
     // when there is no such entry. The current name stays. False (logged, nothing
-    // changed) when the file is there and cannot be deleted: a profile file left behind
-    // would come back when the list is made again.
+    // changed) when the file is there and cannot be deleted (a profile file left behind
+    // would come back as its player), or was found unreadable in this run (it is left as
+    // it is). False too, with the entry gone, when the list could not be saved after: the
+    // player is told as of every failed save.
     bool remove(const std::string& name);
     // Makes the name the current one and rewrites "users.id".
     void set_current(const std::string& name);
@@ -94,8 +108,9 @@ public:
     std::string path_of(const std::string& file_name) const;
 
     // Writes "users.id" through a temporary file renamed over it; false (logged, the old
-    // file kept, the reason in save_failure) when that failed. A copy of a damaged list is
-    // kept first, and without it nothing is written.
+    // file kept, the reason in save_failure) when that failed. A copy of a damaged list or
+    // one that named nobody is kept first, and without it nothing is written; a list that
+    // could not be read is never written in that run.
     bool save();
     // Why the last save failed, in words for the player; empty when it wrote the list.
     const std::string& save_failure() const { return save_failure_; }
@@ -106,36 +121,58 @@ public:
     // each of which holds its player's name; the damaged file stays until the list made
     // again replaces it. A missing list (while the list in memory is empty) and a list
     // that names no player are made again from the profile files too, when any can be
-    // read.
+    // read; an unreadable one is listed from them for this run only. A list made again
+    // takes the number one past the highest profile file number in the folder as its next
+    // number. Every list, sound or not, then takes in the folder's profile files it does
+    // not name: one whose player's name is free is listed again; one whose name is listed
+    // already is set aside under a name no profile file has (it can never come back as a
+    // deleted player); one that cannot be read is left as it is and noted.
     void load();
 
     // Whether "users.id" was found damaged when it was read.
     bool damaged() const { return damaged_; }
     // Why the list was made again when it was read; none when it was not.
     ListTrouble trouble() const { return trouble_; }
-    // Keeps a copy of the damaged "users.id" as "users.id.bad" (or a numbered ".bad"
-    // name) in the folder, leaving "users.id" in place; done once, before the list is
-    // written. True when it is kept or there was nothing to keep; false (logged) when no
-    // copy could be made.
+    // Why "users.id" could not be read, in the system's words; empty when it could.
+    const std::string& list_read_failure() const { return list_read_failure_; }
+    // The players listed again from profile files the list did not name, in file order.
+    const std::vector<std::string>& listed_again() const { return listed_again_; }
+    // The profile files the list does not name that could not be read when it was read,
+    // with the system's reason; their players are listed once they can be.
+    const std::vector<std::pair<std::string, std::string>>& unread_files() const { return unread_files_; }
+    // Keeps a copy of "users.id" as "users.id.bad" (or a numbered ".bad" name) in the
+    // folder when it was damaged or named nobody, leaving it in place; done once, before
+    // the list is written. True when it is kept or there was nothing to keep; false
+    // (logged) when no copy could be made.
     bool set_damaged_list_aside();
-    // The name the damaged list is kept under in the folder; empty before it is kept
-    // (and when it had gone before it could be).
+    // The name the old list is kept under in the folder; empty before it is kept (and
+    // when it had gone before it could be).
     const std::string& damaged_list_kept_as() const { return damaged_kept_as_; }
-    // True once, the first time it is asked after the list was made again when it was
-    // read: the player is told once.
+    // True once, the first time it is asked after the list was made again or took in
+    // profile files when it was read, or found a profile file it could not read: the
+    // player is told once.
     bool take_damage_notice();
 
     // A profile file name as create makes it, "<n>.dat": a plain name in the folder.
     static bool is_profile_file_name(const std::string& name);
 
 private:
+    // How reading the player's name from a profile file ended.
+    enum class NameRead { named, missing, unreadable, damaged };
+
     const Entry* find(const std::string& name) const;
-    // The player's name a profile file holds; false when it cannot be read.
-    static bool read_profile_name(const std::string& path, std::string& name);
+    // The player's name a profile file (by its name in the folder) holds. A file that
+    // cannot be read is noted as such for the run.
+    NameRead read_profile_name(const std::string& file_name, std::string& name);
     // The first entry whose file holds another player's name, described; empty when none.
-    std::string misnamed_entry() const;
+    std::string misnamed_entry();
     // Makes the list again after damage (see load).
     void rebuild();
+    // Takes in the folder's profile files that neither the list nor `unsure` names (see
+    // load).
+    void take_in_unlisted(const std::vector<Entry>& unsure);
+    // One past the highest profile file number in the folder (0 past the largest).
+    std::int32_t next_number_in_folder() const;
     // Makes an empty list again from the profile files, for the trouble (`what` says it in
     // the log); nothing changes when no profile file can be read.
     void list_again(ListTrouble trouble, const char* what);
@@ -152,6 +189,12 @@ private:
     std::int32_t next_id_ = 0;
     bool damaged_ = false;
     ListTrouble trouble_ = ListTrouble::none;
+    std::string list_read_failure_;
+    std::vector<std::string> listed_again_;
+    std::vector<std::pair<std::string, std::string>> unread_files_;
+    // The profile files found unreadable in this run, with the reason: never written,
+    // deleted or read again in this run.
+    std::map<std::string, std::string> unreadable_;
     std::string save_failure_;
     bool damage_told_ = false;
     bool damaged_set_aside_ = false;

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
-#include <sstream>
 
 namespace quarn::lexorb {
 
@@ -135,37 +134,35 @@ void HighScores::load(const std::string& defaults_path)
         return;
     }
     try {
-        std::stringbuf buffer(file.bytes, std::ios_base::in);
-        io::IStream in(&buffer);
-        in.read_header();
-        std::int32_t count = 0;
-        in.read(count);
-        if (count == legacy_count_marker)
+        read_player_stream(file.bytes, path_, [&](io::IStream& in) {
+            std::int32_t count = 0;
             in.read(count);
-        if (count < 0)
-            in.fail_data(io::Stream::failbit, "Negative number of high scores.");
-        bool in_progress = false;
-        for (std::int32_t i = 0; i < count; ++i) {
-            std::int32_t version = 0;
-            HighScoreEntry entry;
-            in.read(version);
-            in.read_string(entry.name);
-            in.read(entry.points);
-            // A record without the flag keeps the one before it.
-            if (version >= 1)
-                in.read(in_progress);
-            entry.in_progress = in_progress;
-            entries_.push_back(std::move(entry));
-        }
+            if (count == legacy_count_marker)
+                in.read(count);
+            if (count < 0)
+                in.fail_data(io::Stream::failbit, "Negative number of high scores.");
+            bool in_progress = false;
+            for (std::int32_t i = 0; i < count; ++i) {
+                std::int32_t version = 0;
+                HighScoreEntry entry;
+                in.read(version);
+                in.read_string(entry.name);
+                in.read(entry.points);
+                // A record without the flag keeps the one before it.
+                if (version >= 1)
+                    in.read(in_progress);
+                entry.in_progress = in_progress;
+                entries_.push_back(std::move(entry));
+            }
+        });
     } catch (const std::exception& e) {
-        // The damaged file is set aside before anything is written over it; one that
-        // cannot be set aside is never written over. The table starts again from the
-        // defaults, with the scores read before the fault among them.
+        // A copy of the damaged file is kept before the new table replaces it, so that the
+        // folder never lacks the table (a full disk); without the copy it is never written
+        // over. The table starts again from the defaults, with the scores read before the
+        // fault among them.
         log_text(game_log(), "The high scores file is damaged; ")
             << entries_.size() << " entries were read: " << e.what() << '\n';
-        const std::string kept = set_damaged_file_aside(path_, "high scores", file_kept_);
-        if (file_kept_)
-            kept_reason_ = "the damaged file could not be set aside";
+        const std::string kept = keep_damaged_table(path_, "high scores", file_kept_, kept_reason_);
         add_defaults(default_entries(defaults_path));
         if (!kept.empty()) {
             report_damaged_file(players_words, kept.substr(kept.find_last_of('/') + 1), true);

@@ -24,9 +24,9 @@ public:
     // An empty table without a file.
     HighScores() = default;
     // Reads the file at path. A missing file gets the table of defaults_path, saved at
-    // once. A damaged one is set aside as "<file>.bad" and the player told; the table
-    // starts again from the defaults with the entries read before the fault, saved at
-    // once (when the file cannot be set aside, the table never writes over it). A file
+    // once. A damaged one is copied beside as "<file>.bad" and the player told; the table
+    // starts again from the defaults with the entries read before the fault, saved over
+    // it at once (when no copy can be kept, the table never writes over it). A file
     // that cannot be opened or read is no damage: the table starts empty and never
     // writes it, and the player is told.
     HighScores(std::string path, const std::string& defaults_path);
@@ -65,7 +65,7 @@ private:
     std::vector<HighScoreEntry> entries_;
     std::int32_t capacity_ = default_capacity;
     std::string path_;
-    // A file that could not be read, or a damaged one that could not be set aside, stays
+    // A file that could not be read, or a damaged one that could not be copied, stays
     // as it is: the table never writes it.
     bool file_kept_ = false;
     // Why, for the player when a save is skipped.

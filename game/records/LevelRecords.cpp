@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <sstream>
 
 namespace quarn::lexorb {
 
@@ -126,31 +125,29 @@ void LevelRecords::load()
         return;
     }
     try {
-        std::stringbuf buffer(file.bytes, std::ios_base::in);
-        io::IStream in(&buffer);
-        in.read_header();
-        std::int32_t count = 0;
-        in.read(count);
-        if (count < 0)
-            in.fail_data(io::Stream::failbit, "Negative number of level records.");
-        for (std::int32_t i = 0; i < count; ++i) {
-            std::string key;
-            std::int32_t version = 0;
-            LevelRecord record;
-            in.read_string(key);
-            in.read(version);
-            in.read_string(record.name);
-            in.read(record.points);
-            in.read(record.seconds);
-            records_.insert_or_assign(std::move(key), std::move(record));
-        }
+        read_player_stream(file.bytes, path_, [&](io::IStream& in) {
+            std::int32_t count = 0;
+            in.read(count);
+            if (count < 0)
+                in.fail_data(io::Stream::failbit, "Negative number of level records.");
+            for (std::int32_t i = 0; i < count; ++i) {
+                std::string key;
+                std::int32_t version = 0;
+                LevelRecord record;
+                in.read_string(key);
+                in.read(version);
+                in.read_string(record.name);
+                in.read(record.points);
+                in.read(record.seconds);
+                records_.insert_or_assign(std::move(key), std::move(record));
+            }
+        });
     } catch (const std::exception& e) {
         log_text(game_log(), "The level records file is damaged; ")
             << records_.size() << " records were read: " << e.what() << '\n';
-        // The records read before the fault stay, and go to a new file at once.
-        const std::string kept = set_damaged_file_aside(path_, "level records", file_kept_);
-        if (file_kept_)
-            kept_reason_ = "the damaged file could not be set aside";
+        // The records read before the fault stay, and replace the damaged file at once once
+        // a copy of it is kept.
+        const std::string kept = keep_damaged_table(path_, "level records", file_kept_, kept_reason_);
         if (!kept.empty()) {
             report_damaged_file(players_words, kept.substr(kept.find_last_of('/') + 1), false);
             save();

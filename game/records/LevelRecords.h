@@ -24,9 +24,9 @@ class LevelRecords {
 public:
     using Map = std::map<std::string, LevelRecord, LevelKeyOrder>;
 
-    // Reads the file at path; a missing file leaves the table empty. A damaged one is set
-    // aside as "<file>.bad" and the player told; the records read before the fault stay
-    // and are saved at once (when the file cannot be set aside, the table never writes
+    // Reads the file at path; a missing file leaves the table empty. A damaged one is
+    // copied beside as "<file>.bad" and the player told; the records read before the fault
+    // stay and are saved over it at once (when no copy can be kept, the table never writes
     // over it). A file that cannot be opened or read is no damage: the table starts empty
     // and never writes it, and the player is told.
     explicit LevelRecords(std::string path);
@@ -59,7 +59,7 @@ private:
 
     Map records_;
     std::string path_;
-    // A file that could not be read, or a damaged one that could not be set aside, stays
+    // A file that could not be read, or a damaged one that could not be copied, stays
     // as it is: the table never writes it.
     bool file_kept_ = false;
     // Why, for the player when a save is skipped.

@@ -11,6 +11,7 @@
 #include "tinbox/gui/ScreenSystem.h"
 #include "tinbox/gui/Skin.h"
 
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -98,15 +99,33 @@ bool SelectUserScreen::tell_damaged_list()
     UserList& list = user_list();
     if (!list.take_damage_notice())
         return false;
+    const auto joined = [](const auto& items, const auto& text) {
+        std::string out;
+        for (const auto& item : items)
+            out += (out.empty() ? "" : ", ") + text(item);
+        return out;
+    };
+    const std::string unread =
+        joined(list.unread_files(), [](const auto& file) { return file.first + " (" + file.second + ")"; });
+    const std::string users_file = list.users_path().substr(list.folder().size() + 1);
+    const ListTrouble trouble = list.trouble();
+    if (trouble == ListTrouble::none || trouble == ListTrouble::unreadable) {
+        // Nothing to write: the list is sound, or it is not written over in this run.
+        open_child(create_profile_unreadable_screen(
+            trouble == ListTrouble::none ? ProfileTrouble::unread_files : ProfileTrouble::unreadable_list, "",
+            users_file, list.list_read_failure(), unread));
+        return true;
+    }
     // Keeps a copy of a damaged file and writes the list made again.
     const bool saved = list.save();
     const std::string& kept = list.damaged_list_kept_as();
-    const ProfileTrouble trouble = list.trouble() == ListTrouble::damaged   ? ProfileTrouble::damaged_list
-                                   : list.trouble() == ListTrouble::missing ? ProfileTrouble::missing_list
-                                                                            : ProfileTrouble::empty_list;
-    open_child(create_profile_unreadable_screen(trouble, "",
-                                                kept.empty() ? list.users_path().substr(list.folder().size() + 1) : kept,
-                                                saved ? std::string() : list.save_failure()));
+    const ProfileTrouble shown = trouble == ListTrouble::damaged        ? ProfileTrouble::damaged_list
+                                 : trouble == ListTrouble::missing      ? ProfileTrouble::missing_list
+                                 : trouble == ListTrouble::names_nobody ? ProfileTrouble::empty_list
+                                                                        : ProfileTrouble::listed_again;
+    open_child(create_profile_unreadable_screen(shown, joined(list.listed_again(), std::identity()),
+                                                kept.empty() ? users_file : kept,
+                                                saved ? std::string() : list.save_failure(), unread));
     return true;
 }
 
@@ -166,6 +185,10 @@ void SelectUserScreen::on_ok_button()
         list.remove(name);
         break;
     case UserLoadOutcome::unreadable:
+        // Left as it is, and listed: the player learns why it cannot be had now.
+        open_child(create_profile_unreadable_screen(ProfileTrouble::unreadable_file, name, file_name, loaded.reason));
+        break;
+    case UserLoadOutcome::damaged:
         // The list already set the file aside and dropped the entry (or, when the file
         // could not be moved, kept both): nothing is removed here.
         open_child(create_profile_unreadable_screen(ProfileTrouble::damaged_file, name,
@@ -201,11 +224,12 @@ void SelectUserScreen::on_delete_answer(ConfirmResult result)
     if (selected < 0 || selected >= list_.line_count())
         return;
     const std::string name = list_.line(selected);
-    if (!user_list().remove(name)) {
+    if (!user_list().remove(name) && user_list().names().count(name) != 0) {
         // Told once the question has closed and this screen is on top again.
         not_deleted_ = name;
         return;
     }
+    // Deleted (a list that could not be saved after is told as every failed save is).
     list_.remove_line(selected);
     list_.set_selection(-1);
 }
@@ -330,26 +354,35 @@ void ConfirmDeleteProfileScreen::on_ok()
 }
 
 ProfileUnreadableScreen::ProfileUnreadableScreen(ProfileTrouble trouble, const std::string& profile_name,
-                                                 const std::string& kept_file, const std::string& not_saved)
+                                                 const std::string& kept_file, const std::string& reason,
+                                                 const std::string& unread_files)
     : Screen(unreadable_root), ok_(&control(), unreadable_root + "/ok", button_style, "root/ok")
 {
     tinbox::Skin& s = skin();
     TextArguments arguments;
     arguments.add("%profile%", profile_name.c_str());
     arguments.add("%file%", kept_file.c_str());
-    arguments.add("%reason%", not_saved.c_str());
-    std::string key = trouble == ProfileTrouble::damaged_file   ? "/@damaged"
-                      : trouble == ProfileTrouble::damaged_list ? "/@damaged_list"
-                      : trouble == ProfileTrouble::missing_list ? "/@missing_list"
-                      : trouble == ProfileTrouble::empty_list   ? "/@empty_list"
-                      : trouble == ProfileTrouble::data_set     ? "/@data_set"
-                      : trouble == ProfileTrouble::not_deleted  ? "/@not_deleted"
-                                                                : "/@not_created";
-    const bool list_made_again = trouble == ProfileTrouble::damaged_list ||
-                                 trouble == ProfileTrouble::missing_list || trouble == ProfileTrouble::empty_list;
-    if (list_made_again && !not_saved.empty())
+    arguments.add("%reason%", reason.c_str());
+    arguments.add("%files%", unread_files.c_str());
+    std::string key = trouble == ProfileTrouble::damaged_file      ? "/@damaged"
+                      : trouble == ProfileTrouble::unreadable_file ? "/@unreadable"
+                      : trouble == ProfileTrouble::damaged_list    ? "/@damaged_list"
+                      : trouble == ProfileTrouble::missing_list    ? "/@missing_list"
+                      : trouble == ProfileTrouble::empty_list      ? "/@empty_list"
+                      : trouble == ProfileTrouble::unreadable_list ? "/@unreadable_list"
+                      : trouble == ProfileTrouble::listed_again    ? "/@listed_again"
+                      : trouble == ProfileTrouble::unread_files    ? "/@unread_files"
+                      : trouble == ProfileTrouble::data_set        ? "/@data_set"
+                      : trouble == ProfileTrouble::not_deleted     ? "/@not_deleted"
+                                                                   : "/@not_created";
+    const bool list_written = trouble == ProfileTrouble::damaged_list || trouble == ProfileTrouble::missing_list ||
+                              trouble == ProfileTrouble::empty_list || trouble == ProfileTrouble::listed_again;
+    if (list_written && !reason.empty())
         key += "_not_saved";
-    set_notice(s.text_with_args(unreadable_root + key, arguments));
+    std::string text = s.text_with_args(unreadable_root + key, arguments);
+    if (!unread_files.empty() && trouble != ProfileTrouble::unread_files)
+        text += " " + s.text_with_args(unreadable_root + "/@unread_files", arguments);
+    set_notice(text);
 }
 
 ProfileUnreadableScreen::ProfileUnreadableScreen(const SaveFailure& failure)
@@ -417,9 +450,10 @@ std::unique_ptr<Screen> create_confirm_delete_profile_screen(const std::string& 
 }
 
 std::unique_ptr<Screen> create_profile_unreadable_screen(ProfileTrouble trouble, const std::string& profile_name,
-                                                         const std::string& kept_file, const std::string& not_saved)
+                                                         const std::string& kept_file, const std::string& reason,
+                                                         const std::string& unread_files)
 {
-    return std::make_unique<ProfileUnreadableScreen>(trouble, profile_name, kept_file, not_saved);
+    return std::make_unique<ProfileUnreadableScreen>(trouble, profile_name, kept_file, reason, unread_files);
 }
 
 std::unique_ptr<Screen> create_save_failed_screen(const SaveFailure& failure)

@@ -42,12 +42,15 @@ public:
     // when there is none.
     bool select_current();
     // Loads the selected profile and makes it the current one. A profile that cannot be
-    // had is dealt with by why: a missing file leaves the list, a damaged file (kept
-    // aside by the list) and a game this data cannot rebuild are told in a notice.
+    // had is dealt with by why: a missing file leaves the list; a file that cannot be read
+    // (left as it is, and listed), a damaged file (kept aside by the list) and a game this
+    // data cannot rebuild are told in a notice.
     void on_ok_button();
-    // After the list was made again as it was read (damaged, missing, naming nobody):
-    // keeps a damaged one aside, writes the list made again and tells the player what
-    // happened, saved or not, once; false when there is nothing to tell.
+    // After the list was made again as it was read (damaged, missing, naming nobody) or
+    // took in profile files it did not name: keeps a damaged one aside, writes the list
+    // and tells the player what happened, saved or not, once. A list that cannot be read
+    // and profile files that cannot be read are told too. False when there is nothing to
+    // tell.
     bool tell_damaged_list();
     void on_new();
     void on_delete();
@@ -140,15 +143,29 @@ private:
 
 // Why a chosen profile could not be played.
 enum class ProfileTrouble {
-    // Its file could not be read; it is kept aside under another name.
+    // Its file was read and is damaged; it is kept aside under another name.
     damaged_file,
+    // Its file cannot be read (the reason says why); it is left as it is, and the
+    // profile stays in the list.
+    unreadable_file,
     // The list of players was damaged: it is kept aside under another name, and the
     // list was made again from the profile files.
     damaged_list,
     // The list of players was missing, or named no player while profile files were
     // there: it was made again from them.
     missing_list,
+    // The list named no player while profile files were there: it is kept aside under
+    // another name, and the list was made again from them.
     empty_list,
+    // The list cannot be read (the reason says why): it is left as it is, and the
+    // players were listed from their own files for this run.
+    unreadable_list,
+    // Profile files the list did not name were listed again (the profile name holds
+    // their players' names).
+    listed_again,
+    // Profile files the list does not name cannot be read (only the unread files are
+    // told).
+    unread_files,
     // Its saved game does not fit this game's data; file and entry stay as they are.
     data_set,
     // A new profile could not be made; nothing was added.
@@ -163,9 +180,11 @@ enum class ProfileTrouble {
 // saved, not read, damaged); closed with OK, Enter or Escape.
 class ProfileUnreadableScreen : public Screen {
 public:
-    // For a list made again, a non-empty `not_saved` is why it could not be saved.
+    // For a list made again, a non-empty `reason` is why it could not be saved; for a file
+    // or a list that cannot be read, why not. `unread_files` names the profile files that
+    // cannot be read, with their reasons, when some could not be.
     ProfileUnreadableScreen(ProfileTrouble trouble, const std::string& profile_name, const std::string& kept_file,
-                            const std::string& not_saved = {});
+                            const std::string& reason = {}, const std::string& unread_files = {});
     // What could not be saved, read or used, and why.
     explicit ProfileUnreadableScreen(const SaveFailure& failure);
     ~ProfileUnreadableScreen() override;
@@ -191,8 +210,8 @@ std::unique_ptr<Screen> create_new_user_screen();
 std::unique_ptr<Screen> create_confirm_delete_profile_screen(const std::string& profile_name,
                                                              ConfirmDeleteProfileScreen::AnswerCallback on_answer);
 std::unique_ptr<Screen> create_profile_unreadable_screen(ProfileTrouble trouble, const std::string& profile_name,
-                                                         const std::string& kept_file,
-                                                         const std::string& not_saved = {});
+                                                         const std::string& kept_file, const std::string& reason = {},
+                                                         const std::string& unread_files = {});
 std::unique_ptr<Screen> create_save_failed_screen(const SaveFailure& failure);
 
 } // namespace quarn::lexorb

@@ -50,52 +50,6 @@ bool known_type(std::uint32_t t)
         || t == static_cast<std::uint32_t>(RegistryType::Dword);
 }
 
-enum class FileRead { read, missing, unreadable };
-
-// Reads the whole file into bytes, stopping once they are more than a key file may hold.
-// When it cannot be read, reason says why.
-FileRead read_whole(const std::string& file, std::string& bytes, std::string& reason)
-{
-    bytes.clear();
-    // Without waiting: a pipe in the file's place would otherwise hold the program until
-    // something writes to it.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return FileRead::missing;
-        reason = error_text(static_cast<std::uint32_t>(errno));
-        return FileRead::unreadable;
-    }
-    struct stat st;
-    const bool stated = fstat(fd, &st) == 0;
-    if (!stated || !S_ISREG(st.st_mode)) {
-        if (!stated)
-            reason = error_text(static_cast<std::uint32_t>(errno));
-        else
-            reason = S_ISDIR(st.st_mode) ? error_text(EISDIR) : "not a regular file";
-        ::close(fd);
-        return FileRead::unreadable;
-    }
-    // To the end of the file, whatever size the system states for it (none for some).
-    char chunk[16 * 1024];
-    while (bytes.size() <= RegistryStore::max_file_size) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            reason = error_text(static_cast<std::uint32_t>(errno));
-            bytes.clear();
-            ::close(fd);
-            return FileRead::unreadable;
-        }
-        if (n == 0)
-            break;
-        bytes.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return FileRead::read;
-}
-
 // Reads an unsigned decimal number ending at a given separator; false on anything else.
 bool parse_number(const std::string& s, std::size_t& pos, char end, std::uint64_t limit, std::uint64_t& out)
 {
@@ -164,19 +118,20 @@ bool RegistryStore::key_file(const std::string& key_path, std::string& file) con
 RegistryStore::KeyFile RegistryStore::load(const std::string& file, std::vector<Entry>& entries)
 {
     entries.clear();
-    std::string bytes, reason;
-    switch (read_whole(file, bytes, reason)) {
-    case FileRead::missing:
+    const FileBytes read = read_regular_file(file, max_file_size);
+    const std::string& bytes = read.bytes;
+    switch (read.state) {
+    case FileReadState::missing:
         return KeyFile::missing;
-    case FileRead::unreadable:
+    case FileReadState::unreadable:
         // It may still hold every value: it stays as it is.
         if (unreadable_.insert(file).second)
             std::fprintf(stderr,
                          "warning: the settings file \"%s\" cannot be read (%s); it is left as it is and not written "
                          "this run\n",
-                         file.c_str(), reason.c_str());
+                         file.c_str(), read.reason.c_str());
         return KeyFile::unreadable;
-    case FileRead::read:
+    case FileReadState::read:
         break;
     }
 

@@ -1,5 +1,7 @@
 #include "platform/system/files.h"
 
+#include "platform/system/error.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -108,6 +110,53 @@ bool is_regular_file(std::FILE* file)
 {
     struct stat st;
     return file && fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+FileBytes read_regular_file(const std::string& path, std::size_t max_size)
+{
+    FileBytes result;
+    const auto fail = [&](int code) {
+        result.state = FileReadState::unreadable;
+        result.reason = error_text(static_cast<std::uint32_t>(code));
+        result.bytes.clear();
+    };
+    // Without waiting: a pipe in the file's place would otherwise hold the program until
+    // something writes to it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            result.state = FileReadState::missing;
+        else
+            fail(errno);
+        return result;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        fail(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        fail(EISDIR);
+    } else if (!S_ISREG(st.st_mode)) {
+        result.state = FileReadState::unreadable;
+        result.reason = "not a regular file";
+    } else {
+        // To the end of the file, whatever size the system states for it (none for some).
+        result.state = FileReadState::read;
+        char chunk[16 * 1024];
+        while (result.bytes.size() <= max_size) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                fail(errno);
+                break;
+            }
+            if (n == 0)
+                break;
+            result.bytes.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return result;
 }
 
 bool is_read_only(const std::string& path)

@@ -22,6 +22,29 @@ bool is_file(const std::string& path);
 // True when an open file is a regular file: not a folder, pipe or device.
 bool is_regular_file(std::FILE* file);
 
+// How reading a file whole ended. Only the caller's checks can find its bytes damaged; a
+// file that cannot be read may still hold everything.
+enum class FileReadState {
+    read,
+    // Nothing at the path (or a folder on the way to it is missing).
+    missing,
+    // Opening or reading failed for another reason, or the path is not a regular file:
+    // `reason` says which in the system's words.
+    unreadable,
+};
+
+struct FileBytes {
+    FileReadState state = FileReadState::missing;
+    // The whole file when it was read; more than the limit when the file is larger.
+    std::string bytes;
+    std::string reason;
+};
+
+// Reads the regular file at path whole, reading no further once more than max_size bytes
+// are in. It never waits: a pipe, a device or a socket in the file's place is unreadable
+// rather than something to wait on.
+FileBytes read_regular_file(const std::string& path, std::size_t max_size);
+
 // Deleting a read-only file fails, as it does on the system the game was made for.
 bool delete_file(const std::string& path);
 bool set_read_only(const std::string& path, bool read_only);

@@ -207,7 +207,7 @@ protected:
     {
         const lx::LoadedUser loaded = list->load_user("Ada");
         EXPECT_EQ(loaded.user, nullptr);
-        EXPECT_EQ(loaded.outcome, lx::UserLoadOutcome::unreadable);
+        EXPECT_EQ(loaded.outcome, lx::UserLoadOutcome::damaged);
         EXPECT_EQ(loaded.kept_as, "0.dat.bad");
         EXPECT_FALSE(loaded.reason.empty());
         EXPECT_FALSE(exists(profile_path()));
@@ -243,7 +243,7 @@ TEST_F(UnreadableProfileTest, AnOlderBadFileIsNotReplaced)
     write_file(folder + "/0.dat.bad", "older");
     write_file(profile_path(), "junk");
     const lx::LoadedUser loaded = list->load_user("Ada");
-    EXPECT_EQ(loaded.outcome, lx::UserLoadOutcome::unreadable);
+    EXPECT_EQ(loaded.outcome, lx::UserLoadOutcome::damaged);
     EXPECT_EQ(loaded.kept_as, "0.dat.bad.1");
     EXPECT_EQ(read_file(folder + "/0.dat.bad"), "older");
     EXPECT_EQ(read_file(folder + "/0.dat.bad.1"), "junk");

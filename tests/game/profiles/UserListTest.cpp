@@ -289,7 +289,8 @@ TEST_F(UserListTest, ADamagedListKeepsWhatWasReadAndStaysAsItIs)
     write_file(users(), damaged);
 
     const lx::UserList list(folder);
-    EXPECT_EQ(list.next_id(), 5);
+    // Not the damaged bytes' next number: one past the folder's highest profile file.
+    EXPECT_EQ(list.next_id(), 0);
     EXPECT_EQ(list.current_name(), "Bob");
     EXPECT_EQ(list.entries(), (std::vector<lx::UserList::Entry>{{"Ada", "0.dat"}}));
     EXPECT_EQ(list.names(), (lx::UserList::Names{"Ada"}));
@@ -502,11 +503,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A list lost while the players' files are there: missing, or naming no player. It is
 // made again from the files and the player told once; a save that fails leaves it to be
-// made again at the next start.
+// made again at the next start. A list that names nobody still holds the current player
+// and the next number: it is kept beside before it is written over.
 struct LostList {
     std::string name;
     std::function<void(const std::string& users)> lose;
     lx::ListTrouble trouble;
+    // What a save on a full disk says.
+    std::string failure;
+    bool kept;
 };
 
 void PrintTo(const LostList& c, std::ostream* out)
@@ -532,13 +537,16 @@ TEST_P(LostListTest, IsMadeAgainFromTheProfileFiles)
             recordstest::FileSizeLimit full(0);
             EXPECT_FALSE(list.save());
         }
-        EXPECT_EQ(list.save_failure(), "File too large");
+        EXPECT_EQ(list.save_failure(), GetParam().failure);
         EXPECT_EQ(exists(users()) ? read_file(users()) : "", lost) << "the list was written over";
     }
     lx::UserList next(folder);
     EXPECT_EQ(next.trouble(), GetParam().trouble) << "made again at the next start";
     EXPECT_TRUE(next.save()) << next.save_failure();
-    EXPECT_FALSE(exists(users() + ".bad")) << "nothing damaged to keep";
+    EXPECT_EQ(exists(users() + ".bad"), GetParam().kept);
+    if (GetParam().kept) {
+        EXPECT_EQ(read_file(users() + ".bad"), lost);
+    }
     lx::UserList after(folder);
     EXPECT_EQ(after.trouble(), lx::ListTrouble::none);
     EXPECT_FALSE(after.take_damage_notice());
@@ -547,12 +555,15 @@ TEST_P(LostListTest, IsMadeAgainFromTheProfileFiles)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LostListTest,
                          ::testing::Values(LostList{"missing", [](const std::string& users) { std::filesystem::remove(users); },
-                                                    lx::ListTrouble::missing},
+                                                    lx::ListTrouble::missing, "File too large", false},
                                            LostList{"names_nobody",
                                                     [](const std::string& users) {
                                                         write_file(users, users_file(4, "Cy", {}));
                                                     },
-                                                    lx::ListTrouble::names_nobody}),
+                                                    lx::ListTrouble::names_nobody,
+                                                    "a copy of the list that named no player could not be kept "
+                                                    "(File too large)",
+                                                    true}),
                          testsupport::ByNameField{});
 
 // Deleting a player deletes the file, and the list names the player no more: the player
@@ -622,7 +633,8 @@ TEST_P(RefusedFileTest, TheEntryIsDroppedAndNothingIsOpenedOrDeleted)
     EXPECT_EQ(read_file(folder + "/a/b"), "inside a folder");
     EXPECT_TRUE(exists("/etc/passwd"));
     EXPECT_EQ(read_file(folder + "/highscores.dat"), "scores");
-    EXPECT_EQ(read_file(users()), users_file(3, "Evil", {{"Ada", "0.dat"}, {"Bob", "1.dat"}}));
+    // Made again: the next number is one past the folder's highest profile file (none).
+    EXPECT_EQ(read_file(users()), users_file(0, "Evil", {{"Ada", "0.dat"}, {"Bob", "1.dat"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredFiles, RefusedFileTest,

@@ -292,7 +292,7 @@ TEST_F(HighScoresFileTest, ADamagedFileThatCannotBeKeptIsNeverWrittenOver)
         EXPECT_EQ(table->entries().size(), default_entries.size() + 1) << "the defaults and the new score";
     }
     EXPECT_EQ(read_file(path), "damaged");
-    EXPECT_NE(log.text().find("cannot be set aside"), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find("cannot be kept"), std::string::npos) << log.text();
 }
 
 TEST_F(HighScoresFileTest, ADamagedFileGetsAValidTableAtTheNextSave)

@@ -15,12 +15,14 @@
 #include "support/GameHarness.h"
 #include "support/ScreenPlay.h"
 #include "support/TestSupport.h"
+#include "support/UnreadableFiles.h"
 #include "tinbox/gui/BasicScreen.h"
 #include "tinbox/gui/ScreenControl.h"
 #include "tinbox/gui/ScreenSystem.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +30,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -121,6 +124,14 @@ protected:
         harness->step(3);
     }
     lx::SelectUserScreen& select() { return static_cast<lx::SelectUserScreen&>(*select_screen); }
+    // Opens the player list with auto-select, as the game's start does, and gives the
+    // notice it shows first; null when it shows none.
+    lx::ProfileUnreadableScreen* notice_at_start()
+    {
+        open(true);
+        harness->step(2);
+        return shown_child<lx::ProfileUnreadableScreen>();
+    }
     template <class S>
     S* shown_child()
     {
@@ -500,9 +511,7 @@ TEST_F(ProfileScreensTest, ADamagedListIsToldKeptAndMadeAgainFromTheProfileFiles
     const std::string damaged = damage_the_list();
     EXPECT_EQ(read_file(users), damaged) << "reading writes nothing";
 
-    open(true);
-    harness->step(2);
-    auto* notice = shown_child<lx::ProfileUnreadableScreen>();
+    auto* notice = notice_at_start();
     ASSERT_NE(notice, nullptr) << "the damaged list is told before anyone is chosen";
     const std::string text = notice->notice().text();
     EXPECT_NE(text.find("users.id.bad"), std::string::npos) << text;
@@ -544,9 +553,7 @@ TEST_F(ProfileScreensTest, ADamagedListThatCannotBeSavedIsToldSoAndNoPlayerIsLos
     {
         // Room for the copy of the damaged list, not for the longer list made again.
         recordstest::FileSizeLimit full(damaged.size());
-        open(true);
-        harness->step(2);
-        notice = shown_child<lx::ProfileUnreadableScreen>();
+        notice = notice_at_start();
     }
     ASSERT_NE(notice, nullptr) << "the damaged list is told before anyone is chosen";
     const std::string text = notice->notice().text();
@@ -586,8 +593,9 @@ TEST_F(ProfileScreensTest, EachNoticeSaysWhatHappened)
         std::vector<std::string> says;
         std::vector<std::string> never;
     };
-    const auto profile = [](Trouble trouble, const char* name, const char* file, const char* not_saved) {
-        return [=] { return lx::create_profile_unreadable_screen(trouble, name, file, not_saved); };
+    const auto profile = [](Trouble trouble, const char* name, const char* file, const char* reason,
+                            const char* unread = "") {
+        return [=] { return lx::create_profile_unreadable_screen(trouble, name, file, reason, unread); };
     };
     const auto file = [](Kind kind, const char* what, const char* reason, const char* kept, bool defaults) {
         return [=] { return lx::create_save_failed_screen({what, reason, kind, kept, defaults}); };
@@ -611,6 +619,23 @@ TEST_F(ProfileScreensTest, EachNoticeSaysWhatHappened)
          {"named no player", "made again", "and saved"}, {"could not be saved"}},
         {"EmptyListNotSaved", profile(Trouble::empty_list, "", "users.id", "Permission denied"),
          {"named no player", "could not be saved: Permission denied."}, {"and saved"}},
+        {"UnreadableFile", profile(Trouble::unreadable_file, "Bob", "1.dat", "Permission denied"),
+         {"Bob cannot be read: Permission denied.", "1.dat is left as it is", "Bob stays in the list"},
+         {"damaged", ".bad", "has left"}},
+        {"UnreadableList", profile(Trouble::unreadable_list, "", "users.id", "Is a directory"),
+         {"cannot be read: Is a directory.", "left as it is", "listed from their own files"},
+         {"damaged", "and saved", "kept as"}},
+        {"ListedAgain", profile(Trouble::listed_again, "Bob, Cy", "users.id", ""),
+         {"Bob, Cy were listed again", "saved with them"}, {"could not be saved"}},
+        {"ListedAgainNotSaved", profile(Trouble::listed_again, "Bob", "users.id", "File too large"),
+         {"Bob were listed again", "could not be saved: File too large.", "at the next start"}, {"saved with"}},
+        {"UnreadFiles", profile(Trouble::unread_files, "", "users.id", "", "1.dat (Permission denied)"),
+         {"cannot be read: 1.dat (Permission denied).", "left as they are", "listed again at a later start"},
+         {"damaged", "saved"}},
+        {"DamagedListWithUnreadFiles",
+         profile(Trouble::damaged_list, "", "users.id.bad", "",
+                 "1.dat (Permission denied), 4.dat (not a regular file)"),
+         {"was damaged", "and saved", "cannot be read: 1.dat (Permission denied), 4.dat (not a regular file)."}, {}},
         {"NotDeleted", profile(Trouble::not_deleted, "Ada", "", ""),
          {"Ada could not be deleted", "Ada stays in the list"}, {}},
         {"SaveFailed", file(Kind::not_saved, "your profile", "No space left on device", "", false),
@@ -671,10 +696,7 @@ TEST_P(DamagedProfile, IsToldKeptByteForByteAndLeavesTheOthersAlone)
     const std::string ada_bytes = read_file(ada_file), bob_bytes = read_file(bob_file),
                       cy_bytes = read_file(cy_file);
     list().set_current("Bob");
-    open(true);
-    harness->step(2);
-
-    auto* notice = shown_child<lx::ProfileUnreadableScreen>();
+    auto* notice = notice_at_start();
     ASSERT_NE(notice, nullptr) << "the remembered player's damaged file is told";
     const std::string text = notice->notice().text();
     EXPECT_NE(text.find("Bob"), std::string::npos) << text;
@@ -709,6 +731,125 @@ INSTANTIATE_TEST_SUITE_P(ProfileScreens, DamagedProfile,
                          [](const ::testing::TestParamInfo<DamageCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A profile file of another user that the game may not read: the player stays in the list,
+// is told why each time the profile is chosen, and cannot be had in that run; the file is
+// left as it is and plays at a later start.
+TEST_F(ProfileScreensTest, AProfileThatCannotBeReadStaysListedAndIsToldWhenChosen)
+{
+    if (::geteuid() != 0 || !testsupport::permissions_hold())
+        GTEST_SKIP() << "the test gives a file to another user and reads it without root's power over permissions";
+    saved_profile("Ada");
+    saved_profile("Bob");
+    const std::string bob_file = file_of("Bob");
+    const std::string bob_bytes = read_file(bob_file);
+    ASSERT_EQ(::chown(bob_file.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(bob_file.c_str(), 0), 0);
+    open(false);
+    for (int choice = 0; choice < 2; ++choice) {
+        SCOPED_TRACE("choice " + std::to_string(choice));
+        {
+            // The game as a user who does not own the file.
+            testsupport::WithoutPermissionOverride as_a_user;
+            click_line(1);
+            click(select().ok_button());
+        }
+        auto* notice = shown_child<lx::ProfileUnreadableScreen>();
+        ASSERT_NE(notice, nullptr) << "the player is not told";
+        const std::string text = notice->notice().text();
+        EXPECT_NE(text.find("Bob cannot be read: Permission denied."), std::string::npos) << text;
+        EXPECT_NE(text.find("Bob stays in the list"), std::string::npos) << text;
+        if (choice == 0)
+            save("profiles_profile_cannot_be_read.png");
+        click(notice->ok_button());
+        ASSERT_EQ(top(), select_screen.get());
+        EXPECT_EQ(lines(), (std::vector<std::string>{"Ada", "Bob"}));
+        EXPECT_EQ(manager().current_user(), nullptr);
+    }
+    EXPECT_EQ(testsupport::what_is_at(bob_file).substr(0, 4), "1 0 ") << "the file was changed";
+    ASSERT_EQ(::chown(bob_file.c_str(), ::getuid(), ::getgid()), 0);
+    ASSERT_EQ(::chmod(bob_file.c_str(), 0644), 0);
+    EXPECT_EQ(read_file(bob_file), bob_bytes);
+    EXPECT_FALSE(exists(bob_file + ".bad"));
+    EXPECT_EQ(lx::UserList(folder).names(), (lx::UserList::Names{"Ada", "Bob"}));
+}
+
+// "users.id" that cannot be read (a folder in its place): the player is told before
+// choosing, the players are listed from their files and play, and the list is left alone.
+TEST_F(ProfileScreensTest, AListThatCannotBeReadIsToldAndLeftAlone)
+{
+    saved_profile("Ada");
+    saved_profile("Bob");
+    const std::string users = folder + "/users.id";
+    std::filesystem::remove(users);
+    std::filesystem::create_directories(users + "/inside");
+    list().load();
+
+    auto* notice = notice_at_start();
+    ASSERT_NE(notice, nullptr) << "the player is not told";
+    const std::string text = notice->notice().text();
+    EXPECT_NE(text.find("cannot be read: Is a directory."), std::string::npos) << text;
+    EXPECT_EQ(text.find("damaged"), std::string::npos) << text;
+    save("profiles_list_cannot_be_read.png");
+    click(notice->ok_button());
+    ASSERT_EQ(top(), select_screen.get());
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Ada", "Bob"}));
+    click_line(1);
+    click(select().ok_button());
+    ASSERT_NE(manager().current_user(), nullptr);
+    EXPECT_EQ(manager().current_user()->name, "Bob");
+    EXPECT_TRUE(std::filesystem::is_directory(users + "/inside"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"0.dat", "1.dat", "users.id"})) << "written beside it";
+}
+
+// A delete whose list cannot be saved after (a full disk): the player leaves the list and
+// is told, as of every failed save, why the list was not saved.
+TEST_F(ProfileScreensTest, ADeleteWhoseListCannotBeSavedIsTold)
+{
+    saved_profile("Ada");
+    saved_profile("Bob");
+    const std::string bob_file = file_of("Bob");
+    open(false);
+    click_line(1);
+    click(select().delete_button());
+    auto* question = shown_child<lx::ConfirmDeleteProfileScreen>();
+    ASSERT_NE(question, nullptr);
+    {
+        recordstest::FileSizeLimit full(0);
+        click(question->yes_button());
+    }
+    harness->step(3);
+    auto* notice = dynamic_cast<lx::ProfileUnreadableScreen*>(top());
+    ASSERT_NE(notice, nullptr) << "the player is not told";
+    const std::string text = notice->notice().text();
+    EXPECT_NE(text.find("could not save the list of players: File too large."), std::string::npos) << text;
+    save("profiles_delete_not_saved.png");
+    click(notice->ok_button());
+    EXPECT_EQ(top(), select_screen.get());
+    EXPECT_EQ(lines(), std::vector<std::string>{"Ada"});
+    EXPECT_FALSE(exists(bob_file));
+}
+
+// A sound list while a profile file it does not name cannot be read (a folder in its
+// place): the player is told which file and why before choosing, and the file is left.
+TEST_F(ProfileScreensTest, AProfileFileTheListDoesNotNameAndCannotBeReadIsTold)
+{
+    saved_profile("Ada");
+    std::filesystem::create_directories(folder + "/7.dat/inside");
+    list().load();
+    auto* notice = notice_at_start();
+    ASSERT_NE(notice, nullptr) << "the player is not told";
+    const std::string text = notice->notice().text();
+    EXPECT_NE(text.find("cannot be read: 7.dat (Is a directory)."), std::string::npos) << text;
+    click(notice->ok_button());
+    ASSERT_EQ(top(), select_screen.get());
+    EXPECT_EQ(lines(), std::vector<std::string>{"Ada"});
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/7.dat/inside"));
+}
 
 TEST_F(ProfileScreensTest, AGameTheDataCannotRebuildIsToldAndNothingIsRemoved)
 {

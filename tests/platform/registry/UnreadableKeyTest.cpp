@@ -5,22 +5,19 @@
 #include "platform/registry/registry.h"
 
 #include "support/TestSupport.h"
+#include "support/UnreadableFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <future>
-#include <linux/capability.h>
 #include <ostream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,35 +28,6 @@ using platform::RegistryStore;
 
 const std::string settings_key = "SOFTWARE\\Quarnworks\\Lexorb";
 
-// Takes from the calling thread, while it lives, root's power to read and search past a
-// file's permissions (capabilities belong to a thread), so that a file without any
-// permission cannot be read by a test run as root either.
-class WithoutPermissionOverride {
-public:
-    WithoutPermissionOverride()
-    {
-        header_.version = _LINUX_CAPABILITY_VERSION_3;
-        header_.pid = 0;
-        if (::syscall(SYS_capget, &header_, saved_) != 0)
-            return;
-        __user_cap_data_struct less[2] = {saved_[0], saved_[1]};
-        less[0].effective &= ~(1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH);
-        dropped_ = ::syscall(SYS_capset, &header_, less) == 0;
-    }
-    ~WithoutPermissionOverride()
-    {
-        if (dropped_)
-            ::syscall(SYS_capset, &header_, saved_);
-    }
-    WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
-    WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
-
-private:
-    __user_cap_header_struct header_{};
-    __user_cap_data_struct saved_[2]{};
-    bool dropped_ = false;
-};
-
 // A file without permissions, for as long as the object lives.
 struct NoPermission {
     explicit NoPermission(std::string path) : path(std::move(path)) { ::chmod(this->path.c_str(), 0); }
@@ -67,7 +35,7 @@ struct NoPermission {
     NoPermission(const NoPermission&) = delete;
     NoPermission& operator=(const NoPermission&) = delete;
     std::string path;
-    WithoutPermissionOverride thread;
+    testsupport::WithoutPermissionOverride thread;
 };
 
 // Every file descriptor the process may have is taken while the object lives, so that an
@@ -161,27 +129,6 @@ const UnreadableKind unreadable_kinds[] = {
     {"ASocketInItsPlace", testsupport::bind_socket, nullptr, false, "No such device or address"},
 };
 
-// What lies at a path, told apart by what it is and what it holds.
-std::string what_is_at(const std::string& path)
-{
-    const fs::file_status status = fs::symlink_status(path);
-    std::string text = std::to_string(static_cast<int>(status.type())) + " "
-        + std::to_string(static_cast<unsigned>(status.permissions())) + " ";
-    if (fs::is_symlink(status))
-        return text + fs::read_symlink(path).string();
-    if (fs::is_regular_file(status))
-        return text + testsupport::read_file(path);
-    if (fs::is_directory(status)) {
-        std::vector<std::string> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(path))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        for (const std::string& name : names)
-            text += name + "/";
-    }
-    return text;
-}
-
 class UnreadableKeyFile : public ::testing::TestWithParam<UnreadableKind> {};
 
 TEST_P(UnreadableKeyFile, ReadsAsDefaultsAndIsNeitherSetAsideNorWrittenOverInThatRun)
@@ -192,7 +139,7 @@ TEST_P(UnreadableKeyFile, ReadsAsDefaultsAndIsNeitherSetAsideNorWrittenOverInTha
     const std::string file = folder + "/lexorb.key";
     fs::create_directories(folder);
     ASSERT_NO_FATAL_FAILURE(kind.make(file));
-    const std::string before = what_is_at(file);
+    const std::string before = testsupport::what_is_at(file);
 
     RegistryStore store(dir.path());
     ::testing::internal::CaptureStderr();
@@ -204,7 +151,7 @@ TEST_P(UnreadableKeyFile, ReadsAsDefaultsAndIsNeitherSetAsideNorWrittenOverInTha
     } got;
     // On a thread of its own, so that a store that waits on a pipe fails the test instead
     // of hanging it.
-    auto run = std::async(std::launch::async, [&] {
+    testsupport::run_without_waiting_on(file, [&] {
         const auto body = [&] {
             got.read = store.read_dword(settings_key, "MusicVolume", got.value);
             got.set = store.write_dword(settings_key, "MusicVolume", 75);
@@ -215,16 +162,6 @@ TEST_P(UnreadableKeyFile, ReadsAsDefaultsAndIsNeitherSetAsideNorWrittenOverInTha
         else
             body();
     });
-    if (run.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        ADD_FAILURE() << "the store waits on what is in the key file's place";
-        // A writer releases a reader that waits on a pipe; each open of the run waits anew.
-        do {
-            const int release = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (release >= 0)
-                ::close(release);
-        } while (run.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready);
-    }
-    run.get();
     EXPECT_FALSE(got.read);
     EXPECT_EQ(got.value, 7u) << "the default stays";
     EXPECT_FALSE(got.set) << "a set replaced the file";
@@ -234,7 +171,7 @@ TEST_P(UnreadableKeyFile, ReadsAsDefaultsAndIsNeitherSetAsideNorWrittenOverInTha
     EXPECT_FALSE(store.write_dword(settings_key, "SfxVolume", 40)) << "written over later in the run";
     const std::string warnings = ::testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(what_is_at(file), before) << "the key file changed";
+    EXPECT_EQ(testsupport::what_is_at(file), before) << "the key file changed";
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
