@@ -380,8 +380,10 @@ ProfileUnreadableScreen::ProfileUnreadableScreen(ProfileTrouble trouble, const s
     if (list_written && !reason.empty())
         key += "_not_saved";
     std::string text = s.text_with_args(unreadable_root + key, arguments);
-    if (!unread_files.empty() && trouble != ProfileTrouble::unread_files)
-        text += " " + s.text_with_args(unreadable_root + "/@unread_files", arguments);
+    if (!unread_files.empty() && trouble != ProfileTrouble::unread_files) {
+        text += ' ';
+        text += s.text_with_args(unreadable_root + "/@unread_files", arguments);
+    }
     set_notice(text);
 }
 
