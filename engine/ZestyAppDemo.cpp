@@ -16,8 +16,8 @@
 #include "engine/misc/StringUtils.h"
 #include "engine/widget/EditWidget.h"
 #include "engine/widget/WidgetManager.h"
-#include "platform/crash/crash_handler.h"
 #include "platform/registry/registry.h"
+#include "platform/system/files.h"
 #include "platform/system/message_box.h"
 #include "platform/system/version.h"
 
@@ -122,7 +122,7 @@ public:
                 mBlock[byte] = static_cast<std::uint8_t>(mBlock[byte] | (1u << (mBits % 8)));
             ++mBits;
             if (mBits == static_cast<int>(sizeof mBlock) * 8) {
-                mOk = mOk && platform::crash::write_all(mFd, mBlock, sizeof mBlock);
+                mOk = mOk && platform::write_all(mFd, mBlock, sizeof mBlock);
                 mBits = 0;
             }
         }
@@ -130,7 +130,7 @@ public:
     bool Finish()
     {
         if (mBits > 0)
-            mOk = mOk && platform::crash::write_all(mFd, mBlock, static_cast<std::size_t>((mBits + 7) / 8));
+            mOk = mOk && platform::write_all(mFd, mBlock, static_cast<std::size_t>((mBits + 7) / 8));
         mBits = 0;
         return mOk;
     }
@@ -367,9 +367,9 @@ bool ZestyAppBase::WriteDemoFileNow() noexcept
     const std::uint32_t updates = static_cast<std::uint32_t>(mUpdateCount);
     for (int i = 0; i < 4; ++i)
         length[i] = static_cast<std::uint8_t>(updates >> (8 * i));
-    bool ok = platform::crash::write_all(fd, mDemoFileHead.data(), mDemoFileHead.size()) &&
-              platform::crash::write_all(fd, length, 4) &&
-              (whole == 0 || platform::crash::write_all(fd, bytes, static_cast<std::size_t>(whole)));
+    bool ok = platform::write_all(fd, mDemoFileHead.data(), mDemoFileHead.size()) &&
+              platform::write_all(fd, length, 4) &&
+              (whole == 0 || platform::write_all(fd, bytes, static_cast<std::size_t>(whole)));
     if (ok) {
         // A stream that does not end with a close gets one at the last update (after the
         // pads that reach it), so its playback ends where the recording did.

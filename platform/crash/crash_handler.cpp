@@ -1,5 +1,6 @@
 #include "platform/crash/crash_handler.h"
 #include "platform/system/single_instance.h"
+#include "platform/system/files.h"
 #include "platform/system/thread.h"
 
 #include <atomic>
@@ -689,21 +690,6 @@ void take_thread_signal_stack(void* data)
 }
 
 } // namespace
-
-bool write_all(int fd, const void* data, std::size_t count)
-{
-    const char* bytes = static_cast<const char*>(data);
-    while (count > 0) {
-        const ssize_t n = ::write(fd, bytes, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 std::uint32_t exception_code(int signal, int si_code, bool in_stack_guard)
 {

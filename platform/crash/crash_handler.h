@@ -44,9 +44,6 @@ const char* exception_name(std::uint32_t code);
 bool logical_address(const char* maps, std::size_t size, std::uintptr_t address, unsigned& module,
                      std::uintptr_t& offset, const char*& path, std::size_t& path_length);
 
-// Writes all of count bytes, again after a signal interrupts the call; async-signal-safe.
-bool write_all(int fd, const void* data, std::size_t count);
-
 // The signal stack each platform::Thread started after install() runs the handler on.
 constexpr std::size_t kThreadSignalStackSize = 128 * 1024;
 

@@ -4,6 +4,7 @@
 // before it reads anything, so the kernel refuses the library any allocation beyond the
 // cap, and it ends with its caller.
 #include "platform/system/j2k_codec.h"
+#include "platform/system/files.h"
 #include "platform/system/j2k_process.h"
 
 #include <algorithm>
@@ -24,21 +25,6 @@ namespace {
 
 namespace proto = platform::j2k_process;
 
-bool write_all(const void* data, std::size_t size)
-{
-    const auto* at = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, at, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        at += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool answer(proto::Status status, const std::string& text, std::uint32_t width = 0, std::uint32_t height = 0,
             std::uint32_t components = 0)
 {
@@ -48,7 +34,7 @@ bool answer(proto::Status status, const std::string& text, std::uint32_t width =
     reply.height = height;
     reply.components = components;
     reply.text_bytes = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), proto::max_text_bytes));
-    return write_all(&reply, sizeof reply) && write_all(text.data(), reply.text_bytes);
+    return platform::write_all(STDOUT_FILENO, &reply, sizeof reply) && platform::write_all(STDOUT_FILENO, text.data(), reply.text_bytes);
 }
 
 bool number(const char* text, std::uint64_t& value)
@@ -128,7 +114,7 @@ int decode(const platform::J2kPictureLimit& limit)
         return 0;
     }
     if (answer(proto::ok, {}, w, h, components))
-        write_all(pixels.data(), pixels.size() * sizeof pixels[0]);
+        platform::write_all(STDOUT_FILENO, pixels.data(), pixels.size() * sizeof pixels[0]);
     return 0;
 }
 

@@ -355,4 +355,19 @@ int remove_stale_save_temporaries(const std::string& folder, bool recursive)
     return removed;
 }
 
+bool write_all(int fd, const void* data, std::size_t count)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (count > 0) {
+        const ssize_t n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 } // namespace platform

@@ -45,6 +45,10 @@ struct FileBytes {
 // rather than something to wait on.
 FileBytes read_regular_file(const std::string& path, std::size_t max_size);
 
+// Writes all of count bytes to an open descriptor, again after a signal interrupts the
+// call; async-signal-safe. False, with errno set, when a write fails.
+bool write_all(int fd, const void* data, std::size_t count);
+
 // Deleting a read-only file fails, as it does on the system the game was made for.
 bool delete_file(const std::string& path);
 bool set_read_only(const std::string& path, bool read_only);

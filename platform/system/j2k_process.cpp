@@ -3,6 +3,7 @@
 // no longer than the time cap, and checks what comes back.
 #include "platform/system/j2k_process.h"
 
+#include "platform/system/files.h"
 #include "platform/system/folders.h"
 #include "platform/system/j2k_codec.h"
 
@@ -78,15 +79,9 @@ bool copy_to_memory_file(const J2kStream& source, Descriptor& file, std::string&
         const std::size_t got = source.read(chunk.data(), want, source.user);
         if (got == 0)
             break;
-        for (std::size_t done = 0; done < got;) {
-            const ssize_t n = ::write(file.get(), chunk.data() + done, got - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                error = std::string("Cannot copy the file for the decoder: ") + std::strerror(errno);
-                return false;
-            }
-            done += static_cast<std::size_t>(n);
+        if (!write_all(file.get(), chunk.data(), got)) {
+            error = std::string("Cannot copy the file for the decoder: ") + std::strerror(errno);
+            return false;
         }
         copied += got;
     }

@@ -72,7 +72,7 @@ void FakeHide()
     const int fd = ::open("hidden.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) {
         const bool report_absent = ::access("crash.txt", F_OK) != 0;
-        platform::crash::write_all(fd, report_absent ? "before the report" : "after the report", report_absent ? 17 : 16);
+        platform::write_all(fd, report_absent ? "before the report" : "after the report", report_absent ? 17 : 16);
         ::close(fd);
     }
 }
@@ -149,7 +149,7 @@ TEST(CrashChild, DISABLED_Fault)
         const auto keep_writing = [] {
             const int fd = ::open(kWrittenFile, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
             for (;;) {
-                platform::crash::write_all(fd, "x", 1);
+                platform::write_all(fd, "x", 1);
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         };
