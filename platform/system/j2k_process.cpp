@@ -362,12 +362,13 @@ bool J2kDecoder::decode(std::uint32_t* pixels, std::size_t pitch)
     for (std::size_t y = 0; y < d.reply.height; ++y)
         if (!d.read_all(pixels + y * pitch, w * sizeof *pixels))
             return false;
-    // The whole answer is read: the helper ends now, with nothing more to say.
+    // The whole answer is read: the helper ends now, with nothing more to say. One that
+    // says more is ended at once: it may be blocked on the full pipe, never to end.
     char more = 0;
     const ssize_t extra = d.read_some(&more, 1);
     if (extra < 0)
         return false;
-    const int status = d.reap();
+    const int status = extra == 0 ? d.reap() : 0;
     if (status < 0)
         return d.overran();
     if (extra != 0 || status != 0) {

@@ -462,6 +462,9 @@ INSTANTIATE_TEST_SUITE_P(
         StandIn{"another_size_when_decoded", kSize + Reply(0, 2, 4, 3), "", "The decoder gave a damaged answer"},
         StandIn{"pixels_cut_short", kSize + kSize + kPixels.substr(1), "", "The decoder's answer is cut short"},
         StandIn{"more_than_the_pixels", kSize + kSize + kPixels + "x", "", "The decoder gave a damaged answer"},
+        // Blocked on the full pipe, it never ends by itself: the first byte too many ends it.
+        StandIn{"floods_the_pipe_after_the_pixels", kSize + kSize + kPixels, "exec cat /dev/zero",
+                "The decoder gave a damaged answer"},
         StandIn{"not_an_answer", "not an answer of the decoder", "", "The decoder gave a damaged answer"},
         StandIn{"reason_too_long", Reply(1, 0, 0, 0, std::string(60000, 'x')), "", "The decoder gave a damaged answer"},
         StandIn{"refusal", Reply(1, 0, 0, 0, "Too many code-blocks"), "", "Too many code-blocks"},
