@@ -436,19 +436,30 @@ INSTANTIATE_TEST_SUITE_P(Signals, CrashedChildWaitingForItsReport,
                              return std::string(info.param.name);
                          });
 
-struct HoldingCase {
+// A crash kind of the child, and which of its threads faults.
+struct FaultingCase {
     const char* kind;
-    const char* faulting; // which thread faults, for the figures
+    const char* faulting;
 };
 
-class CrashedProgramWithItsReportUp : public testing::TestWithParam<HoldingCase> {};
+void PrintTo(const FaultingCase& c, std::ostream* out)
+{
+    *out << c.kind;
+}
+
+std::string KindName(const testing::TestParamInfo<FaultingCase>& info)
+{
+    return info.param.kind;
+}
+
+class CrashedProgramWithItsReportUp : public testing::TestWithParam<FaultingCase> {};
 
 // While the report is up, a later start gets both names the crashed program held (so it
 // neither hands over to a process that will never read nor is told the game runs), and
 // nothing of the crashed program runs on to write beside it: its other threads stand still.
 TEST_P(CrashedProgramWithItsReportUp, HoldsNoNameAndWritesNothing)
 {
-    const HoldingCase& c = GetParam();
+    const FaultingCase& c = GetParam();
     testsupport::TempDir dir;
     ASSERT_TRUE(platform::make_folder(dir.file("profiles")));
     ChildWithItsReportUp child(dir, c.kind);
@@ -472,30 +483,18 @@ TEST_P(CrashedProgramWithItsReportUp, HoldsNoNameAndWritesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, CrashedProgramWithItsReportUp,
-                         testing::Values(HoldingCase{"holding_main", "main thread"},
-                                         HoldingCase{"holding_worker", "worker thread"}),
-                         [](const testing::TestParamInfo<HoldingCase>& info) {
-                             return std::string(info.param.kind);
-                         });
+                         testing::Values(FaultingCase{"holding_main", "main thread"},
+                                         FaultingCase{"holding_worker", "worker thread"}),
+                         KindName);
 
-struct DecodingCase {
-    const char* kind;
-    const char* faulting; // which thread faults
-};
-
-void PrintTo(const DecodingCase& c, std::ostream* out)
-{
-    *out << c.kind;
-}
-
-class CrashedProgramDecodingAPicture : public testing::TestWithParam<DecodingCase> {};
+class CrashedProgramDecodingAPicture : public testing::TestWithParam<FaultingCase> {};
 
 // The decode helper ends with the crash, before the report comes up: nobody waits for its
 // answer any more, and it would otherwise run on (up to its caps, and then block on the
 // full pipe) for as long as the report is up.
 TEST_P(CrashedProgramDecodingAPicture, LeavesNoDecodeHelperRunningWhileTheReportIsUp)
 {
-    const DecodingCase& c = GetParam();
+    const FaultingCase& c = GetParam();
     testsupport::TempDir dir;
     ChildWithItsReportUp child(dir, c.kind);
     ASSERT_GT(child.Pid(), 0);
@@ -510,11 +509,9 @@ TEST_P(CrashedProgramDecodingAPicture, LeavesNoDecodeHelperRunningWhileTheReport
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, CrashedProgramDecodingAPicture,
-                         testing::Values(DecodingCase{"decoding_main", "main thread"},
-                                         DecodingCase{"decoding_worker", "worker thread"}),
-                         [](const testing::TestParamInfo<DecodingCase>& info) {
-                             return std::string(info.param.kind);
-                         });
+                         testing::Values(FaultingCase{"decoding_main", "main thread"},
+                                         FaultingCase{"decoding_worker", "worker thread"}),
+                         KindName);
 
 class CrashingApplication : public apptest::AppTest {};
 
