@@ -1,6 +1,7 @@
 #include "platform/crash/crash_handler.h"
 #include "platform/system/single_instance.h"
 #include "platform/system/files.h"
+#include "platform/system/j2k_codec.h"
 #include "platform/system/thread.h"
 
 #include <atomic>
@@ -585,6 +586,9 @@ void on_signal(int signal, siginfo_t* info, void* context)
 
     // Only now: the backtrace above takes the loader's lock, which a stopped thread could hold.
     still_other_threads();
+    // A picture's decode helper ends now: the wait that would end it at its time cap
+    // stands still, and it would decode on while the report is up.
+    platform::end_j2k_helpers();
 
     g.demo_path[0] = '\0';
     if (RecordingSaver saver = g.saver.load()) {

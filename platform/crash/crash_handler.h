@@ -11,13 +11,14 @@ namespace platform::crash {
 // The fatal-signal catcher. install() prepares everything the handler needs (an
 // alternate stack, the text buffers, the paths and the reporter's arguments, a warmed
 // backtrace), so the handler itself allocates nothing and takes no lock: it writes the
-// report file, stops the process's other threads where they stand, lets a registered
-// saver store a running recording, gives up the process's single-instance names (a later
-// start then runs), writes the hand-over file, runs the reporter program and waits for
-// it, then lets the signal kill the process with its default action. The wait is for as
-// long as the report is on the screen; a reporter that has not shown it within
-// show_timeout_ms is left to itself and the process ends all the same. The threads are
-// stopped with a real-time signal of the catcher's own (SIGRTMIN + 4).
+// report file, stops the process's other threads where they stand, ends the JPEG 2000
+// decode helpers running (platform::end_j2k_helpers), lets a registered saver store a
+// running recording, gives up the process's single-instance names (a later start then
+// runs), writes the hand-over file, runs the reporter program and waits for it, then lets
+// the signal kill the process with its default action. The wait is for as long as the
+// report is on the screen; a reporter that has not shown it within show_timeout_ms is
+// left to itself and the process ends all the same. The threads are stopped with a
+// real-time signal of the catcher's own (SIGRTMIN + 4).
 
 // Saves a running recording; fills path (NUL-terminated, at most size bytes) and
 // returns true when one was saved. Called inside the signal handler: it must be

@@ -1,8 +1,9 @@
 // The JPEG 2000 decode helper: decodes the picture on its standard input with the library
 // (J2kLibraryDecoder, the header check first) and writes the answer J2kDecoder reads
 // (platform/system/j2k_process.h) to its standard output. It caps its own address space
-// before it reads anything, so the kernel refuses the library any allocation beyond the
-// cap, and it ends with its caller.
+// and processor time before it reads anything, so the kernel refuses the library any
+// allocation beyond the cap and ends a decode that runs past the time cap, and it ends
+// with its caller.
 #include "platform/system/j2k_codec.h"
 #include "platform/system/files.h"
 #include "platform/system/j2k_process.h"
@@ -122,9 +123,9 @@ int decode(const platform::J2kPictureLimit& limit)
 
 int main(int argc, char** argv)
 {
-    std::uint64_t max_side = 0, max_pixels = 0, memory_cap = 0, caller = 0;
-    if (argc != 5 || !number(argv[1], max_side) || !number(argv[2], max_pixels) || !number(argv[3], memory_cap)
-        || !number(argv[4], caller) || max_side > 0xFFFFFFFFu) {
+    std::uint64_t max_side = 0, max_pixels = 0, memory_cap = 0, time_cap_ms = 0, caller = 0;
+    if (argc != 6 || !number(argv[1], max_side) || !number(argv[2], max_pixels) || !number(argv[3], memory_cap)
+        || !number(argv[4], time_cap_ms) || !number(argv[5], caller) || max_side > 0xFFFFFFFFu) {
         answer(proto::refused, "The decoder was started with the wrong arguments");
         return 2;
     }
@@ -138,9 +139,19 @@ int main(int argc, char** argv)
     if (::getrlimit(RLIMIT_AS, &memory) == 0 && memory.rlim_max != RLIM_INFINITY && memory.rlim_max < memory_cap)
         memory_cap = memory.rlim_max;
     memory = {memory_cap, memory_cap};
+    // The processor time too, in whole seconds: the caller ends a decode at the time cap,
+    // which one thread's processor time cannot pass first, but a caller that crashed
+    // waits no more. The kernel sends SIGXCPU at the soft cap, which ends the process, and
+    // SIGKILL a second later.
+    rlim_t seconds = static_cast<rlim_t>((time_cap_ms + 999) / 1000);
+    rlimit processor{};
+    if (::getrlimit(RLIMIT_CPU, &processor) == 0 && processor.rlim_max != RLIM_INFINITY && processor.rlim_max <= seconds)
+        seconds = processor.rlim_max > 0 ? processor.rlim_max - 1 : 0;
+    processor = {seconds, seconds + 1};
     const rlimit no_core{0, 0};
-    if (::setrlimit(RLIMIT_AS, &memory) != 0 || ::setrlimit(RLIMIT_CORE, &no_core) != 0) {
-        answer(proto::refused, std::string("Cannot cap the decoder's memory: ") + std::strerror(errno));
+    if (::setrlimit(RLIMIT_AS, &memory) != 0 || ::setrlimit(RLIMIT_CPU, &processor) != 0
+        || ::setrlimit(RLIMIT_CORE, &no_core) != 0) {
+        answer(proto::refused, std::string("Cannot cap the decoder's memory and time: ") + std::strerror(errno));
         return 2;
     }
     try {

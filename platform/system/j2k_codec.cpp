@@ -1021,8 +1021,9 @@ std::string check_palette(HeaderReader& in, std::uint64_t box_end)
 // inside each "jp2h", where a "jp2c" is none. The picture's colour box is the library's:
 // the first of an enumerated space or a profile (method 1 or 2) inside a "jp2h" or, once a
 // "jp2h" is read, at the top level. Boxes of other methods before it, which the library
-// passes over, are checked too. Empty when found and each colour box checked passes, else
-// the reason.
+// passes over, are checked too. Every palette box the library reads is checked: those
+// inside a "jp2h" and, once one is read, those at the top level. Empty when found and
+// each box checked passes, else the reason.
 std::string find_jp2_codestream(HeaderReader& in, std::uint64_t& codestream, ColourBox& colour)
 {
     const std::string damaged = "Damaged JP2 file";
@@ -1072,6 +1073,10 @@ std::string find_jp2_codestream(HeaderReader& in, std::uint64_t& codestream, Col
             header_read = true;
         } else if (type == signature("colr") && header_read) {
             error = read_colour();
+            if (!error.empty())
+                return error;
+        } else if (type == signature("pclr") && header_read) {
+            error = check_palette(in, box_end);
             if (!error.empty())
                 return error;
         }

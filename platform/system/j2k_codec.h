@@ -89,6 +89,11 @@ struct J2kDecodeCaps {
     std::uint32_t milliseconds = 60000;
 };
 
+// Ends every decode helper of this process at once and reaps it. Async-signal-safe: the
+// crash handler calls it, so that a crashed program leaves no decode running while its
+// report is up.
+void end_j2k_helpers();
+
 // The decode helper's file name; it is looked for beside the program, or where
 // $LEXORB_J2K_HELPER names it.
 inline constexpr const char* j2k_helper_file = "j2kdecode";

@@ -8,6 +8,7 @@
 #include "platform/system/j2k_codec.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -88,7 +89,53 @@ bool copy_to_memory_file(const J2kStream& source, Descriptor& file, std::string&
     return true;
 }
 
+// The helpers running, each as its caller's process id (the high half) and its own: a
+// crash ends them (end_j2k_helpers), since the caller's wait, which would end them at the
+// time cap, stands still with the crashed program. The caller's id keeps a child made by
+// fork() from ending its parent's helpers. A slot is emptied before its helper is reaped,
+// so a process id read from it is never one the system has given to another process.
+std::atomic<std::uint64_t> running_helpers[8];
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "read in a signal handler");
+
+std::uint64_t helper_entry(pid_t helper)
+{
+    return std::uint64_t(static_cast<std::uint32_t>(::getpid())) << 32 | static_cast<std::uint32_t>(helper);
+}
+
+// A helper that finds no free slot still ends with its caller and at its own caps.
+void keep_helper(pid_t helper)
+{
+    for (std::atomic<std::uint64_t>& slot : running_helpers) {
+        std::uint64_t empty = 0;
+        if (slot.compare_exchange_strong(empty, helper_entry(helper)))
+            return;
+    }
+}
+
+void forget_helper(pid_t helper)
+{
+    for (std::atomic<std::uint64_t>& slot : running_helpers) {
+        std::uint64_t entry = helper_entry(helper);
+        if (slot.compare_exchange_strong(entry, 0))
+            return;
+    }
+}
+
 } // namespace
+
+void end_j2k_helpers()
+{
+    const auto caller = static_cast<std::uint32_t>(::getpid());
+    for (std::atomic<std::uint64_t>& slot : running_helpers) {
+        std::uint64_t entry = slot.load();
+        if (entry >> 32 != caller || !slot.compare_exchange_strong(entry, 0))
+            continue;
+        const auto helper = static_cast<pid_t>(entry & 0xFFFFFFFF);
+        ::kill(helper, SIGKILL);
+        while (::waitpid(helper, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
 
 std::string j2k_helper_path()
 {
@@ -200,13 +247,19 @@ struct J2kDecoder::Impl {
     int reap()
     {
         while (pid > 0) {
-            int status = 0;
-            const pid_t done = ::waitpid(pid, &status, WNOHANG);
-            if (done == pid) {
+            // Seen to end first, then forgotten, then reaped.
+            siginfo_t ended{};
+            const int waited = ::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT);
+            if (waited == 0 && ended.si_pid == pid) {
+                forget_helper(pid);
+                int status = 0;
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
                 pid = -1;
                 return status;
             }
-            if (done < 0 && errno != EINTR) {
+            if (waited < 0 && errno != EINTR) {
+                forget_helper(pid);
                 pid = -1;
                 return 0;
             }
@@ -226,6 +279,7 @@ struct J2kDecoder::Impl {
         if (pid <= 0)
             return;
         ::kill(pid, SIGKILL);
+        forget_helper(pid);
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
         pid = -1;
@@ -255,8 +309,12 @@ struct J2kDecoder::Impl {
         posix_spawn_file_actions_adddup2(&actions, write_end.get(), 1);
         // Nothing else of the caller's (its locks, its sockets) goes with the helper.
         posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-        const std::string arguments[] = {helper, std::to_string(limit.max_side), std::to_string(limit.max_pixels),
-                                         std::to_string(caps.memory_bytes), std::to_string(::getpid())};
+        const std::string arguments[] = {helper,
+                                         std::to_string(limit.max_side),
+                                         std::to_string(limit.max_pixels),
+                                         std::to_string(caps.memory_bytes),
+                                         std::to_string(caps.milliseconds),
+                                         std::to_string(::getpid())};
         std::vector<char*> argv;
         for (const std::string& a : arguments)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -270,6 +328,7 @@ struct J2kDecoder::Impl {
             return false;
         }
         pid = child;
+        keep_helper(child);
         return true;
     }
 
@@ -362,12 +421,13 @@ bool J2kDecoder::decode(std::uint32_t* pixels, std::size_t pitch)
     for (std::size_t y = 0; y < d.reply.height; ++y)
         if (!d.read_all(pixels + y * pitch, w * sizeof *pixels))
             return false;
-    // The whole answer is read: the helper ends now, with nothing more to say.
+    // The whole answer is read: the helper ends now, with nothing more to say. One that
+    // says more is ended at once: it may be blocked on the full pipe, never to end.
     char more = 0;
     const ssize_t extra = d.read_some(&more, 1);
     if (extra < 0)
         return false;
-    const int status = d.reap();
+    const int status = extra == 0 ? d.reap() : 0;
     if (status < 0)
         return d.overran();
     if (extra != 0 || status != 0) {

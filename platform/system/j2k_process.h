@@ -4,7 +4,7 @@
 // What the decode helper (platform/j2kdecode) and J2kDecoder say to each other.
 //
 // The helper is started as
-//     j2kdecode <max side> <max pixels> <memory cap in bytes> <caller's process id>
+//     j2kdecode <max side> <max pixels> <memory cap in bytes> <time cap in ms> <caller's process id>
 // with the file on its standard input (a memory file, mapped) and its answer on its
 // standard output: a Reply and its reason (text_bytes bytes) once the header is read;
 // when that says ok, another once the picture is decoded; when that says ok too, width x

@@ -22,9 +22,11 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "engine/resources/J2kTestFiles.h"
 #include "platform/crash/crash_handler.h"
 #include "platform/system/clock.h"
 #include "platform/system/files.h"
+#include "platform/system/j2k_codec.h"
 #include "platform/system/single_instance.h"
 #include "platform/system/thread.h"
 #include "support/TestSupport.h"
@@ -50,6 +52,8 @@ const bool gRanAsReporter = [] {
 constexpr const char* kRunTimeName = "LexorbMutex";
 constexpr const char* kPlayerFilesName = "lexorb";
 constexpr const char* kWrittenFile = "written.txt";
+// The process id of the decode helper running as the program crashes.
+constexpr const char* kHelperFile = "helper.txt";
 
 // Stands in for the demo's saver: async-signal-safe, like the real one must be.
 bool SaveFakeDemo(char* path, std::size_t size)
@@ -166,6 +170,25 @@ TEST(CrashChild, DISABLED_Fault)
             platform::Thread faulting(fault_once_written);
             keep_writing();
         }
+    }
+    else if (what == "decoding_main" || what == "decoding_worker") {
+        // A picture being decoded in its helper as the program crashes: the helper's pid
+        // goes to a file, to be looked for while the report is up.
+        ASSERT_TRUE(platform::load_j2k_codec());
+        const std::string picture = j2k_test_files::LargestEmptyPicture();
+        const j2k_test_files::MemoryStream source(picture);
+        platform::J2kDecoder decoder;
+        ASSERT_TRUE(decoder.open(source.Stream(), {4096, 4096 * 4096})) << decoder.error();
+        const std::vector<int> helpers = j2k_test_files::HelpersOf(::getpid());
+        ASSERT_EQ(helpers.size(), 1u);
+        testsupport::write_file(kHelperFile, std::to_string(helpers[0]));
+        if (what == "decoding_main")
+            WriteToNull();
+        // The main thread waits for the pixels, as the picture reader does, while another
+        // thread faults.
+        platform::Thread faulting(WriteToNull);
+        std::vector<std::uint32_t> pixels(std::size_t(4096) * 4096);
+        decoder.decode(pixels.data(), 4096);
     }
     else if (what == "option") {
         const std::string folder = platform::current_folder();
@@ -413,19 +436,30 @@ INSTANTIATE_TEST_SUITE_P(Signals, CrashedChildWaitingForItsReport,
                              return std::string(info.param.name);
                          });
 
-struct HoldingCase {
+// A crash kind of the child, and which of its threads faults.
+struct FaultingCase {
     const char* kind;
-    const char* faulting; // which thread faults, for the figures
+    const char* faulting;
 };
 
-class CrashedProgramWithItsReportUp : public testing::TestWithParam<HoldingCase> {};
+void PrintTo(const FaultingCase& c, std::ostream* out)
+{
+    *out << c.kind;
+}
+
+std::string KindName(const testing::TestParamInfo<FaultingCase>& info)
+{
+    return info.param.kind;
+}
+
+class CrashedProgramWithItsReportUp : public testing::TestWithParam<FaultingCase> {};
 
 // While the report is up, a later start gets both names the crashed program held (so it
 // neither hands over to a process that will never read nor is told the game runs), and
 // nothing of the crashed program runs on to write beside it: its other threads stand still.
 TEST_P(CrashedProgramWithItsReportUp, HoldsNoNameAndWritesNothing)
 {
-    const HoldingCase& c = GetParam();
+    const FaultingCase& c = GetParam();
     testsupport::TempDir dir;
     ASSERT_TRUE(platform::make_folder(dir.file("profiles")));
     ChildWithItsReportUp child(dir, c.kind);
@@ -449,11 +483,35 @@ TEST_P(CrashedProgramWithItsReportUp, HoldsNoNameAndWritesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, CrashedProgramWithItsReportUp,
-                         testing::Values(HoldingCase{"holding_main", "main thread"},
-                                         HoldingCase{"holding_worker", "worker thread"}),
-                         [](const testing::TestParamInfo<HoldingCase>& info) {
-                             return std::string(info.param.kind);
-                         });
+                         testing::Values(FaultingCase{"holding_main", "main thread"},
+                                         FaultingCase{"holding_worker", "worker thread"}),
+                         KindName);
+
+class CrashedProgramDecodingAPicture : public testing::TestWithParam<FaultingCase> {};
+
+// The decode helper ends with the crash, before the report comes up: nobody waits for its
+// answer any more, and it would otherwise run on (up to its caps, and then block on the
+// full pipe) for as long as the report is up.
+TEST_P(CrashedProgramDecodingAPicture, LeavesNoDecodeHelperRunningWhileTheReportIsUp)
+{
+    const FaultingCase& c = GetParam();
+    testsupport::TempDir dir;
+    ChildWithItsReportUp child(dir, c.kind);
+    ASSERT_GT(child.Pid(), 0);
+    ASSERT_TRUE(child.Up()) << child.Output();
+    const int helper = std::atoi(testsupport::read_file(dir.file(kHelperFile)).c_str());
+    ASSERT_GT(helper, 0) << "no helper ran\n" << child.Output();
+    const std::vector<int> running = j2k_test_files::HelpersOf(child.Pid());
+    EXPECT_TRUE(running.empty()) << c.faulting << " faulting: the helper " << helper
+                                 << " runs on while the report is up";
+    int status = 0;
+    EXPECT_FALSE(child.Ended(status)) << "the crashed program did not wait for its report";
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, CrashedProgramDecodingAPicture,
+                         testing::Values(FaultingCase{"decoding_main", "main thread"},
+                                         FaultingCase{"decoding_worker", "worker thread"}),
+                         KindName);
 
 class CrashingApplication : public apptest::AppTest {};
 

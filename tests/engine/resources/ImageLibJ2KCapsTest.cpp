@@ -21,6 +21,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
@@ -37,6 +38,8 @@ using testsupport::write_file;
 using Clock = std::chrono::steady_clock;
 using j2k_test_files::Be;
 using j2k_test_files::Box;
+using j2k_test_files::HelpersOf;
+using j2k_test_files::LargestEmptyPicture;
 using j2k_test_files::Segment;
 
 // Codestreams written byte by byte: 8-bit components, one quality layer, no wavelet
@@ -265,36 +268,6 @@ TEST_F(J2KCapsTest, ThePictureReaderGivesNothingForAReproducer)
     EXPECT_LT(OwnPeakMb() - own_before, 16.0);
 }
 
-// The helpers decoding for the process pid: those whose last argument is its id.
-std::vector<int> HelpersOf(int pid)
-{
-    std::vector<int> helpers;
-    // Processes come and go while the folder is read.
-    std::error_code error;
-    for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
-        const std::filesystem::directory_entry& entry = *it;
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        const std::string line((std::istreambuf_iterator<char>(in)), {});
-        std::vector<std::string> arguments;
-        for (std::size_t at = 0; at < line.size();) {
-            const std::size_t end = line.find('\0', at);
-            arguments.push_back(line.substr(at, end - at));
-            at = end == std::string::npos ? line.size() : end + 1;
-        }
-        std::ifstream stat_file(entry.path() / "stat");
-        std::string stat;
-        std::getline(stat_file, stat);
-        const bool zombie = stat.size() > stat.rfind(')') + 2 && stat[stat.rfind(')') + 2] == 'Z';
-        if (arguments.size() == 5 && arguments[0].ends_with(platform::j2k_helper_file) && arguments[4] == std::to_string(pid)
-            && !zombie)
-            helpers.push_back(std::stoi(name));
-    }
-    return helpers;
-}
-
 // Resident memory of a process in MB; 0 once it has none.
 double ResidentMb(int pid)
 {
@@ -308,17 +281,6 @@ double ResidentMb(int pid)
 // A caller killed in the middle of a decode leaves no helper decoding: the time cap holds
 // without the caller's watch. (Killed before the helper's first answer, the helper would
 // end on the broken pipe anyway.)
-// The largest picture the check lets through, of 16 x 16 code-blocks and five wavelet
-// levels, with no data: the library sets up and transforms every plane, some 370 MB and a
-// second or two of work for the helper, whatever the check could refuse earlier.
-std::string LargestEmptyPicture()
-{
-    constexpr int levels = 5;
-    const std::string cod = Segment(0xFF52, std::string("\0\0\0\1\0", 5) + std::string{levels, 2, 2, '\0', '\1'});
-    const std::string qcd = Segment(0xFF5C, std::string(3 * levels + 2, '\x40'));
-    return kSoc + Siz(kLargest, kLargest, kLargest, 4) + cod + qcd + TilePart(0, 0, 1) + kEoc;
-}
-
 TEST_F(J2KCapsTest, TheHelperEndsWithItsCaller)
 {
     const std::string file = LargestEmptyPicture();
@@ -341,6 +303,41 @@ TEST_F(J2KCapsTest, TheHelperEndsWithItsCaller)
     while (!HelpersOf(caller).empty() && Clock::now() < ended_by)
         usleep(5000);
     EXPECT_TRUE(HelpersOf(caller).empty()) << "the helper " << helpers[0] << " decodes on, " << ResidentMb(helpers[0]) << " MB";
+}
+
+// A limit of a process as its limits file gives it: the soft and hard values.
+std::string LimitOf(int pid, const std::string& name)
+{
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    for (std::string line; std::getline(limits, line);)
+        if (line.rfind(name, 0) == 0) {
+            std::istringstream values(line.substr(name.size()));
+            std::string soft, hard;
+            values >> soft >> hard;
+            return soft + " " + hard;
+        }
+    return {};
+}
+
+// The helper runs under its caps from its start, set by itself: the kernel ends it at its
+// caps also where no caller waits to end it (a crashed game's does not). Its processor
+// time is capped at the time cap, in whole seconds, with a second's grace to SIGKILL.
+TEST_F(J2KCapsTest, TheHelperRunsUnderItsCaps)
+{
+    // 256 x 256 pixels are more than the pipe holds: the helper waits to write them.
+    const std::string file = kSoc + Siz(256, 256, 256, 1) + Cod(4) + kQcd + TilePart(0, 0, 1) + kEoc;
+    platform::J2kDecodeCaps caps;
+    caps.memory_bytes = std::uint64_t(100) << 20;
+    caps.milliseconds = 2500;
+    j2k_test_files::MemoryStream source(file);
+    platform::J2kDecoder decoder(caps);
+    ASSERT_TRUE(decoder.open(source.Stream(), kReadersLimit)) << decoder.error();
+    const std::vector<int> helpers = HelpersOf(getpid());
+    ASSERT_EQ(helpers.size(), 1u);
+    const std::string memory = std::to_string(caps.memory_bytes);
+    EXPECT_EQ(LimitOf(helpers[0], "Max address space"), memory + " " + memory);
+    EXPECT_EQ(LimitOf(helpers[0], "Max cpu time"), "3 4");
+    EXPECT_EQ(LimitOf(helpers[0], "Max core file size"), "0 0");
 }
 
 // A fair picture of noise, 512 x 512 in RGB, made by the library's encoder tool: the
@@ -462,6 +459,9 @@ INSTANTIATE_TEST_SUITE_P(
         StandIn{"another_size_when_decoded", kSize + Reply(0, 2, 4, 3), "", "The decoder gave a damaged answer"},
         StandIn{"pixels_cut_short", kSize + kSize + kPixels.substr(1), "", "The decoder's answer is cut short"},
         StandIn{"more_than_the_pixels", kSize + kSize + kPixels + "x", "", "The decoder gave a damaged answer"},
+        // Blocked on the full pipe, it never ends by itself: the first byte too many ends it.
+        StandIn{"floods_the_pipe_after_the_pixels", kSize + kSize + kPixels, "exec cat /dev/zero",
+                "The decoder gave a damaged answer"},
         StandIn{"not_an_answer", "not an answer of the decoder", "", "The decoder gave a damaged answer"},
         StandIn{"reason_too_long", Reply(1, 0, 0, 0, std::string(60000, 'x')), "", "The decoder gave a damaged answer"},
         StandIn{"refusal", Reply(1, 0, 0, 0, "Too many code-blocks"), "", "Too many code-blocks"},

@@ -571,6 +571,19 @@ std::vector<HostileCase> HostileCases()
              return Jp2Start() + Box("jp2h", ImageHeaderBox(h) + ColourBox(16) + Box("pclr", palette)) + Box("jp2c", Codestream(h));
          },
          "Palettes of 255 columns are not supported"},
+        // The library reads a palette at the top level too, once it has read the header
+        // box, and maps each column to a plane of its own: at 1024 x 1024, 255 planes.
+        {"jp2_palette_of_255_columns_after_the_header_box",
+         [] {
+             const Header h = With([](Header& h) { h.w = h.h = 1024; });
+             std::string palette = Be(1, 2) + std::string(1, '\xFF') + std::string(255, '\x07') + std::string(255, '\0');
+             std::string mapping;
+             for (int column = 0; column < 255; ++column)
+                 mapping += Be(0, 2) + '\1' + static_cast<char>(column);
+             return Jp2Start() + Box("jp2h", ImageHeaderBox(h) + ColourBox(16)) + Box("pclr", palette) + Box("cmap", mapping)
+                 + Box("jp2c", Codestream(h));
+         },
+         "Palettes of 255 columns are not supported"},
         // The library reads the codestream on past its box: here the second tile's
         // tile-part, asking for 4 x 4 code-blocks.
         {"jp2_codestream_past_its_box",
