@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +124,10 @@ SingleInstance::SingleInstance(const std::string& name, const std::string& folde
         return;
     }
     hold_fd(lock_fd_);
+    // Who holds it, for a later instance to name; the lock holds all the same without it.
+    const std::string pid = std::to_string(static_cast<long>(::getpid())) + "\n";
+    [[maybe_unused]] const bool named =
+        ftruncate(lock_fd_, 0) == 0 && ::pwrite(lock_fd_, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size());
 
     // The first instance owns the pipe; a leftover of a crashed run is replaced.
     struct stat st;
@@ -139,6 +144,8 @@ SingleInstance::SingleInstance(const std::string& name, const std::string& folde
 
 SingleInstance::~SingleInstance()
 {
+    if (notify_fd_ >= 0)
+        ::close(notify_fd_);
     if (read_fd_ >= 0) {
         ::unlink(pipe_path_.c_str());
         release_fd(read_fd_);
@@ -169,8 +176,54 @@ bool SingleInstance::notify_first(std::uint32_t wparam, std::uint32_t lparam)
     put32(msg + 4, lparam);
     // Writes of up to PIPE_BUF bytes are never interleaved with another writer's.
     ok = ok && ::write(fd, msg, sizeof msg) == static_cast<ssize_t>(sizeof msg);
+    if (!ok) {
+        ::close(fd);
+        return false;
+    }
+    // Kept to see the notification taken.
+    if (notify_fd_ >= 0)
+        ::close(notify_fd_);
+    notify_fd_ = fd;
+    return true;
+}
+
+bool SingleInstance::notification_taken(std::chrono::milliseconds limit)
+{
+    if (notify_fd_ < 0)
+        return false;
+    int waiting = 0;
+    if (ioctl(notify_fd_, FIONREAD, &waiting) != 0)
+        return false;
+    // The first instance reads until the pipe is empty; a notification of another later
+    // instance may come meanwhile, but fewer bytes than ours left also means it reads.
+    const int after_ours = waiting;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (ioctl(notify_fd_, FIONREAD, &waiting) != 0)
+            return false;
+        if (waiting == 0 || waiting < after_ours)
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        ::usleep(10000);
+    }
+}
+
+long SingleInstance::holder() const
+{
+    if (lock_path_.empty())
+        return 0;
+    const int fd = ::open(lock_path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return 0;
+    char text[24] = {};
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
     ::close(fd);
-    return ok;
+    if (got <= 0)
+        return 0;
+    char* end = nullptr;
+    const long pid = std::strtol(text, &end, 10);
+    return pid > 0 && end != text && *end == '\n' ? pid : 0;
 }
 
 bool SingleInstance::poll(std::uint32_t& wparam, std::uint32_t& lparam)
