@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace platform {
@@ -124,10 +126,6 @@ SingleInstance::SingleInstance(const std::string& name, const std::string& folde
         return;
     }
     hold_fd(lock_fd_);
-    // Who holds it, for a later instance to name; the lock holds all the same without it.
-    const std::string pid = std::to_string(static_cast<long>(::getpid())) + "\n";
-    [[maybe_unused]] const bool named =
-        ftruncate(lock_fd_, 0) == 0 && ::pwrite(lock_fd_, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size());
 
     // The first instance owns the pipe; a leftover of a crashed run is replaced.
     struct stat st;
@@ -211,19 +209,29 @@ bool SingleInstance::notification_taken(std::chrono::milliseconds limit)
 
 long SingleInstance::holder() const
 {
-    if (lock_path_.empty())
+    // The system lists every file lock with its holder's process id and the file's device
+    // and inode: "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5368010 0 EOF".
+    struct stat lock {};
+    if (lock_path_.empty() || ::stat(lock_path_.c_str(), &lock) != 0)
         return 0;
-    const int fd = ::open(lock_path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
+    std::FILE* list = std::fopen("/proc/locks", "re");
+    if (!list)
         return 0;
-    char text[24] = {};
-    const ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (got <= 0)
-        return 0;
-    char* end = nullptr;
-    const long pid = std::strtol(text, &end, 10);
-    return pid > 0 && end != text && *end == '\n' ? pid : 0;
+    long found = 0;
+    char line[256];
+    while (found == 0 && std::fgets(line, sizeof line, list)) {
+        char kind[16] = {};
+        long pid = 0;
+        unsigned major_id = 0, minor_id = 0;
+        unsigned long inode = 0;
+        // A process that waits for the lock is listed after it with "->"; none here waits.
+        if (std::sscanf(line, "%*d: %15s %*s %*s %ld %x:%x:%lu", kind, &pid, &major_id, &minor_id, &inode) == 5 &&
+            std::strcmp(kind, "FLOCK") == 0 && major_id == major(lock.st_dev) && minor_id == minor(lock.st_dev) &&
+            inode == lock.st_ino && pid > 0)
+            found = pid;
+    }
+    std::fclose(list);
+    return found;
 }
 
 bool SingleInstance::poll(std::uint32_t& wparam, std::uint32_t& lparam)

@@ -6,11 +6,11 @@
 namespace platform {
 
 // One running instance per name. The first process to take the name holds a lock on a
-// file ("<name>.lock", which names its process id) until it ends; a later process sees
-// that it is not first and can send the first one a notification (two numbers) through a
-// pipe beside the lock ("<name>.notify"), which the first instance reads in its message
-// loop with poll(). A first instance whose loop is stuck never takes it: the later one
-// can tell (notification_taken).
+// file ("<name>.lock") until it ends; a later process sees that it is not first and can
+// send the first one a notification (two numbers) through a pipe beside the lock
+// ("<name>.notify"), which the first instance reads in its message loop with poll(). A
+// first instance whose loop is stuck never takes it: the later one can tell
+// (notification_taken), and name it (holder).
 // A child made by fork() (the system's message box runs in one) holds neither: it closes
 // its copies as it starts, so that it never passes for the first instance once the
 // parent has gone. A crashed process gives up all of them (give_up_all) before it waits
@@ -40,8 +40,8 @@ public:
     // them once its loop begins, about a second after it took the name (two on a loaded
     // machine in the sanitizer build). One that has not in five seconds is stuck.
     static constexpr std::chrono::milliseconds answer_limit{5000};
-    // From a later instance: the process id that the first one wrote in the lock file; 0
-    // when it cannot be read.
+    // From a later instance: the process id of the one that holds the lock, as the system
+    // lists it (/proc/locks); 0 when it is not to be had (another machine's, say).
     long holder() const;
 
     // In the first instance: takes the next waiting notification; false when none waits.
