@@ -39,6 +39,14 @@ void PrintTo(const BusCase& c, std::ostream* out)
     *out << c.name;
 }
 
+// The game in a window, which the window manager minimises and restores.
+void play_in_a_window(const gametest::GameSandbox& sandbox)
+{
+    testsupport::write_file(sandbox.file("config/config_user.cfg.xml"),
+                            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<root>\n"
+                            "  <options full_screen=\"false\"/>\n</root>\n");
+}
+
 class SessionBusPlay : public ::testing::TestWithParam<BusCase> {};
 
 TEST_P(SessionBusPlay, NeverHoldsUpTheGame)
@@ -54,9 +62,7 @@ TEST_P(SessionBusPlay, NeverHoldsUpTheGame)
     XServer server(true);
     ASSERT_TRUE(server.error().empty()) << server.error();
     gametest::GameSandbox sandbox(gametest::packed_game_folder());
-    testsupport::write_file(sandbox.file("config/config_user.cfg.xml"),
-                            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<root>\n"
-                            "  <options full_screen=\"false\"/>\n</root>\n");
+    play_in_a_window(sandbox);
 
     const PresentLog frames;
     std::vector<std::pair<std::string, std::string>> variables = frames.variables();
@@ -158,9 +164,7 @@ TEST(LateScreenSaverService, HoldsNothingWhileTheGameIsMinimised)
     XServer server(true);
     ASSERT_TRUE(server.error().empty()) << server.error();
     gametest::GameSandbox sandbox(gametest::packed_game_folder());
-    testsupport::write_file(sandbox.file("config/config_user.cfg.xml"),
-                            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<root>\n"
-                            "  <options full_screen=\"false\"/>\n</root>\n");
+    play_in_a_window(sandbox);
     GameProcess game(server, sandbox, {}, {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
     ASSERT_GT(game.pid(), 0);
     std::string window;
