@@ -498,8 +498,9 @@ public:
         ::chmod(sandbox.runtime_dir().c_str(), 0700);
         std::vector<std::string> argv{gametest::program_path()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        // SDL's X11 driver talks to the session bus, whose library keeps a block it never
-        // frees; the leak check of a sanitizer build would count it against the program.
+        // The session bus's library keeps blocks of a connection it never frees (the game's
+        // own, whose thread is left to the process's end, may be in the middle of a call);
+        // the leak check of a sanitizer build would count them against the program.
         const std::string suppressions = sandbox.game_folder() + "/../leaks.supp";
         testsupport::write_file(suppressions, "leak:libdbus-1.so\n");
         std::vector<std::pair<std::string, std::string>> variables{
