@@ -340,6 +340,7 @@ void ZestyAppBase::Shutdown()
         return;
     mExitToTop = true;
     mShutdown = true;
+    ShutdownSignalTakenUp();
     ShutdownStarted();
 
     // 3.

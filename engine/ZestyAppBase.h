@@ -316,8 +316,12 @@ public:
     // Saves at most once per run, together with SaveDemoFile; false when nothing was saved.
     bool SaveDemoFileFromSignal() noexcept;
     // SIGINT, SIGTERM and SIGHUP ask the main loop to shut down, so a recording is saved in
-    // order; no message box waits for an answer after them.
+    // order; no message box waits for an answer after them. A second one, or one the main
+    // loop has not taken up (ShutdownSignalTakenUp) within a few seconds, ends the process
+    // at once, as the signal does by default.
     void InstallShutdownSignals();
+    // The main loop is ending the run: a signal that asked for that has its answer.
+    void ShutdownSignalTakenUp();
 
     // The demo's own steps, used by the window procedure, the registry and the tests.
     bool BeginDemoRecord(std::uint32_t type); // header, mouse bit 0 and type; false when not recording

@@ -155,12 +155,49 @@ constexpr int kNeutralKey = 0x07; // no key has this code
 
 ZestyAppBase* gSignalApp = nullptr;
 
-void OnShutdownSignal(int)
+// A signal that the main loop has not taken up in this time ends the program at once. The
+// loop takes one up at its next pass: within tens of milliseconds, and within a second on
+// a loaded machine in the sanitizer build; a loop that has not in five is stuck (in a call
+// that waits for good, say) and would never end the program. Ending it then loses nothing:
+// every save is written whole to a file of its own and only then renamed into place.
+constexpr unsigned kUnansweredSignalSeconds = 5;
+
+// The first ending signal that came, 0 before one did.
+volatile std::sig_atomic_t gEndingSignal = 0;
+
+// Ends the program as the signal does by default; async-signal-safe.
+void EndAtOnce(int signal)
 {
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    sigaction(signal, &plain, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+}
+
+void OnShutdownSignal(int signal)
+{
+    // A second one: whoever sent it does not want to wait.
+    if (gEndingSignal != 0) {
+        EndAtOnce(signal);
+        return;
+    }
+    gEndingSignal = signal;
     // A question on the screen now, or at the end, would hold the program: nobody answers.
     platform::end_message_boxes();
     if (gSignalApp)
         gSignalApp->mShutdownRequested = true;
+    alarm(kUnansweredSignalSeconds);
+}
+
+// The main loop did not take the signal up in its time.
+void OnSignalUnanswered(int)
+{
+    EndAtOnce(gEndingSignal != 0 ? static_cast<int>(gEndingSignal) : SIGTERM);
 }
 
 } // namespace
@@ -421,6 +458,11 @@ bool ZestyAppBase::SaveDemoFileFromSignal() noexcept
 void ZestyAppBase::InstallShutdownSignals()
 {
     gSignalApp = this;
+    gEndingSignal = 0;
+    struct sigaction unanswered {};
+    unanswered.sa_handler = OnSignalUnanswered;
+    sigemptyset(&unanswered.sa_mask);
+    sigaction(SIGALRM, &unanswered, nullptr);
     struct sigaction action {};
     action.sa_handler = OnShutdownSignal;
     sigemptyset(&action.sa_mask);
@@ -432,10 +474,19 @@ void ZestyAppBase::InstallShutdownSignals()
         sigaction(SIGHUP, &action, nullptr);
 }
 
+void ZestyAppBase::ShutdownSignalTakenUp()
+{
+    if (gSignalApp == this && gEndingSignal != 0)
+        alarm(0);
+}
+
 void ZestyAppBase::RemoveShutdownSignals()
 {
     if (gSignalApp != this)
         return;
+    // The run has ended in order: no time limit is left to end it.
+    alarm(0);
+    signal(SIGALRM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
     struct sigaction hangup {};

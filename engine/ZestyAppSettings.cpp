@@ -1,6 +1,7 @@
 // Settings in the registry store, the command line and the single-instance rule.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -266,8 +267,17 @@ void ZestyAppBase::AlreadyRunning()
 {
     if (!mOnlyAllowOneCopyToRun)
         return;
-    if (mMutex)
-        mMutex->notify_first(0, 0);
+    // A copy whose loop is stuck never takes the notification: the player is told so,
+    // rather than left with no window and no word.
+    if (mMutex && mMutex->notify_first(0, 0) && !mMutex->notification_taken(platform::SingleInstance::answer_limit)) {
+        const long holder = mMutex->holder();
+        const std::string text = "A copy of " + mProductName + " is running (process id " +
+                                 (holder > 0 ? std::to_string(holder) : std::string("unknown")) +
+                                 ") but is not answering.\nEnd it, then start " + mProductName + " again.";
+        std::fprintf(stderr, "%s\n", text.c_str());
+        ShowErrorPopup(text);
+        Terminate(1);
+    }
     Terminate(0);
 }
 

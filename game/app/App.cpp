@@ -123,11 +123,16 @@ bool App::UpdateOnce()
     }
     show_save_failure();
     music_player_->update();
+    return tinbox::App::UpdateOnce();
+}
+
+void App::AfterMessagePump()
+{
+    tinbox::App::AfterMessagePump();
     // A later copy on the same profiles folder hands over here, whatever its run-time folder.
     std::uint32_t wparam = 0, lparam = 0;
     while (profiles_lock_ && profiles_lock_->poll(wparam, lparam))
         NotifyMessage(wparam, lparam);
-    return tinbox::App::UpdateOnce();
 }
 
 void App::show_save_failure()
@@ -153,7 +158,7 @@ void App::show_save_failure()
         screen_system_->push_modal_screen(save_failed_screen_.get());
 }
 
-App::ProfilesLock App::lock_profiles(const std::string& folder)
+App::ProfilesLock App::lock_profiles(const std::string& folder, long* holder)
 {
     platform::make_folders(folder);
     auto lock = std::make_unique<platform::SingleInstance>(profiles_lock_name, folder);
@@ -161,7 +166,13 @@ App::ProfilesLock App::lock_profiles(const std::string& folder)
         profiles_lock_ = std::move(lock);
         return ProfilesLock::held;
     }
-    return lock->notify_first(0, 0) ? ProfilesLock::handed_over : ProfilesLock::in_use;
+    if (!lock->notify_first(0, 0))
+        return ProfilesLock::in_use;
+    if (lock->notification_taken(platform::SingleInstance::answer_limit))
+        return ProfilesLock::handed_over;
+    if (holder)
+        *holder = lock->holder();
+    return ProfilesLock::not_answering;
 }
 
 void App::CloseRequested()

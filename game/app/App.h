@@ -40,6 +40,9 @@ public:
     // A close held back while the game could not close is asked now if it can; a save
     // that failed is told; then the music and the application layer's update.
     bool UpdateOnce() override;
+    // A later copy on the same profiles folder hands over here: its notification is taken
+    // with the window's messages, also while no update runs (the clock paused).
+    void AfterMessagePump() override;
     // A close request that on_close_request let through ends the program.
     void CloseRequested() override;
     // Every window made gets the program's icon.
@@ -91,12 +94,16 @@ public:
         // Another copy holds it and cannot be reached (another machine sharing the
         // folder, say): this one must not write there.
         in_use,
+        // Another copy holds it and was told, but does not take the notification: it runs
+        // and is stuck. This one must not write there.
+        not_answering,
     };
     // Takes the lock that keeps two copies of the game from writing one profiles folder
     // at once: a lock file in the folder itself (made when missing), whatever run-time
     // folder each copy has. Held until the application goes; a later copy's
-    // notification then reaches this one as the single-instance one does.
-    ProfilesLock lock_profiles(const std::string& folder);
+    // notification then reaches this one as the single-instance one does. The process id
+    // of a copy that does not answer goes to holder (0 when unknown).
+    ProfilesLock lock_profiles(const std::string& folder, long* holder = nullptr);
 
 private:
     Game* active_game();

@@ -112,7 +112,8 @@ void run_start(App& app, GameStart& start)
     // Before the engine's settings are read: reading them marks a run as in progress,
     // and a copy that ends here must not have written them.
     const std::string profiles = platform::native_path(profiles_dir());
-    switch (app.lock_profiles(profiles)) {
+    long holder = 0;
+    switch (app.lock_profiles(profiles, &holder)) {
     case App::ProfilesLock::held:
         break;
     case App::ProfilesLock::handed_over:
@@ -123,6 +124,13 @@ void run_start(App& app, GameStart& start)
         throw StartFailure(profiles, "\nthe player files are in use by another copy of the game,\n"
                                      "which cannot be brought forward (on another machine, say).\n"
                                      "Close it, then start the game again.");
+    case App::ProfilesLock::not_answering: {
+        const std::string told = "a copy of the game is running (process id " +
+                                 (holder > 0 ? std::to_string(holder) : std::string("unknown")) + ") but is not answering.";
+        // Also for the one who started it from a terminal: the box may be behind the stuck copy.
+        std::fprintf(stderr, "Lexorb: %s\n", told.c_str());
+        throw StartFailure(profiles, "\n" + told + "\nEnd it, then start the game again.");
+    }
     }
 
     // Saves of player files that an earlier run left cut short, before anything is saved.

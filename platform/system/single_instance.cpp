@@ -4,12 +4,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace platform {
@@ -139,6 +142,8 @@ SingleInstance::SingleInstance(const std::string& name, const std::string& folde
 
 SingleInstance::~SingleInstance()
 {
+    if (notify_fd_ >= 0)
+        ::close(notify_fd_);
     if (read_fd_ >= 0) {
         ::unlink(pipe_path_.c_str());
         release_fd(read_fd_);
@@ -169,8 +174,64 @@ bool SingleInstance::notify_first(std::uint32_t wparam, std::uint32_t lparam)
     put32(msg + 4, lparam);
     // Writes of up to PIPE_BUF bytes are never interleaved with another writer's.
     ok = ok && ::write(fd, msg, sizeof msg) == static_cast<ssize_t>(sizeof msg);
-    ::close(fd);
-    return ok;
+    if (!ok) {
+        ::close(fd);
+        return false;
+    }
+    // Kept to see the notification taken.
+    if (notify_fd_ >= 0)
+        ::close(notify_fd_);
+    notify_fd_ = fd;
+    return true;
+}
+
+bool SingleInstance::notification_taken(std::chrono::milliseconds limit)
+{
+    if (notify_fd_ < 0)
+        return false;
+    int waiting = 0;
+    if (ioctl(notify_fd_, FIONREAD, &waiting) != 0)
+        return false;
+    // The first instance reads until the pipe is empty; a notification of another later
+    // instance may come meanwhile, but fewer bytes than ours left also means it reads.
+    const int after_ours = waiting;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (ioctl(notify_fd_, FIONREAD, &waiting) != 0)
+            return false;
+        if (waiting == 0 || waiting < after_ours)
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        ::usleep(10000);
+    }
+}
+
+long SingleInstance::holder() const
+{
+    // The system lists every file lock with its holder's process id and the file's device
+    // and inode: "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5368010 0 EOF".
+    struct stat lock {};
+    if (lock_path_.empty() || ::stat(lock_path_.c_str(), &lock) != 0)
+        return 0;
+    std::FILE* list = std::fopen("/proc/locks", "re");
+    if (!list)
+        return 0;
+    long found = 0;
+    char line[256];
+    while (found == 0 && std::fgets(line, sizeof line, list)) {
+        char kind[16] = {};
+        long pid = 0;
+        unsigned major_id = 0, minor_id = 0;
+        unsigned long inode = 0;
+        // A process that waits for the lock is listed after it with "->"; none here waits.
+        if (std::sscanf(line, "%*d: %15s %*s %*s %ld %x:%x:%lu", kind, &pid, &major_id, &minor_id, &inode) == 5 &&
+            std::strcmp(kind, "FLOCK") == 0 && major_id == major(lock.st_dev) && minor_id == minor(lock.st_dev) &&
+            inode == lock.st_ino && pid > 0)
+            found = pid;
+    }
+    std::fclose(list);
+    return found;
 }
 
 bool SingleInstance::poll(std::uint32_t& wparam, std::uint32_t& lparam)

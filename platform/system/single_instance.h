@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -7,7 +8,9 @@ namespace platform {
 // One running instance per name. The first process to take the name holds a lock on a
 // file ("<name>.lock") until it ends; a later process sees that it is not first and can
 // send the first one a notification (two numbers) through a pipe beside the lock
-// ("<name>.notify"), which the first instance reads in its message loop with poll().
+// ("<name>.notify"), which the first instance reads in its message loop with poll(). A
+// first instance whose loop is stuck never takes it: the later one can tell
+// (notification_taken), and name it (holder).
 // A child made by fork() (the system's message box runs in one) holds neither: it closes
 // its copies as it starts, so that it never passes for the first instance once the
 // parent has gone. A crashed process gives up all of them (give_up_all) before it waits
@@ -29,6 +32,17 @@ public:
     // From a later instance: hands the two numbers to the first one. False when this is
     // the first instance or the first one cannot be reached.
     bool notify_first(std::uint32_t wparam, std::uint32_t lparam);
+    // From a later instance, after notify_first: waits, at most the time given, until the
+    // first one has taken what waits for it in the pipe; whether it did.
+    bool notification_taken(std::chrono::milliseconds limit);
+    // How long a later instance waits for that. A running program takes notifications at
+    // each pass of its loop, tens of milliseconds apart; one that has just started takes
+    // them once its loop begins, about a second after it took the name (two on a loaded
+    // machine in the sanitizer build). One that has not in five seconds is stuck.
+    static constexpr std::chrono::milliseconds answer_limit{5000};
+    // From a later instance: the process id of the one that holds the lock, as the system
+    // lists it (/proc/locks); 0 when it is not to be had (another machine's, say).
+    long holder() const;
 
     // In the first instance: takes the next waiting notification; false when none waits.
     bool poll(std::uint32_t& wparam, std::uint32_t& lparam);
@@ -49,6 +63,7 @@ private:
     int lock_fd_ = -1;
     int read_fd_ = -1;
     int keep_fd_ = -1; // a writer of our own, so the pipe never reads end-of-file
+    int notify_fd_ = -1; // a later instance's end of the pipe, once it notified
     bool first_ = true;
 };
 

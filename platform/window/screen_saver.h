@@ -32,8 +32,9 @@ bool reset_x11_screen_saver(SDL_Window* window);
 // "org.freedesktop.ScreenSaver" service's Inhibit and UnInhibit): desktops blank and lock
 // the screen from idle timers of their own, on X11 and on Wayland alike, and heed only
 // this. Nothing is held where there is no session bus, no such service on it, or no
-// answer. The calls go through the process's own connection (SessionBus) on its thread:
-// the caller only hands them over.
+// answer; a hold that an answer grants after the caller gave up on it is kept while it is
+// wanted, else given back at once. The calls go through the process's own connection
+// (SessionBus) on its thread: the caller only hands them over.
 class SessionScreenSaverHold {
 public:
     SessionScreenSaverHold();
@@ -49,7 +50,7 @@ public:
     // The hold as the bus's thread knows it; only that thread reads or writes it.
     struct State {
         bool wanted = false;
-        bool asking = false; // Inhibit sent, its answer not yet come
+        bool asking = false; // Inhibit sent, its answer not yet come nor given up on
         bool held = false;
         std::uint32_t cookie = 0;
     };

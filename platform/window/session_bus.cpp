@@ -3,6 +3,8 @@
 
 #include <dbus/dbus.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,9 +26,6 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kAddressVariable = "DBUS_SESSION_BUS_ADDRESS";
 // An address no transport takes: the library refuses it at once, and starts no bus.
 constexpr const char* kNoBus = "disabled:";
-// A bus answers its greeting in a few milliseconds; one that has not in this time is
-// hung or stopped. SDL's video start waits for it at most this long.
-constexpr auto kVideoStartLimit = std::chrono::milliseconds(250);
 // The bus's thread gives up on a bus that does not answer the greeting in this time.
 constexpr int kGreetingLimitMs = 5000;
 // What the program's end waits for the last calls (the holds given back) to go out.
@@ -49,13 +48,14 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    bool call(DBusMessage* message, int timeout_ms, Answer answer) override
+    bool call(DBusMessage* message, int timeout_ms, Answer answer, Answer late) override
     {
         DBusPendingCall* pending = nullptr;
         // The library's own time limit needs a main loop to run it; this thread keeps its own.
         if (!dbus_connection_send_with_reply(connection_, message, &pending, DBUS_TIMEOUT_INFINITE) || !pending)
             return false;
-        outstanding_.push_back({pending, Clock::now() + std::chrono::milliseconds(timeout_ms), std::move(answer)});
+        outstanding_.push_back(
+            {pending, Clock::now() + std::chrono::milliseconds(timeout_ms), std::move(answer), std::move(late)});
         return true;
     }
 
@@ -74,8 +74,10 @@ public:
         return up;
     }
 
-    // Nothing to wait for: no call without its answer, nothing left to send.
+    // Nothing to wait for: no call without its answer within its time, nothing left to send.
     bool idle() const { return outstanding_.empty() && !dbus_connection_has_messages_to_send(connection_); }
+    // Calls past their time whose late answers are still looked for.
+    bool listening() const { return !late_.empty(); }
 
     // How long the next round may wait: until the nearest call gives up, at most the limit.
     int wait_ms(int limit) const
@@ -96,10 +98,12 @@ private:
         DBusPendingCall* pending;
         Clock::time_point deadline;
         Answer answer;
+        Answer late;
     };
 
     // Hands each call that has its answer, or is out of time, or whose bus has gone, its
-    // answer (null for none). An answer may make new calls.
+    // answer (null for none); a call out of time that looks for a late answer waits on for
+    // it. An answer may make new calls.
     void answer_all(bool gone)
     {
         std::vector<Outstanding> waiting;
@@ -109,21 +113,43 @@ private:
             DBusMessage* reply = nullptr;
             if (dbus_pending_call_get_completed(o.pending)) {
                 reply = dbus_pending_call_steal_reply(o.pending);
-            } else if (gone || now >= o.deadline) {
-                dbus_pending_call_cancel(o.pending);
-            } else {
+                dbus_pending_call_unref(o.pending);
+            } else if (!gone && now < o.deadline) {
                 outstanding_.push_back(std::move(o));
                 continue;
+            } else if (!gone && o.late) {
+                // Given up on: the caller hears of no answer now, and of one that comes later.
+                late_.push_back({o.pending, o.deadline, std::move(o.late), nullptr});
+            } else {
+                dbus_pending_call_cancel(o.pending);
+                dbus_pending_call_unref(o.pending);
             }
-            dbus_pending_call_unref(o.pending);
             o.answer(*this, reply);
             if (reply)
                 dbus_message_unref(reply);
+        }
+        // The late answers that came; a bus that has gone brings none.
+        std::vector<Outstanding> late;
+        late.swap(late_);
+        for (Outstanding& o : late) {
+            if (!gone && !dbus_pending_call_get_completed(o.pending)) {
+                late_.push_back(std::move(o));
+                continue;
+            }
+            DBusMessage* reply = gone ? nullptr : dbus_pending_call_steal_reply(o.pending);
+            if (gone)
+                dbus_pending_call_cancel(o.pending);
+            dbus_pending_call_unref(o.pending);
+            if (reply) {
+                o.answer(*this, reply);
+                dbus_message_unref(reply);
+            }
         }
     }
 
     DBusConnection* connection_;
     std::vector<Outstanding> outstanding_;
+    std::vector<Outstanding> late_; // each with its late answer's function as its answer
 };
 
 } // namespace
@@ -137,6 +163,22 @@ struct SessionBus::Shared {
     std::deque<Task> tasks;
     // The thread runs tasks, waits for answers or has messages to send.
     bool busy = false;
+    // Wakes the thread where it waits on the bus itself, for late answers (-1 for none).
+    int wake[2] = {-1, -1};
+
+    Shared()
+    {
+        if (::pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0)
+            wake[0] = wake[1] = -1;
+    }
+    ~Shared()
+    {
+        for (const int fd : wake)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
 
     void set(State now)
     {
@@ -175,17 +217,35 @@ struct SessionBus::Shared {
                 if (connection.idle() && shared->tasks.empty()) {
                     shared->busy = false;
                     shared->changed.notify_all();
-                    shared->changed.wait(lock, [&] { return !shared->tasks.empty(); });
+                    if (!connection.listening())
+                        shared->changed.wait(lock, [&] { return !shared->tasks.empty(); });
                 }
-                shared->busy = true;
+                shared->busy = !shared->tasks.empty() || !connection.idle();
                 tasks.swap(shared->tasks);
             }
+            if (tasks.empty() && connection.idle())
+                shared->wait_for_news(connection);
             for (Task& task : tasks)
                 task(connection);
             if (!connection.exchange(connection.idle() ? 0 : connection.wait_ms(kSliceMs)))
                 break;
         }
         shared->set(State::Down);
+    }
+
+    // Waits until the bus has something to read (a late answer) or a task is handed over.
+    void wait_for_news(Connection& connection)
+    {
+        int bus = -1;
+        if (!dbus_connection_get_socket(connection.get(), &bus))
+            bus = -1;
+        // A pipe or a socket that cannot be had is passed over, and looked at again soon.
+        pollfd news[2] = {{bus, POLLIN, 0}, {wake[0], POLLIN, 0}};
+        if (::poll(news, 2, bus >= 0 && wake[0] >= 0 ? -1 : kSliceMs) > 0 && news[1].revents) {
+            char drained[64];
+            while (::read(wake[0], drained, sizeof drained) > 0) {
+            }
+        }
     }
 
     // Says Hello, as the bus expects first, and waits for the answer: whether it came.
@@ -196,13 +256,14 @@ struct SessionBus::Shared {
             return false;
         bool answered = false;
         bool greeted = false;
-        const bool sent = connection.call(hello, kGreetingLimitMs, [&](SessionBusLink&, DBusMessage* answer) {
+        const auto greeting = [&](SessionBusLink&, DBusMessage* answer) {
             answered = true;
             const char* name = nullptr;
             greeted = answer && dbus_message_get_type(answer) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
                       dbus_message_get_args(answer, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID) &&
                       dbus_bus_set_unique_name(connection.get(), name);
-        });
+        };
+        const bool sent = connection.call(hello, kGreetingLimitMs, greeting, nullptr);
         dbus_message_unref(hello);
         while (sent && !answered)
             connection.exchange(connection.wait_ms(kGreetingLimitMs));
@@ -297,13 +358,11 @@ void SessionBus::post(std::function<void(SessionBusLink& link)> task)
         return;
     shared_->tasks.push_back(std::move(task));
     shared_->changed.notify_all();
-}
-
-bool SessionBus::greeted_within(std::chrono::milliseconds limit)
-{
-    std::unique_lock<std::mutex> lock(shared_->mutex);
-    shared_->changed.wait_for(lock, limit, [&] { return shared_->state != Shared::State::Connecting; });
-    return shared_->state == Shared::State::Up;
+    // A full pipe wakes the thread all the same.
+    if (shared_->wake[1] >= 0) {
+        const char wake = 1;
+        [[maybe_unused]] const ssize_t woken = ::write(shared_->wake[1], &wake, 1);
+    }
 }
 
 bool SessionBus::settle(std::chrono::milliseconds limit)
@@ -320,17 +379,7 @@ VideoStartBusAddress::VideoStartBusAddress()
     const char* set = std::getenv(kAddressVariable);
     was_set_ = set != nullptr;
     was_ = set ? set : "";
-    const std::string address = session_bus_address();
-    given_ = kNoBus;
-    if (!address.empty()) {
-        // Set before the bus's thread starts: from then on the variable is only written
-        // over in place, never added, while that thread may read the environment.
-        ::setenv(kAddressVariable, address.c_str(), 1);
-        SessionBus* bus = SessionBus::get();
-        if (bus && bus->greeted_within(kVideoStartLimit))
-            given_ = address;
-    }
-    ::setenv(kAddressVariable, given_.c_str(), 1);
+    ::setenv(kAddressVariable, kNoBus, 1);
 }
 
 VideoStartBusAddress::~VideoStartBusAddress()

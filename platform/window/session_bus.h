@@ -2,7 +2,7 @@
 // The session bus, talked to only from a thread of its own: a bus that accepts the
 // connection and never answers, or a service that never answers a call, costs the
 // callers nothing. The main thread hands work over and never waits for the bus, except
-// for a short, bounded wait before the video starts and another at exit.
+// for a short, bounded wait at exit.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -26,8 +26,9 @@ public:
     using Answer = std::function<void(SessionBusLink& link, DBusMessage* answer)>;
 
     // Sends the call and hands its answer over later; false when it cannot be sent (the
-    // answer function is then not called).
-    virtual bool call(DBusMessage* message, int timeout_ms, Answer answer) = 0;
+    // answer function is then not called). Where late is given, an answer that comes after
+    // the time, while the bus lasts, is handed to it: what it brings can then be undone.
+    virtual bool call(DBusMessage* message, int timeout_ms, Answer answer, Answer late = nullptr) = 0;
     // Sends a message that expects no answer.
     virtual bool send(DBusMessage* message) = 0;
 
@@ -46,8 +47,6 @@ public:
     // Runs the task on the bus's thread once the bus answered the greeting, after the
     // tasks handed over before it; never, where it does not answer or goes away.
     void post(std::function<void(SessionBusLink& link)> task);
-    // Whether the bus answered the greeting within the time.
-    bool greeted_within(std::chrono::milliseconds limit);
     // Waits, at most the time given, until every task handed over has run and every call
     // has its answer (or gave up on it) and was sent, not at all where the bus has not
     // answered the greeting; whether that was so.
@@ -60,11 +59,14 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
-// While it lives, DBUS_SESSION_BUS_ADDRESS names only a bus that answered the greeting
-// within a short time, or none that anything can connect to: SDL's video start, which
-// connects to the session bus and waits for the greeting with no limit (and starts a bus
-// where no address is set), is made under it. The variable is as it was afterwards, for
-// the programs the game starts.
+// While it lives, DBUS_SESSION_BUS_ADDRESS names no bus that anything can connect to:
+// SDL's video start is made under it. SDL connects to the session bus there, and to the
+// system bus after it, on the calling thread, waiting for every answer with no limit (and
+// starts a bus where no address is set); a bus that answered the process's own connection
+// may still hang on the next. What SDL would use the bus for (an input method's
+// composition through the bus, its own screen-saver hold) the game does not need: its text
+// is an 8-bit code page that a keyboard layout types, and it holds the screen saver on its
+// own connection. The variable is as it was afterwards, for the programs the game starts.
 class VideoStartBusAddress {
 public:
     VideoStartBusAddress();
@@ -72,13 +74,9 @@ public:
     VideoStartBusAddress(const VideoStartBusAddress&) = delete;
     VideoStartBusAddress& operator=(const VideoStartBusAddress&) = delete;
 
-    // The address that SDL is given.
-    const std::string& address() const { return given_; }
-
 private:
     bool was_set_ = false;
     std::string was_;
-    std::string given_;
 };
 
 } // namespace platform::detail

@@ -34,9 +34,9 @@ bool ensure_video(std::string* error)
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Closing the window only asks the program to close; SDL_QUIT then means a signal.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    // SDL's video start connects to the session bus and waits for its greeting with no
-    // limit, and starts a bus where no address is set: it is shown only a bus that
-    // answered in a short time.
+    // SDL's video start connects to the session bus and waits for its answers with no
+    // limit on this thread, and starts a bus where no address is set: it is shown none.
+    // The game's own calls go through its own connection, on a thread of its own.
     const detail::VideoStartBusAddress bus;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error)

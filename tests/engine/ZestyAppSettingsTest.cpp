@@ -1,5 +1,9 @@
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 
@@ -276,6 +280,16 @@ TEST_F(AppTest, SecondInstanceNotifiesTheFirstAndExits)
     GTEST_FLAG_SET(death_test_style, "fast");
     platform::SingleInstance first("LexorbTestMutex");
     ASSERT_TRUE(first.is_first());
+    // The first takes notifications as its loop does, while the second waits for that.
+    std::atomic<bool> taken{false};
+    std::uint32_t w = 1, l = 1;
+    std::thread loop([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!taken && std::chrono::steady_clock::now() < end) {
+            taken = first.poll(w, l);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
     EXPECT_EXIT(
         {
             auto app = MakeApp();
@@ -284,10 +298,32 @@ TEST_F(AppTest, SecondInstanceNotifiesTheFirstAndExits)
             std::fprintf(stderr, "still running\n");
         },
         ::testing::ExitedWithCode(0), "");
-    std::uint32_t w = 1, l = 1;
-    EXPECT_TRUE(first.poll(w, l));
+    loop.join();
+    EXPECT_TRUE(taken);
     EXPECT_EQ(w, 0u);
     EXPECT_EQ(l, 0u);
+}
+
+// The first holds the name but its loop never takes the notification (it is stuck): the
+// second says so, naming the first's process, and ends with 1.
+TEST_F(AppTest, SecondInstanceWhoseFirstDoesNotAnswerSaysSoAndFails)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    platform::SingleInstance first("LexorbTestMutex");
+    ASSERT_TRUE(first.is_first());
+    const std::string told = "is running \\(process id " + std::to_string(::getpid()) + "\\) but is not answering";
+    EXPECT_EXIT(
+        {
+            platform::set_message_box_handler([](const platform::MessageBoxRequest& r) {
+                std::fprintf(stderr, "BOX[%s|%s]\n", r.caption.c_str(), r.text.c_str());
+                return 1;
+            });
+            auto app = MakeApp();
+            app->expectSecondInstance = true;
+            app->Init();
+            std::fprintf(stderr, "still running\n");
+        },
+        ::testing::ExitedWithCode(1), "BOX\\[FATAL ERROR\\|A copy of .* " + told);
 }
 
 TEST_F(AppTest, SecondInstanceRunsWhenMoreThanOneIsAllowed)

@@ -2,6 +2,12 @@
 // loaded before SDL (LD_PRELOAD), it passes every present on to SDL and appends the
 // monotonic clock's time in microseconds, a line each, to the file named by
 // LEXORB_PRESENT_LOG.
+//
+// It also holds the program's main thread where a test asks, as a call that never returns
+// would: once the file named by LEXORB_HOLD_PRESENT exists, at the next present; and in a
+// save, at the rename that would put a written file in place of the one named by
+// LEXORB_HOLD_RENAME (a file name, without its folder), which is then never made. A held
+// thread first makes the file named by LEXORB_HOLD_NOTE.
 #include <SDL.h>
 
 #include <dlfcn.h>
@@ -10,9 +16,29 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace {
+
+// Holds the calling thread for good; signal handlers still run on it.
+[[noreturn]] void hold()
+{
+    if (const char* note = std::getenv("LEXORB_HOLD_NOTE")) {
+        const int fd = ::open(note, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    for (;;)
+        ::pause();
+}
+
+void hold_if_asked()
+{
+    static const char* const trigger = std::getenv("LEXORB_HOLD_PRESENT");
+    if (trigger && ::access(trigger, F_OK) == 0)
+        hold();
+}
 
 void note()
 {
@@ -44,6 +70,7 @@ extern "C" {
 int SDL_UpdateWindowSurface(SDL_Window* window)
 {
     static const auto real = next<int (*)(SDL_Window*)>("SDL_UpdateWindowSurface");
+    hold_if_asked();
     const int result = real ? real(window) : -1;
     note();
     return result;
@@ -52,6 +79,7 @@ int SDL_UpdateWindowSurface(SDL_Window* window)
 int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count)
 {
     static const auto real = next<int (*)(SDL_Window*, const SDL_Rect*, int)>("SDL_UpdateWindowSurfaceRects");
+    hold_if_asked();
     const int result = real ? real(window, rects, count) : -1;
     note();
     return result;
@@ -60,8 +88,21 @@ int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int 
 void SDL_RenderPresent(SDL_Renderer* renderer)
 {
     static const auto real = next<void (*)(SDL_Renderer*)>("SDL_RenderPresent");
+    hold_if_asked();
     if (real)
         real(renderer);
     note();
+}
+
+int rename(const char* from, const char* to) noexcept
+{
+    static const auto real = next<int (*)(const char*, const char*)>("rename");
+    static const char* const held = std::getenv("LEXORB_HOLD_RENAME");
+    if (held && to) {
+        const char* name = std::strrchr(to, '/');
+        if (std::strcmp(name ? name + 1 : to, held) == 0)
+            hold();
+    }
+    return real ? real(from, to) : -1;
 }
 }

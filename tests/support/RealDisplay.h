@@ -55,7 +55,8 @@ inline bool tool_available(const char* path)
     return ::access(path, X_OK) == 0;
 }
 
-// The environment of this process with the given variables replaced.
+// The environment of this process with the given variables replaced; a variable given
+// twice has the later value.
 inline std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& set)
 {
     std::vector<std::string> result;
@@ -68,8 +69,13 @@ inline std::vector<std::string> environment_with(const std::vector<std::pair<std
         if (!replaced)
             result.push_back(text);
     }
-    for (const auto& [key, value] : set)
-        result.push_back(key + "=" + value);
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        bool later = false;
+        for (std::size_t j = i + 1; j < set.size(); ++j)
+            later = later || set[j].first == set[i].first;
+        if (!later)
+            result.push_back(set[i].first + "=" + set[i].second);
+    }
     return result;
 }
 
@@ -492,8 +498,9 @@ public:
         ::chmod(sandbox.runtime_dir().c_str(), 0700);
         std::vector<std::string> argv{gametest::program_path()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        // SDL's X11 driver talks to the session bus, whose library keeps a block it never
-        // frees; the leak check of a sanitizer build would count it against the program.
+        // The session bus's library keeps blocks of a connection it never frees (the game's
+        // own, whose thread is left to the process's end, may be in the middle of a call);
+        // the leak check of a sanitizer build would count them against the program.
         const std::string suppressions = sandbox.game_folder() + "/../leaks.supp";
         testsupport::write_file(suppressions, "leak:libdbus-1.so\n");
         std::vector<std::pair<std::string, std::string>> variables{
@@ -545,6 +552,34 @@ private:
     bool ended_ = false;
     int status_ = 0;
 };
+
+// The system box with the caption on the screen; empty when none is shown. The box names
+// itself only by its _NET_WM_NAME and has no class (the program's window, which may have
+// the same name, has one): it is looked for among the visible top-level windows.
+inline std::string box_on_screen(const XServer& server, const std::string& caption)
+{
+    const std::string ids =
+        server.tool({XServer::kXdotool, "search", "--maxdepth", "1", "--onlyvisible", "--classname", ""}).output;
+    std::size_t pos = 0;
+    while (pos < ids.size()) {
+        const std::size_t end = std::min(ids.find('\n', pos), ids.size());
+        const std::string id = ids.substr(pos, end - pos);
+        if (!id.empty()) {
+            const std::string named = server.tool({XServer::kXprop, "-id", id, "_NET_WM_NAME", "WM_CLASS"}).output;
+            if (named.find("\"" + caption + "\"") != std::string::npos && named.find("WM_CLASS(") == std::string::npos)
+                return id;
+        }
+        pos = end + 1;
+    }
+    return {};
+}
+
+// Answers the box with its default button (Enter), as a person who read it does.
+inline void answer_box(const XServer& server, const std::string& box)
+{
+    server.tool({XServer::kXdotool, "windowfocus", "--sync", box});
+    server.key("Return");
+}
 
 // Whether the program's window shows within the time (its id then goes to window); a
 // failure with what the program wrote when it ended first or none showed.

@@ -6,18 +6,38 @@
 //   UnInhibit <cookie> <sender>
 //   <method> <sender>             any other method, answered as unknown
 // The record file is made once the name is owned. It ends with the bus. With "silent",
-// it records Inhibit and never answers it, as a hung service does.
+// it records Inhibit and never answers it, as a hung service does. With "late", it answers
+// Inhibit 2.5 s after the call, and records the answer as it goes:
+//   Answered <cookie> <sender>
 //
-// Usage: screen_saver_service <bus address> <record file> [silent]
+// Usage: screen_saver_service <bus address> <record file> [silent|late]
 #include <dbus/dbus.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
 
 namespace {
 
 constexpr const char* kName = "org.freedesktop.ScreenSaver";
+
+using Clock = std::chrono::steady_clock;
+
+// How much later than it is asked a late service answers Inhibit: past the 2 s a caller
+// may wait.
+constexpr auto kLateBy = std::chrono::milliseconds(2500);
+
+enum class Mode { answering, silent, late };
+
+// An answer of a late service, with the time it goes out.
+struct Late {
+    DBusMessage* answer;
+    dbus_uint32_t cookie;
+    std::string sender;
+    Clock::time_point due;
+};
 
 void record(std::FILE* out, const std::string& line)
 {
@@ -26,7 +46,8 @@ void record(std::FILE* out, const std::string& line)
 }
 
 // Answers one method call and records it.
-void serve(DBusConnection* connection, DBusMessage* call, std::FILE* out, dbus_uint32_t& next_cookie, bool silent)
+void serve(DBusConnection* connection, DBusMessage* call, std::FILE* out, dbus_uint32_t& next_cookie, Mode mode,
+           std::deque<Late>& late)
 {
     const char* member = dbus_message_get_member(call);
     const char* interface = dbus_message_get_interface(call);
@@ -42,8 +63,12 @@ void serve(DBusConnection* connection, DBusMessage* call, std::FILE* out, dbus_u
             answer = dbus_message_new_method_return(call);
             dbus_message_append_args(answer, DBUS_TYPE_UINT32, &cookie, DBUS_TYPE_INVALID);
             record(out, "Inhibit " + std::to_string(cookie) + " " + sender + " " + application);
-            if (silent) {
+            if (mode == Mode::silent) {
                 dbus_message_unref(answer);
+                return;
+            }
+            if (mode == Mode::late) {
+                late.push_back({answer, cookie, sender, Clock::now() + kLateBy});
                 return;
             }
         }
@@ -65,11 +90,29 @@ void serve(DBusConnection* connection, DBusMessage* call, std::FILE* out, dbus_u
 
 } // namespace
 
+// Sends the late answers that are due; how long until the next one is (-1 for none).
+int answer_due(DBusConnection* connection, std::FILE* out, std::deque<Late>& late)
+{
+    const auto now = Clock::now();
+    while (!late.empty() && late.front().due <= now) {
+        dbus_connection_send(connection, late.front().answer, nullptr);
+        dbus_connection_flush(connection);
+        dbus_message_unref(late.front().answer);
+        record(out, "Answered " + std::to_string(late.front().cookie) + " " + late.front().sender);
+        late.pop_front();
+    }
+    if (late.empty())
+        return -1;
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(late.front().due - now).count()) + 1;
+}
+
 int main(int argc, char** argv)
 {
-    const bool silent = argc == 4 && std::strcmp(argv[3], "silent") == 0;
-    if (argc != 3 && !silent) {
-        std::fprintf(stderr, "usage: %s <bus address> <record file> [silent]\n", argv[0]);
+    const Mode mode = argc != 4 ? Mode::answering : std::strcmp(argv[3], "silent") == 0 ? Mode::silent
+                                                : std::strcmp(argv[3], "late") == 0     ? Mode::late
+                                                                                        : Mode::answering;
+    if (argc != 3 && mode == Mode::answering) {
+        std::fprintf(stderr, "usage: %s <bus address> <record file> [silent|late]\n", argv[0]);
         return 2;
     }
     DBusError error;
@@ -85,12 +128,14 @@ int main(int argc, char** argv)
     if (!out)
         return 1;
     dbus_uint32_t next_cookie = 1;
-    while (dbus_connection_read_write(connection, -1)) {
+    std::deque<Late> late;
+    while (dbus_connection_read_write(connection, answer_due(connection, out, late))) {
         while (DBusMessage* message = dbus_connection_pop_message(connection)) {
             if (dbus_message_get_type(message) == DBUS_MESSAGE_TYPE_METHOD_CALL)
-                serve(connection, message, out, next_cookie, silent);
+                serve(connection, message, out, next_cookie, mode, late);
             dbus_message_unref(message);
         }
+        answer_due(connection, out, late);
     }
     std::fclose(out);
     dbus_connection_close(connection);

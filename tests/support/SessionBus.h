@@ -4,7 +4,8 @@
 // service on it (support/ScreenSaverService.cpp, built beside the test programs), which
 // records the holds that a program asks of it. Both processes end with the object. And the
 // buses that go wrong: one that accepts connections and never answers (a hung or stopped
-// bus), and a stand-in for the program that starts a bus on a program's behalf.
+// bus), one that answers the first connection and holds every later one, and a stand-in
+// for the program that starts a bus on a program's behalf.
 #include "support/TestSupport.h"
 #include "support/XvfbRun.h"
 
@@ -16,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -32,8 +35,8 @@ constexpr const char* kDaemon = "/usr/bin/dbus-daemon";
 
 // One call that the service recorded.
 struct Call {
-    std::string method;      // "Inhibit", "UnInhibit" or another method asked for
-    unsigned cookie = 0;     // the cookie the service gave, or was given back
+    std::string method;      // "Inhibit", "UnInhibit", "Answered" or another method asked for
+    unsigned cookie = 0;     // the cookie the service gave (or sent late), or was given back
     std::string sender;      // the caller's unique name on the bus
     std::string application; // Inhibit's application name
 };
@@ -48,7 +51,7 @@ inline std::vector<Call> read_calls(const std::string& record)
         std::istringstream words(line);
         Call call;
         words >> call.method;
-        if (call.method == "Inhibit" || call.method == "UnInhibit")
+        if (call.method == "Inhibit" || call.method == "UnInhibit" || call.method == "Answered")
             words >> call.cookie;
         words >> call.sender;
         std::getline(words >> std::ws, call.application);
@@ -86,6 +89,24 @@ inline bool record_shows(const std::string& record, const std::string& expected,
     return wait_for(seconds, [&] { return summary(read_calls(record)) == expected; });
 }
 
+// How the screen-saver service answers Inhibit: at once, never (a hung service), or 2.5 s
+// late, after a caller that waits 2 s has given up (it records "Answered <cookie>" as the
+// answer goes).
+enum class Service { Answering, Silent, Late };
+
+// The holds the service still keeps: the cookies it gave that were not given back.
+inline std::vector<unsigned> kept_holds(const std::vector<Call>& calls)
+{
+    std::vector<unsigned> kept;
+    for (const Call& call : calls) {
+        if (call.method == "Inhibit")
+            kept.push_back(call.cookie);
+        else if (call.method == "UnInhibit")
+            kept.erase(std::remove(kept.begin(), kept.end(), call.cookie), kept.end());
+    }
+    return kept;
+}
+
 class ScreenSaverBus {
 public:
     // Empty when the daemon and the service are there, else what is missing.
@@ -98,8 +119,7 @@ public:
         return {};
     }
 
-    // A silent service records Inhibit and never answers it.
-    explicit ScreenSaverBus(bool silent_service = false)
+    explicit ScreenSaverBus(Service service = Service::Answering)
     {
         testsupport::write_file(
             dir_.file("bus.conf"),
@@ -135,10 +155,10 @@ public:
             return;
         }
         address_ = "unix:path=" + dir_.file("bus");
-        std::vector<std::string> service{"screen_saver_service", address_, record()};
-        if (silent_service)
-            service.push_back("silent");
-        service_.pid = xvfbrun::start(service_path().c_str(), service, environment());
+        std::vector<std::string> arguments{"screen_saver_service", address_, record()};
+        if (service != Service::Answering)
+            arguments.push_back(service == Service::Silent ? "silent" : "late");
+        service_.pid = xvfbrun::start(service_path().c_str(), arguments, environment());
         if (!wait_for(20, [&] { return ::access(record().c_str(), F_OK) == 0; }))
             error_ = "the screen-saver service did not come up on the bus";
     }
@@ -148,6 +168,8 @@ public:
     const std::string& address() const { return address_; }
     // The bus's process, for a program that ends the bus mid-run.
     pid_t daemon_pid() const { return daemon_.pid; }
+    // The bus's socket, for a bus that passes connections on to it.
+    std::string socket() const { return dir_.file("bus"); }
 
     // The file the service records in (read_calls reads it).
     std::string record() const { return dir_.file("calls.txt"); }
@@ -183,9 +205,12 @@ private:
 
 // A bus that accepts every connection and never reads or writes a byte of it, as a hung
 // or stopped bus does: a listening socket of the test's own, served by a thread of its own.
+// Given the socket of a real bus, it passes the first connection on to that bus, byte for
+// byte both ways, and holds only the later ones: a bus that answers one program's
+// connection and hangs on the next.
 class SilentBus {
 public:
-    SilentBus()
+    explicit SilentBus(const std::string& first_to = {}) : first_to_(first_to)
     {
         listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un where{};
@@ -196,20 +221,7 @@ public:
             error_ = std::string("cannot listen: ") + std::strerror(errno);
             return;
         }
-        server_ = std::thread([this] {
-            for (;;) {
-                pollfd wait[2] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-                if (::poll(wait, 2, -1) < 0 && errno != EINTR)
-                    return;
-                if (wait[1].revents)
-                    return;
-                if (wait[0].revents) {
-                    const int accepted = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-                    if (accepted >= 0)
-                        accepted_.push_back(accepted);
-                }
-            }
-        });
+        server_ = std::thread([this] { serve(); });
     }
     ~SilentBus()
     {
@@ -221,7 +233,7 @@ public:
         }
         for (const int fd : accepted_)
             ::close(fd);
-        for (const int fd : {listener_, stop_[0], stop_[1]})
+        for (const int fd : {listener_, stop_[0], stop_[1], passed_[0], passed_[1]})
             if (fd >= 0)
                 ::close(fd);
     }
@@ -232,23 +244,97 @@ public:
     std::string address() const { return "unix:path=" + path(); }
     // The socket is "bus" in this folder, where a user's run-time folder holds the user's bus.
     const std::string& folder() const { return dir_.path(); }
+    // The connections accepted so far, the one passed on included.
+    int connections() const { return connections_; }
 
 private:
     std::string path() const { return dir_.file("bus"); }
 
+    // The first connection and its own to the real bus, when there is one to pass it to.
+    int connect_onwards() const
+    {
+        const int onwards = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un where{};
+        where.sun_family = AF_UNIX;
+        std::strncpy(where.sun_path, first_to_.c_str(), sizeof where.sun_path - 1);
+        if (onwards >= 0 && ::connect(onwards, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0)
+            return onwards;
+        if (onwards >= 0)
+            ::close(onwards);
+        return -1;
+    }
+
+    // Moves what one end has to the other; false once either end is closed.
+    static bool pass(int from, int to)
+    {
+        char buffer[65536];
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got <= 0)
+            return got < 0 && errno == EINTR;
+        for (ssize_t sent = 0; sent < got;) {
+            const ssize_t n = ::write(to, buffer + sent, static_cast<std::size_t>(got - sent));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+        return true;
+    }
+
+    void serve()
+    {
+        for (;;) {
+            // A slot of -1 is passed over.
+            pollfd wait[4] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}, {passed_[0], POLLIN, 0},
+                              {passed_[1], POLLIN, 0}};
+            if (::poll(wait, 4, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (wait[1].revents)
+                return;
+            if ((wait[2].revents && !pass(passed_[0], passed_[1])) || (wait[3].revents && !pass(passed_[1], passed_[0]))) {
+                ::close(passed_[0]);
+                ::close(passed_[1]);
+                passed_[0] = passed_[1] = -1;
+            }
+            if (wait[0].revents) {
+                const int accepted = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (accepted < 0)
+                    continue;
+                if (++connections_ == 1 && !first_to_.empty()) {
+                    passed_[0] = accepted;
+                    passed_[1] = connect_onwards();
+                    if (passed_[1] < 0) {
+                        ::close(passed_[0]);
+                        passed_[0] = -1;
+                    }
+                } else {
+                    accepted_.push_back(accepted);
+                }
+            }
+        }
+    }
+
     testsupport::TempDir dir_;
+    const std::string first_to_;
     std::string error_;
     int listener_ = -1;
     int stop_[2] = {-1, -1};
     std::thread server_;
-    std::vector<int> accepted_; // only the server's thread touches it until it ends
+    std::atomic<int> connections_{0};
+    // Only the server's thread touches these until it ends.
+    std::vector<int> accepted_;
+    int passed_[2] = {-1, -1}; // the first connection, and its own to the real bus
 };
 
 // The buses a program meets: a working one with a working screen-saver service, one that
 // never answers (named by the address, or found as the run-time folder's "bus"), a working
-// one whose service never answers, a working one the test ends mid-run (daemon_pid), and
-// none.
-enum class Kind { Working, Silent, SilentInRuntimeFolder, SilentService, EndedMidRun, None };
+// one whose service never answers, or answers late, a working one the test ends mid-run
+// (daemon_pid), a working one that answers only the first connection, and none.
+enum class Kind { Working, Silent, SilentInRuntimeFolder, SilentService, LateService, EndedMidRun, OnlyTheFirst, None };
 
 // The bus of a kind, started with the object.
 class BusOfKind {
@@ -259,9 +345,16 @@ public:
     explicit BusOfKind(Kind kind)
     {
         if (has_daemon(kind)) {
-            daemon_ = std::make_unique<ScreenSaverBus>(kind == Kind::SilentService);
+            daemon_ = std::make_unique<ScreenSaverBus>(kind == Kind::SilentService ? Service::Silent
+                                                       : kind == Kind::LateService ? Service::Late
+                                                                                   : Service::Answering);
             error_ = daemon_->error();
             address_ = daemon_->address();
+            if (kind == Kind::OnlyTheFirst && error_.empty()) {
+                silent_ = std::make_unique<SilentBus>(daemon_->socket());
+                error_ = silent_->error();
+                address_ = silent_->address();
+            }
         } else if (kind == Kind::Silent || kind == Kind::SilentInRuntimeFolder) {
             silent_ = std::make_unique<SilentBus>();
             error_ = silent_->error();
@@ -279,11 +372,14 @@ public:
     const std::string& runtime_folder() const { return runtime_folder_; }
     // The daemon with its screen-saver service; null for the kinds without one.
     ScreenSaverBus* daemon() const { return daemon_.get(); }
+    // The bus that holds connections; null for the kinds without one.
+    SilentBus* silent() const { return silent_.get(); }
 
 private:
     static bool has_daemon(Kind kind)
     {
-        return kind == Kind::Working || kind == Kind::SilentService || kind == Kind::EndedMidRun;
+        return kind == Kind::Working || kind == Kind::SilentService || kind == Kind::LateService ||
+               kind == Kind::EndedMidRun || kind == Kind::OnlyTheFirst;
     }
 
     std::string error_;

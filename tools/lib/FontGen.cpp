@@ -76,7 +76,7 @@ bool character_set(const std::string& name, std::string& chars)
     }
     if (name == "letters") {
         // The question mark stands for any letter in the word-length tasks' icons.
-        chars = "*";
+        chars.push_back('*');
         for (char c = 'a'; c <= 'z'; ++c)
             chars += c;
         chars += '?';

@@ -1,8 +1,11 @@
 // The built program in a real X window under a window manager, on a session bus that
-// works, one that accepts the connection and never answers (hung or stopped), one whose
-// screen-saver service never answers, one that ends mid-run, and none at all: its first frame comes as soon, a
-// restored window is drawn again as soon, a signal ends it as promptly, and no bus is ever
-// started on its behalf.
+// works, one that accepts the connection and never answers (hung or stopped), one that
+// answers the program's own connection and hangs on the next, one whose screen-saver
+// service never answers, one that ends mid-run, and none at all: its first frame comes as
+// soon, a restored window is drawn again as soon, a signal ends it as promptly, and no bus
+// is ever started on its behalf. A screen-saver service that answers after the program has
+// given up on it holds nothing once the program is minimised.
+#include "support/PresentLog.h"
 #include "support/RealDisplay.h"
 #include "support/SessionBus.h"
 
@@ -20,7 +23,9 @@ namespace {
 
 using realdisplay::Clock;
 using realdisplay::GameProcess;
+using realdisplay::PresentLog;
 using realdisplay::XServer;
+using realdisplay::seconds_between;
 
 using sessionbus::Kind;
 
@@ -34,54 +39,12 @@ void PrintTo(const BusCase& c, std::ostream* out)
     *out << c.name;
 }
 
-// The frames the program presented: the monotonic clock's time of each (support/PresentLog.cpp).
-class PresentLog {
-public:
-    // The recorder, beside this test program.
-    static std::string library()
-    {
-        char self[4096] = {};
-        if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
-            return {};
-        const std::string path = self;
-        return path.substr(0, path.rfind('/') + 1) + "libpresent_log.so";
-    }
-    // What the program needs to record them.
-    std::vector<std::pair<std::string, std::string>> variables() const
-    {
-        // The recorder is loaded before the sanitizer's run-time, which is then told so.
-        return {{"LD_PRELOAD", library()}, {"LEXORB_PRESENT_LOG", dir_.file("presents.txt")},
-                {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
-    }
-    std::vector<Clock::time_point> presents() const
-    {
-        std::vector<Clock::time_point> result;
-        std::istringstream lines(testsupport::read_file(dir_.file("presents.txt")));
-        long long microseconds = 0;
-        while (lines >> microseconds)
-            result.emplace_back(std::chrono::microseconds(microseconds));
-        return result;
-    }
-    // The first present at or after the moment; false when there was none within the time.
-    bool first_after(Clock::time_point moment, double seconds, Clock::time_point& out) const
-    {
-        return realdisplay::wait_until(seconds, [&] {
-            for (const Clock::time_point at : presents())
-                if (at >= moment) {
-                    out = at;
-                    return true;
-                }
-            return false;
-        }, 10);
-    }
-
-private:
-    testsupport::TempDir dir_;
-};
-
-double seconds_between(Clock::time_point from, Clock::time_point to)
+// The game in a window, which the window manager minimises and restores.
+void play_in_a_window(const gametest::GameSandbox& sandbox)
 {
-    return std::chrono::duration<double>(to - from).count();
+    testsupport::write_file(sandbox.file("config/config_user.cfg.xml"),
+                            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<root>\n"
+                            "  <options full_screen=\"false\"/>\n</root>\n");
 }
 
 class SessionBusPlay : public ::testing::TestWithParam<BusCase> {};
@@ -99,9 +62,7 @@ TEST_P(SessionBusPlay, NeverHoldsUpTheGame)
     XServer server(true);
     ASSERT_TRUE(server.error().empty()) << server.error();
     gametest::GameSandbox sandbox(gametest::packed_game_folder());
-    testsupport::write_file(sandbox.file("config/config_user.cfg.xml"),
-                            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<root>\n"
-                            "  <options full_screen=\"false\"/>\n</root>\n");
+    play_in_a_window(sandbox);
 
     const PresentLog frames;
     std::vector<std::pair<std::string, std::string>> variables = frames.variables();
@@ -158,17 +119,84 @@ TEST_P(SessionBusPlay, NeverHoldsUpTheGame)
     EXPECT_LT(restored_worst, 1.0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << game.own_output();
     EXPECT_EQ(launcher.runs(), "") << "a session bus was started on the program's behalf";
-    if (param.bus == Kind::Working) {
+    if (param.bus == Kind::Working || param.bus == Kind::OnlyTheFirst) {
         EXPECT_TRUE(sessionbus::record_shows(bus.daemon()->record(),
                                              "Inhibit 1, UnInhibit 1, Inhibit 2, UnInhibit 2, Inhibit 3, UnInhibit 3"))
             << bus.daemon()->summary();
+    }
+    // The program's own connection is the only one: nothing of the video connects.
+    if (bus.silent()) {
+        EXPECT_EQ(bus.silent()->connections(), 1);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(RealX, SessionBusPlay,
                          ::testing::Values(BusCase{"working", Kind::Working}, BusCase{"silent_bus", Kind::Silent},
+                                           BusCase{"only_the_first_connection_answered", Kind::OnlyTheFirst},
                                            BusCase{"silent_service", Kind::SilentService},
                                            BusCase{"ended_mid_run", Kind::EndedMidRun}, BusCase{"no_bus", Kind::None}),
                          [](const ::testing::TestParamInfo<BusCase>& info) { return std::string(info.param.name); });
+
+// Whether the service has recorded the call, with its cookie, within the time.
+bool recorded(const sessionbus::ScreenSaverBus& service, const std::string& method, unsigned cookie, double seconds)
+{
+    return sessionbus::wait_for(seconds, [&] {
+        for (const sessionbus::Call& call : service.calls())
+            if (call.method == method && call.cookie == cookie)
+                return true;
+        return false;
+    });
+}
+
+// The screen-saver service answers each hold 2.5 s after it is asked, after the program
+// has given up on it (2 s): the hold it grants is the program's all the same. Minimised and
+// restored five times, by turns before the answer came and after it, the program gives
+// every such hold back once it no longer wants it, and sits minimised holding none.
+TEST(LateScreenSaverService, HoldsNothingWhileTheGameIsMinimised)
+{
+    if (const std::string why = realdisplay::cannot_run_program(true); !why.empty())
+        GTEST_SKIP() << why;
+    if (const std::string missing = sessionbus::BusOfKind::missing(Kind::LateService); !missing.empty())
+        GTEST_SKIP() << "not installed: " << missing;
+    const sessionbus::BusOfKind bus(Kind::LateService);
+    ASSERT_TRUE(bus.error().empty()) << bus.error();
+    const sessionbus::ScreenSaverBus& service = *bus.daemon();
+    XServer server(true);
+    ASSERT_TRUE(server.error().empty()) << server.error();
+    gametest::GameSandbox sandbox(gametest::packed_game_folder());
+    play_in_a_window(sandbox);
+    GameProcess game(server, sandbox, {}, {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+    ASSERT_GT(game.pid(), 0);
+    std::string window;
+    ASSERT_TRUE(realdisplay::game_window_shown(server, game, window));
+
+    // In front: the program asks for the hold.
+    ASSERT_TRUE(recorded(service, "Inhibit", 1, 60)) << service.summary() << "\n" << game.own_output();
+    constexpr unsigned kRounds = 5;
+    for (unsigned round = 1; round <= kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Every other round the answer comes while the program is still in front.
+        if (round % 2 == 0) {
+            ASSERT_TRUE(recorded(service, "Answered", round, 20)) << service.summary();
+        }
+        server.tool({XServer::kXdotool, "windowminimize", "--sync", window});
+        ASSERT_TRUE(recorded(service, "Answered", round, 20)) << service.summary();
+        if (round == kRounds)
+            break;
+        server.tool({XServer::kXdotool, "windowactivate", "--sync", window});
+        ASSERT_TRUE(recorded(service, "Inhibit", round + 1, 20)) << service.summary();
+    }
+    // Minimised, with every answer in: each hold granted is given back.
+    const bool none_kept = sessionbus::wait_for(10, [&] { return sessionbus::kept_holds(service.calls()).empty(); });
+    std::printf("[ figures  ] holds the service keeps while the program sits minimised after %u rounds: %zu (%s)\n",
+                kRounds, sessionbus::kept_holds(service.calls()).size(), service.summary().c_str());
+    EXPECT_TRUE(none_kept) << service.summary();
+    ASSERT_FALSE(game.ended()) << game.own_output();
+
+    ASSERT_EQ(::kill(game.pid(), SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(realdisplay::wait_until(30, [&] { return game.ended(&status); }, 20)) << game.own_output();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << game.own_output();
+}
 
 } // namespace

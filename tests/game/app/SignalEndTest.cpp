@@ -3,7 +3,10 @@
 // answer, and keeps what a normal quit keeps. On a session bus of the test's own, it holds
 // the desktop's screen saver off only while it is in front, and gives every hold back as
 // it ends. Killed while a system box is open, it leaves nothing behind that keeps the next
-// start from running.
+// start from running. With its main thread stuck, a signal still ends it, and no save is
+// lost.
+#include "support/FirstScreens.h"
+#include "support/PresentLog.h"
 #include "support/RealDisplay.h"
 #include "support/SessionBus.h"
 
@@ -13,7 +16,10 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -152,24 +158,6 @@ std::vector<std::string> open_files(pid_t pid, const std::vector<std::string>& p
     return found;
 }
 
-// Whether a box with the caption is on the screen. The box names itself only by its
-// _NET_WM_NAME and has no class: it is looked for among the visible top-level windows.
-bool box_shown(const XServer& server, const std::string& caption)
-{
-    const std::string ids =
-        server.tool({XServer::kXdotool, "search", "--maxdepth", "1", "--onlyvisible", "--classname", ""}).output;
-    std::size_t pos = 0;
-    while (pos < ids.size()) {
-        const std::size_t end = std::min(ids.find('\n', pos), ids.size());
-        const std::string id = ids.substr(pos, end - pos);
-        if (!id.empty() && server.tool({XServer::kXprop, "-id", id, "_NET_WM_NAME"}).output.find("\"" + caption + "\"") !=
-                               std::string::npos)
-            return true;
-        pos = end + 1;
-    }
-    return false;
-}
-
 // The system's box runs in a child process of the program. The program killed while one
 // is open leaves the box on the screen; the next start runs all the same (it does not
 // hand over to the box and end without a word).
@@ -200,7 +188,8 @@ TEST(KilledWithABoxOpen, TheBoxHoldsNoLockAndTheNextStartRuns)
         return !boxes.empty() || game.ended();
     })) << "no box came up";
     ASSERT_FALSE(game.ended()) << game.output();
-    ASSERT_TRUE(realdisplay::wait_until(30, [&] { return box_shown(server, "Video Stats"); })) << "no box on the screen";
+    ASSERT_TRUE(realdisplay::wait_until(30, [&] { return !realdisplay::box_on_screen(server, "Video Stats").empty(); }))
+        << "no box on the screen";
     // Short-lived children may have come and gone before it: the box is among those there now.
     boxes = realdisplay::children_of(game.pid());
     ASSERT_FALSE(boxes.empty()) << "the box's process is gone";
@@ -225,3 +214,129 @@ TEST(KilledWithABoxOpen, TheBoxHoldsNoLockAndTheNextStartRuns)
 }
 
 } // namespace
+
+namespace held_main_thread {
+
+using realdisplay::PresentLog;
+using realdisplay::Shows;
+
+// The player files as they are, by name, less the lock and its pipe, which belong to the
+// copy that runs.
+std::map<std::string, std::string> player_files(const gametest::GameSandbox& sandbox)
+{
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(sandbox.data_home() + "/Quarnworks/Lexorb/profiles", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "lexorb.lock" && name != "lexorb.notify")
+            files[name] = testsupport::read_file(entry.path().string());
+    }
+    return files;
+}
+
+struct HeldCase {
+    const char* name;
+    // The main thread is held in the save of this player file as the player logs off;
+    // null: at a frame of the main menu.
+    const char* held_in_save_of;
+    // A second signal after the first, as a person who does not want to wait sends it; 0
+    // for none.
+    int second_signal;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SignalWithTheMainThreadHeld : public ::testing::TestWithParam<HeldCase> {};
+
+// The main thread is stuck (held in a call that never returns) when SIGTERM comes: the
+// signal still ends the program, after a few seconds, or at once when a second signal
+// follows; and what the player had saved is whole: the save cut short is not in place of
+// its file, and the next start reaches the main menu with the player.
+TEST_P(SignalWithTheMainThreadHeld, EndsTheGameAndLosesNoSave)
+{
+    const HeldCase& param = GetParam();
+    if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
+        GTEST_SKIP() << why;
+    XServer server(false);
+    ASSERT_TRUE(server.error().empty()) << server.error();
+    gametest::GameSandbox sandbox(gametest::packed_game_folder());
+    sandbox.set_switch("show_load_progress", "false");
+
+    // A player of the game's own making, saved in order.
+    {
+        GameProcess first(server, sandbox, {});
+        std::string window;
+        ASSERT_TRUE(realdisplay::game_window_shown(server, first, window));
+        ASSERT_TRUE(realdisplay::comes_to(server, window, first, Shows::NewPlayerDialog, 120)) << first.own_output();
+        realdisplay::click_picture(server, window, 400, 296);
+        server.tool({XServer::kXdotool, "type", "--delay", "60", "Ann"});
+        server.key("Return");
+        ASSERT_TRUE(realdisplay::comes_to(server, window, first, Shows::MainMenu, 60)) << first.own_output();
+        ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
+        int status = 0;
+        ASSERT_TRUE(realdisplay::wait_until(30, [&] { return first.ended(&status); }, 20)) << first.own_output();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << first.own_output();
+    }
+    const std::map<std::string, std::string> saved = player_files(sandbox);
+    if (param.held_in_save_of) {
+        ASSERT_TRUE(saved.count(param.held_in_save_of)) << "no player file " << param.held_in_save_of;
+    }
+
+    const PresentLog frames;
+    GameProcess game(server, sandbox, {}, frames.variables(param.held_in_save_of ? param.held_in_save_of : ""));
+    std::string window;
+    ASSERT_TRUE(realdisplay::game_window_shown(server, game, window));
+    ASSERT_TRUE(realdisplay::comes_to(server, window, game, Shows::MainMenu, 120)) << game.own_output();
+    if (param.held_in_save_of)
+        realdisplay::click_picture(server, window, 521, 363); // logs off: the player's file is saved
+    else
+        frames.hold_at_next_frame();
+    ASSERT_TRUE(realdisplay::wait_until(60, [&] { return frames.held() || game.ended(); })) << "not held";
+    ASSERT_FALSE(game.ended()) << game.own_output();
+
+    ASSERT_EQ(::kill(game.pid(), SIGTERM), 0);
+    const auto signalled = Clock::now();
+    if (param.second_signal) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::kill(game.pid(), param.second_signal);
+    }
+    int status = 0;
+    const bool ended = realdisplay::wait_until(60, [&] { return game.ended(&status); }, 20);
+    const double ended_after = realdisplay::seconds_since(signalled);
+    ASSERT_TRUE(ended) << "still running 60 s after the signal\n" << game.own_output();
+    std::printf("[ figures  ] %s: ended %.2f s after SIGTERM, status %d\n", param.name, ended_after,
+                WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status));
+    // Ended by the signal itself: by the second where there was one, else by the first
+    // once the main loop left it unanswered.
+    const int ended_by = param.second_signal ? param.second_signal : SIGTERM;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == ended_by) << "status " << status << "\n" << game.own_output();
+
+    // Every file saved before is as it was; only the cut-short save's own file is new.
+    const std::map<std::string, std::string> after = player_files(sandbox);
+    for (const auto& [name, bytes] : saved) {
+        EXPECT_TRUE(after.count(name)) << name << " is gone";
+        if (after.count(name)) {
+            EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
+        }
+    }
+    for (const auto& [name, bytes] : after)
+        EXPECT_TRUE(saved.count(name) || name.find(".tmp") != std::string::npos) << "new: " << name;
+
+    GameProcess next(server, sandbox, {});
+    std::string next_window;
+    ASSERT_TRUE(realdisplay::game_window_shown(server, next, next_window));
+    EXPECT_TRUE(realdisplay::comes_to(server, next_window, next, Shows::MainMenu, 120))
+        << "the next start did not reach the main menu with the player\n" << next.own_output();
+}
+
+INSTANTIATE_TEST_SUITE_P(RealX, SignalWithTheMainThreadHeld,
+                         ::testing::Values(HeldCase{"held_at_a_frame", nullptr, 0},
+                                           HeldCase{"held_in_a_save", "0.dat", 0},
+                                           HeldCase{"held_at_a_frame_second_signal", nullptr, SIGINT}),
+                         [](const ::testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
+
+} // namespace held_main_thread

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,6 +102,33 @@ TEST(SingleInstance, SecondInstanceNotifiesTheFirst)
     // Another name is another instance.
     platform::SingleInstance other("OtherMutex", dir.path());
     EXPECT_TRUE(other.is_first());
+}
+
+// A later instance sees whether the first takes its notification: not while the first's
+// loop does not read (stuck), and as soon as it does; and it can name the first's process.
+TEST(SingleInstance, ALaterInstanceSeesWhetherTheFirstTakesItsNotification)
+{
+    TempDir dir;
+    platform::SingleInstance first("LexorbMutex", dir.path());
+    ASSERT_TRUE(first.is_first());
+    platform::SingleInstance later("LexorbMutex", dir.path());
+    ASSERT_FALSE(later.is_first());
+    EXPECT_EQ(later.holder(), static_cast<long>(::getpid()));
+    EXPECT_FALSE(later.notification_taken(std::chrono::milliseconds(0))) << "nothing was handed over yet";
+
+    ASSERT_TRUE(later.notify_first(0, 0));
+    EXPECT_FALSE(later.notification_taken(std::chrono::milliseconds(200))) << "the first has not read";
+    // A notification of an earlier start that was never taken is still there.
+    ASSERT_TRUE(later.notify_first(0, 0));
+    EXPECT_FALSE(later.notification_taken(std::chrono::milliseconds(50)));
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::uint32_t w = 0, l = 0;
+        while (first.poll(w, l)) {
+        }
+    });
+    EXPECT_TRUE(later.notification_taken(std::chrono::seconds(60)));
+    reader.join();
 }
 
 TEST(SingleInstance, NameIsFreeAgainOnceTheFirstEnds)

@@ -1,10 +1,12 @@
 // The session bus never holds up the window: on a virtual X server, this program run
 // again makes a window, holds the screen saver in front, is minimised and restored and
-// ends, on a working bus, on one that accepts the connection and never answers, with a
-// screen-saver service that never answers, with a bus ended mid-run, and with no bus at
-// all (where no bus may be started on its behalf); and on an X server without the
-// screen-saver extension, where only the program's own connection asks the bus. The time each step takes the caller is
-// measured by the program, and how long it takes to end after its window went.
+// ends, on a working bus, on one that accepts the connection and never answers, on one
+// that answers the program's own connection and hangs on the next, with a screen-saver
+// service that never answers, with a bus ended mid-run, and with no bus at all (where no
+// bus may be started on its behalf); and on an X server without the screen-saver
+// extension, where only the program's own connection asks the bus. The time each step
+// takes the caller is measured by the program, and how long it takes to end after its
+// window went.
 #include "platform/window/window.h"
 #include "support/SessionBus.h"
 #include "support/TestSupport.h"
@@ -183,10 +185,14 @@ TEST_P(NeverHoldsUp, TheWindow)
     // At the end the calls left get a fraction of a second to go out.
     EXPECT_LT(exit_ms, 5000);
     EXPECT_EQ(launcher.runs(), "") << "a session bus was started on the program's behalf";
-    if (param.bus == Kind::Working) {
+    if (param.bus == Kind::Working || param.bus == Kind::OnlyTheFirst) {
         EXPECT_TRUE(sessionbus::record_shows(bus.daemon()->record(), "Inhibit 1, UnInhibit 1, Inhibit 2, UnInhibit 2, "
                                                                      "Inhibit 3, UnInhibit 3, Inhibit 4, UnInhibit 4"))
             << bus.daemon()->summary();
+    }
+    // The program's own connection is the only one: the video makes none.
+    if (bus.silent()) {
+        EXPECT_EQ(bus.silent()->connections(), 1);
     }
     if (param.bus == Kind::SilentService) {
         const std::vector<sessionbus::Call> calls = bus.daemon()->calls();
@@ -197,6 +203,7 @@ TEST_P(NeverHoldsUp, TheWindow)
 INSTANTIATE_TEST_SUITE_P(Buses, NeverHoldsUp,
                          ::testing::Values(BusCase{"working", Kind::Working}, BusCase{"silent_bus", Kind::Silent},
                                            BusCase{"silent_bus_in_the_run_time_folder", Kind::SilentInRuntimeFolder},
+                                           BusCase{"only_the_first_connection_answered", Kind::OnlyTheFirst},
                                            BusCase{"silent_service", Kind::SilentService},
                                            BusCase{"ended_mid_run", Kind::EndedMidRun}, BusCase{"no_bus", Kind::None},
                                            BusCase{"working_no_saver_extension", Kind::Working, false},
