@@ -104,7 +104,7 @@ std::string keep_damaged_table(const std::string& path, const char* what, bool& 
     const std::string kept = keep_damaged_copy(path, failure);
     never_write = kept.empty();
     if (never_write) {
-        reason = "a copy of the damaged file could not be kept (" + failure + ")";
+        reason = failure;
         log_text(game_log(), "The damaged ") << what << " file " << path << " cannot be kept (" << failure
                                             << "); it is not written over\n";
     } else {

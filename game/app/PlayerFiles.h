@@ -64,7 +64,8 @@ std::string keep_damaged_copy(const std::string& path, std::string& reason);
 // For a score table whose file failed its checks (`what` names it in the log): a copy is
 // kept beside it as above, and its path returned, so that the table's new file can take
 // the damaged one's place in one step. When no copy can be made, `never_write` is set,
-// `reason` says why, the table leaves the file as it is, and the result is empty.
+// `reason` says why in the system's words, the table leaves the file as it is, and the
+// result is empty.
 std::string keep_damaged_table(const std::string& path, const char* what, bool& never_write, std::string& reason);
 
 } // namespace quarn::lexorb

@@ -394,10 +394,13 @@ ProfileUnreadableScreen::ProfileUnreadableScreen(const SaveFailure& failure)
     arguments.add("%what%", failure.what.c_str());
     arguments.add("%reason%", failure.reason.c_str());
     arguments.add("%file%", failure.kept_as.c_str());
-    const char* const key = failure.kind == SaveFailure::Kind::not_read ? "/@score_file_unread"
-                            : failure.kind == SaveFailure::Kind::damaged
-                                ? (failure.from_defaults ? "/@score_file_damaged_defaults" : "/@score_file_damaged")
-                                : "/@save_failed";
+    std::string key = failure.kind == SaveFailure::Kind::not_read ? "/@score_file_unread"
+                      : failure.kind == SaveFailure::Kind::damaged
+                          ? (failure.from_defaults ? "/@score_file_damaged_defaults" : "/@score_file_damaged")
+                          : "/@save_failed";
+    // No copy could be made: the damaged file is left in place.
+    if (failure.kind == SaveFailure::Kind::damaged && failure.kept_as.empty())
+        key += "_not_kept";
     set_notice(skin().text_with_args(unreadable_root + key, arguments));
 }
 

@@ -652,6 +652,17 @@ TEST_F(ProfileScreensTest, EachNoticeSaysWhatHappened)
          {"could not read the level records: their file is damaged.", "kept as level_records.dat.bad",
           "go on from what could still be read"},
          {"Free some space", "game's own"}},
+        // No room for a copy of the damaged file: it is left in place.
+        {"HighScoresDamagedNotKept", file(Kind::damaged, "the high scores", "No space left on device", "", true),
+         {"could not read the high scores: their file is damaged, and no copy of it could be kept: No space left "
+          "on device.",
+          "left as it is", "start again from the game's own table", "are not saved"},
+         {"kept as", ".bad"}},
+        {"LevelRecordsDamagedNotKept", file(Kind::damaged, "the level records", "File too large", "", false),
+         {"could not read the level records: their file is damaged, and no copy of it could be kept: File too "
+          "large.",
+          "left as it is", "go on from what could still be read", "are not saved"},
+         {"kept as", ".bad", "game's own"}},
     };
     for (const Case& c : cases) {
         const std::unique_ptr<lx::Screen> screen = c.make();
