@@ -452,10 +452,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A damaged score table is replaced only by the rename of a complete save, after a copy of
 // it is kept: a disk too full for either leaves the damaged file in place, never no file.
+// Either way the player is told as the table is read, while the screen shows it, though a
+// failed save of another file was told earlier in the run.
 struct FullDisk {
     const char* name;
     // The bytes the disk takes, for a damaged file of that many.
     rlim_t (*room)(std::size_t damaged);
+    // Whether the damaged bytes can be copied beside the file.
+    bool copied;
 };
 
 void PrintTo(const FullDisk& c, std::ostream* out)
@@ -466,8 +470,13 @@ void PrintTo(const FullDisk& c, std::ostream* out)
 struct ScoreTable {
     const char* name;
     const char* file_name;
-    // Loads the table (and saves it as it goes); the rows it holds.
-    std::function<std::size_t(const std::string& path, const std::string& defaults)> load;
+    // Whether a damaged table starts again from the game's defaults.
+    bool from_defaults;
+    // Loads the table (which saves as it goes) and runs `while_open` while it is in use;
+    // the rows it holds.
+    std::function<std::size_t(const std::string& path, const std::string& defaults,
+                              const std::function<void()>& while_open)>
+        load;
 };
 
 void PrintTo(const ScoreTable& c, std::ostream* out)
@@ -476,18 +485,24 @@ void PrintTo(const ScoreTable& c, std::ostream* out)
 }
 
 const ScoreTable score_tables[] = {
-    {"HighScores", "highscores.dat",
-     [](const std::string& path, const std::string& defaults) {
-         return lx::HighScores(path, defaults).entries().size();
+    {"HighScores", "highscores.dat", true,
+     [](const std::string& path, const std::string& defaults, const std::function<void()>& while_open) {
+         const lx::HighScores table(path, defaults);
+         while_open();
+         return table.entries().size();
      }},
-    {"LevelRecords", "level_records.dat",
-     [](const std::string& path, const std::string&) { return lx::LevelRecords(path).records().size(); }},
+    {"LevelRecords", "level_records.dat", false,
+     [](const std::string& path, const std::string&, const std::function<void()>& while_open) {
+         const lx::LevelRecords table(path);
+         while_open();
+         return table.records().size();
+     }},
 };
 
 class DamagedTableOnAFullDisk : public PlayerFolder,
                                 public ::testing::TestWithParam<std::tuple<ScoreTable, FullDisk>> {};
 
-TEST_P(DamagedTableOnAFullDisk, LeavesTheDamagedFileInPlace)
+TEST_P(DamagedTableOnAFullDisk, LeavesTheDamagedFileInPlaceAndIsTold)
 {
     const auto& [table, disk] = GetParam();
     const std::string path = folder + "/" + table.file_name;
@@ -498,38 +513,62 @@ TEST_P(DamagedTableOnAFullDisk, LeavesTheDamagedFileInPlace)
     });
     const std::string damaged = read_file(path);
     lx::reset_save_failure_notice();
+    // Logging off on the full disk failed first, and the player was told.
+    lx::report_save_failure("your profile", "File too large");
+    ASSERT_TRUE(lx::take_save_failure().has_value());
+    std::vector<lx::SaveFailure> told;
     {
         recordstest::FileSizeLimit full(disk.room(damaged.size()));
-        table.load(path, defaults);
+        table.load(path, defaults, [&] {
+            while (auto notice = lx::take_save_failure())
+                told.push_back(*notice);
+        });
     }
     ASSERT_TRUE(fs::exists(path)) << "the folder lacks the table";
     const std::string now = read_file(path);
     if (now != damaged) {
         EXPECT_EQ(read_file(path + ".bad"), damaged) << "replaced before a copy was kept";
     }
-    EXPECT_TRUE(lx::take_save_failure().has_value()) << "the player is not told";
+    EXPECT_EQ(fs::exists(path + ".bad"), disk.copied);
+    // A copy kept, the table made again may still not fit where the damaged file did.
+    const bool save_failed = disk.copied && now == damaged;
+    ASSERT_EQ(told.size(), save_failed ? 2u : 1u) << "the player is not told while the table is in use";
+    EXPECT_EQ(told[0].kind, lx::SaveFailure::Kind::damaged);
+    EXPECT_EQ(told[0].kept_as, disk.copied ? std::string(table.file_name) + ".bad" : "");
+    EXPECT_EQ(told[0].reason, disk.copied ? "" : "File too large") << "why it is left in place";
+    EXPECT_EQ(told[0].from_defaults, table.from_defaults);
+    if (save_failed) {
+        EXPECT_EQ(told[1].kind, lx::SaveFailure::Kind::not_saved);
+        EXPECT_EQ(told[1].reason, "File too large");
+    }
+    EXPECT_FALSE(lx::take_save_failure().has_value()) << "told again as the table went";
 
     // The next start, with room again, reads the damaged file again and replaces it.
-    const std::size_t rows = table.load(path, defaults);
-    EXPECT_EQ(rows, table.name == std::string("HighScores") ? 1u : 0u);
+    const auto nothing = [] {};
+    const std::size_t rows = table.load(path, defaults, nothing);
+    EXPECT_EQ(rows, table.from_defaults ? 1u : 0u);
     EXPECT_EQ(read_file(path + ".bad"), damaged);
     EXPECT_FALSE(fs::exists(path + ".bad.1")) << "the same copy twice";
-    EXPECT_EQ(table.load(path, defaults), rows) << "the table saved is sound";
+    EXPECT_EQ(table.load(path, defaults, nothing), rows) << "the table saved is sound";
+    lx::reset_save_failure_notice();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     PlayerFiles, DamagedTableOnAFullDisk,
     ::testing::Combine(::testing::ValuesIn(score_tables),
-                       ::testing::Values(FullDisk{"NoRoomForTheCopy", [](std::size_t) { return rlim_t{0}; }},
+                       ::testing::Values(FullDisk{"NoRoomForTheCopy", [](std::size_t) { return rlim_t{0}; }, false},
                                          FullDisk{"RoomForTheCopyOnly",
-                                                  [](std::size_t damaged) { return rlim_t{damaged}; }})),
+                                                  [](std::size_t damaged) { return rlim_t{damaged}; }, true})),
     PairName{});
 
-// A delete whose list cannot be saved after is told as every failed save is.
+// A delete whose list cannot be saved after is told as every failed save is, also after
+// another save failed and was told in the same run (logging off on the full disk).
 struct FailingSave {
     const char* name;
     std::function<std::shared_ptr<void>(const std::string& users)> fail;
     const char* reason;
+    // Whether the player's own profile failed to save, and was told, first.
+    bool profile_failed_first;
 };
 
 void PrintTo(const FailingSave& c, std::ostream* out)
@@ -543,9 +582,17 @@ TEST_P(DeleteNotSaved, IsToldWithTheSystemsReason)
 {
     ASSERT_NO_FATAL_FAILURE(make_players());
     lx::UserList list(folder);
+    const lx::LoadedUser ada = list.load_user("Ada");
+    ASSERT_NE(ada.user, nullptr);
     lx::reset_save_failure_notice();
     {
         const std::shared_ptr<void> failing = GetParam().fail(users());
+        if (GetParam().profile_failed_first) {
+            EXPECT_FALSE(list.save_user(*ada.user));
+            const auto first = lx::take_save_failure();
+            ASSERT_TRUE(first.has_value()) << "the failed profile save is not told";
+            EXPECT_EQ(first->what, "your profile");
+        }
         EXPECT_FALSE(list.remove("Bob")) << "reported as done";
     }
     EXPECT_EQ(list.names(), (lx::UserList::Names{"Ada", "Cy"}));
@@ -562,12 +609,17 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](const std::string&) {
                                       return std::make_shared<recordstest::FileSizeLimit>(rlim_t{0});
                                   },
-                                  "File too large"},
+                                  "File too large", false},
+                      FailingSave{"full_disk_after_the_profile_failed",
+                                  [](const std::string&) {
+                                      return std::make_shared<recordstest::FileSizeLimit>(rlim_t{0});
+                                  },
+                                  "File too large", true},
                       FailingSave{"read_only_list",
                                   [](const std::string& users) {
                                       return std::make_shared<recordstest::ReadOnlyFile>(users);
                                   },
-                                  "Permission denied"}),
+                                  "Permission denied", false}),
     testsupport::ByNameField{});
 
 // A profile file left out of the list because its player's name is listed already (a copy
