@@ -125,6 +125,10 @@ void UserList::drop_entry(std::vector<Entry>::const_iterator entry)
 
 std::shared_ptr<User> UserList::create(const std::string& name)
 {
+    change_failure_.clear();
+    // The list would not be saved to name the player: nothing is written.
+    if (refuse_while_unreadable(name, "made"))
+        return nullptr;
     // A number whose file exists already (a list lost or from elsewhere) or that an entry
     // uses is skipped, so no profile is written over another. Past the largest number the
     // count goes on from 0: numbers never overflow, and the numbers of deleted profiles
@@ -150,6 +154,7 @@ std::shared_ptr<User> UserList::create(const std::string& name)
     if (!found || !add_entry(name, profile_file_name(number))) {
         log_text(game_log(), "The profile \"") << name << "\" cannot be made: no free profile file number in "
                                                << folder_ << '\n';
+        change_failure_ = "no number is free for the player's file";
         return nullptr;
     }
     next_id_ = number == largest ? 0 : number + 1;
@@ -165,14 +170,17 @@ std::shared_ptr<User> UserList::create(const std::string& name)
         log_text(game_log(), "The profile \"") << name << "\" cannot be made: " << what << " cannot be written\n";
     };
     // Not the save-failure notice: the player is told that the profile was not made.
-    if (!write_player_file(file, "profile", [&](io::OStream& out) { user->save(out); })) {
+    std::string reason;
+    if (!write_player_file(file, "profile", [&](io::OStream& out) { user->save(out); }, nullptr, &reason)) {
         undo(file);
+        change_failure_ = "the player's file cannot be written (" + reason + ")";
         return nullptr;
     }
     if (!save()) {
         // Nobody else's: its number was free.
         delete_file(file.c_str());
         undo(users_path());
+        change_failure_ = "the list of players cannot be saved (" + save_failure_ + ")";
         return nullptr;
     }
     return user;
@@ -262,6 +270,11 @@ bool UserList::save_user(const User& user) const
 
 bool UserList::remove(const std::string& name)
 {
+    change_failure_.clear();
+    // The file would go while the list still names the player: once the list reads again,
+    // the player would be listed without a file.
+    if (refuse_while_unreadable(name, "deleted"))
+        return false;
     const auto entry = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == name; });
     if (entry != entries_.end()) {
         // A profile whose file stays would come back when the list is made again from the
@@ -271,12 +284,15 @@ bool UserList::remove(const std::string& name)
             log_text(game_log(), "The profile file ") << file << " of \"" << name << "\" cannot be read ("
                                                      << unread->second << "); it is left as it is, and the profile "
                                                      << "stays in the list\n";
+            change_failure_ = "the player's file " + entry->second + " cannot be read (" + unread->second +
+                              "), and is left as it is";
             return false;
         }
         if (exists(file) && !delete_file(file.c_str())) {
+            const std::string reason = platform::error_text(platform::last_error());
             log_text(game_log(), "The profile file ")
-                << file << " of \"" << name << "\" cannot be deleted (" << platform::error_text(platform::last_error())
-                << "); the profile stays in the list\n";
+                << file << " of \"" << name << "\" cannot be deleted (" << reason << "); the profile stays in the list\n";
+            change_failure_ = "the player's file " + entry->second + " cannot be removed (" + reason + ")";
             return false;
         }
         drop_entry(entry);
@@ -287,6 +303,15 @@ bool UserList::remove(const std::string& name)
     // player without a file.
     report_save_failure("the list of players", save_failure_);
     return false;
+}
+
+bool UserList::refuse_while_unreadable(const std::string& name, const char* what)
+{
+    if (trouble_ != ListTrouble::unreadable)
+        return false;
+    change_failure_ = "the list of players cannot be read (" + list_read_failure_ + ")";
+    log_text(game_log(), "The profile \"") << name << "\" cannot be " << what << ": " << change_failure_ << '\n';
+    return true;
 }
 
 void UserList::set_current(const std::string& name)

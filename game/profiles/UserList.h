@@ -77,9 +77,9 @@ public:
     // A new default profile with the name, and its entry under the next number whose
     // file does not exist yet (counting on from 0 past the largest). The profile's file
     // is written first, then "users.id", so the list never names a file that was never
-    // written. Null, with the list and the folder unchanged, when no entry could be made
-    // or either file could not be written. The caller has checked that the name is new
-    // and not empty.
+    // written. Null, with the list and the folder unchanged (change_failure says why),
+    // when the list cannot be read, no entry could be made or either file could not be
+    // written. The caller has checked that the name is new and not empty.
     std::shared_ptr<User> create(const std::string& name);
     // The profile of the first entry with the name, read from its file, and why nothing
     // came when nothing did.
@@ -89,11 +89,15 @@ public:
     bool save_user(const User& user) const;
     // Deletes the first entry with the name and its file; "users.id" is rewritten even
     // when there is no such entry. The current name stays. False (logged, nothing
-    // changed) when the file is there and cannot be deleted (a profile file left behind
-    // would come back as its player), or was found unreadable in this run (it is left as
-    // it is). False too, with the entry gone, when the list could not be saved after: the
-    // player is told as of every failed save.
+    // changed, change_failure says why) when the list cannot be read (it would not be
+    // saved without the player), or the file is there and cannot be deleted (a profile
+    // file left behind would come back as its player), or was found unreadable in this
+    // run (it is left as it is). False too, with the entry gone, when the list could not
+    // be saved after: the player is told as of every failed save.
     bool remove(const std::string& name);
+    // Why the last create or remove changed nothing, in words for the player; empty when
+    // it made its change.
+    const std::string& change_failure() const { return change_failure_; }
     // Makes the name the current one and rewrites "users.id".
     void set_current(const std::string& name);
 
@@ -161,6 +165,10 @@ private:
     enum class NameRead { named, missing, unreadable, damaged };
 
     const Entry* find(const std::string& name) const;
+    // While "users.id" cannot be read, refuses the change to the player (`what` is it,
+    // for the log) up front, since the list would not be saved with it: true, with the
+    // reason in change_failure.
+    bool refuse_while_unreadable(const std::string& name, const char* what);
     // The player's name a profile file (by its name in the folder) holds. A file that
     // cannot be read is noted as such for the run.
     NameRead read_profile_name(const std::string& file_name, std::string& name);
@@ -196,6 +204,7 @@ private:
     // deleted or read again in this run.
     std::map<std::string, std::string> unreadable_;
     std::string save_failure_;
+    std::string change_failure_;
     bool damage_told_ = false;
     bool damaged_set_aside_ = false;
     std::string damaged_kept_as_;

@@ -79,7 +79,8 @@ void SelectUserScreen::on_activate()
     }
     fill_list();
     if (!not_deleted_.empty()) {
-        open_child(create_profile_unreadable_screen(ProfileTrouble::not_deleted, std::exchange(not_deleted_, {}), ""));
+        open_child(create_profile_unreadable_screen(ProfileTrouble::not_deleted, std::exchange(not_deleted_, {}), "",
+                                                    std::exchange(not_deleted_reason_, {})));
         return;
     }
     if (!first_activation_)
@@ -227,6 +228,7 @@ void SelectUserScreen::on_delete_answer(ConfirmResult result)
     if (!user_list().remove(name) && user_list().names().count(name) != 0) {
         // Told once the question has closed and this screen is on top again.
         not_deleted_ = name;
+        not_deleted_reason_ = user_list().change_failure();
         return;
     }
     // Deleted (a list that could not be saved after is told as every failed save is).
@@ -301,7 +303,8 @@ void NewUserScreen::on_ok()
     std::shared_ptr<User> user = user_list().create(name_.text());
     if (!user) {
         // Told, and the screen stays: the player may try again or cancel.
-        notice_ = create_profile_unreadable_screen(ProfileTrouble::not_created, name_.text(), "");
+        notice_ = create_profile_unreadable_screen(ProfileTrouble::not_created, name_.text(), "",
+                                                   user_list().change_failure());
         if (tinbox::ScreenSystem* system = screen_system())
             system->push_modal_screen(notice_.get());
         return;

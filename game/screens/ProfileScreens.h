@@ -77,8 +77,9 @@ private:
     std::unique_ptr<Screen> child_;
     bool first_activation_ = true;
     bool choosing_ = false;
-    // A profile whose file could not be deleted, to be told.
+    // A profile that could not be deleted, and why, to be told.
     std::string not_deleted_;
+    std::string not_deleted_reason_;
     bool auto_select_;
 };
 
@@ -168,9 +169,9 @@ enum class ProfileTrouble {
     unread_files,
     // Its saved game does not fit this game's data; file and entry stay as they are.
     data_set,
-    // A new profile could not be made; nothing was added.
+    // A new profile could not be made (the reason says why); nothing was added.
     not_created,
-    // A profile's file could not be deleted; the profile stays.
+    // A profile could not be deleted (the reason says why); the profile stays.
     not_deleted,
 };
 
@@ -181,7 +182,7 @@ enum class ProfileTrouble {
 class ProfileUnreadableScreen : public Screen {
 public:
     // For a list made again, a non-empty `reason` is why it could not be saved; for a file
-    // or a list that cannot be read, why not. `unread_files` names the profile files that
+    // or a list that cannot be read, why not; for a player not made or not deleted, why. `unread_files` names the profile files that
     // cannot be read, with their reasons, when some could not be.
     ProfileUnreadableScreen(ProfileTrouble trouble, const std::string& profile_name, const std::string& kept_file,
                             const std::string& reason = {}, const std::string& unread_files = {});

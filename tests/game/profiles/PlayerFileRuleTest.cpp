@@ -232,6 +232,11 @@ const PlayerFileKind file_kinds[] = {
          EXPECT_FALSE(list.save());
          list.set_current("Ada");
          EXPECT_EQ(list.create("Zed"), nullptr) << "a player was made over the list";
+         EXPECT_EQ(list.change_failure(), "the list of players cannot be read (" + list.list_read_failure() + ")");
+         // The list would name Cy again once it reads: Cy is not deleted.
+         EXPECT_FALSE(list.remove("Cy")) << "deleted while the list cannot be saved";
+         EXPECT_EQ(list.change_failure(), "the list of players cannot be read (" + list.list_read_failure() + ")");
+         EXPECT_EQ(list.names(), (lx::UserList::Names{"Ada", "Bob", "Cy"}));
          return list.list_read_failure();
      },
      [](const std::string& folder, const std::string&) {
@@ -240,6 +245,8 @@ const PlayerFileKind file_kinds[] = {
          EXPECT_EQ(list.current_name(), "Bob");
          EXPECT_EQ(list.next_id(), 3);
          EXPECT_EQ(list.names(), (lx::UserList::Names{"Ada", "Bob", "Cy"}));
+         for (const char* name : {"Ada", "Bob", "Cy"})
+             EXPECT_TRUE(plays(list, name)) << name;
      }},
     {"AProfile", "1.dat",
      [](const std::string& folder, const std::string&) {

@@ -295,7 +295,10 @@ TEST_F(ProfileScreensTest, APlayerWhoCannotBeMadeIsToldAndTheNewPlayerStaysOpen)
     auto* notice = dynamic_cast<lx::ProfileUnreadableScreen*>(top());
     ASSERT_NE(notice, nullptr) << "the player is not told";
     EXPECT_EQ(notice, new_user->notice());
-    EXPECT_NE(notice->notice().text().find("Zoe could not be made"), std::string::npos) << notice->notice().text();
+    EXPECT_NE(notice->notice().text().find("Zoe could not be made: the list of players cannot be saved (Is a "
+                                           "directory). No player was added."),
+              std::string::npos)
+        << notice->notice().text();
     save("profiles_not_created.png");
     EXPECT_EQ(manager().current_user(), nullptr);
     EXPECT_TRUE(list().names().empty());
@@ -471,7 +474,10 @@ TEST_F(ProfileScreensTest, AProfileWhoseFileCannotBeDeletedIsToldAndStays)
     harness->step(2);
     auto* notice = shown_child<lx::ProfileUnreadableScreen>();
     ASSERT_NE(notice, nullptr) << "the player is not told";
-    EXPECT_NE(notice->notice().text().find("Bob could not be deleted"), std::string::npos) << notice->notice().text();
+    EXPECT_NE(notice->notice().text().find("Bob could not be deleted: the player's file 1.dat cannot be removed "
+                                           "(Permission denied)."),
+              std::string::npos)
+        << notice->notice().text();
     save("profiles_not_deleted.png");
     click(notice->ok_button());
     ASSERT_EQ(top(), select_screen.get());
@@ -636,8 +642,14 @@ TEST_F(ProfileScreensTest, EachNoticeSaysWhatHappened)
          profile(Trouble::damaged_list, "", "users.id.bad", "",
                  "1.dat (Permission denied), 4.dat (not a regular file)"),
          {"was damaged", "and saved", "cannot be read: 1.dat (Permission denied), 4.dat (not a regular file)."}, {}},
-        {"NotDeleted", profile(Trouble::not_deleted, "Ada", "", ""),
-         {"Ada could not be deleted", "Ada stays in the list"}, {}},
+        {"NotDeleted", profile(Trouble::not_deleted, "Ada", "", "the player's file 0.dat cannot be removed "
+                                                                 "(Permission denied)"),
+         {"Ada could not be deleted: the player's file 0.dat cannot be removed (Permission denied).",
+          "Ada stays in the list"},
+         {}},
+        {"NotCreated", profile(Trouble::not_created, "Zoe", "", "the player's file cannot be written (File too large)"),
+         {"Zoe could not be made: the player's file cannot be written (File too large).", "No player was added"},
+         {"the player files in the profiles folder cannot be written"}},
         {"SaveFailed", file(Kind::not_saved, "your profile", "No space left on device", "", false),
          {"could not save your profile: No space left on device.", "Free some space"}, {}},
         {"ScoreFileUnread", file(Kind::not_read, "the high scores", "Is a directory", "", false),
@@ -815,6 +827,66 @@ TEST_F(ProfileScreensTest, AListThatCannotBeReadIsToldAndLeftAlone)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"0.dat", "1.dat", "users.id"})) << "written beside it";
+}
+
+// Deleting a player while "users.id" cannot be read (a folder in its place): the file would
+// go while the list, once it reads again, still names the player. The delete is refused
+// and told with the real reason; the file stays, and the player plays. A new player is
+// refused with the same reason.
+TEST_F(ProfileScreensTest, WhileTheListCannotBeReadNoPlayerIsDeletedOrMadeAndTheReasonIsTold)
+{
+    saved_profile("Ada");
+    saved_profile("Bob");
+    const std::string bob_file = file_of("Bob");
+    const std::string bob_bytes = read_file(bob_file);
+    const std::string users = folder + "/users.id";
+    std::filesystem::remove(users);
+    std::filesystem::create_directories(users + "/inside");
+    list().load();
+    auto* notice = notice_at_start();
+    ASSERT_NE(notice, nullptr);
+    click(notice->ok_button());
+    ASSERT_EQ(top(), select_screen.get());
+
+    click_line(1);
+    click(select().delete_button());
+    auto* question = shown_child<lx::ConfirmDeleteProfileScreen>();
+    ASSERT_NE(question, nullptr);
+    click(question->yes_button());
+    harness->step(2);
+    notice = shown_child<lx::ProfileUnreadableScreen>();
+    ASSERT_NE(notice, nullptr) << "the player is not told";
+    const std::string text = notice->notice().text();
+    EXPECT_NE(text.find("Bob could not be deleted: the list of players cannot be read (Is a directory)."),
+              std::string::npos)
+        << text;
+    save("profiles_not_deleted_list_unread.png");
+    click(notice->ok_button());
+    ASSERT_EQ(top(), select_screen.get());
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Ada", "Bob"}));
+    EXPECT_EQ(read_file(bob_file), bob_bytes) << "the file went though the list could not be saved";
+
+    click(select().new_button());
+    auto* new_user = shown_child<lx::NewUserScreen>();
+    ASSERT_NE(new_user, nullptr);
+    harness->type_text("Zoe");
+    harness->step(2);
+    click(new_user->ok_button());
+    auto* not_made = dynamic_cast<lx::ProfileUnreadableScreen*>(top());
+    ASSERT_NE(not_made, nullptr) << "the player is not told";
+    EXPECT_NE(not_made->notice().text().find("Zoe could not be made: the list of players cannot be read (Is a "
+                                             "directory)."),
+              std::string::npos)
+        << not_made->notice().text();
+    harness->press_key(27);
+    harness->step(3);
+    harness->press_key(27);
+    harness->step(3);
+    ASSERT_EQ(top(), select_screen.get());
+    click_line(1);
+    click(select().ok_button());
+    ASSERT_NE(manager().current_user(), nullptr);
+    EXPECT_EQ(manager().current_user()->name, "Bob");
 }
 
 // A delete whose list cannot be saved after (a full disk): the player leaves the list and
