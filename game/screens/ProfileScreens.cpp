@@ -181,10 +181,15 @@ void SelectUserScreen::on_ok_button()
         close();
         return;
     case UserLoadOutcome::no_entry:
-    case UserLoadOutcome::missing_file:
+    case UserLoadOutcome::missing_file: {
+        // The player learns why the name goes (or, while the list cannot be saved without
+        // it, why it stays).
         log_text(game_log(), "The profile \"") << name << "\" has no file and leaves the list\n";
-        list.remove(name);
+        const bool left = list.remove(name) || list.names().count(name) == 0;
+        open_child(create_profile_unreadable_screen(ProfileTrouble::missing_file, name, file_name,
+                                                    left ? std::string() : list.change_failure()));
         break;
+    }
     case UserLoadOutcome::unreadable:
         // Left as it is, and listed: the player learns why it cannot be had now.
         open_child(create_profile_unreadable_screen(ProfileTrouble::unreadable_file, name, file_name, loaded.reason));
@@ -367,7 +372,8 @@ ProfileUnreadableScreen::ProfileUnreadableScreen(ProfileTrouble trouble, const s
     arguments.add("%file%", kept_file.c_str());
     arguments.add("%reason%", reason.c_str());
     arguments.add("%files%", unread_files.c_str());
-    std::string key = trouble == ProfileTrouble::damaged_file      ? "/@damaged"
+    std::string key = trouble == ProfileTrouble::missing_file      ? "/@missing_file"
+                      : trouble == ProfileTrouble::damaged_file    ? "/@damaged"
                       : trouble == ProfileTrouble::unreadable_file ? "/@unreadable"
                       : trouble == ProfileTrouble::damaged_list    ? "/@damaged_list"
                       : trouble == ProfileTrouble::missing_list    ? "/@missing_list"
@@ -382,6 +388,8 @@ ProfileUnreadableScreen::ProfileUnreadableScreen(ProfileTrouble trouble, const s
                               trouble == ProfileTrouble::empty_list || trouble == ProfileTrouble::listed_again;
     if (list_written && !reason.empty())
         key += "_not_saved";
+    if (trouble == ProfileTrouble::missing_file && !reason.empty())
+        key += "_stays";
     std::string text = s.text_with_args(unreadable_root + key, arguments);
     if (!unread_files.empty() && trouble != ProfileTrouble::unread_files) {
         text += ' ';

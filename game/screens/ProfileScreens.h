@@ -42,9 +42,9 @@ public:
     // when there is none.
     bool select_current();
     // Loads the selected profile and makes it the current one. A profile that cannot be
-    // had is dealt with by why: a missing file leaves the list; a file that cannot be read
-    // (left as it is, and listed), a damaged file (kept aside by the list) and a game this
-    // data cannot rebuild are told in a notice.
+    // had is dealt with by why, and told in a notice: a missing file leaves the list; a
+    // file that cannot be read is left as it is, and listed; a damaged file is kept aside
+    // by the list; a game this data cannot rebuild stays as it is.
     void on_ok_button();
     // After the list was made again as it was read (damaged, missing, naming nobody) or
     // took in profile files it did not name: keeps a damaged one aside, writes the list
@@ -144,6 +144,9 @@ private:
 
 // Why a chosen profile could not be played.
 enum class ProfileTrouble {
+    // Its file is missing; the profile has left the list (or, with a reason, stays in it
+    // while the list cannot be saved without it).
+    missing_file,
     // Its file was read and is damaged; it is kept aside under another name.
     damaged_file,
     // Its file cannot be read (the reason says why); it is left as it is, and the

@@ -486,18 +486,51 @@ TEST_F(ProfileScreensTest, AProfileWhoseFileCannotBeDeletedIsToldAndStays)
     EXPECT_EQ(lx::UserList(folder).names(), (lx::UserList::Names{"Ada", "Bob"}));
 }
 
-TEST_F(ProfileScreensTest, AProfileWithoutItsFileLeavesTheList)
+// A listed player whose file is missing (the game was killed between deleting the file
+// and saving the list, or the list could not be saved after a delete): chosen, the player
+// is told that the file is missing before the name leaves the list, and another player can
+// be chosen at once. While the list cannot be read the name cannot leave it, and the
+// notice says why.
+class ProfileWithoutItsFile : public ProfileScreensTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ProfileWithoutItsFile, IsToldWhenChosenAndLeavesTheList)
 {
+    const bool list_unreadable = GetParam();
     saved_profile("Ada");
     saved_profile("Bob");
     const std::string bob_file = file_of("Bob");
-    std::filesystem::remove(bob_file);
+    if (list_unreadable) {
+        const std::string users = folder + "/users.id";
+        std::filesystem::remove(users);
+        std::filesystem::create_directories(users + "/inside");
+        list().load();
+    }
     open(false);
+    if (auto* unread = shown_child<lx::ProfileUnreadableScreen>())
+        click(unread->ok_button());
+    std::filesystem::remove(bob_file);
     click_line(1);
     click(select().ok_button());
-    EXPECT_EQ(top(), select_screen.get()) << "no notice";
-    EXPECT_EQ(lines(), std::vector<std::string>{"Ada"});
-    EXPECT_EQ(lx::UserList(folder).names().count("Bob"), 0u);
+    auto* notice = shown_child<lx::ProfileUnreadableScreen>();
+    ASSERT_NE(notice, nullptr) << "the player vanished with no notice";
+    const std::string text = notice->notice().text();
+    EXPECT_NE(text.find("Bob cannot be played: its file 1.dat is missing"), std::string::npos) << text;
+    if (list_unreadable) {
+        EXPECT_NE(text.find("Bob stays in the list for now: the list of players cannot be read (Is a directory)."),
+                  std::string::npos)
+            << text;
+    } else {
+        EXPECT_NE(text.find("Bob has left the list."), std::string::npos) << text;
+        save("profiles_missing_file.png");
+    }
+    click(notice->ok_button());
+    ASSERT_EQ(top(), select_screen.get());
+    const std::vector<std::string> left =
+        list_unreadable ? std::vector<std::string>{"Ada", "Bob"} : std::vector<std::string>{"Ada"};
+    EXPECT_EQ(lines(), left);
+    if (!list_unreadable) {
+        EXPECT_EQ(lx::UserList(folder).names().count("Bob"), 0u);
+    }
     EXPECT_EQ(manager().current_user(), nullptr);
     EXPECT_FALSE(select().is_choosing());
 
@@ -507,6 +540,11 @@ TEST_F(ProfileScreensTest, AProfileWithoutItsFileLeavesTheList)
     ASSERT_NE(manager().current_user(), nullptr);
     EXPECT_EQ(manager().current_user()->name, "Ada");
 }
+
+INSTANTIATE_TEST_SUITE_P(ProfileScreens, ProfileWithoutItsFile, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WhileTheListCannotBeRead" : "ListSaved");
+                         });
 
 // "users.id" cut short inside its second entry: the list is made again from the profile
 // files, the damaged list is kept as "users.id.bad" before the list is written, and the
@@ -642,6 +680,13 @@ TEST_F(ProfileScreensTest, EachNoticeSaysWhatHappened)
          profile(Trouble::damaged_list, "", "users.id.bad", "",
                  "1.dat (Permission denied), 4.dat (not a regular file)"),
          {"was damaged", "and saved", "cannot be read: 1.dat (Permission denied), 4.dat (not a regular file)."}, {}},
+        {"MissingFile", profile(Trouble::missing_file, "Bob", "1.dat", ""),
+         {"Bob cannot be played: its file 1.dat is missing", "Bob has left the list."}, {"stays"}},
+        {"MissingFileStays", profile(Trouble::missing_file, "Bob", "1.dat", "the list of players cannot be read (Is a "
+                                                                            "directory)"),
+         {"Bob cannot be played: its file 1.dat is missing",
+          "Bob stays in the list for now: the list of players cannot be read (Is a directory)."},
+         {"has left"}},
         {"NotDeleted", profile(Trouble::not_deleted, "Ada", "", "the player's file 0.dat cannot be removed "
                                                                  "(Permission denied)"),
          {"Ada could not be deleted: the player's file 0.dat cannot be removed (Permission denied).",
