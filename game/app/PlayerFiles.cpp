@@ -58,15 +58,23 @@ PlayerFileBytes read_player_file(const std::string& path)
     return platform::read_regular_file(path, max_player_file_size);
 }
 
+PlayerFileBytes read_player_file_head(const std::string& path, std::size_t size)
+{
+    return platform::read_regular_file(path, size);
+}
+
 std::string keep_damaged_file(const std::string& path)
 {
     for (int i = 0; i < damaged_name_tries; ++i) {
         const std::string kept = damaged_name(path, i);
         if (move_file(path.c_str(), kept.c_str()))
             return kept;
-        // Only a taken name is worth another try.
-        if (!file_exists(kept.c_str()))
+        // Only a taken name is worth another try; the move's reason is kept for the caller.
+        const std::uint32_t code = platform::last_error();
+        if (!file_exists(kept.c_str())) {
+            platform::set_last_error(code);
             break;
+        }
     }
     return {};
 }

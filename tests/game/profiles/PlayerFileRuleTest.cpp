@@ -19,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -96,11 +99,6 @@ const Unreadable unreadable_kinds[] = {
      [](const std::string& path) { replace_with(path, [&] { fs::create_symlink("/proc/self/mem", path); }); },
      false, "Input/output error"},
 };
-
-// The kinds that stand in a folder as what they are: the folder's listing takes no link
-// for a profile file.
-const Unreadable listed_kinds[] = {unreadable_kinds[0], unreadable_kinds[1], unreadable_kinds[2],
-                                   unreadable_kinds[3]};
 
 // The file is the game's and readable again, with the bytes it held.
 void make_readable_again(const Unreadable& kind, const std::string& path, const std::string& bytes)
@@ -394,7 +392,7 @@ TEST_P(ListMadeAgainWhileAProfileCannotBeRead, ListsEveryOtherPlayerAndThatOneOn
 
 INSTANTIATE_TEST_SUITE_P(
     PlayerFiles, ListMadeAgainWhileAProfileCannotBeRead,
-    ::testing::Combine(::testing::ValuesIn(lost_lists), ::testing::ValuesIn(listed_kinds)),
+    ::testing::Combine(::testing::ValuesIn(lost_lists), ::testing::ValuesIn(unreadable_kinds)),
     PairName{});
 
 // A list made again takes the number one past the highest profile file of the folder,
@@ -454,7 +452,17 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](const std::string& users) { write_file(users, users_file(3, "Bob", {})); }, true},
                       NumberCase{"naming_nobody_with_a_negative_next_number",
                                  [](const std::string& users) { write_file(users, users_file(-5, "Bob", {})); },
-                                 true}),
+                                 true},
+                      // Names past 32 bits made by hand (here folders, which stay where they are):
+                      // such a name counts as none, the others still count.
+                      NumberCase{"missing_with_numbers_past_32_bits",
+                                 [](const std::string& users) {
+                                     const std::string folder = fs::path(users).parent_path().string();
+                                     for (const char* number : {"2147483648", "3000000000", "4294967296"})
+                                         fs::create_directories(folder + "/" + number + ".dat/inside");
+                                     fs::remove(users);
+                                 },
+                                 false}),
     testsupport::ByNameField{});
 
 // A damaged score table is replaced only by the rename of a complete save, after a copy of
@@ -641,6 +649,7 @@ TEST_P(LeftOutProfile, NeverComesBackAsADeletedPlayer)
     GetParam().lose(users());
     {
         lx::UserList list(folder);
+        list.settle();
         EXPECT_EQ(list.names(), (lx::UserList::Names{"Ada", "Bob", "Cy"}));
         EXPECT_FALSE(fs::exists(folder + "/5.dat")) << "left as a profile file";
         EXPECT_EQ(read_file(folder + "/5.dat.bad"), read_file(folder + "/1.dat")) << "not kept";
@@ -656,6 +665,236 @@ INSTANTIATE_TEST_SUITE_P(PlayerFiles, LeftOutProfile,
                          ::testing::Values(LostList{"SoundList", [](const std::string&) {}, lx::ListTrouble::none},
                                            lost_lists[0], lost_lists[1], lost_lists[2]),
                          [](const ::testing::TestParamInfo<LostList>& info) { return std::string(info.param.name); });
+
+// "users.id" names Ada at "0.dat", which does not play as Ada; Ada's good file is "5.dat",
+// which the list does not name (a restore from a backup leaves such a folder). The file
+// that plays takes Ada's entry and the player is told Ada was found again; "0.dat" is set
+// aside when damaged and left as it is when it cannot be read, and told. While "0.dat"
+// does play as Ada, "5.dat" is the one set aside, and told. Each with the list sound, and
+// with the list lost and made again from the files.
+struct ListedFileCase {
+    const char* name;
+    // Spoils Ada's listed file "0.dat".
+    std::function<void(const std::string& folder)> spoil;
+    // The files left out of the list, as file, player and the name each is kept under.
+    std::vector<std::array<std::string, 3>> left_out;
+    // Whether the listed file is told as one that cannot be read.
+    bool listed_unread;
+    // Whether the listed file plays as Ada, so that the unlisted one is set aside.
+    bool listed_plays;
+    // Whether the listed file is read as another user's.
+    const Unreadable* read_as = nullptr;
+};
+
+void PrintTo(const ListedFileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const ListedFileCase listed_file_cases[] = {
+    {"ListedFileMissing", [](const std::string& folder) { fs::remove(folder + "/0.dat"); }, {}, false, false},
+    {"ListedFileCutShort",
+     [](const std::string& folder) {
+         const std::string whole = read_file(folder + "/0.dat");
+         write_file(folder + "/0.dat", whole.substr(0, whole.size() / 2));
+     },
+     {{"0.dat", "Ada", "0.dat.bad"}}, false, false},
+    {"ListedFileAnotherUsers", [](const std::string& folder) { unreadable_kinds[0].make(folder + "/0.dat"); }, {},
+     true, false, &unreadable_kinds[0]},
+    {"ListedFileAFolder", [](const std::string& folder) { unreadable_kinds[1].make(folder + "/0.dat"); }, {}, true,
+     false},
+    // A copy of Bob's file: the list is damaged, and made again with Bob at "0.dat"; Bob's
+    // own "1.dat" is then the second file of Bob.
+    {"ListedFileAnotherPlayers",
+     [](const std::string& folder) {
+         fs::copy_file(folder + "/1.dat", folder + "/0.dat", fs::copy_options::overwrite_existing);
+     },
+     {{"1.dat", "Bob", "1.dat.bad"}}, false, false},
+    {"ListedFilePlays", [](const std::string&) {}, {{"5.dat", "Ada", "5.dat.bad"}}, false, true},
+};
+
+class ListedFileThatDoesNotPlay : public PlayerFolder,
+                                  public ::testing::TestWithParam<std::tuple<ListedFileCase, LostList>> {};
+
+TEST_P(ListedFileThatDoesNotPlay, YieldsToThePlayersFileThatPlaysAndEveryFileIsTold)
+{
+    const auto& [c, list_state] = GetParam();
+    if (c.read_as)
+        SKIP_WHERE_PERMISSIONS_DO_NOT_HOLD(*c.read_as);
+    ASSERT_NO_FATAL_FAILURE(make_players());
+    const std::string ada = read_file(folder + "/0.dat");
+    write_file(folder + "/5.dat", ada);
+    ASSERT_NO_FATAL_FAILURE(c.spoil(folder));
+    const std::string spoiled = fs::is_regular_file(folder + "/0.dat") ? testsupport::what_is_at(folder + "/0.dat") : "";
+    list_state.lose(users());
+    const bool sound_list = list_state.trouble == lx::ListTrouble::none;
+
+    const auto start = [&] {
+        lx::UserList list(folder);
+        list.settle();
+        EXPECT_EQ(list.names(), (lx::UserList::Names{"Ada", "Bob", "Cy"}));
+        for (const char* name : {"Ada", "Bob", "Cy"})
+            EXPECT_TRUE(plays(list, name)) << name << " does not play";
+        EXPECT_TRUE(list.take_damage_notice()) << "the player is not told";
+        const std::vector<std::string>& again = list.listed_again();
+        if (!c.listed_plays) {
+            EXPECT_NE(std::find(again.begin(), again.end(), "Ada"), again.end()) << "Ada is not told found again";
+        }
+        if (sound_list && !c.listed_plays && list.trouble() != lx::ListTrouble::damaged) {
+            EXPECT_EQ(list.trouble(), lx::ListTrouble::listed_again);
+            EXPECT_EQ(again, std::vector<std::string>{"Ada"});
+        }
+        std::vector<std::array<std::string, 3>> left_out;
+        for (const lx::LeftOutFile& out : list.left_out())
+            left_out.push_back({out.file, out.player, out.kept_as});
+        EXPECT_EQ(left_out, c.left_out) << "a file left out of the list is not told";
+        if (c.listed_unread) {
+            ASSERT_EQ(list.unread_files().size(), 1u) << "the unreadable file is not told";
+            EXPECT_EQ(list.unread_files()[0].first, "0.dat");
+        } else {
+            EXPECT_TRUE(list.unread_files().empty());
+        }
+        EXPECT_TRUE(list.save()) << list.save_failure();
+    };
+    if (c.read_as)
+        read_as_another_user(folder + "/0.dat", start);
+    else
+        start();
+
+    // Ada's good bytes are in the folder, as a profile file or a file kept aside; each
+    // file set aside is kept whole.
+    if (c.listed_plays) {
+        EXPECT_EQ(read_file(folder + "/5.dat.bad"), ada);
+        EXPECT_FALSE(fs::exists(folder + "/5.dat"));
+    } else {
+        EXPECT_EQ(read_file(folder + "/5.dat"), ada) << "the good file was set aside";
+        EXPECT_FALSE(fs::exists(folder + "/5.dat.bad"));
+    }
+    for (const auto& [file, player, kept_as] : c.left_out) {
+        EXPECT_FALSE(fs::exists(folder + "/" + file)) << file;
+        EXPECT_TRUE(fs::exists(folder + "/" + kept_as)) << kept_as;
+    }
+    if (c.listed_unread) {
+        EXPECT_EQ(testsupport::what_is_at(folder + "/0.dat"), spoiled.empty() ? testsupport::what_is_at(folder + "/0.dat")
+                                                                              : spoiled)
+            << "the unreadable file was changed";
+    }
+
+    // The next start finds everything in order and has nothing to say but what still
+    // cannot be read.
+    const auto next = [&] {
+        lx::UserList list(folder);
+        list.settle();
+        EXPECT_EQ(list.trouble(), lx::ListTrouble::none);
+        EXPECT_TRUE(list.left_out().empty());
+        EXPECT_TRUE(list.listed_again().empty()) << log.text();
+        for (const char* name : {"Ada", "Bob", "Cy"})
+            EXPECT_TRUE(plays(list, name)) << name;
+    };
+    if (c.read_as)
+        read_as_another_user(folder + "/0.dat", next);
+    else
+        next();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlayerFiles, ListedFileThatDoesNotPlay,
+    ::testing::Combine(::testing::ValuesIn(listed_file_cases),
+                       ::testing::Values(LostList{"SoundList", [](const std::string&) {}, lx::ListTrouble::none},
+                                         lost_lists[0])),
+    PairName{});
+
+// A profile file that is a symbolic link to a regular file (a profile kept elsewhere) is
+// read as the file it names wherever a profile is read: a list made again from the files
+// lists its player, and a sound list that does not name it takes it in.
+class ProfileFileLink : public PlayerFolder, public ::testing::TestWithParam<LostList> {};
+
+TEST_P(ProfileFileLink, IsReadAsTheFileItNames)
+{
+    ASSERT_NO_FATAL_FAILURE(make_players());
+    const std::string kept_elsewhere = dir.file("elsewhere/bob.dat");
+    fs::create_directories(dir.file("elsewhere"));
+    fs::rename(folder + "/1.dat", kept_elsewhere);
+    if (GetParam().trouble == lx::ListTrouble::none) {
+        // The list names Ada and Cy only; Bob's file is a link it does not name.
+        write_file(users(), users_file(3, "Bob", {{"Ada", "0.dat"}, {"Cy", "2.dat"}}));
+        fs::create_symlink(kept_elsewhere, folder + "/7.dat");
+    } else {
+        fs::create_symlink(kept_elsewhere, folder + "/1.dat");
+        GetParam().lose(users());
+    }
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        lx::UserList list(folder);
+        list.settle();
+        EXPECT_EQ(list.names(), (lx::UserList::Names{"Ada", "Bob", "Cy"})) << "the link was left out";
+        EXPECT_TRUE(plays(list, "Bob"));
+        EXPECT_TRUE(list.left_out().empty());
+        EXPECT_TRUE(list.save()) << list.save_failure();
+    }
+    EXPECT_TRUE(fs::is_regular_file(kept_elsewhere));
+}
+
+INSTANTIATE_TEST_SUITE_P(PlayerFiles, ProfileFileLink,
+                         ::testing::Values(LostList{"SoundList", [](const std::string&) {}, lx::ListTrouble::none},
+                                           lost_lists[0], lost_lists[1], lost_lists[2]),
+                         [](const ::testing::TestParamInfo<LostList>& info) { return std::string(info.param.name); });
+
+// The bytes this process has read through read() and its kind so far.
+std::uint64_t bytes_read_so_far()
+{
+    const std::string io = read_file("/proc/self/io");
+    const std::size_t at = io.find("rchar: ");
+    return at == std::string::npos ? 0 : std::stoull(io.substr(at + 7));
+}
+
+// Reading the list reads of each unlisted profile file only the name at its head, however
+// large the file: here 20 copies of Ada's profile head and 20 damaged files, each a sparse
+// 1 GB, which a whole read would take up to 16 MB of each.
+class UnlistedProfileFiles : public PlayerFolder, public ::testing::Test {};
+
+TEST_F(UnlistedProfileFiles, AreReadOnlyAsFarAsTheNameAtTheirHead)
+{
+    ASSERT_NO_FATAL_FAILURE(make_players());
+    const std::string head = read_file(folder + "/0.dat").substr(0, 40);
+    constexpr std::uintmax_t gigabyte = std::uintmax_t{1} << 30;
+    for (int i = 10; i < 50; ++i) {
+        const std::string path = folder + "/" + std::to_string(i) + ".dat";
+        write_file(path, i < 30 ? head : std::string());
+        fs::resize_file(path, gigabyte);
+    }
+    ASSERT_NE(bytes_read_so_far(), 0u) << "this system does not count the bytes read";
+    const std::uint64_t before = bytes_read_so_far();
+    lx::UserList list(folder);
+    const std::uint64_t read = bytes_read_so_far() - before;
+    std::printf("[ figures  ] reading the list with 40 unlisted sparse 1 GB files read %llu bytes\n",
+                static_cast<unsigned long long>(read));
+    EXPECT_LT(read, 1u << 20);
+    EXPECT_EQ(list.names(), (lx::UserList::Names{"Ada", "Bob", "Cy"}));
+    // The damaged ones are set aside and told; the copies of Ada wait for the game to
+    // load them whole.
+    EXPECT_EQ(list.left_out().size(), 20u);
+    EXPECT_TRUE(fs::exists(folder + "/30.dat.bad"));
+    EXPECT_TRUE(fs::exists(folder + "/10.dat"));
+}
+
+// A name longer than the first read of a file's head (a profile made by hand) is read to
+// its end: its player is listed again, not taken for damage and set aside.
+TEST_F(UnlistedProfileFiles, ANameLongerThanTheFirstReadIsReadToItsEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(make_players());
+    const std::string long_name(1000, 'z');
+    {
+        lx::UserList list(folder);
+        const std::shared_ptr<lx::User> user = list.create(long_name);
+        ASSERT_NE(user, nullptr);
+    }
+    write_file(users(), users_file(4, "Bob", {{"Ada", "0.dat"}, {"Bob", "1.dat"}, {"Cy", "2.dat"}}));
+    lx::UserList list(folder);
+    EXPECT_EQ(list.listed_again(), std::vector<std::string>{long_name});
+    EXPECT_TRUE(list.left_out().empty());
+    EXPECT_EQ(list.load_user(long_name).outcome, lx::UserLoadOutcome::loaded);
+}
 
 } // namespace
 } // namespace playerfilerule
