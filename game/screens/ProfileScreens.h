@@ -9,6 +9,7 @@
 #include "tinbox/gui/StringSpot.h"
 #include "tinbox/gui/TextSpot.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,11 +47,12 @@ public:
     // file that cannot be read is left as it is, and listed; a damaged file is kept aside
     // by the list; a game this data cannot rebuild stays as it is.
     void on_ok_button();
-    // After the list was made again as it was read (damaged, missing, naming nobody) or
-    // took in profile files it did not name: keeps a damaged one aside, writes the list
-    // and tells the player what happened, saved or not, once. A list that cannot be read
-    // and profile files that cannot be read are told too. False when there is nothing to
-    // tell.
+    // Settles the list (see UserList::settle), then, after the list was made again as it
+    // was read (damaged, missing, naming nobody) or took in profile files it did not
+    // name: keeps a damaged one aside, writes the list and tells the player what
+    // happened, saved or not, once. A list that cannot be read, profile files left out of
+    // the list and profile files that cannot be read are told too, each in a notice of
+    // its own, one after the other. False when there is nothing to tell.
     bool tell_damaged_list();
     void on_new();
     void on_delete();
@@ -77,9 +79,8 @@ private:
     std::unique_ptr<Screen> child_;
     bool first_activation_ = true;
     bool choosing_ = false;
-    // A profile that could not be deleted, and why, to be told.
-    std::string not_deleted_;
-    std::string not_deleted_reason_;
+    // The notices still to be shown, oldest first: each as the one before it closes.
+    std::deque<std::function<std::unique_ptr<Screen>()>> notices_;
     bool auto_select_;
 };
 
@@ -167,9 +168,17 @@ enum class ProfileTrouble {
     // Profile files the list did not name were listed again (the profile name holds
     // their players' names).
     listed_again,
-    // Profile files the list does not name cannot be read (only the unread files are
-    // told).
+    // The same for one player.
+    listed_again_one,
+    // Profile files the list does not name cannot be read (the unread files say which,
+    // with their reasons).
     unread_files,
+    // Profile files were left out of the list and set aside (the unread files name them
+    // as kept, with their players).
+    set_aside,
+    // Profile files were left out of the list and stay in place (the unread files name
+    // them, with their players and why).
+    not_set_aside,
     // Its saved game does not fit this game's data; file and entry stay as they are.
     data_set,
     // A new profile could not be made (the reason says why); nothing was added.
@@ -185,8 +194,9 @@ enum class ProfileTrouble {
 class ProfileUnreadableScreen : public Screen {
 public:
     // For a list made again, a non-empty `reason` is why it could not be saved; for a file
-    // or a list that cannot be read, why not; for a player not made or not deleted, why. `unread_files` names the profile files that
-    // cannot be read, with their reasons, when some could not be.
+    // or a list that cannot be read, why not; for a player not made or not deleted, why.
+    // `unread_files` names the profile files of the notices about files. A text too tall
+    // for its place makes the panel taller.
     ProfileUnreadableScreen(ProfileTrouble trouble, const std::string& profile_name, const std::string& kept_file,
                             const std::string& reason = {}, const std::string& unread_files = {});
     // What could not be saved, read or used, and why.

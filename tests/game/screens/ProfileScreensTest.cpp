@@ -671,15 +671,30 @@ TEST_F(ProfileScreensTest, EachNoticeSaysWhatHappened)
          {"damaged", "and saved", "kept as"}},
         {"ListedAgain", profile(Trouble::listed_again, "Bob, Cy", "users.id", ""),
          {"Bob, Cy were listed again", "saved with them"}, {"could not be saved"}},
-        {"ListedAgainNotSaved", profile(Trouble::listed_again, "Bob", "users.id", "File too large"),
-         {"Bob were listed again", "could not be saved: File too large.", "at the next start"}, {"saved with"}},
+        {"ListedAgainNotSaved", profile(Trouble::listed_again, "Bob, Cy", "users.id", "File too large"),
+         {"Bob, Cy were listed again", "could not be saved: File too large.", "at the next start"}, {"saved with"}},
+        // One player is one.
+        {"OnePlayerListedAgain", profile(Trouble::listed_again_one, "Bob", "users.id", ""),
+         {"The player Bob was listed again from their own file", "saved with Bob."},
+         {"were listed", "The players", "could not be saved"}},
+        {"OnePlayerListedAgainNotSaved", profile(Trouble::listed_again_one, "Bob", "users.id", "File too large"),
+         {"The player Bob was listed again", "could not be saved: File too large.", "Bob is listed again at the next "
+                                                                                    "start"},
+         {"were listed", "The players", "saved with"}},
         {"UnreadFiles", profile(Trouble::unread_files, "", "users.id", "", "1.dat (Permission denied)"),
          {"cannot be read: 1.dat (Permission denied).", "left as they are", "listed again at a later start"},
          {"damaged", "saved"}},
+        // Each notice tells its own event: the files that cannot be read are told on their
+        // own, after the list's notice.
         {"DamagedListWithUnreadFiles",
          profile(Trouble::damaged_list, "", "users.id.bad", "",
                  "1.dat (Permission denied), 4.dat (not a regular file)"),
-         {"was damaged", "and saved", "cannot be read: 1.dat (Permission denied), 4.dat (not a regular file)."}, {}},
+         {"was damaged", "and saved"}, {"cannot be read", "1.dat"}},
+        {"SetAside", profile(Trouble::set_aside, "", "", "", "5.dat.bad (Ada), 7.dat.bad"),
+         {"set aside under new names: 5.dat.bad (Ada), 7.dat.bad.", "nothing it held is lost"},
+         {"stay as they are"}},
+        {"NotSetAside", profile(Trouble::not_set_aside, "", "", "", "5.dat (Ada: Permission denied)"),
+         {"stay as they are: 5.dat (Ada: Permission denied).", "at the next start"}, {"set aside under"}},
         {"MissingFile", profile(Trouble::missing_file, "Bob", "1.dat", ""),
          {"Bob cannot be played: its file 1.dat is missing", "Bob has left the list."}, {"stays"}},
         {"MissingFileStays", profile(Trouble::missing_file, "Bob", "1.dat", "the list of players cannot be read (Is a "
@@ -977,6 +992,100 @@ TEST_F(ProfileScreensTest, AProfileFileTheListDoesNotNameAndCannotBeReadIsTold)
     ASSERT_EQ(top(), select_screen.get());
     EXPECT_EQ(lines(), std::vector<std::string>{"Ada"});
     EXPECT_TRUE(std::filesystem::is_directory(folder + "/7.dat/inside"));
+}
+
+// The list names Ada at a file that is missing, while Ada's own file is there under a
+// number the list does not name (a restore from a backup): at the start Ada's file takes
+// the entry, the player is told Ada was listed again, and Ada plays.
+TEST_F(ProfileScreensTest, APlayerWhoseListedFileIsMissingIsFoundInTheirOwnFile)
+{
+    saved_profile("Ada");
+    saved_profile("Bob");
+    const std::string ada_file = file_of("Ada");
+    const std::string ada_bytes = read_file(ada_file);
+    write_file(folder + "/5.dat", ada_bytes);
+    std::filesystem::remove(ada_file);
+    list().set_current("Ada");
+    list().load();
+    auto* notice = notice_at_start();
+    ASSERT_NE(notice, nullptr) << "the player is not told";
+    const std::string text = notice->notice().text();
+    EXPECT_NE(text.find("The player Ada was listed again from their own file"), std::string::npos) << text;
+    EXPECT_NE(text.find("saved with Ada."), std::string::npos) << text;
+    save("profiles_found_again.png");
+    click(notice->ok_button());
+    ASSERT_EQ(top(), select_screen.get());
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Ada", "Bob"}));
+    EXPECT_EQ(read_file(folder + "/5.dat"), ada_bytes) << "kept";
+    EXPECT_FALSE(exists(folder + "/5.dat.bad")) << "the good file was set aside";
+    click_line(0);
+    click(select().ok_button());
+    ASSERT_NE(manager().current_user(), nullptr);
+    EXPECT_EQ(manager().current_user()->name, "Ada");
+    EXPECT_EQ(manager().current_user()->records.game_record, 300);
+    EXPECT_EQ(lx::UserList(folder).entries().front(), (lx::UserList::Entry{"Ada", "5.dat"}));
+}
+
+// What the start finds wrong with the player files is told one notice after the other,
+// each on its own and each with its lines above the button: the damaged list, the files
+// set aside (a damaged one, a second file of Cy), the files that cannot be read.
+TEST_F(ProfileScreensTest, EachFileNoticeIsShownOnItsOwnAfterTheOther)
+{
+    const std::string damaged = damage_the_list();
+    std::filesystem::create_directories(folder + "/7.dat/inside");
+    write_file(folder + "/8.dat", "not a profile");
+    write_file(folder + "/9.dat", read_file(file_of("Cy")));
+    list().load();
+    open(false);
+    const std::vector<std::vector<std::string>> told{
+        {"list of players in the profiles folder was damaged", "users.id.bad", "and saved"},
+        {"set aside under new names: 8.dat.bad, 9.dat.bad (Cy)."},
+        {"cannot be read: 7.dat (Is a directory)."}};
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        SCOPED_TRACE("notice " + std::to_string(i));
+        harness->step(2);
+        auto* notice = shown_child<lx::ProfileUnreadableScreen>();
+        ASSERT_NE(notice, nullptr) << "not told";
+        const std::string text = notice->notice().text();
+        for (const std::string& words : told[i])
+            EXPECT_NE(text.find(words), std::string::npos) << text;
+        for (std::size_t j = 0; j < told.size(); ++j)
+            if (j != i) {
+                EXPECT_EQ(text.find(told[j].front()), std::string::npos) << "told together: " << text;
+            }
+        EXPECT_LE(notice->notice().position().mY + notice->notice().size().mY, notice->ok_button().position().mY);
+        save("profiles_notice_" + std::to_string(i + 1) + ".png");
+        click(notice->ok_button());
+    }
+    harness->step(2);
+    EXPECT_EQ(top(), select_screen.get()) << "more notices than news";
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Ada", "Bob", "Cy", "Dee"}));
+    EXPECT_EQ(read_file(folder + "/8.dat.bad"), "not a profile");
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/7.dat/inside"));
+    EXPECT_EQ(read_file(folder + "/users.id.bad"), damaged);
+}
+
+// A long list of files that cannot be read (a folder restored with the wrong owner): the
+// notice's panel grows to hold every line above its button.
+TEST_F(ProfileScreensTest, ALongNoticeMakesItsPanelTallerWithTheButtonBelowTheText)
+{
+    saved_profile("Ada");
+    for (int i = 10; i < 40; ++i)
+        std::filesystem::create_directories(folder + "/" + std::to_string(i) + ".dat/inside");
+    list().load();
+    auto* notice = notice_at_start();
+    ASSERT_NE(notice, nullptr);
+    const std::string text = notice->notice().text();
+    EXPECT_NE(text.find("39.dat (Is a directory)."), std::string::npos) << text;
+    EXPECT_GT(notice->notice().size().mY, 160) << "the text fits its place: the case shows nothing";
+    EXPECT_LE(notice->notice().position().mY + notice->notice().size().mY, notice->ok_button().position().mY)
+        << "the button covers the text";
+    EXPECT_LE(notice->ok_button().position().mY + notice->ok_button().size().mY, notice->control().size().mY)
+        << "the button is outside its panel";
+    EXPECT_LE(notice->control().size().mY, 600);
+    save("profiles_notice_long.png");
+    click(notice->ok_button());
+    EXPECT_EQ(top(), select_screen.get());
 }
 
 TEST_F(ProfileScreensTest, AGameTheDataCannotRebuildIsToldAndNothingIsRemoved)
