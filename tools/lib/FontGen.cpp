@@ -76,7 +76,8 @@ bool character_set(const std::string& name, std::string& chars)
     }
     if (name == "letters") {
         // The question mark stands for any letter in the word-length tasks' icons.
-        chars = "*";
+        // Assigned as one character: g++ 12's optimiser warns (-Wrestrict) on the literal.
+        chars.assign(1, '*');
         for (char c = 'a'; c <= 'z'; ++c)
             chars += c;
         chars += '?';
