@@ -6,6 +6,7 @@
 #include "platform/system/error.h"
 #include "platform/system/files.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <utility>
 
@@ -65,17 +66,18 @@ PlayerFileBytes read_player_file_head(const std::string& path, std::size_t size)
 
 std::string keep_damaged_file(const std::string& path)
 {
+    // The path is the folder's own: no name of it is looked up without regard to case,
+    // which would read the whole folder for each file set aside.
     for (int i = 0; i < damaged_name_tries; ++i) {
         const std::string kept = damaged_name(path, i);
-        if (move_file(path.c_str(), kept.c_str()))
+        if (platform::path_exists(kept))
+            continue;
+        if (platform::replace_file(path, kept))
             return kept;
-        // Only a taken name is worth another try; the move's reason is kept for the caller.
-        const std::uint32_t code = platform::last_error();
-        if (!file_exists(kept.c_str())) {
-            platform::set_last_error(code);
-            break;
-        }
+        // The move's reason is kept for the caller.
+        return {};
     }
+    platform::set_last_error(EEXIST);
     return {};
 }
 
