@@ -105,15 +105,29 @@ bool SelectUserScreen::tell_damaged_list()
     list.settle();
     if (!list.take_damage_notice())
         return false;
+    // The first few, and how many more: a notice names what a player can read.
     const auto joined = [](const auto& items, const auto& text) {
+        constexpr int named_at_most = 8;
         std::string out;
+        int named = 0;
+        int more = 0;
         for (const auto& item : items) {
             const std::string one = text(item);
             if (one.empty())
                 continue;
-            if (!out.empty())
+            if (named == named_at_most) {
+                ++more;
+                continue;
+            }
+            if (named++ > 0)
                 out += ", ";
             out += one;
+        }
+        if (more > 0) {
+            TextArguments arguments;
+            arguments.add("%count%", std::to_string(more).c_str());
+            out += ' ';
+            out += skin().text_with_args(unreadable_root + "/@more", arguments);
         }
         return out;
     };

@@ -1066,8 +1066,8 @@ TEST_F(ProfileScreensTest, EachFileNoticeIsShownOnItsOwnAfterTheOther)
 }
 
 // A long list of files that cannot be read (a folder restored with the wrong owner): the
-// notice's panel grows to hold every line above its button.
-TEST_F(ProfileScreensTest, ALongNoticeMakesItsPanelTallerWithTheButtonBelowTheText)
+// notice names the first few and how many more, and every line stands above the button.
+TEST_F(ProfileScreensTest, ManyFilesAreNamedAsTheFirstFewAndHowManyMore)
 {
     saved_profile("Ada");
     for (int i = 10; i < 40; ++i)
@@ -1076,16 +1076,41 @@ TEST_F(ProfileScreensTest, ALongNoticeMakesItsPanelTallerWithTheButtonBelowTheTe
     auto* notice = notice_at_start();
     ASSERT_NE(notice, nullptr);
     const std::string text = notice->notice().text();
-    EXPECT_NE(text.find("39.dat (Is a directory)."), std::string::npos) << text;
+    EXPECT_NE(text.find("cannot be read: 10.dat (Is a directory), 11.dat (Is a directory)"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("17.dat (Is a directory) and 22 more."), std::string::npos) << text;
+    EXPECT_EQ(text.find("18.dat"), std::string::npos) << text;
+    EXPECT_LE(notice->notice().position().mY + notice->notice().size().mY, notice->ok_button().position().mY)
+        << "the button covers the text";
+    save("profiles_notice_many_files.png");
+    click(notice->ok_button());
+    EXPECT_EQ(top(), select_screen.get());
+}
+
+// A notice whose text is taller than its place (long reasons): the panel grows to hold
+// every line above its button, and the button stays inside it.
+TEST_F(ProfileScreensTest, ALongNoticeMakesItsPanelTallerWithTheButtonBelowTheText)
+{
+    std::string files;
+    for (int i = 10; i < 18; ++i)
+        files += (files.empty() ? "" : ", ") + std::to_string(i) + ".dat (Structure needs cleaning)";
+    std::unique_ptr<lx::Screen> screen =
+        lx::create_profile_unreadable_screen(lx::ProfileTrouble::unread_files, "", "", "", files);
+    harness->app().screens().push_modal_screen(screen.get());
+    harness->step(3);
+    auto* notice = dynamic_cast<lx::ProfileUnreadableScreen*>(screen.get());
+    ASSERT_NE(notice, nullptr);
     EXPECT_GT(notice->notice().size().mY, 160) << "the text fits its place: the case shows nothing";
     EXPECT_LE(notice->notice().position().mY + notice->notice().size().mY, notice->ok_button().position().mY)
         << "the button covers the text";
     EXPECT_LE(notice->ok_button().position().mY + notice->ok_button().size().mY, notice->control().size().mY)
         << "the button is outside its panel";
     EXPECT_LE(notice->control().size().mY, 600);
+    EXPECT_GE(notice->control().position().mY, 0) << "the panel is not centred in the game area";
     save("profiles_notice_long.png");
-    click(notice->ok_button());
-    EXPECT_EQ(top(), select_screen.get());
+    harness->press_key(13);
+    harness->step(3);
+    EXPECT_EQ(top(), menu.get());
 }
 
 TEST_F(ProfileScreensTest, AGameTheDataCannotRebuildIsToldAndNothingIsRemoved)
