@@ -390,9 +390,9 @@ void UserList::load()
         entries_.clear();
         names_.clear();
         current_name_.clear();
-        rebuild();
         trouble_ = ListTrouble::unreadable;
         list_read_failure_ = file.reason;
+        rebuild();
         return;
     }
     std::string fault;
@@ -570,8 +570,12 @@ void UserList::take_in_unlisted()
         if (read == NameRead::missing)
             continue;
         if (read == NameRead::damaged) {
-            // Nobody can be listed from it; kept aside, it is read no more.
-            set_aside(file, {});
+            // Nobody can be listed from it; kept aside, it is read no more. The list that
+            // cannot be read may name it: it stays as it is then.
+            if (trouble_ == ListTrouble::unreadable)
+                left_out_.push_back({file, {}, {}, "the list of players cannot be read"});
+            else
+                set_aside(file, {});
             continue;
         }
         if (names_.count(stored)) {
@@ -596,6 +600,8 @@ void UserList::settle()
         if (entry == entries_.end()) {
             listed_again_.push_back(name);
             add_entry(name, file);
+            if (trouble_ == ListTrouble::none)
+                trouble_ = ListTrouble::listed_again;
             continue;
         }
         if (trouble_ == ListTrouble::unreadable) {

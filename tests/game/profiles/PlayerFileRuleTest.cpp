@@ -896,6 +896,31 @@ TEST_F(UnlistedProfileFiles, ANameLongerThanTheFirstReadIsReadToItsEnd)
     EXPECT_EQ(list.load_user(long_name).outcome, lx::UserLoadOutcome::loaded);
 }
 
+// While "users.id" cannot be read it may name any file of the folder as a player's: no
+// unlisted file is set aside then, damaged or a second file of a player; each stays as it
+// is and is told, with the reason.
+TEST_F(UnlistedProfileFiles, StayAsTheyAreWhileTheListCannotBeRead)
+{
+    ASSERT_NO_FATAL_FAILURE(make_players());
+    write_file(folder + "/7.dat", "not a profile");
+    fs::copy_file(folder + "/0.dat", folder + "/9.dat");
+    fs::remove(users());
+    fs::create_directories(users() + "/inside");
+    const std::vector<std::string> names = names_in(folder);
+    lx::UserList list(folder);
+    list.settle();
+    EXPECT_EQ(list.trouble(), lx::ListTrouble::unreadable);
+    EXPECT_EQ(list.names(), (lx::UserList::Names{"Ada", "Bob", "Cy"}));
+    std::vector<std::array<std::string, 4>> left_out;
+    for (const lx::LeftOutFile& out : list.left_out())
+        left_out.push_back({out.file, out.player, out.kept_as, out.reason});
+    EXPECT_EQ(left_out, (std::vector<std::array<std::string, 4>>{
+                            {"7.dat", "", "", "the list of players cannot be read"},
+                            {"9.dat", "Ada", "", "the list of players cannot be read"}}));
+    EXPECT_TRUE(list.take_damage_notice());
+    EXPECT_EQ(names_in(folder), names) << "a file was set aside";
+}
+
 } // namespace
 } // namespace playerfilerule
 
