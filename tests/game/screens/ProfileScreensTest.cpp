@@ -108,6 +108,16 @@ protected:
         list().load();
         return damaged;
     }
+    // "users.id" that cannot be read (a folder in its place), read again: the players are
+    // listed from their own files. The list's path.
+    std::string make_the_list_unreadable()
+    {
+        const std::string users = folder + "/users.id";
+        std::filesystem::remove(users);
+        std::filesystem::create_directories(users + "/inside");
+        list().load();
+        return users;
+    }
     std::string file_of(const std::string& name)
     {
         for (const lx::UserList::Entry& entry : list().entries())
@@ -499,12 +509,8 @@ TEST_P(ProfileWithoutItsFile, IsToldWhenChosenAndLeavesTheList)
     saved_profile("Ada");
     saved_profile("Bob");
     const std::string bob_file = file_of("Bob");
-    if (list_unreadable) {
-        const std::string users = folder + "/users.id";
-        std::filesystem::remove(users);
-        std::filesystem::create_directories(users + "/inside");
-        list().load();
-    }
+    if (list_unreadable)
+        make_the_list_unreadable();
     open(false);
     if (auto* unread = shown_child<lx::ProfileUnreadableScreen>())
         click(unread->ok_button());
@@ -863,10 +869,7 @@ TEST_F(ProfileScreensTest, AListThatCannotBeReadIsToldAndLeftAlone)
 {
     saved_profile("Ada");
     saved_profile("Bob");
-    const std::string users = folder + "/users.id";
-    std::filesystem::remove(users);
-    std::filesystem::create_directories(users + "/inside");
-    list().load();
+    const std::string users = make_the_list_unreadable();
 
     auto* notice = notice_at_start();
     ASSERT_NE(notice, nullptr) << "the player is not told";
@@ -899,10 +902,7 @@ TEST_F(ProfileScreensTest, WhileTheListCannotBeReadNoPlayerIsDeletedOrMadeAndThe
     saved_profile("Bob");
     const std::string bob_file = file_of("Bob");
     const std::string bob_bytes = read_file(bob_file);
-    const std::string users = folder + "/users.id";
-    std::filesystem::remove(users);
-    std::filesystem::create_directories(users + "/inside");
-    list().load();
+    make_the_list_unreadable();
     auto* notice = notice_at_start();
     ASSERT_NE(notice, nullptr);
     click(notice->ok_button());
