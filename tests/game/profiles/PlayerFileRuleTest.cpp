@@ -850,24 +850,24 @@ std::uint64_t bytes_read_so_far()
 
 // Reading the list reads of each unlisted profile file only the name at its head, however
 // large the file: here 20 copies of Ada's profile head and 20 damaged files, each a sparse
-// 1 GB, which a whole read would take up to 16 MB of each.
+// 64 MB, of which a whole read would take 16 MB each.
 class UnlistedProfileFiles : public PlayerFolder, public ::testing::Test {};
 
 TEST_F(UnlistedProfileFiles, AreReadOnlyAsFarAsTheNameAtTheirHead)
 {
     ASSERT_NO_FATAL_FAILURE(make_players());
     const std::string head = read_file(folder + "/0.dat").substr(0, 40);
-    constexpr std::uintmax_t gigabyte = std::uintmax_t{1} << 30;
+    constexpr std::uintmax_t sparse_size = std::uintmax_t{64} << 20;
     for (int i = 10; i < 50; ++i) {
         const std::string path = folder + "/" + std::to_string(i) + ".dat";
         write_file(path, i < 30 ? head : std::string());
-        fs::resize_file(path, gigabyte);
+        fs::resize_file(path, sparse_size);
     }
     ASSERT_NE(bytes_read_so_far(), 0u) << "this system does not count the bytes read";
     const std::uint64_t before = bytes_read_so_far();
     lx::UserList list(folder);
     const std::uint64_t read = bytes_read_so_far() - before;
-    std::printf("[ figures  ] reading the list with 40 unlisted sparse 1 GB files read %llu bytes\n",
+    std::printf("[ figures  ] reading the list with 40 unlisted sparse 64 MB files read %llu bytes\n",
                 static_cast<unsigned long long>(read));
     EXPECT_LT(read, 1u << 20);
     EXPECT_EQ(list.names(), (lx::UserList::Names{"Ada", "Bob", "Cy"}));
