@@ -60,6 +60,8 @@ protected:
         if (gametest::packed_game_folder().empty())
             GTEST_SKIP() << "this build assembles no packed game folder";
         first_look = testsupport::first_look_folder();
+        // Each case is a run of its own: what earlier cases told is forgotten.
+        lx::reset_save_failure_notice();
         folder = dir.file("profiles");
         std::filesystem::create_directories(folder);
         sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
@@ -950,12 +952,27 @@ TEST_F(ProfileScreensTest, WhileTheListCannotBeReadNoPlayerIsDeletedOrMadeAndThe
 }
 
 // A delete whose list cannot be saved after (a full disk): the player leaves the list and
-// is told, as of every failed save, why the list was not saved.
-TEST_F(ProfileScreensTest, ADeleteWhoseListCannotBeSavedIsTold)
+// is told, as of every failed save, why the list was not saved; also when the player's
+// profile failed to save on the same disk before, and was told (logging off first).
+class DeleteNotSaved : public ProfileScreensTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DeleteNotSaved, IsTold)
 {
-    saved_profile("Ada");
+    const bool profile_failed_first = GetParam();
+    const std::shared_ptr<lx::User> ada = saved_profile("Ada");
     saved_profile("Bob");
     const std::string bob_file = file_of("Bob");
+    if (profile_failed_first) {
+        {
+            recordstest::FileSizeLimit full(0);
+            EXPECT_FALSE(list().save_user(*ada));
+        }
+        harness->step(3);
+        auto* failed = dynamic_cast<lx::ProfileUnreadableScreen*>(top());
+        ASSERT_NE(failed, nullptr) << "the failed profile save is not told";
+        EXPECT_NE(failed->notice().text().find("could not save your profile"), std::string::npos);
+        click(failed->ok_button());
+    }
     open(false);
     click_line(1);
     click(select().delete_button());
@@ -970,12 +987,18 @@ TEST_F(ProfileScreensTest, ADeleteWhoseListCannotBeSavedIsTold)
     ASSERT_NE(notice, nullptr) << "the player is not told";
     const std::string text = notice->notice().text();
     EXPECT_NE(text.find("could not save the list of players: File too large."), std::string::npos) << text;
-    save("profiles_delete_not_saved.png");
+    if (!profile_failed_first)
+        save("profiles_delete_not_saved.png");
     click(notice->ok_button());
     EXPECT_EQ(top(), select_screen.get());
     EXPECT_EQ(lines(), std::vector<std::string>{"Ada"});
     EXPECT_FALSE(exists(bob_file));
 }
+
+INSTANTIATE_TEST_SUITE_P(ProfileScreens, DeleteNotSaved, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "AfterTheProfileFailedToSave" : "FirstFailureOfTheRun");
+                         });
 
 // A sound list while a profile file it does not name cannot be read (a folder in its
 // place): the player is told which file and why before choosing, and the file is left.
