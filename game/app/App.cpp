@@ -146,12 +146,14 @@ void App::show_save_failure()
     const std::optional<SaveFailure> failure = take_save_failure();
     if (!failure)
         return;
-    const char* const told = failure->kind == SaveFailure::Kind::not_read  ? " cannot be read: "
-                             : failure->kind == SaveFailure::Kind::damaged ? " were damaged and are kept as "
-                                                                           : " could not be saved: ";
+    const bool kept = failure->kind == SaveFailure::Kind::damaged && !failure->kept_as.empty();
+    const char* const told = failure->kind == SaveFailure::Kind::not_read ? " cannot be read: "
+                             : kept                                       ? " were damaged and are kept as "
+                             : failure->kind == SaveFailure::Kind::damaged
+                                 ? " were damaged and are left in place, no copy kept: "
+                                 : " could not be saved: ";
     log_text(game_log(), "The player is told that ")
-        << failure->what << told << (failure->kind == SaveFailure::Kind::damaged ? failure->kept_as : failure->reason)
-        << '\n';
+        << failure->what << told << (kept ? failure->kept_as : failure->reason) << '\n';
     save_failed_screen_.reset();
     save_failed_screen_ = seams_.create_save_failed_screen(*failure);
     if (save_failed_screen_)

@@ -6,6 +6,7 @@
 #include "platform/system/error.h"
 #include "platform/system/files.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <utility>
 
@@ -58,16 +59,25 @@ PlayerFileBytes read_player_file(const std::string& path)
     return platform::read_regular_file(path, max_player_file_size);
 }
 
+PlayerFileBytes read_player_file_head(const std::string& path, std::size_t size)
+{
+    return platform::read_regular_file(path, size);
+}
+
 std::string keep_damaged_file(const std::string& path)
 {
+    // The path is the folder's own: no name of it is looked up without regard to case,
+    // which would read the whole folder for each file set aside.
     for (int i = 0; i < damaged_name_tries; ++i) {
         const std::string kept = damaged_name(path, i);
-        if (move_file(path.c_str(), kept.c_str()))
+        if (platform::path_exists(kept))
+            continue;
+        if (platform::replace_file(path, kept))
             return kept;
-        // Only a taken name is worth another try.
-        if (!file_exists(kept.c_str()))
-            break;
+        // The move's reason is kept for the caller.
+        return {};
     }
+    platform::set_last_error(EEXIST);
     return {};
 }
 
@@ -104,7 +114,7 @@ std::string keep_damaged_table(const std::string& path, const char* what, bool& 
     const std::string kept = keep_damaged_copy(path, failure);
     never_write = kept.empty();
     if (never_write) {
-        reason = "a copy of the damaged file could not be kept (" + failure + ")";
+        reason = failure;
         log_text(game_log(), "The damaged ") << what << " file " << path << " cannot be kept (" << failure
                                             << "); it is not written over\n";
     } else {

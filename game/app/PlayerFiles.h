@@ -24,6 +24,10 @@ inline constexpr std::size_t max_player_file_size = 16u << 20;
 // what stands in the file's place.
 PlayerFileBytes read_player_file(const std::string& path);
 
+// Reads the leading bytes of the player file at path, and no more: at most size + 1 of
+// them, so more than size when the file is longer. Ends as read_player_file does.
+PlayerFileBytes read_player_file_head(const std::string& path, std::size_t size);
+
 // A player file's bytes read in memory, under the file's name, so that a stream's failure
 // names the file as it would reading the file itself.
 class PlayerFileBuffer : public io::StreamBufEx {
@@ -52,7 +56,8 @@ void read_player_stream(const std::string& bytes, const std::string& path, Read 
 
 // Moves a damaged player file aside, beside it, as "<name>.bad" (or "<name>.bad.1",
 // ".bad.2" ... when that is taken), so that the next save cannot write over what it
-// still holds. The new path, or empty when the file could not be moved.
+// still holds. The new path, or empty when the file could not be moved (the system's
+// reason in platform::last_error).
 std::string keep_damaged_file(const std::string& path);
 
 // Keeps a copy of a damaged player file beside it under the same names, and leaves the
@@ -64,7 +69,8 @@ std::string keep_damaged_copy(const std::string& path, std::string& reason);
 // For a score table whose file failed its checks (`what` names it in the log): a copy is
 // kept beside it as above, and its path returned, so that the table's new file can take
 // the damaged one's place in one step. When no copy can be made, `never_write` is set,
-// `reason` says why, the table leaves the file as it is, and the result is empty.
+// `reason` says why in the system's words, the table leaves the file as it is, and the
+// result is empty.
 std::string keep_damaged_table(const std::string& path, const char* what, bool& never_write, std::string& reason);
 
 } // namespace quarn::lexorb

@@ -10,7 +10,9 @@ namespace quarn::lexorb {
 namespace {
 
 struct NoticeState {
-    bool save_failure_reported = false;
+    // The failed saves told in this run, by what was not saved and why: a repeat of the
+    // same failure is told once, another file or another reason again.
+    std::set<std::pair<std::string, std::string>> save_failures;
     // The files told unreadable in this run.
     std::set<std::string> unread;
     std::deque<SaveFailure> pending;
@@ -45,9 +47,8 @@ void report_save_failure(std::string what, const std::exception& error)
 void report_save_failure(std::string what, std::string reason)
 {
     NoticeState& notice = state();
-    if (notice.save_failure_reported)
+    if (!notice.save_failures.emplace(what, reason).second)
         return;
-    notice.save_failure_reported = true;
     notice.pending.push_back(SaveFailure{std::move(what), std::move(reason), SaveFailure::Kind::not_saved, {}, false});
 }
 
@@ -59,10 +60,10 @@ void report_unread_file(std::string what, std::string reason)
     notice.pending.push_back(SaveFailure{std::move(what), std::move(reason), SaveFailure::Kind::not_read, {}, false});
 }
 
-void report_damaged_file(std::string what, std::string kept_as, bool from_defaults)
+void report_damaged_file(std::string what, std::string kept_as, bool from_defaults, std::string reason)
 {
     state().pending.push_back(
-        SaveFailure{std::move(what), {}, SaveFailure::Kind::damaged, std::move(kept_as), from_defaults});
+        SaveFailure{std::move(what), std::move(reason), SaveFailure::Kind::damaged, std::move(kept_as), from_defaults});
 }
 
 std::optional<SaveFailure> take_save_failure()

@@ -16,7 +16,8 @@ struct SaveFailure {
         not_read,
         // A score table's file was read and failed its checks: it is kept beside as
         // `kept_as`, and the table goes on from what could be read (and, with
-        // `from_defaults`, from the game's default table).
+        // `from_defaults`, from the game's default table). With `kept_as` empty no copy
+        // could be made (`reason`): the file is left as it is and not written in this run.
         damaged,
     };
     std::string what;
@@ -27,9 +28,9 @@ struct SaveFailure {
     bool from_defaults = false;
 };
 
-// Tells the player, once per run, that progress is not being kept. The notices wait here,
-// oldest first, until the application can show them; a later failed save of the same run
-// is only logged by its saver. Main thread only.
+// Tells the player that `what` could not be saved, once per run for each file and reason:
+// a repeat of the same failure is only logged by its saver, another one is told too. The
+// notices wait here, oldest first, until the application can show them. Main thread only.
 void report_save_failure(std::string what, std::string reason);
 // The same with the reason taken from a failed save's exception: the system's text,
 // without the file names the library adds to it.
@@ -39,8 +40,9 @@ std::string save_failure_reason(const std::exception& error);
 // Tells the player, once per run for each file, that the file of `what` cannot be read and
 // is left alone.
 void report_unread_file(std::string what, std::string reason);
-// Tells the player that the damaged file of `what` was kept as `kept_as`.
-void report_damaged_file(std::string what, std::string kept_as, bool from_defaults);
+// Tells the player that the damaged file of `what` was kept as `kept_as`, or, with
+// `kept_as` empty, left in place because no copy of it could be made (`reason`).
+void report_damaged_file(std::string what, std::string kept_as, bool from_defaults, std::string reason = {});
 // The oldest notice still to be shown, handed out once; empty when none waits.
 std::optional<SaveFailure> take_save_failure();
 // Forgets what was reported and told, as a new run starts (for tests).

@@ -15,6 +15,7 @@
 #include <exception>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 namespace quarn::lexorb {
 
@@ -22,6 +23,9 @@ namespace {
 
 constexpr std::int32_t users_file_version = 0;
 constexpr const char* users_file_name = "users.id";
+// The first read of a profile file for its player's name: the stream's header, the
+// version and a name of any length the game gives.
+constexpr std::size_t profile_head_size = 256;
 
 std::string profile_file_name(std::int64_t number)
 {
@@ -125,6 +129,10 @@ void UserList::drop_entry(std::vector<Entry>::const_iterator entry)
 
 std::shared_ptr<User> UserList::create(const std::string& name)
 {
+    change_failure_.clear();
+    // The list would not be saved to name the player: nothing is written.
+    if (refuse_while_unreadable(name, "made"))
+        return nullptr;
     // A number whose file exists already (a list lost or from elsewhere) or that an entry
     // uses is skipped, so no profile is written over another. Past the largest number the
     // count goes on from 0: numbers never overflow, and the numbers of deleted profiles
@@ -150,6 +158,7 @@ std::shared_ptr<User> UserList::create(const std::string& name)
     if (!found || !add_entry(name, profile_file_name(number))) {
         log_text(game_log(), "The profile \"") << name << "\" cannot be made: no free profile file number in "
                                                << folder_ << '\n';
+        change_failure_ = "no number is free for the player's file";
         return nullptr;
     }
     next_id_ = number == largest ? 0 : number + 1;
@@ -165,28 +174,25 @@ std::shared_ptr<User> UserList::create(const std::string& name)
         log_text(game_log(), "The profile \"") << name << "\" cannot be made: " << what << " cannot be written\n";
     };
     // Not the save-failure notice: the player is told that the profile was not made.
-    if (!write_player_file(file, "profile", [&](io::OStream& out) { user->save(out); })) {
+    std::string reason;
+    if (!write_player_file(file, "profile", [&](io::OStream& out) { user->save(out); }, nullptr, &reason)) {
         undo(file);
+        change_failure_ = "the player's file cannot be written (" + reason + ")";
         return nullptr;
     }
     if (!save()) {
         // Nobody else's: its number was free.
         delete_file(file.c_str());
         undo(users_path());
+        change_failure_ = "the list of players cannot be saved (" + save_failure_ + ")";
         return nullptr;
     }
     return user;
 }
 
-LoadedUser UserList::load_user(const std::string& name)
+LoadedUser UserList::read_user(const std::string& file_name, std::string* held_name)
 {
     LoadedUser result;
-    const auto entry = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == name; });
-    if (entry == entries_.end()) {
-        result.outcome = UserLoadOutcome::no_entry;
-        return result;
-    }
-    const std::string file_name = entry->second;
     const std::string path = path_of(file_name);
     // Found unreadable in this run: not had in this run, even should it be readable by now.
     if (const auto unread = unreadable_.find(file_name); unread != unreadable_.end()) {
@@ -204,26 +210,44 @@ LoadedUser UserList::load_user(const std::string& name)
         unreadable_.emplace(file_name, file.reason);
         result.outcome = UserLoadOutcome::unreadable;
         result.reason = file.reason;
-        log_text(game_log(), "The profile ") << path << " of \"" << name << "\" cannot be read (" << file.reason
-                                             << "); it is left as it is and stays in the list\n";
+        log_text(game_log(), "The profile file ") << path << " cannot be read (" << file.reason
+                                                 << "); it is left as it is\n";
         return result;
     }
+    auto user = std::make_shared<User>();
     try {
-        auto user = std::make_shared<User>();
         read_player_stream(file.bytes, path, [&](io::IStream& in) { user->load(in); });
-        result.user = std::move(user);
+        result.user = user;
         result.outcome = UserLoadOutcome::loaded;
-        return result;
     } catch (const io::Failure& e) {
         result.outcome = UserLoadOutcome::damaged;
         result.reason = e.what();
+        return result;
     } catch (const std::exception& e) {
         // The bytes were read; the game's data could not rebuild what they name (such as
         // a level the levels file lacks: "Can't load level").
         result.outcome = UserLoadOutcome::data_failed;
         result.reason = e.what();
     }
+    // The name leads the file: it was read before the saved game.
+    if (held_name)
+        *held_name = user->name;
+    return result;
+}
 
+LoadedUser UserList::load_user(const std::string& name)
+{
+    settle();
+    const auto entry = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == name; });
+    if (entry == entries_.end())
+        return LoadedUser{};
+    const std::string file_name = entry->second;
+    const std::string path = path_of(file_name);
+    LoadedUser result = read_user(file_name);
+    if (result.outcome == UserLoadOutcome::unreadable)
+        log_text(game_log(), "The profile \"") << name << "\" stays in the list: its file cannot be read\n";
+    if (result.outcome != UserLoadOutcome::damaged && result.outcome != UserLoadOutcome::data_failed)
+        return result;
     if (result.outcome == UserLoadOutcome::data_failed) {
         log_text(game_log(), "The profile ") << path << " of \"" << name << "\" is kept but cannot be played with this "
                                              << "game's data: " << result.reason << '\n';
@@ -262,6 +286,14 @@ bool UserList::save_user(const User& user) const
 
 bool UserList::remove(const std::string& name)
 {
+    change_failure_.clear();
+    // The file would go while the list still names the player: once the list reads again,
+    // the player would be listed without a file.
+    if (refuse_while_unreadable(name, "deleted"))
+        return false;
+    // A second file of the player is set aside first: left unlisted, it would come back
+    // as the player deleted.
+    settle();
     const auto entry = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == name; });
     if (entry != entries_.end()) {
         // A profile whose file stays would come back when the list is made again from the
@@ -271,12 +303,15 @@ bool UserList::remove(const std::string& name)
             log_text(game_log(), "The profile file ") << file << " of \"" << name << "\" cannot be read ("
                                                      << unread->second << "); it is left as it is, and the profile "
                                                      << "stays in the list\n";
+            change_failure_ = "the player's file " + entry->second + " cannot be read (" + unread->second +
+                              "), and is left as it is";
             return false;
         }
         if (exists(file) && !delete_file(file.c_str())) {
+            const std::string reason = platform::error_text(platform::last_error());
             log_text(game_log(), "The profile file ")
-                << file << " of \"" << name << "\" cannot be deleted (" << platform::error_text(platform::last_error())
-                << "); the profile stays in the list\n";
+                << file << " of \"" << name << "\" cannot be deleted (" << reason << "); the profile stays in the list\n";
+            change_failure_ = "the player's file " + entry->second + " cannot be removed (" + reason + ")";
             return false;
         }
         drop_entry(entry);
@@ -287,6 +322,15 @@ bool UserList::remove(const std::string& name)
     // player without a file.
     report_save_failure("the list of players", save_failure_);
     return false;
+}
+
+bool UserList::refuse_while_unreadable(const std::string& name, const char* what)
+{
+    if (trouble_ != ListTrouble::unreadable)
+        return false;
+    change_failure_ = "the list of players cannot be read (" + list_read_failure_ + ")";
+    log_text(game_log(), "The profile \"") << name << "\" cannot be " << what << ": " << change_failure_ << '\n';
+    return true;
 }
 
 void UserList::set_current(const std::string& name)
@@ -328,6 +372,8 @@ void UserList::load()
     list_read_failure_.clear();
     listed_again_.clear();
     unread_files_.clear();
+    left_out_.clear();
+    contested_.clear();
     const PlayerFileBytes file = read_player_file(path);
     if (file.state == PlayerFileState::missing) {
         // A list lost (a save that never reached the disk, a hand that deleted it) while
@@ -344,9 +390,9 @@ void UserList::load()
         entries_.clear();
         names_.clear();
         current_name_.clear();
-        rebuild();
         trouble_ = ListTrouble::unreadable;
         list_read_failure_ = file.reason;
+        rebuild();
         return;
     }
     std::string fault;
@@ -388,7 +434,7 @@ void UserList::load()
             list_again(ListTrouble::names_nobody, "names no player");
             return;
         }
-        take_in_unlisted({});
+        take_in_unlisted();
         if (!listed_again_.empty())
             trouble_ = ListTrouble::listed_again;
         return;
@@ -429,25 +475,40 @@ UserList::NameRead UserList::read_profile_name(const std::string& file_name, std
 {
     if (const auto unread = unreadable_.find(file_name); unread != unreadable_.end())
         return NameRead::unreadable;
-    const PlayerFileBytes file = read_player_file(path_of(file_name));
-    if (file.state == PlayerFileState::missing)
-        return NameRead::missing;
-    if (file.state == PlayerFileState::unreadable) {
-        unreadable_.emplace(file_name, file.reason);
-        log_text(game_log(), "The profile file ") << path_of(file_name) << " cannot be read (" << file.reason
-                                                 << "); it is left as it is\n";
-        return NameRead::unreadable;
-    }
-    // The version and the name lead every profile file.
-    try {
-        read_player_stream(file.bytes, path_of(file_name), [&](io::IStream& in) {
-            std::int32_t version = 0;
-            in.read(version);
-            in.read_string(name);
-        });
-        return name.empty() ? NameRead::damaged : NameRead::named;
-    } catch (const std::exception&) {
-        return NameRead::damaged;
+    // The version and the name lead every profile file: only they are read, however
+    // large the file is. A name longer than the first read is read to its end, once.
+    const std::string path = path_of(file_name);
+    std::size_t wanted = profile_head_size;
+    for (;;) {
+        const PlayerFileBytes file = read_player_file_head(path, wanted);
+        if (file.state == PlayerFileState::missing)
+            return NameRead::missing;
+        if (file.state == PlayerFileState::unreadable) {
+            unreadable_.emplace(file_name, file.reason);
+            log_text(game_log(), "The profile file ") << path << " cannot be read (" << file.reason
+                                                     << "); it is left as it is\n";
+            return NameRead::unreadable;
+        }
+        std::uint64_t needed = 0;
+        try {
+            read_player_stream(file.bytes, path, [&](io::IStream& in) {
+                std::int32_t version = 0;
+                in.read(version);
+                const std::int64_t at = in.tellg();
+                std::uint32_t length = 0;
+                in.read_u32(length);
+                if (at >= 0)
+                    needed = static_cast<std::uint64_t>(at) + 4 + length;
+                in.seekg(at);
+                in.read_string(name);
+            });
+            return name.empty() ? NameRead::damaged : NameRead::named;
+        } catch (const std::exception&) {
+            const bool cut = file.bytes.size() > wanted;
+            if (!cut || needed <= wanted || needed > max_player_file_size)
+                return NameRead::damaged;
+            wanted = static_cast<std::size_t>(needed);
+        }
     }
 }
 
@@ -455,10 +516,11 @@ void UserList::rebuild()
 {
     // Every profile file holds its player's name: the list is made again from the files,
     // so that no player whose file can be read is lost. First the entries read before
-    // the damage, in their order, under the name their file holds; then the folder's
-    // other profile files, in the order of their numbers; last the entries whose file is
-    // missing or cannot be read, under their listed name while it is free (the file's
-    // reader tells the player when one is chosen).
+    // the damage, in their order, under the name their file holds; then the entries whose
+    // file is missing, damaged or cannot be read, under their listed name while it is
+    // free (the file's reader tells the player when one is chosen, and a file of the
+    // player that plays takes the entry: see settle); then the folder's other profile
+    // files, in the order of their numbers.
     std::vector<Entry> read = std::move(entries_);
     entries_.clear();
     names_.clear();
@@ -470,26 +532,26 @@ void UserList::rebuild()
         else if (names_.count(stored) == 0)
             add_entry(std::move(stored), std::move(file));
     }
-    take_in_unlisted(unsure);
     for (auto& [name, file] : unsure)
         if (names_.count(name) == 0)
             add_entry(std::move(name), std::move(file));
+    take_in_unlisted();
     // Not the damaged bytes' number: no number of the folder's files is handed out again.
     next_id_ = next_number_in_folder();
 }
 
-void UserList::take_in_unlisted(const std::vector<Entry>& unsure)
+void UserList::take_in_unlisted()
 {
     const auto listed = [&](const std::string& file) {
-        const auto named = [&](const Entry& e) { return e.second == file; };
-        return std::any_of(entries_.begin(), entries_.end(), named) || std::any_of(unsure.begin(), unsure.end(), named);
+        return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.second == file; });
     };
     std::vector<platform::FolderEntry> files;
     platform::list_folder(platform::native_path(folder_), files);
     std::vector<std::pair<std::int64_t, std::string>> numbered;
     for (const platform::FolderEntry& f : files) {
-        // A folder in a profile file's place is told as a file that cannot be read.
-        if (f.is_link || !is_profile_file_name(f.name) || listed(f.name))
+        // A folder in a profile file's place is told as a file that cannot be read; a link
+        // is read as the file it names.
+        if (!is_profile_file_name(f.name) || listed(f.name))
             continue;
         const std::string number = f.name.substr(0, f.name.size() - 4);
         // More digits than 64 bits hold come only by hand; such a name sorts last.
@@ -505,21 +567,97 @@ void UserList::take_in_unlisted(const std::vector<Entry>& unsure)
             unread_files_.emplace_back(file, unreadable_.at(file));
             continue;
         }
-        if (read != NameRead::named)
+        if (read == NameRead::missing)
             continue;
+        if (read == NameRead::damaged) {
+            // Nobody can be listed from it; kept aside, it is read no more. The list that
+            // cannot be read may name it: it stays as it is then.
+            if (trouble_ == ListTrouble::unreadable)
+                left_out_.push_back({file, {}, {}, "the list of players cannot be read"});
+            else
+                set_aside(file, {});
+            continue;
+        }
         if (names_.count(stored)) {
-            // Left in place it would come back as this player once the player listed under
-            // the name is deleted.
-            const std::string kept = keep_damaged(file);
-            log_text(game_log(), "The profile file ")
-                << path_of(file) << " of \"" << stored << "\" stays out of the list: the name is listed already; "
-                << (kept.empty() ? std::string("it could not be set aside") : "it is kept as " + kept) << '\n';
+            // Whichever of the two files plays keeps the player, once the game can load
+            // them whole (settle).
+            log_text(game_log(), "The profile file ") << path_of(file) << " of \"" << stored
+                                                     << "\" is not listed: the name is listed already\n";
+            contested_.emplace_back(file, stored);
             continue;
         }
         log_text(game_log(), "The profile ") << path_of(file) << " of \"" << stored << "\" is listed again\n";
         listed_again_.push_back(stored);
         add_entry(std::move(stored), std::move(file));
     }
+}
+
+void UserList::settle()
+{
+    for (auto& [file, name] : std::exchange(contested_, {})) {
+        const auto entry =
+            std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == name; });
+        if (entry == entries_.end()) {
+            listed_again_.push_back(name);
+            add_entry(name, file);
+            if (trouble_ == ListTrouble::none)
+                trouble_ = ListTrouble::listed_again;
+            continue;
+        }
+        if (trouble_ == ListTrouble::unreadable) {
+            // The list that cannot be read may name this very file: it stays as it is.
+            log_text(game_log(), "The profile file ") << path_of(file) << " of \"" << name << "\" stays out of the "
+                                                     << "list as it is: the list cannot be read\n";
+            left_out_.push_back({file, name, {}, "the list of players cannot be read"});
+            continue;
+        }
+        std::string held;
+        const UserLoadOutcome listed = read_user(entry->second, &held).outcome;
+        const bool listed_plays =
+            (listed == UserLoadOutcome::loaded || listed == UserLoadOutcome::data_failed) && held == name;
+        if (listed_plays) {
+            // A second file of a player whose own file plays: left in place it would come
+            // back as this player once the player is deleted.
+            set_aside(file, name);
+            continue;
+        }
+        held.clear();
+        const UserLoadOutcome found = read_user(file, &held).outcome;
+        if (found == UserLoadOutcome::missing_file)
+            continue;
+        if (found == UserLoadOutcome::unreadable) {
+            unread_files_.emplace_back(file, unreadable_.at(file));
+            continue;
+        }
+        if ((found != UserLoadOutcome::loaded && found != UserLoadOutcome::data_failed) || held != name) {
+            set_aside(file, name);
+            continue;
+        }
+        // The listed file is missing, damaged, cannot be read or holds another player:
+        // the player's file that plays takes the entry.
+        const std::string old = std::exchange(entry->second, file);
+        log_text(game_log(), "The profile ") << path_of(file) << " of \"" << name << "\" takes the entry of "
+                                             << path_of(old) << ", which does not play\n";
+        listed_again_.push_back(name);
+        if (trouble_ == ListTrouble::none)
+            trouble_ = ListTrouble::listed_again;
+        if (listed == UserLoadOutcome::damaged)
+            set_aside(old, name);
+        else if (listed == UserLoadOutcome::unreadable)
+            unread_files_.emplace_back(old, unreadable_.at(old));
+    }
+}
+
+void UserList::set_aside(const std::string& file, const std::string& player)
+{
+    LeftOutFile out{file, player, keep_damaged(file), {}};
+    if (out.kept_as.empty())
+        out.reason = platform::error_text(platform::last_error());
+    log_text(game_log(), "The profile file ")
+        << path_of(file) << (player.empty() ? std::string() : " of \"" + player + "\"") << " stays out of the list; "
+        << (out.kept_as.empty() ? "it could not be set aside (" + out.reason + ")" : "it is kept as " + out.kept_as)
+        << '\n';
+    left_out_.push_back(std::move(out));
 }
 
 std::int32_t UserList::next_number_in_folder() const
@@ -531,19 +669,20 @@ std::int32_t UserList::next_number_in_folder() const
     for (const platform::FolderEntry& f : files) {
         if (!is_profile_file_name(f.name) || f.name.starts_with('-'))
             continue;
+        // Numbers past the largest come only by hand: such a name counts as none.
         const std::string number = f.name.substr(0, f.name.size() - 4);
-        if (number.size() <= 10)
-            highest = std::max<std::int64_t>(highest, std::stoll(number));
+        if (number.size() > 10)
+            continue;
+        const std::int64_t value = std::stoll(number);
+        if (value <= largest)
+            highest = std::max(highest, value);
     }
-    // Numbers past the largest come only by hand: they count as none.
-    if (highest > largest)
-        highest = -1;
     return highest == largest ? 0 : static_cast<std::int32_t>(highest + 1);
 }
 
 bool UserList::take_damage_notice()
 {
-    const bool news = trouble_ != ListTrouble::none || !unread_files_.empty();
+    const bool news = trouble_ != ListTrouble::none || !unread_files_.empty() || !left_out_.empty();
     const bool tell = news && !damage_told_;
     damage_told_ = damage_told_ || news;
     return tell;

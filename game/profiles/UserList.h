@@ -53,6 +53,19 @@ enum class ListTrouble {
     listed_again,
 };
 
+// A profile file the list left out as it was read: set aside under another name, or left
+// in place.
+struct LeftOutFile {
+    // Its name in the profiles folder.
+    std::string file;
+    // The player it holds; empty when its name cannot be read (it is damaged).
+    std::string player;
+    // The name it is kept under in the folder; empty when it stays in place.
+    std::string kept_as;
+    // Why it stays in place.
+    std::string reason;
+};
+
 struct LoadedUser {
     std::shared_ptr<User> user;
     UserLoadOutcome outcome = UserLoadOutcome::no_entry;
@@ -77,23 +90,27 @@ public:
     // A new default profile with the name, and its entry under the next number whose
     // file does not exist yet (counting on from 0 past the largest). The profile's file
     // is written first, then "users.id", so the list never names a file that was never
-    // written. Null, with the list and the folder unchanged, when no entry could be made
-    // or either file could not be written. The caller has checked that the name is new
-    // and not empty.
+    // written. Null, with the list and the folder unchanged (change_failure says why),
+    // when the list cannot be read, no entry could be made or either file could not be
+    // written. The caller has checked that the name is new and not empty.
     std::shared_ptr<User> create(const std::string& name);
     // The profile of the first entry with the name, read from its file, and why nothing
-    // came when nothing did.
+    // came when nothing did (settled first, see settle).
     LoadedUser load_user(const std::string& name);
     // Writes the profile to the file of the first entry with its name; false (logged,
     // the old file kept) when it has no entry or the writing failed.
     bool save_user(const User& user) const;
     // Deletes the first entry with the name and its file; "users.id" is rewritten even
     // when there is no such entry. The current name stays. False (logged, nothing
-    // changed) when the file is there and cannot be deleted (a profile file left behind
-    // would come back as its player), or was found unreadable in this run (it is left as
-    // it is). False too, with the entry gone, when the list could not be saved after: the
-    // player is told as of every failed save.
+    // changed, change_failure says why) when the list cannot be read (it would not be
+    // saved without the player), or the file is there and cannot be deleted (a profile
+    // file left behind would come back as its player), or was found unreadable in this
+    // run (it is left as it is). False too, with the entry gone, when the list could not
+    // be saved after: the player is told as of every failed save.
     bool remove(const std::string& name);
+    // Why the last create or remove changed nothing, in words for the player; empty when
+    // it made its change.
+    const std::string& change_failure() const { return change_failure_; }
     // Makes the name the current one and rewrites "users.id".
     void set_current(const std::string& name);
 
@@ -124,10 +141,19 @@ public:
     // read; an unreadable one is listed from them for this run only. A list made again
     // takes the number one past the highest profile file number in the folder as its next
     // number. Every list, sound or not, then takes in the folder's profile files it does
-    // not name: one whose player's name is free is listed again; one whose name is listed
-    // already is set aside under a name no profile file has (it can never come back as a
-    // deleted player); one that cannot be read is left as it is and noted.
+    // not name (a link as the file it names), reading only the name at their head: one
+    // whose player's name is free is listed again; one whose name is listed already waits
+    // for settle; a damaged one is set aside under a name no profile file has; one that
+    // cannot be read is left as it is and noted.
     void load();
+    // Decides, once the game can load profiles whole (its data and skin are up), each
+    // unlisted profile file whose player's name is listed already: while the listed
+    // entry's own file loads as that player, the unlisted file is set aside under a name
+    // no profile file has (it can never come back as a deleted player); otherwise the
+    // unlisted file that loads takes the entry (its player is listed again, and a damaged
+    // file it replaces is set aside). While "users.id" cannot be read nothing is set
+    // aside. Nothing is left to do after the first call.
+    void settle();
 
     // Whether "users.id" was found damaged when it was read.
     bool damaged() const { return damaged_; }
@@ -140,6 +166,8 @@ public:
     // The profile files the list does not name that could not be read when it was read,
     // with the system's reason; their players are listed once they can be.
     const std::vector<std::pair<std::string, std::string>>& unread_files() const { return unread_files_; }
+    // The profile files left out of the list as it was read and settled, in that order.
+    const std::vector<LeftOutFile>& left_out() const { return left_out_; }
     // Keeps a copy of "users.id" as "users.id.bad" (or a numbered ".bad" name) in the
     // folder when it was damaged or named nobody, leaving it in place; done once, before
     // the list is written. True when it is kept or there was nothing to keep; false
@@ -149,8 +177,8 @@ public:
     // when it had gone before it could be).
     const std::string& damaged_list_kept_as() const { return damaged_kept_as_; }
     // True once, the first time it is asked after the list was made again or took in
-    // profile files when it was read, or found a profile file it could not read: the
-    // player is told once.
+    // profile files when it was read, or found a profile file it could not read or left
+    // out: the player is told once.
     bool take_damage_notice();
 
     // A profile file name as create makes it, "<n>.dat": a plain name in the folder.
@@ -161,6 +189,10 @@ private:
     enum class NameRead { named, missing, unreadable, damaged };
 
     const Entry* find(const std::string& name) const;
+    // While "users.id" cannot be read, refuses the change to the player (`what` is it,
+    // for the log) up front, since the list would not be saved with it: true, with the
+    // reason in change_failure.
+    bool refuse_while_unreadable(const std::string& name, const char* what);
     // The player's name a profile file (by its name in the folder) holds. A file that
     // cannot be read is noted as such for the run.
     NameRead read_profile_name(const std::string& file_name, std::string& name);
@@ -168,9 +200,15 @@ private:
     std::string misnamed_entry();
     // Makes the list again after damage (see load).
     void rebuild();
-    // Takes in the folder's profile files that neither the list nor `unsure` names (see
-    // load).
-    void take_in_unlisted(const std::vector<Entry>& unsure);
+    // Takes in the folder's profile files that the list does not name (see load).
+    void take_in_unlisted();
+    // Reads the whole profile file (by its name in the folder), changing nothing but what
+    // is noted unreadable; `held_name` gets the player's name it holds when it was read
+    // (also when this game's data cannot rebuild its saved game).
+    LoadedUser read_user(const std::string& file_name, std::string* held_name = nullptr);
+    // Sets the profile file (of `player`, when its name was read) aside and notes it as
+    // left out.
+    void set_aside(const std::string& file, const std::string& player);
     // One past the highest profile file number in the folder (0 past the largest).
     std::int32_t next_number_in_folder() const;
     // Makes an empty list again from the profile files, for the trouble (`what` says it in
@@ -192,10 +230,15 @@ private:
     std::string list_read_failure_;
     std::vector<std::string> listed_again_;
     std::vector<std::pair<std::string, std::string>> unread_files_;
+    std::vector<LeftOutFile> left_out_;
+    // Unlisted profile files whose player's name is listed already, with that name, for
+    // settle.
+    std::vector<std::pair<std::string, std::string>> contested_;
     // The profile files found unreadable in this run, with the reason: never written,
     // deleted or read again in this run.
     std::map<std::string, std::string> unreadable_;
     std::string save_failure_;
+    std::string change_failure_;
     bool damage_told_ = false;
     bool damaged_set_aside_ = false;
     std::string damaged_kept_as_;

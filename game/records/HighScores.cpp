@@ -89,13 +89,9 @@ void HighScores::save() const
 {
     if (path_.empty())
         return;
-    if (file_kept_) {
-        if (unread_)
-            report_unread_file(players_words, kept_reason_);
-        else
-            report_save_failure(players_words, kept_reason_);
+    // Left as it is; the player was told as it was read.
+    if (file_kept_)
         return;
-    }
     try {
         create_directories_for(path_.c_str());
         io::OFStream out(path_.c_str(), open_out | open_truncate, io::Stream::default_exceptions);
@@ -126,8 +122,6 @@ void HighScores::load(const std::string& defaults_path)
         // The scores may all still be there: the file stays as it is, and this run does
         // not write over it.
         file_kept_ = true;
-        kept_reason_ = file.reason;
-        unread_ = true;
         log_text(game_log(), "The high scores file ")
             << path_ << " cannot be read (" << file.reason << "); it is left as it is and not written this run\n";
         report_unread_file(players_words, file.reason);
@@ -162,12 +156,13 @@ void HighScores::load(const std::string& defaults_path)
         // fault among them.
         log_text(game_log(), "The high scores file is damaged; ")
             << entries_.size() << " entries were read: " << e.what() << '\n';
-        const std::string kept = keep_damaged_table(path_, "high scores", file_kept_, kept_reason_);
+        std::string not_kept;
+        const std::string kept = keep_damaged_table(path_, "high scores", file_kept_, not_kept);
         add_defaults(default_entries(defaults_path));
-        if (!kept.empty()) {
-            report_damaged_file(players_words, kept.substr(kept.find_last_of('/') + 1), true);
-            save();
-        }
+        // Told whether kept or left in place: the table the player sees is not the file's.
+        report_damaged_file(players_words, kept.empty() ? kept : kept.substr(kept.find_last_of('/') + 1), true,
+                            not_kept);
+        save();
     }
 }
 

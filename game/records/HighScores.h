@@ -26,9 +26,9 @@ public:
     // Reads the file at path. A missing file gets the table of defaults_path, saved at
     // once. A damaged one is copied beside as "<file>.bad" and the player told; the table
     // starts again from the defaults with the entries read before the fault, saved over
-    // it at once (when no copy can be kept, the table never writes over it). A file
-    // that cannot be opened or read is no damage: the table starts empty and never
-    // writes it, and the player is told.
+    // it at once (when no copy can be kept, the table never writes over it, and the
+    // player is told so). A file that cannot be opened or read is no damage: the table
+    // starts empty and never writes it, and the player is told.
     HighScores(std::string path, const std::string& defaults_path);
     // A snapshot: same entries, no file.
     HighScores(const HighScores& other);
@@ -68,10 +68,6 @@ private:
     // A file that could not be read, or a damaged one that could not be copied, stays
     // as it is: the table never writes it.
     bool file_kept_ = false;
-    // Why, for the player when a save is skipped.
-    std::string kept_reason_;
-    // The file was kept because it cannot be read (rather than because it is damaged).
-    bool unread_ = false;
 };
 
 } // namespace quarn::lexorb

@@ -80,13 +80,9 @@ void LevelRecords::save() const
 {
     if (path_.empty())
         return;
-    if (file_kept_) {
-        if (unread_)
-            report_unread_file(players_words, kept_reason_);
-        else
-            report_save_failure(players_words, kept_reason_);
+    // Left as it is; the player was told as it was read.
+    if (file_kept_)
         return;
-    }
     try {
         create_directories_for(path_.c_str());
         io::OFStream out(path_.c_str(), open_out | open_truncate, io::Stream::default_exceptions);
@@ -117,8 +113,6 @@ void LevelRecords::load()
         // The records may all still be there: the file stays as it is, and this run does
         // not write over it.
         file_kept_ = true;
-        kept_reason_ = file.reason;
-        unread_ = true;
         log_text(game_log(), "The level records file ")
             << path_ << " cannot be read (" << file.reason << "); it is left as it is and not written this run\n";
         report_unread_file(players_words, file.reason);
@@ -147,11 +141,12 @@ void LevelRecords::load()
             << records_.size() << " records were read: " << e.what() << '\n';
         // The records read before the fault stay, and replace the damaged file at once once
         // a copy of it is kept.
-        const std::string kept = keep_damaged_table(path_, "level records", file_kept_, kept_reason_);
-        if (!kept.empty()) {
-            report_damaged_file(players_words, kept.substr(kept.find_last_of('/') + 1), false);
-            save();
-        }
+        std::string not_kept;
+        const std::string kept = keep_damaged_table(path_, "level records", file_kept_, not_kept);
+        // Told whether kept or left in place: the table the player sees is not the file's.
+        report_damaged_file(players_words, kept.empty() ? kept : kept.substr(kept.find_last_of('/') + 1), false,
+                            not_kept);
+        save();
     }
 }
 

@@ -27,8 +27,8 @@ public:
     // Reads the file at path; a missing file leaves the table empty. A damaged one is
     // copied beside as "<file>.bad" and the player told; the records read before the fault
     // stay and are saved over it at once (when no copy can be kept, the table never writes
-    // over it). A file that cannot be opened or read is no damage: the table starts empty
-    // and never writes it, and the player is told.
+    // over it, and the player is told so). A file that cannot be opened or read is no
+    // damage: the table starts empty and never writes it, and the player is told.
     explicit LevelRecords(std::string path);
     LevelRecords(const LevelRecords&) = delete;
     LevelRecords& operator=(const LevelRecords&) = delete;
@@ -62,10 +62,6 @@ private:
     // A file that could not be read, or a damaged one that could not be copied, stays
     // as it is: the table never writes it.
     bool file_kept_ = false;
-    // Why, for the player when a save is skipped.
-    std::string kept_reason_;
-    // The file was kept because it cannot be read (rather than because it is damaged).
-    bool unread_ = false;
 };
 
 } // namespace quarn::lexorb

@@ -11,6 +11,7 @@
 #include "tinbox/gui/ScreenSystem.h"
 #include "tinbox/gui/Skin.h"
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <utility>
@@ -78,8 +79,11 @@ void SelectUserScreen::on_activate()
         return;
     }
     fill_list();
-    if (!not_deleted_.empty()) {
-        open_child(create_profile_unreadable_screen(ProfileTrouble::not_deleted, std::exchange(not_deleted_, {}), ""));
+    // The notices waiting, one after the other, each as the one before it closes.
+    if (!notices_.empty()) {
+        const std::function<std::unique_ptr<Screen>()> next = std::move(notices_.front());
+        notices_.pop_front();
+        open_child(next());
         return;
     }
     if (!first_activation_)
@@ -97,35 +101,87 @@ void SelectUserScreen::on_activate()
 bool SelectUserScreen::tell_damaged_list()
 {
     UserList& list = user_list();
+    // The game can load profiles whole now: a second file of a listed player is decided.
+    list.settle();
     if (!list.take_damage_notice())
         return false;
+    // The first few, and how many more: a notice names what a player can read.
     const auto joined = [](const auto& items, const auto& text) {
+        constexpr int named_at_most = 8;
         std::string out;
-        for (const auto& item : items)
-            out += (out.empty() ? "" : ", ") + text(item);
+        int named = 0;
+        int more = 0;
+        for (const auto& item : items) {
+            const std::string one = text(item);
+            if (one.empty())
+                continue;
+            if (named == named_at_most) {
+                ++more;
+                continue;
+            }
+            if (named++ > 0)
+                out += ", ";
+            out += one;
+        }
+        if (more > 0) {
+            TextArguments arguments;
+            arguments.add("%count%", std::to_string(more).c_str());
+            out += ' ';
+            out += skin().text_with_args(unreadable_root + "/@more", arguments);
+        }
         return out;
     };
-    const std::string unread =
-        joined(list.unread_files(), [](const auto& file) { return file.first + " (" + file.second + ")"; });
     const std::string users_file = list.users_path().substr(list.folder().size() + 1);
     const ListTrouble trouble = list.trouble();
-    if (trouble == ListTrouble::none || trouble == ListTrouble::unreadable) {
-        // Nothing to write: the list is sound, or it is not written over in this run.
-        open_child(create_profile_unreadable_screen(
-            trouble == ListTrouble::none ? ProfileTrouble::unread_files : ProfileTrouble::unreadable_list, "",
-            users_file, list.list_read_failure(), unread));
-        return true;
+    if (trouble == ListTrouble::unreadable) {
+        // Not written over in this run.
+        notices_.push_back([users_file, reason = list.list_read_failure()] {
+            return create_profile_unreadable_screen(ProfileTrouble::unreadable_list, "", users_file, reason);
+        });
+    } else if (trouble != ListTrouble::none) {
+        // Keeps a copy of a damaged file and writes the list made again.
+        const bool saved = list.save();
+        const std::string& kept = list.damaged_list_kept_as();
+        const ProfileTrouble shown = trouble == ListTrouble::damaged        ? ProfileTrouble::damaged_list
+                                     : trouble == ListTrouble::missing      ? ProfileTrouble::missing_list
+                                     : trouble == ListTrouble::names_nobody ? ProfileTrouble::empty_list
+                                     : list.listed_again().size() == 1      ? ProfileTrouble::listed_again_one
+                                                                            : ProfileTrouble::listed_again;
+        notices_.push_back([shown, names = joined(list.listed_again(), std::identity()),
+                            file = kept.empty() ? users_file : kept,
+                            reason = saved ? std::string() : list.save_failure()] {
+            return create_profile_unreadable_screen(shown, names, file, reason);
+        });
     }
-    // Keeps a copy of a damaged file and writes the list made again.
-    const bool saved = list.save();
-    const std::string& kept = list.damaged_list_kept_as();
-    const ProfileTrouble shown = trouble == ListTrouble::damaged        ? ProfileTrouble::damaged_list
-                                 : trouble == ListTrouble::missing      ? ProfileTrouble::missing_list
-                                 : trouble == ListTrouble::names_nobody ? ProfileTrouble::empty_list
-                                                                        : ProfileTrouble::listed_again;
-    open_child(create_profile_unreadable_screen(shown, joined(list.listed_again(), std::identity()),
-                                                kept.empty() ? users_file : kept,
-                                                saved ? std::string() : list.save_failure(), unread));
+    // Each file left out of the list, with its player when its name could be read.
+    const auto left_out = [](bool set_aside) {
+        return [set_aside](const LeftOutFile& out) {
+            if (out.kept_as.empty() == set_aside)
+                return std::string();
+            const std::string named = set_aside ? out.kept_as : out.file;
+            std::string details = out.player;
+            if (!set_aside)
+                details += (details.empty() ? "" : ": ") + out.reason;
+            return details.empty() ? named : named + " (" + details + ")";
+        };
+    };
+    if (const std::string files = joined(list.left_out(), left_out(true)); !files.empty())
+        notices_.push_back([files] {
+            return create_profile_unreadable_screen(ProfileTrouble::set_aside, "", "", "", files);
+        });
+    if (const std::string files = joined(list.left_out(), left_out(false)); !files.empty())
+        notices_.push_back([files] {
+            return create_profile_unreadable_screen(ProfileTrouble::not_set_aside, "", "", "", files);
+        });
+    const std::string unread =
+        joined(list.unread_files(), [](const auto& file) { return file.first + " (" + file.second + ")"; });
+    if (!unread.empty())
+        notices_.push_back([unread] {
+            return create_profile_unreadable_screen(ProfileTrouble::unread_files, "", "", "", unread);
+        });
+    const std::function<std::unique_ptr<Screen>()> first = std::move(notices_.front());
+    notices_.pop_front();
+    open_child(first());
     return true;
 }
 
@@ -180,10 +236,15 @@ void SelectUserScreen::on_ok_button()
         close();
         return;
     case UserLoadOutcome::no_entry:
-    case UserLoadOutcome::missing_file:
+    case UserLoadOutcome::missing_file: {
+        // The player learns why the name goes (or, while the list cannot be saved without
+        // it, why it stays).
         log_text(game_log(), "The profile \"") << name << "\" has no file and leaves the list\n";
-        list.remove(name);
+        const bool left = list.remove(name) || list.names().count(name) == 0;
+        open_child(create_profile_unreadable_screen(ProfileTrouble::missing_file, name, file_name,
+                                                    left ? std::string() : list.change_failure()));
         break;
+    }
     case UserLoadOutcome::unreadable:
         // Left as it is, and listed: the player learns why it cannot be had now.
         open_child(create_profile_unreadable_screen(ProfileTrouble::unreadable_file, name, file_name, loaded.reason));
@@ -226,7 +287,9 @@ void SelectUserScreen::on_delete_answer(ConfirmResult result)
     const std::string name = list_.line(selected);
     if (!user_list().remove(name) && user_list().names().count(name) != 0) {
         // Told once the question has closed and this screen is on top again.
-        not_deleted_ = name;
+        notices_.push_back([name, reason = user_list().change_failure()] {
+            return create_profile_unreadable_screen(ProfileTrouble::not_deleted, name, "", reason);
+        });
         return;
     }
     // Deleted (a list that could not be saved after is told as every failed save is).
@@ -301,7 +364,8 @@ void NewUserScreen::on_ok()
     std::shared_ptr<User> user = user_list().create(name_.text());
     if (!user) {
         // Told, and the screen stays: the player may try again or cancel.
-        notice_ = create_profile_unreadable_screen(ProfileTrouble::not_created, name_.text(), "");
+        notice_ = create_profile_unreadable_screen(ProfileTrouble::not_created, name_.text(), "",
+                                                   user_list().change_failure());
         if (tinbox::ScreenSystem* system = screen_system())
             system->push_modal_screen(notice_.get());
         return;
@@ -364,27 +428,29 @@ ProfileUnreadableScreen::ProfileUnreadableScreen(ProfileTrouble trouble, const s
     arguments.add("%file%", kept_file.c_str());
     arguments.add("%reason%", reason.c_str());
     arguments.add("%files%", unread_files.c_str());
-    std::string key = trouble == ProfileTrouble::damaged_file      ? "/@damaged"
-                      : trouble == ProfileTrouble::unreadable_file ? "/@unreadable"
-                      : trouble == ProfileTrouble::damaged_list    ? "/@damaged_list"
-                      : trouble == ProfileTrouble::missing_list    ? "/@missing_list"
-                      : trouble == ProfileTrouble::empty_list      ? "/@empty_list"
-                      : trouble == ProfileTrouble::unreadable_list ? "/@unreadable_list"
-                      : trouble == ProfileTrouble::listed_again    ? "/@listed_again"
-                      : trouble == ProfileTrouble::unread_files    ? "/@unread_files"
-                      : trouble == ProfileTrouble::data_set        ? "/@data_set"
-                      : trouble == ProfileTrouble::not_deleted     ? "/@not_deleted"
-                                                                   : "/@not_created";
+    std::string key = trouble == ProfileTrouble::missing_file       ? "/@missing_file"
+                      : trouble == ProfileTrouble::damaged_file     ? "/@damaged"
+                      : trouble == ProfileTrouble::unreadable_file  ? "/@unreadable"
+                      : trouble == ProfileTrouble::damaged_list     ? "/@damaged_list"
+                      : trouble == ProfileTrouble::missing_list     ? "/@missing_list"
+                      : trouble == ProfileTrouble::empty_list       ? "/@empty_list"
+                      : trouble == ProfileTrouble::unreadable_list  ? "/@unreadable_list"
+                      : trouble == ProfileTrouble::listed_again     ? "/@listed_again"
+                      : trouble == ProfileTrouble::listed_again_one ? "/@listed_again_one"
+                      : trouble == ProfileTrouble::unread_files     ? "/@unread_files"
+                      : trouble == ProfileTrouble::set_aside        ? "/@set_aside"
+                      : trouble == ProfileTrouble::not_set_aside    ? "/@not_set_aside"
+                      : trouble == ProfileTrouble::data_set         ? "/@data_set"
+                      : trouble == ProfileTrouble::not_deleted      ? "/@not_deleted"
+                                                                    : "/@not_created";
     const bool list_written = trouble == ProfileTrouble::damaged_list || trouble == ProfileTrouble::missing_list ||
-                              trouble == ProfileTrouble::empty_list || trouble == ProfileTrouble::listed_again;
+                              trouble == ProfileTrouble::empty_list || trouble == ProfileTrouble::listed_again ||
+                              trouble == ProfileTrouble::listed_again_one;
     if (list_written && !reason.empty())
         key += "_not_saved";
-    std::string text = s.text_with_args(unreadable_root + key, arguments);
-    if (!unread_files.empty() && trouble != ProfileTrouble::unread_files) {
-        text += ' ';
-        text += s.text_with_args(unreadable_root + "/@unread_files", arguments);
-    }
-    set_notice(text);
+    if (trouble == ProfileTrouble::missing_file && !reason.empty())
+        key += "_stays";
+    set_notice(s.text_with_args(unreadable_root + key, arguments));
 }
 
 ProfileUnreadableScreen::ProfileUnreadableScreen(const SaveFailure& failure)
@@ -394,22 +460,35 @@ ProfileUnreadableScreen::ProfileUnreadableScreen(const SaveFailure& failure)
     arguments.add("%what%", failure.what.c_str());
     arguments.add("%reason%", failure.reason.c_str());
     arguments.add("%file%", failure.kept_as.c_str());
-    const char* const key = failure.kind == SaveFailure::Kind::not_read ? "/@score_file_unread"
-                            : failure.kind == SaveFailure::Kind::damaged
-                                ? (failure.from_defaults ? "/@score_file_damaged_defaults" : "/@score_file_damaged")
-                                : "/@save_failed";
+    std::string key = failure.kind == SaveFailure::Kind::not_read ? "/@score_file_unread"
+                      : failure.kind == SaveFailure::Kind::damaged
+                          ? (failure.from_defaults ? "/@score_file_damaged_defaults" : "/@score_file_damaged")
+                          : "/@save_failed";
+    // No copy could be made: the damaged file is left in place.
+    if (failure.kind == SaveFailure::Kind::damaged && failure.kept_as.empty())
+        key += "_not_kept";
     set_notice(skin().text_with_args(unreadable_root + key, arguments));
 }
 
 void ProfileUnreadableScreen::set_notice(const std::string& text)
 {
     tinbox::Skin& s = skin();
+    const Zesty::Point area = s.dimensions(unreadable_root + "/text");
     notice_.set_position(s.position(unreadable_root + "/text"));
-    notice_.set_size(s.dimensions(unreadable_root + "/text"));
+    notice_.set_size(area);
     notice_.set_font(s.font(unreadable_root + "/font"));
     notice_.set_color(s.color(unreadable_root + "/text"));
     notice_.set_text(text);
     notice_.fit_to_text();
+    // A text taller than its place (a long list of files) makes the panel taller, with
+    // the button below it, up to the game area's height.
+    const Zesty::Point panel = control().size();
+    const int room = tinbox::Skin::base_size().mY - panel.mY;
+    const int extra = std::min(notice_.size().mY - area.mY, room);
+    if (extra > 0) {
+        control().set_size({panel.mX, panel.mY + extra});
+        ok_.set_position({ok_.position().mX, ok_.position().mY + extra});
+    }
     ok_.set_on_click([this] { close(); });
 }
 

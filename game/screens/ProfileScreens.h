@@ -9,6 +9,7 @@
 #include "tinbox/gui/StringSpot.h"
 #include "tinbox/gui/TextSpot.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,15 +43,16 @@ public:
     // when there is none.
     bool select_current();
     // Loads the selected profile and makes it the current one. A profile that cannot be
-    // had is dealt with by why: a missing file leaves the list; a file that cannot be read
-    // (left as it is, and listed), a damaged file (kept aside by the list) and a game this
-    // data cannot rebuild are told in a notice.
+    // had is dealt with by why, and told in a notice: a missing file leaves the list; a
+    // file that cannot be read is left as it is, and listed; a damaged file is kept aside
+    // by the list; a game this data cannot rebuild stays as it is.
     void on_ok_button();
-    // After the list was made again as it was read (damaged, missing, naming nobody) or
-    // took in profile files it did not name: keeps a damaged one aside, writes the list
-    // and tells the player what happened, saved or not, once. A list that cannot be read
-    // and profile files that cannot be read are told too. False when there is nothing to
-    // tell.
+    // Settles the list (see UserList::settle), then, after the list was made again as it
+    // was read (damaged, missing, naming nobody) or took in profile files it did not
+    // name: keeps a damaged one aside, writes the list and tells the player what
+    // happened, saved or not, once. A list that cannot be read, profile files left out of
+    // the list and profile files that cannot be read are told too, each in a notice of
+    // its own, one after the other. False when there is nothing to tell.
     bool tell_damaged_list();
     void on_new();
     void on_delete();
@@ -77,8 +79,8 @@ private:
     std::unique_ptr<Screen> child_;
     bool first_activation_ = true;
     bool choosing_ = false;
-    // A profile whose file could not be deleted, to be told.
-    std::string not_deleted_;
+    // The notices still to be shown, oldest first: each as the one before it closes.
+    std::deque<std::function<std::unique_ptr<Screen>()>> notices_;
     bool auto_select_;
 };
 
@@ -143,6 +145,9 @@ private:
 
 // Why a chosen profile could not be played.
 enum class ProfileTrouble {
+    // Its file is missing; the profile has left the list (or, with a reason, stays in it
+    // while the list cannot be saved without it).
+    missing_file,
     // Its file was read and is damaged; it is kept aside under another name.
     damaged_file,
     // Its file cannot be read (the reason says why); it is left as it is, and the
@@ -163,14 +168,22 @@ enum class ProfileTrouble {
     // Profile files the list did not name were listed again (the profile name holds
     // their players' names).
     listed_again,
-    // Profile files the list does not name cannot be read (only the unread files are
-    // told).
+    // The same for one player.
+    listed_again_one,
+    // Profile files the list does not name cannot be read (the unread files say which,
+    // with their reasons).
     unread_files,
+    // Profile files were left out of the list and set aside (the unread files name them
+    // as kept, with their players).
+    set_aside,
+    // Profile files were left out of the list and stay in place (the unread files name
+    // them, with their players and why).
+    not_set_aside,
     // Its saved game does not fit this game's data; file and entry stay as they are.
     data_set,
-    // A new profile could not be made; nothing was added.
+    // A new profile could not be made (the reason says why); nothing was added.
     not_created,
-    // A profile's file could not be deleted; the profile stays.
+    // A profile could not be deleted (the reason says why); the profile stays.
     not_deleted,
 };
 
@@ -181,8 +194,9 @@ enum class ProfileTrouble {
 class ProfileUnreadableScreen : public Screen {
 public:
     // For a list made again, a non-empty `reason` is why it could not be saved; for a file
-    // or a list that cannot be read, why not. `unread_files` names the profile files that
-    // cannot be read, with their reasons, when some could not be.
+    // or a list that cannot be read, why not; for a player not made or not deleted, why.
+    // `unread_files` names the profile files of the notices about files. A text too tall
+    // for its place makes the panel taller.
     ProfileUnreadableScreen(ProfileTrouble trouble, const std::string& profile_name, const std::string& kept_file,
                             const std::string& reason = {}, const std::string& unread_files = {});
     // What could not be saved, read or used, and why.

@@ -2,6 +2,7 @@
 
 #include "platform/system/error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -143,7 +144,9 @@ FileBytes read_regular_file(const std::string& path, std::size_t max_size)
         result.state = FileReadState::read;
         char chunk[16 * 1024];
         while (result.bytes.size() <= max_size) {
-            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            // One byte past the limit says the file is longer; no more is read.
+            const std::size_t want = std::min(sizeof chunk, max_size + 1 - result.bytes.size());
+            const ssize_t n = ::read(fd, chunk, want);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {

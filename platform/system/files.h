@@ -35,14 +35,15 @@ enum class FileReadState {
 
 struct FileBytes {
     FileReadState state = FileReadState::missing;
-    // The whole file when it was read; more than the limit when the file is larger.
+    // The whole file when it was read; its first limit + 1 bytes when it is larger.
     std::string bytes;
     std::string reason;
 };
 
-// Reads the regular file at path whole, reading no further once more than max_size bytes
-// are in. It never waits: a pipe, a device or a socket in the file's place is unreadable
-// rather than something to wait on.
+// Reads the regular file at path whole, reading no further than one byte past max_size (so
+// a small max_size reads only the file's leading bytes). It never waits: a pipe, a device
+// or a socket in the file's place is unreadable rather than something to wait on. A
+// symbolic link is read as the file it names.
 FileBytes read_regular_file(const std::string& path, std::size_t max_size);
 
 // Writes all of count bytes to an open descriptor, again after a signal interrupts the

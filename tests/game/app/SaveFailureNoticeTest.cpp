@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -18,24 +19,39 @@ using quarn::ErrorInfo;
 using quarn::SystemErrorInfo;
 using quarn::TextualErrorInfo;
 
-TEST(SaveFailureNotice, OnlyTheFirstFailureOfARunIsHandedOutAndOnlyOnce)
+// Each failed save is told: a delete whose list cannot be saved after the player's
+// profile could not be saved is news. Only a repeat of the same failure (the same file,
+// the same reason) is not told again; each notice is handed out once.
+TEST(SaveFailureNotice, EachFailureIsHandedOutOnceAndARepeatOfItIsNotTold)
 {
     lx::reset_save_failure_notice();
     EXPECT_FALSE(lx::take_save_failure().has_value());
     lx::report_save_failure("your profile", "No space left on device");
+    lx::report_save_failure("your profile", "No space left on device");
+    lx::report_save_failure("the list of players", "No space left on device");
     lx::report_save_failure("the high scores", "Permission denied");
-    const auto told = lx::take_save_failure();
-    ASSERT_TRUE(told.has_value());
-    EXPECT_EQ(told->what, "your profile");
-    EXPECT_EQ(told->reason, "No space left on device");
-    EXPECT_FALSE(lx::take_save_failure().has_value());
-    lx::report_save_failure("the level records", "Read-only file system");
+    lx::report_save_failure("your profile", "No space left on device");
+    lx::report_save_failure("your profile", "Read-only file system");
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"your profile", "No space left on device"},
+        {"the list of players", "No space left on device"},
+        {"the high scores", "Permission denied"},
+        {"your profile", "Read-only file system"}};
+    for (const auto& [what, reason] : expected) {
+        const auto told = lx::take_save_failure();
+        ASSERT_TRUE(told.has_value()) << what << ": " << reason;
+        EXPECT_EQ(told->what, what);
+        EXPECT_EQ(told->reason, reason);
+    }
+    EXPECT_FALSE(lx::take_save_failure().has_value()) << "a repeat was told";
+    lx::report_save_failure("the list of players", "No space left on device");
     EXPECT_FALSE(lx::take_save_failure().has_value()) << "told twice in one run";
     lx::reset_save_failure_notice();
 }
 
 // A damaged file is told each time it is found; a file that cannot be read once per run
-// for each file; a failed save once per run. They wait oldest first, each handed out once.
+// for each file; a failed save once per run for each file and reason. They wait oldest
+// first, each handed out once.
 TEST(SaveFailureNotice, NoticesWaitOldestFirstEachAsOftenAsItsKindIsTold)
 {
     using Kind = lx::SaveFailure::Kind;
@@ -57,6 +73,7 @@ TEST(SaveFailureNotice, NoticesWaitOldestFirstEachAsOftenAsItsKindIsTold)
     const std::vector<Told> expected{{Kind::damaged, "the high scores", "", "highscores.dat.bad", true},
                                      {Kind::not_read, "the level records", "Permission denied", "", false},
                                      {Kind::not_saved, "your profile", "No space left on device", "", false},
+                                     {Kind::not_saved, "the high scores", "No space left on device", "", false},
                                      {Kind::damaged, "the level records", "", "level_records.dat.bad", false}};
     for (const Told& want : expected) {
         const auto told = lx::take_save_failure();

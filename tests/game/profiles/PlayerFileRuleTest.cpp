@@ -19,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -96,11 +99,6 @@ const Unreadable unreadable_kinds[] = {
      [](const std::string& path) { replace_with(path, [&] { fs::create_symlink("/proc/self/mem", path); }); },
      false, "Input/output error"},
 };
-
-// The kinds that stand in a folder as what they are: the folder's listing takes no link
-// for a profile file.
-const Unreadable listed_kinds[] = {unreadable_kinds[0], unreadable_kinds[1], unreadable_kinds[2],
-                                   unreadable_kinds[3]};
 
 // The file is the game's and readable again, with the bytes it held.
 void make_readable_again(const Unreadable& kind, const std::string& path, const std::string& bytes)
@@ -232,6 +230,11 @@ const PlayerFileKind file_kinds[] = {
          EXPECT_FALSE(list.save());
          list.set_current("Ada");
          EXPECT_EQ(list.create("Zed"), nullptr) << "a player was made over the list";
+         EXPECT_EQ(list.change_failure(), "the list of players cannot be read (" + list.list_read_failure() + ")");
+         // The list would name Cy again once it reads: Cy is not deleted.
+         EXPECT_FALSE(list.remove("Cy")) << "deleted while the list cannot be saved";
+         EXPECT_EQ(list.change_failure(), "the list of players cannot be read (" + list.list_read_failure() + ")");
+         EXPECT_EQ(list.names(), (lx::UserList::Names{"Ada", "Bob", "Cy"}));
          return list.list_read_failure();
      },
      [](const std::string& folder, const std::string&) {
@@ -240,6 +243,8 @@ const PlayerFileKind file_kinds[] = {
          EXPECT_EQ(list.current_name(), "Bob");
          EXPECT_EQ(list.next_id(), 3);
          EXPECT_EQ(list.names(), (lx::UserList::Names{"Ada", "Bob", "Cy"}));
+         for (const char* name : {"Ada", "Bob", "Cy"})
+             EXPECT_TRUE(plays(list, name)) << name;
      }},
     {"AProfile", "1.dat",
      [](const std::string& folder, const std::string&) {
@@ -387,7 +392,7 @@ TEST_P(ListMadeAgainWhileAProfileCannotBeRead, ListsEveryOtherPlayerAndThatOneOn
 
 INSTANTIATE_TEST_SUITE_P(
     PlayerFiles, ListMadeAgainWhileAProfileCannotBeRead,
-    ::testing::Combine(::testing::ValuesIn(lost_lists), ::testing::ValuesIn(listed_kinds)),
+    ::testing::Combine(::testing::ValuesIn(lost_lists), ::testing::ValuesIn(unreadable_kinds)),
     PairName{});
 
 // A list made again takes the number one past the highest profile file of the folder,
@@ -447,15 +452,29 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](const std::string& users) { write_file(users, users_file(3, "Bob", {})); }, true},
                       NumberCase{"naming_nobody_with_a_negative_next_number",
                                  [](const std::string& users) { write_file(users, users_file(-5, "Bob", {})); },
-                                 true}),
+                                 true},
+                      // Names past 32 bits made by hand (here folders, which stay where they are):
+                      // such a name counts as none, the others still count.
+                      NumberCase{"missing_with_numbers_past_32_bits",
+                                 [](const std::string& users) {
+                                     const std::string folder = fs::path(users).parent_path().string();
+                                     for (const char* number : {"2147483648", "3000000000", "4294967296"})
+                                         fs::create_directories(folder + "/" + number + ".dat/inside");
+                                     fs::remove(users);
+                                 },
+                                 false}),
     testsupport::ByNameField{});
 
 // A damaged score table is replaced only by the rename of a complete save, after a copy of
 // it is kept: a disk too full for either leaves the damaged file in place, never no file.
+// Either way the player is told as the table is read, while the screen shows it, though a
+// failed save of another file was told earlier in the run.
 struct FullDisk {
     const char* name;
     // The bytes the disk takes, for a damaged file of that many.
     rlim_t (*room)(std::size_t damaged);
+    // Whether the damaged bytes can be copied beside the file.
+    bool copied;
 };
 
 void PrintTo(const FullDisk& c, std::ostream* out)
@@ -466,8 +485,13 @@ void PrintTo(const FullDisk& c, std::ostream* out)
 struct ScoreTable {
     const char* name;
     const char* file_name;
-    // Loads the table (and saves it as it goes); the rows it holds.
-    std::function<std::size_t(const std::string& path, const std::string& defaults)> load;
+    // Whether a damaged table starts again from the game's defaults.
+    bool from_defaults;
+    // Loads the table (which saves as it goes) and runs `while_open` while it is in use;
+    // the rows it holds.
+    std::function<std::size_t(const std::string& path, const std::string& defaults,
+                              const std::function<void()>& while_open)>
+        load;
 };
 
 void PrintTo(const ScoreTable& c, std::ostream* out)
@@ -476,18 +500,24 @@ void PrintTo(const ScoreTable& c, std::ostream* out)
 }
 
 const ScoreTable score_tables[] = {
-    {"HighScores", "highscores.dat",
-     [](const std::string& path, const std::string& defaults) {
-         return lx::HighScores(path, defaults).entries().size();
+    {"HighScores", "highscores.dat", true,
+     [](const std::string& path, const std::string& defaults, const std::function<void()>& while_open) {
+         const lx::HighScores table(path, defaults);
+         while_open();
+         return table.entries().size();
      }},
-    {"LevelRecords", "level_records.dat",
-     [](const std::string& path, const std::string&) { return lx::LevelRecords(path).records().size(); }},
+    {"LevelRecords", "level_records.dat", false,
+     [](const std::string& path, const std::string&, const std::function<void()>& while_open) {
+         const lx::LevelRecords table(path);
+         while_open();
+         return table.records().size();
+     }},
 };
 
 class DamagedTableOnAFullDisk : public PlayerFolder,
                                 public ::testing::TestWithParam<std::tuple<ScoreTable, FullDisk>> {};
 
-TEST_P(DamagedTableOnAFullDisk, LeavesTheDamagedFileInPlace)
+TEST_P(DamagedTableOnAFullDisk, LeavesTheDamagedFileInPlaceAndIsTold)
 {
     const auto& [table, disk] = GetParam();
     const std::string path = folder + "/" + table.file_name;
@@ -498,38 +528,62 @@ TEST_P(DamagedTableOnAFullDisk, LeavesTheDamagedFileInPlace)
     });
     const std::string damaged = read_file(path);
     lx::reset_save_failure_notice();
+    // Logging off on the full disk failed first, and the player was told.
+    lx::report_save_failure("your profile", "File too large");
+    ASSERT_TRUE(lx::take_save_failure().has_value());
+    std::vector<lx::SaveFailure> told;
     {
         recordstest::FileSizeLimit full(disk.room(damaged.size()));
-        table.load(path, defaults);
+        table.load(path, defaults, [&] {
+            while (auto notice = lx::take_save_failure())
+                told.push_back(*notice);
+        });
     }
     ASSERT_TRUE(fs::exists(path)) << "the folder lacks the table";
     const std::string now = read_file(path);
     if (now != damaged) {
         EXPECT_EQ(read_file(path + ".bad"), damaged) << "replaced before a copy was kept";
     }
-    EXPECT_TRUE(lx::take_save_failure().has_value()) << "the player is not told";
+    EXPECT_EQ(fs::exists(path + ".bad"), disk.copied);
+    // A copy kept, the table made again may still not fit where the damaged file did.
+    const bool save_failed = disk.copied && now == damaged;
+    ASSERT_EQ(told.size(), save_failed ? 2u : 1u) << "the player is not told while the table is in use";
+    EXPECT_EQ(told[0].kind, lx::SaveFailure::Kind::damaged);
+    EXPECT_EQ(told[0].kept_as, disk.copied ? std::string(table.file_name) + ".bad" : "");
+    EXPECT_EQ(told[0].reason, disk.copied ? "" : "File too large") << "why it is left in place";
+    EXPECT_EQ(told[0].from_defaults, table.from_defaults);
+    if (save_failed) {
+        EXPECT_EQ(told[1].kind, lx::SaveFailure::Kind::not_saved);
+        EXPECT_EQ(told[1].reason, "File too large");
+    }
+    EXPECT_FALSE(lx::take_save_failure().has_value()) << "told again as the table went";
 
     // The next start, with room again, reads the damaged file again and replaces it.
-    const std::size_t rows = table.load(path, defaults);
-    EXPECT_EQ(rows, table.name == std::string("HighScores") ? 1u : 0u);
+    const auto nothing = [] {};
+    const std::size_t rows = table.load(path, defaults, nothing);
+    EXPECT_EQ(rows, table.from_defaults ? 1u : 0u);
     EXPECT_EQ(read_file(path + ".bad"), damaged);
     EXPECT_FALSE(fs::exists(path + ".bad.1")) << "the same copy twice";
-    EXPECT_EQ(table.load(path, defaults), rows) << "the table saved is sound";
+    EXPECT_EQ(table.load(path, defaults, nothing), rows) << "the table saved is sound";
+    lx::reset_save_failure_notice();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     PlayerFiles, DamagedTableOnAFullDisk,
     ::testing::Combine(::testing::ValuesIn(score_tables),
-                       ::testing::Values(FullDisk{"NoRoomForTheCopy", [](std::size_t) { return rlim_t{0}; }},
+                       ::testing::Values(FullDisk{"NoRoomForTheCopy", [](std::size_t) { return rlim_t{0}; }, false},
                                          FullDisk{"RoomForTheCopyOnly",
-                                                  [](std::size_t damaged) { return rlim_t{damaged}; }})),
+                                                  [](std::size_t damaged) { return rlim_t{damaged}; }, true})),
     PairName{});
 
-// A delete whose list cannot be saved after is told as every failed save is.
+// A delete whose list cannot be saved after is told as every failed save is, also after
+// another save failed and was told in the same run (logging off on the full disk).
 struct FailingSave {
     const char* name;
     std::function<std::shared_ptr<void>(const std::string& users)> fail;
     const char* reason;
+    // Whether the player's own profile failed to save, and was told, first.
+    bool profile_failed_first;
 };
 
 void PrintTo(const FailingSave& c, std::ostream* out)
@@ -543,9 +597,17 @@ TEST_P(DeleteNotSaved, IsToldWithTheSystemsReason)
 {
     ASSERT_NO_FATAL_FAILURE(make_players());
     lx::UserList list(folder);
+    const lx::LoadedUser ada = list.load_user("Ada");
+    ASSERT_NE(ada.user, nullptr);
     lx::reset_save_failure_notice();
     {
         const std::shared_ptr<void> failing = GetParam().fail(users());
+        if (GetParam().profile_failed_first) {
+            EXPECT_FALSE(list.save_user(*ada.user));
+            const auto first = lx::take_save_failure();
+            ASSERT_TRUE(first.has_value()) << "the failed profile save is not told";
+            EXPECT_EQ(first->what, "your profile");
+        }
         EXPECT_FALSE(list.remove("Bob")) << "reported as done";
     }
     EXPECT_EQ(list.names(), (lx::UserList::Names{"Ada", "Cy"}));
@@ -562,12 +624,17 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](const std::string&) {
                                       return std::make_shared<recordstest::FileSizeLimit>(rlim_t{0});
                                   },
-                                  "File too large"},
+                                  "File too large", false},
+                      FailingSave{"full_disk_after_the_profile_failed",
+                                  [](const std::string&) {
+                                      return std::make_shared<recordstest::FileSizeLimit>(rlim_t{0});
+                                  },
+                                  "File too large", true},
                       FailingSave{"read_only_list",
                                   [](const std::string& users) {
                                       return std::make_shared<recordstest::ReadOnlyFile>(users);
                                   },
-                                  "Permission denied"}),
+                                  "Permission denied", false}),
     testsupport::ByNameField{});
 
 // A profile file left out of the list because its player's name is listed already (a copy
@@ -582,6 +649,7 @@ TEST_P(LeftOutProfile, NeverComesBackAsADeletedPlayer)
     GetParam().lose(users());
     {
         lx::UserList list(folder);
+        list.settle();
         EXPECT_EQ(list.names(), (lx::UserList::Names{"Ada", "Bob", "Cy"}));
         EXPECT_FALSE(fs::exists(folder + "/5.dat")) << "left as a profile file";
         EXPECT_EQ(read_file(folder + "/5.dat.bad"), read_file(folder + "/1.dat")) << "not kept";
@@ -597,6 +665,261 @@ INSTANTIATE_TEST_SUITE_P(PlayerFiles, LeftOutProfile,
                          ::testing::Values(LostList{"SoundList", [](const std::string&) {}, lx::ListTrouble::none},
                                            lost_lists[0], lost_lists[1], lost_lists[2]),
                          [](const ::testing::TestParamInfo<LostList>& info) { return std::string(info.param.name); });
+
+// "users.id" names Ada at "0.dat", which does not play as Ada; Ada's good file is "5.dat",
+// which the list does not name (a restore from a backup leaves such a folder). The file
+// that plays takes Ada's entry and the player is told Ada was found again; "0.dat" is set
+// aside when damaged and left as it is when it cannot be read, and told. While "0.dat"
+// does play as Ada, "5.dat" is the one set aside, and told. Each with the list sound, and
+// with the list lost and made again from the files.
+struct ListedFileCase {
+    const char* name;
+    // Spoils Ada's listed file "0.dat".
+    std::function<void(const std::string& folder)> spoil;
+    // The files left out of the list, as file, player and the name each is kept under.
+    std::vector<std::array<std::string, 3>> left_out;
+    // Whether the listed file is told as one that cannot be read.
+    bool listed_unread;
+    // Whether the listed file plays as Ada, so that the unlisted one is set aside.
+    bool listed_plays;
+    // Whether the listed file is read as another user's.
+    const Unreadable* read_as = nullptr;
+};
+
+void PrintTo(const ListedFileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const ListedFileCase listed_file_cases[] = {
+    {"ListedFileMissing", [](const std::string& folder) { fs::remove(folder + "/0.dat"); }, {}, false, false},
+    {"ListedFileCutShort",
+     [](const std::string& folder) {
+         const std::string whole = read_file(folder + "/0.dat");
+         write_file(folder + "/0.dat", whole.substr(0, whole.size() / 2));
+     },
+     {{"0.dat", "Ada", "0.dat.bad"}}, false, false},
+    {"ListedFileAnotherUsers", [](const std::string& folder) { unreadable_kinds[0].make(folder + "/0.dat"); }, {},
+     true, false, &unreadable_kinds[0]},
+    {"ListedFileAFolder", [](const std::string& folder) { unreadable_kinds[1].make(folder + "/0.dat"); }, {}, true,
+     false},
+    // A copy of Bob's file: the list is damaged, and made again with Bob at "0.dat"; Bob's
+    // own "1.dat" is then the second file of Bob.
+    {"ListedFileAnotherPlayers",
+     [](const std::string& folder) {
+         fs::copy_file(folder + "/1.dat", folder + "/0.dat", fs::copy_options::overwrite_existing);
+     },
+     {{"1.dat", "Bob", "1.dat.bad"}}, false, false},
+    {"ListedFilePlays", [](const std::string&) {}, {{"5.dat", "Ada", "5.dat.bad"}}, false, true},
+};
+
+class ListedFileThatDoesNotPlay : public PlayerFolder,
+                                  public ::testing::TestWithParam<std::tuple<ListedFileCase, LostList>> {};
+
+TEST_P(ListedFileThatDoesNotPlay, YieldsToThePlayersFileThatPlaysAndEveryFileIsTold)
+{
+    const auto& [c, list_state] = GetParam();
+    if (c.read_as)
+        SKIP_WHERE_PERMISSIONS_DO_NOT_HOLD(*c.read_as);
+    ASSERT_NO_FATAL_FAILURE(make_players());
+    const std::string ada = read_file(folder + "/0.dat");
+    write_file(folder + "/5.dat", ada);
+    ASSERT_NO_FATAL_FAILURE(c.spoil(folder));
+    const std::string spoiled = fs::is_regular_file(folder + "/0.dat") ? testsupport::what_is_at(folder + "/0.dat") : "";
+    list_state.lose(users());
+    const bool sound_list = list_state.trouble == lx::ListTrouble::none;
+
+    const auto start = [&] {
+        lx::UserList list(folder);
+        list.settle();
+        EXPECT_EQ(list.names(), (lx::UserList::Names{"Ada", "Bob", "Cy"}));
+        for (const char* name : {"Ada", "Bob", "Cy"})
+            EXPECT_TRUE(plays(list, name)) << name << " does not play";
+        EXPECT_TRUE(list.take_damage_notice()) << "the player is not told";
+        const std::vector<std::string>& again = list.listed_again();
+        if (!c.listed_plays) {
+            EXPECT_NE(std::find(again.begin(), again.end(), "Ada"), again.end()) << "Ada is not told found again";
+        }
+        if (sound_list && !c.listed_plays && list.trouble() != lx::ListTrouble::damaged) {
+            EXPECT_EQ(list.trouble(), lx::ListTrouble::listed_again);
+            EXPECT_EQ(again, std::vector<std::string>{"Ada"});
+        }
+        std::vector<std::array<std::string, 3>> left_out;
+        for (const lx::LeftOutFile& out : list.left_out())
+            left_out.push_back({out.file, out.player, out.kept_as});
+        EXPECT_EQ(left_out, c.left_out) << "a file left out of the list is not told";
+        if (c.listed_unread) {
+            ASSERT_EQ(list.unread_files().size(), 1u) << "the unreadable file is not told";
+            EXPECT_EQ(list.unread_files()[0].first, "0.dat");
+        } else {
+            EXPECT_TRUE(list.unread_files().empty());
+        }
+        EXPECT_TRUE(list.save()) << list.save_failure();
+    };
+    if (c.read_as)
+        read_as_another_user(folder + "/0.dat", start);
+    else
+        start();
+
+    // Ada's good bytes are in the folder, as a profile file or a file kept aside; each
+    // file set aside is kept whole.
+    if (c.listed_plays) {
+        EXPECT_EQ(read_file(folder + "/5.dat.bad"), ada);
+        EXPECT_FALSE(fs::exists(folder + "/5.dat"));
+    } else {
+        EXPECT_EQ(read_file(folder + "/5.dat"), ada) << "the good file was set aside";
+        EXPECT_FALSE(fs::exists(folder + "/5.dat.bad"));
+    }
+    for (const auto& [file, player, kept_as] : c.left_out) {
+        EXPECT_FALSE(fs::exists(folder + "/" + file)) << file;
+        EXPECT_TRUE(fs::exists(folder + "/" + kept_as)) << kept_as;
+    }
+    if (c.listed_unread) {
+        EXPECT_EQ(testsupport::what_is_at(folder + "/0.dat"), spoiled.empty() ? testsupport::what_is_at(folder + "/0.dat")
+                                                                              : spoiled)
+            << "the unreadable file was changed";
+    }
+
+    // The next start finds everything in order and has nothing to say but what still
+    // cannot be read.
+    const auto next = [&] {
+        lx::UserList list(folder);
+        list.settle();
+        EXPECT_EQ(list.trouble(), lx::ListTrouble::none);
+        EXPECT_TRUE(list.left_out().empty());
+        EXPECT_TRUE(list.listed_again().empty()) << log.text();
+        for (const char* name : {"Ada", "Bob", "Cy"})
+            EXPECT_TRUE(plays(list, name)) << name;
+    };
+    if (c.read_as)
+        read_as_another_user(folder + "/0.dat", next);
+    else
+        next();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlayerFiles, ListedFileThatDoesNotPlay,
+    ::testing::Combine(::testing::ValuesIn(listed_file_cases),
+                       ::testing::Values(LostList{"SoundList", [](const std::string&) {}, lx::ListTrouble::none},
+                                         lost_lists[0])),
+    PairName{});
+
+// A profile file that is a symbolic link to a regular file (a profile kept elsewhere) is
+// read as the file it names wherever a profile is read: a list made again from the files
+// lists its player, and a sound list that does not name it takes it in.
+class ProfileFileLink : public PlayerFolder, public ::testing::TestWithParam<LostList> {};
+
+TEST_P(ProfileFileLink, IsReadAsTheFileItNames)
+{
+    ASSERT_NO_FATAL_FAILURE(make_players());
+    const std::string kept_elsewhere = dir.file("elsewhere/bob.dat");
+    fs::create_directories(dir.file("elsewhere"));
+    fs::rename(folder + "/1.dat", kept_elsewhere);
+    if (GetParam().trouble == lx::ListTrouble::none) {
+        // The list names Ada and Cy only; Bob's file is a link it does not name.
+        write_file(users(), users_file(3, "Bob", {{"Ada", "0.dat"}, {"Cy", "2.dat"}}));
+        fs::create_symlink(kept_elsewhere, folder + "/7.dat");
+    } else {
+        fs::create_symlink(kept_elsewhere, folder + "/1.dat");
+        GetParam().lose(users());
+    }
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        lx::UserList list(folder);
+        list.settle();
+        EXPECT_EQ(list.names(), (lx::UserList::Names{"Ada", "Bob", "Cy"})) << "the link was left out";
+        EXPECT_TRUE(plays(list, "Bob"));
+        EXPECT_TRUE(list.left_out().empty());
+        EXPECT_TRUE(list.save()) << list.save_failure();
+    }
+    EXPECT_TRUE(fs::is_regular_file(kept_elsewhere));
+}
+
+INSTANTIATE_TEST_SUITE_P(PlayerFiles, ProfileFileLink,
+                         ::testing::Values(LostList{"SoundList", [](const std::string&) {}, lx::ListTrouble::none},
+                                           lost_lists[0], lost_lists[1], lost_lists[2]),
+                         [](const ::testing::TestParamInfo<LostList>& info) { return std::string(info.param.name); });
+
+// The bytes this process has read through read() and its kind so far.
+std::uint64_t bytes_read_so_far()
+{
+    const std::string io = read_file("/proc/self/io");
+    const std::size_t at = io.find("rchar: ");
+    return at == std::string::npos ? 0 : std::stoull(io.substr(at + 7));
+}
+
+// Reading the list reads of each unlisted profile file only the name at its head, however
+// large the file: here 20 copies of Ada's profile head and 20 damaged files, each a sparse
+// 64 MB, of which a whole read would take 16 MB each.
+class UnlistedProfileFiles : public PlayerFolder, public ::testing::Test {};
+
+TEST_F(UnlistedProfileFiles, AreReadOnlyAsFarAsTheNameAtTheirHead)
+{
+    ASSERT_NO_FATAL_FAILURE(make_players());
+    const std::string head = read_file(folder + "/0.dat").substr(0, 40);
+    constexpr std::uintmax_t sparse_size = std::uintmax_t{64} << 20;
+    for (int i = 10; i < 50; ++i) {
+        const std::string path = folder + "/" + std::to_string(i) + ".dat";
+        write_file(path, i < 30 ? head : std::string());
+        fs::resize_file(path, sparse_size);
+    }
+    ASSERT_NE(bytes_read_so_far(), 0u) << "this system does not count the bytes read";
+    const std::uint64_t before = bytes_read_so_far();
+    lx::UserList list(folder);
+    const std::uint64_t read = bytes_read_so_far() - before;
+    std::printf("[ figures  ] reading the list with 40 unlisted sparse 64 MB files read %llu bytes\n",
+                static_cast<unsigned long long>(read));
+    EXPECT_LT(read, 1u << 20);
+    EXPECT_EQ(list.names(), (lx::UserList::Names{"Ada", "Bob", "Cy"}));
+    // The damaged ones are set aside and told; the copies of Ada wait for the game to
+    // load them whole.
+    EXPECT_EQ(list.left_out().size(), 20u);
+    EXPECT_TRUE(fs::exists(folder + "/30.dat.bad"));
+    EXPECT_TRUE(fs::exists(folder + "/10.dat"));
+}
+
+// A name longer than the first read of a file's head (a profile made by hand) is read to
+// its end: its player is listed again, not taken for damage and set aside.
+TEST_F(UnlistedProfileFiles, ANameLongerThanTheFirstReadIsReadToItsEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(make_players());
+    const std::string long_name(1000, 'z');
+    {
+        lx::UserList list(folder);
+        const std::shared_ptr<lx::User> user = list.create(long_name);
+        ASSERT_NE(user, nullptr);
+    }
+    write_file(users(), users_file(4, "Bob", {{"Ada", "0.dat"}, {"Bob", "1.dat"}, {"Cy", "2.dat"}}));
+    lx::UserList list(folder);
+    EXPECT_EQ(list.listed_again(), std::vector<std::string>{long_name});
+    EXPECT_TRUE(list.left_out().empty());
+    EXPECT_EQ(list.load_user(long_name).outcome, lx::UserLoadOutcome::loaded);
+}
+
+// While "users.id" cannot be read it may name any file of the folder as a player's: no
+// unlisted file is set aside then, damaged or a second file of a player; each stays as it
+// is and is told, with the reason.
+TEST_F(UnlistedProfileFiles, StayAsTheyAreWhileTheListCannotBeRead)
+{
+    ASSERT_NO_FATAL_FAILURE(make_players());
+    write_file(folder + "/7.dat", "not a profile");
+    fs::copy_file(folder + "/0.dat", folder + "/9.dat");
+    fs::remove(users());
+    fs::create_directories(users() + "/inside");
+    const std::vector<std::string> names = names_in(folder);
+    lx::UserList list(folder);
+    list.settle();
+    EXPECT_EQ(list.trouble(), lx::ListTrouble::unreadable);
+    EXPECT_EQ(list.names(), (lx::UserList::Names{"Ada", "Bob", "Cy"}));
+    std::vector<std::array<std::string, 4>> left_out;
+    for (const lx::LeftOutFile& out : list.left_out())
+        left_out.push_back({out.file, out.player, out.kept_as, out.reason});
+    EXPECT_EQ(left_out, (std::vector<std::array<std::string, 4>>{
+                            {"7.dat", "", "", "the list of players cannot be read"},
+                            {"9.dat", "Ada", "", "the list of players cannot be read"}}));
+    EXPECT_TRUE(list.take_damage_notice());
+    EXPECT_EQ(names_in(folder), names) << "a file was set aside";
+}
 
 } // namespace
 } // namespace playerfilerule

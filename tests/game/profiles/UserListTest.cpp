@@ -111,9 +111,10 @@ TEST_F(UserListTest, TheFirstProfileOfAFreshInstallationGetsFile0)
 TEST_F(UserListTest, CreateSkipsNumbersWhoseFileExists)
 {
     std::filesystem::create_directories(folder);
-    write_file(folder + "/0.dat", "someone else's");
     write_file(folder + "/1.dat.bad", "set aside");
     lx::UserList list(folder);
+    // Written after the list was read (by hand, or by a copy of the game elsewhere).
+    write_file(folder + "/0.dat", "someone else's");
     list.create("Ada");
     EXPECT_EQ(list.entries(), (std::vector<lx::UserList::Entry>{{"Ada", "2.dat"}}));
     EXPECT_EQ(list.next_id(), 3);

@@ -60,6 +60,8 @@ protected:
         if (gametest::packed_game_folder().empty())
             GTEST_SKIP() << "this build assembles no packed game folder";
         first_look = testsupport::first_look_folder();
+        // Each case is a run of its own: what earlier cases told is forgotten.
+        lx::reset_save_failure_notice();
         folder = dir.file("profiles");
         std::filesystem::create_directories(folder);
         sandbox = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
@@ -107,6 +109,16 @@ protected:
         write_file(users, damaged);
         list().load();
         return damaged;
+    }
+    // "users.id" that cannot be read (a folder in its place), read again: the players are
+    // listed from their own files. The list's path.
+    std::string make_the_list_unreadable()
+    {
+        const std::string users = folder + "/users.id";
+        std::filesystem::remove(users);
+        std::filesystem::create_directories(users + "/inside");
+        list().load();
+        return users;
     }
     std::string file_of(const std::string& name)
     {
@@ -295,7 +307,10 @@ TEST_F(ProfileScreensTest, APlayerWhoCannotBeMadeIsToldAndTheNewPlayerStaysOpen)
     auto* notice = dynamic_cast<lx::ProfileUnreadableScreen*>(top());
     ASSERT_NE(notice, nullptr) << "the player is not told";
     EXPECT_EQ(notice, new_user->notice());
-    EXPECT_NE(notice->notice().text().find("Zoe could not be made"), std::string::npos) << notice->notice().text();
+    EXPECT_NE(notice->notice().text().find("Zoe could not be made: the list of players cannot be saved (Is a "
+                                           "directory). No player was added."),
+              std::string::npos)
+        << notice->notice().text();
     save("profiles_not_created.png");
     EXPECT_EQ(manager().current_user(), nullptr);
     EXPECT_TRUE(list().names().empty());
@@ -471,7 +486,10 @@ TEST_F(ProfileScreensTest, AProfileWhoseFileCannotBeDeletedIsToldAndStays)
     harness->step(2);
     auto* notice = shown_child<lx::ProfileUnreadableScreen>();
     ASSERT_NE(notice, nullptr) << "the player is not told";
-    EXPECT_NE(notice->notice().text().find("Bob could not be deleted"), std::string::npos) << notice->notice().text();
+    EXPECT_NE(notice->notice().text().find("Bob could not be deleted: the player's file 1.dat cannot be removed "
+                                           "(Permission denied)."),
+              std::string::npos)
+        << notice->notice().text();
     save("profiles_not_deleted.png");
     click(notice->ok_button());
     ASSERT_EQ(top(), select_screen.get());
@@ -480,18 +498,47 @@ TEST_F(ProfileScreensTest, AProfileWhoseFileCannotBeDeletedIsToldAndStays)
     EXPECT_EQ(lx::UserList(folder).names(), (lx::UserList::Names{"Ada", "Bob"}));
 }
 
-TEST_F(ProfileScreensTest, AProfileWithoutItsFileLeavesTheList)
+// A listed player whose file is missing (the game was killed between deleting the file
+// and saving the list, or the list could not be saved after a delete): chosen, the player
+// is told that the file is missing before the name leaves the list, and another player can
+// be chosen at once. While the list cannot be read the name cannot leave it, and the
+// notice says why.
+class ProfileWithoutItsFile : public ProfileScreensTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ProfileWithoutItsFile, IsToldWhenChosenAndLeavesTheList)
 {
+    const bool list_unreadable = GetParam();
     saved_profile("Ada");
     saved_profile("Bob");
     const std::string bob_file = file_of("Bob");
-    std::filesystem::remove(bob_file);
+    if (list_unreadable)
+        make_the_list_unreadable();
     open(false);
+    if (auto* unread = shown_child<lx::ProfileUnreadableScreen>())
+        click(unread->ok_button());
+    std::filesystem::remove(bob_file);
     click_line(1);
     click(select().ok_button());
-    EXPECT_EQ(top(), select_screen.get()) << "no notice";
-    EXPECT_EQ(lines(), std::vector<std::string>{"Ada"});
-    EXPECT_EQ(lx::UserList(folder).names().count("Bob"), 0u);
+    auto* notice = shown_child<lx::ProfileUnreadableScreen>();
+    ASSERT_NE(notice, nullptr) << "the player vanished with no notice";
+    const std::string text = notice->notice().text();
+    EXPECT_NE(text.find("Bob cannot be played: its file 1.dat is missing"), std::string::npos) << text;
+    if (list_unreadable) {
+        EXPECT_NE(text.find("Bob stays in the list for now: the list of players cannot be read (Is a directory)."),
+                  std::string::npos)
+            << text;
+    } else {
+        EXPECT_NE(text.find("Bob has left the list."), std::string::npos) << text;
+        save("profiles_missing_file.png");
+    }
+    click(notice->ok_button());
+    ASSERT_EQ(top(), select_screen.get());
+    const std::vector<std::string> left =
+        list_unreadable ? std::vector<std::string>{"Ada", "Bob"} : std::vector<std::string>{"Ada"};
+    EXPECT_EQ(lines(), left);
+    if (!list_unreadable) {
+        EXPECT_EQ(lx::UserList(folder).names().count("Bob"), 0u);
+    }
     EXPECT_EQ(manager().current_user(), nullptr);
     EXPECT_FALSE(select().is_choosing());
 
@@ -501,6 +548,11 @@ TEST_F(ProfileScreensTest, AProfileWithoutItsFileLeavesTheList)
     ASSERT_NE(manager().current_user(), nullptr);
     EXPECT_EQ(manager().current_user()->name, "Ada");
 }
+
+INSTANTIATE_TEST_SUITE_P(ProfileScreens, ProfileWithoutItsFile, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WhileTheListCannotBeRead" : "ListSaved");
+                         });
 
 // "users.id" cut short inside its second entry: the list is made again from the profile
 // files, the damaged list is kept as "users.id.bad" before the list is written, and the
@@ -627,17 +679,45 @@ TEST_F(ProfileScreensTest, EachNoticeSaysWhatHappened)
          {"damaged", "and saved", "kept as"}},
         {"ListedAgain", profile(Trouble::listed_again, "Bob, Cy", "users.id", ""),
          {"Bob, Cy were listed again", "saved with them"}, {"could not be saved"}},
-        {"ListedAgainNotSaved", profile(Trouble::listed_again, "Bob", "users.id", "File too large"),
-         {"Bob were listed again", "could not be saved: File too large.", "at the next start"}, {"saved with"}},
+        {"ListedAgainNotSaved", profile(Trouble::listed_again, "Bob, Cy", "users.id", "File too large"),
+         {"Bob, Cy were listed again", "could not be saved: File too large.", "at the next start"}, {"saved with"}},
+        // One player is one.
+        {"OnePlayerListedAgain", profile(Trouble::listed_again_one, "Bob", "users.id", ""),
+         {"The player Bob was listed again from their own file", "saved with Bob."},
+         {"were listed", "The players", "could not be saved"}},
+        {"OnePlayerListedAgainNotSaved", profile(Trouble::listed_again_one, "Bob", "users.id", "File too large"),
+         {"The player Bob was listed again", "could not be saved: File too large.", "Bob is listed again at the next "
+                                                                                    "start"},
+         {"were listed", "The players", "saved with"}},
         {"UnreadFiles", profile(Trouble::unread_files, "", "users.id", "", "1.dat (Permission denied)"),
          {"cannot be read: 1.dat (Permission denied).", "left as they are", "listed again at a later start"},
          {"damaged", "saved"}},
+        // Each notice tells its own event: the files that cannot be read are told on their
+        // own, after the list's notice.
         {"DamagedListWithUnreadFiles",
          profile(Trouble::damaged_list, "", "users.id.bad", "",
                  "1.dat (Permission denied), 4.dat (not a regular file)"),
-         {"was damaged", "and saved", "cannot be read: 1.dat (Permission denied), 4.dat (not a regular file)."}, {}},
-        {"NotDeleted", profile(Trouble::not_deleted, "Ada", "", ""),
-         {"Ada could not be deleted", "Ada stays in the list"}, {}},
+         {"was damaged", "and saved"}, {"cannot be read", "1.dat"}},
+        {"SetAside", profile(Trouble::set_aside, "", "", "", "5.dat.bad (Ada), 7.dat.bad"),
+         {"set aside under new names: 5.dat.bad (Ada), 7.dat.bad.", "nothing it held is lost"},
+         {"stay as they are"}},
+        {"NotSetAside", profile(Trouble::not_set_aside, "", "", "", "5.dat (Ada: Permission denied)"),
+         {"stay as they are: 5.dat (Ada: Permission denied).", "at the next start"}, {"set aside under"}},
+        {"MissingFile", profile(Trouble::missing_file, "Bob", "1.dat", ""),
+         {"Bob cannot be played: its file 1.dat is missing", "Bob has left the list."}, {"stays"}},
+        {"MissingFileStays", profile(Trouble::missing_file, "Bob", "1.dat", "the list of players cannot be read (Is a "
+                                                                            "directory)"),
+         {"Bob cannot be played: its file 1.dat is missing",
+          "Bob stays in the list for now: the list of players cannot be read (Is a directory)."},
+         {"has left"}},
+        {"NotDeleted", profile(Trouble::not_deleted, "Ada", "", "the player's file 0.dat cannot be removed "
+                                                                 "(Permission denied)"),
+         {"Ada could not be deleted: the player's file 0.dat cannot be removed (Permission denied).",
+          "Ada stays in the list"},
+         {}},
+        {"NotCreated", profile(Trouble::not_created, "Zoe", "", "the player's file cannot be written (File too large)"),
+         {"Zoe could not be made: the player's file cannot be written (File too large).", "No player was added"},
+         {"the player files in the profiles folder cannot be written"}},
         {"SaveFailed", file(Kind::not_saved, "your profile", "No space left on device", "", false),
          {"could not save your profile: No space left on device.", "Free some space"}, {}},
         {"ScoreFileUnread", file(Kind::not_read, "the high scores", "Is a directory", "", false),
@@ -652,6 +732,17 @@ TEST_F(ProfileScreensTest, EachNoticeSaysWhatHappened)
          {"could not read the level records: their file is damaged.", "kept as level_records.dat.bad",
           "go on from what could still be read"},
          {"Free some space", "game's own"}},
+        // No room for a copy of the damaged file: it is left in place.
+        {"HighScoresDamagedNotKept", file(Kind::damaged, "the high scores", "No space left on device", "", true),
+         {"could not read the high scores: their file is damaged, and no copy of it could be kept: No space left "
+          "on device.",
+          "left as it is", "start again from the game's own table", "are not saved"},
+         {"kept as", ".bad"}},
+        {"LevelRecordsDamagedNotKept", file(Kind::damaged, "the level records", "File too large", "", false),
+         {"could not read the level records: their file is damaged, and no copy of it could be kept: File too "
+          "large.",
+          "left as it is", "go on from what could still be read", "are not saved"},
+         {"kept as", ".bad", "game's own"}},
     };
     for (const Case& c : cases) {
         const std::unique_ptr<lx::Screen> screen = c.make();
@@ -780,10 +871,7 @@ TEST_F(ProfileScreensTest, AListThatCannotBeReadIsToldAndLeftAlone)
 {
     saved_profile("Ada");
     saved_profile("Bob");
-    const std::string users = folder + "/users.id";
-    std::filesystem::remove(users);
-    std::filesystem::create_directories(users + "/inside");
-    list().load();
+    const std::string users = make_the_list_unreadable();
 
     auto* notice = notice_at_start();
     ASSERT_NE(notice, nullptr) << "the player is not told";
@@ -806,13 +894,85 @@ TEST_F(ProfileScreensTest, AListThatCannotBeReadIsToldAndLeftAlone)
     EXPECT_EQ(names, (std::vector<std::string>{"0.dat", "1.dat", "users.id"})) << "written beside it";
 }
 
-// A delete whose list cannot be saved after (a full disk): the player leaves the list and
-// is told, as of every failed save, why the list was not saved.
-TEST_F(ProfileScreensTest, ADeleteWhoseListCannotBeSavedIsTold)
+// Deleting a player while "users.id" cannot be read (a folder in its place): the file would
+// go while the list, once it reads again, still names the player. The delete is refused
+// and told with the real reason; the file stays, and the player plays. A new player is
+// refused with the same reason.
+TEST_F(ProfileScreensTest, WhileTheListCannotBeReadNoPlayerIsDeletedOrMadeAndTheReasonIsTold)
 {
     saved_profile("Ada");
     saved_profile("Bob");
     const std::string bob_file = file_of("Bob");
+    const std::string bob_bytes = read_file(bob_file);
+    make_the_list_unreadable();
+    auto* notice = notice_at_start();
+    ASSERT_NE(notice, nullptr);
+    click(notice->ok_button());
+    ASSERT_EQ(top(), select_screen.get());
+
+    click_line(1);
+    click(select().delete_button());
+    auto* question = shown_child<lx::ConfirmDeleteProfileScreen>();
+    ASSERT_NE(question, nullptr);
+    click(question->yes_button());
+    harness->step(2);
+    notice = shown_child<lx::ProfileUnreadableScreen>();
+    ASSERT_NE(notice, nullptr) << "the player is not told";
+    const std::string text = notice->notice().text();
+    EXPECT_NE(text.find("Bob could not be deleted: the list of players cannot be read (Is a directory)."),
+              std::string::npos)
+        << text;
+    save("profiles_not_deleted_list_unread.png");
+    click(notice->ok_button());
+    ASSERT_EQ(top(), select_screen.get());
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Ada", "Bob"}));
+    EXPECT_EQ(read_file(bob_file), bob_bytes) << "the file went though the list could not be saved";
+
+    click(select().new_button());
+    auto* new_user = shown_child<lx::NewUserScreen>();
+    ASSERT_NE(new_user, nullptr);
+    harness->type_text("Zoe");
+    harness->step(2);
+    click(new_user->ok_button());
+    auto* not_made = dynamic_cast<lx::ProfileUnreadableScreen*>(top());
+    ASSERT_NE(not_made, nullptr) << "the player is not told";
+    EXPECT_NE(not_made->notice().text().find("Zoe could not be made: the list of players cannot be read (Is a "
+                                             "directory)."),
+              std::string::npos)
+        << not_made->notice().text();
+    harness->press_key(27);
+    harness->step(3);
+    harness->press_key(27);
+    harness->step(3);
+    ASSERT_EQ(top(), select_screen.get());
+    click_line(1);
+    click(select().ok_button());
+    ASSERT_NE(manager().current_user(), nullptr);
+    EXPECT_EQ(manager().current_user()->name, "Bob");
+}
+
+// A delete whose list cannot be saved after (a full disk): the player leaves the list and
+// is told, as of every failed save, why the list was not saved; also when the player's
+// profile failed to save on the same disk before, and was told (logging off first).
+class DeleteNotSaved : public ProfileScreensTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DeleteNotSaved, IsTold)
+{
+    const bool profile_failed_first = GetParam();
+    const std::shared_ptr<lx::User> ada = saved_profile("Ada");
+    saved_profile("Bob");
+    const std::string bob_file = file_of("Bob");
+    if (profile_failed_first) {
+        {
+            recordstest::FileSizeLimit full(0);
+            EXPECT_FALSE(list().save_user(*ada));
+        }
+        harness->step(3);
+        auto* failed = dynamic_cast<lx::ProfileUnreadableScreen*>(top());
+        ASSERT_NE(failed, nullptr) << "the failed profile save is not told";
+        EXPECT_NE(failed->notice().text().find("could not save your profile"), std::string::npos);
+        click(failed->ok_button());
+    }
     open(false);
     click_line(1);
     click(select().delete_button());
@@ -827,12 +987,18 @@ TEST_F(ProfileScreensTest, ADeleteWhoseListCannotBeSavedIsTold)
     ASSERT_NE(notice, nullptr) << "the player is not told";
     const std::string text = notice->notice().text();
     EXPECT_NE(text.find("could not save the list of players: File too large."), std::string::npos) << text;
-    save("profiles_delete_not_saved.png");
+    if (!profile_failed_first)
+        save("profiles_delete_not_saved.png");
     click(notice->ok_button());
     EXPECT_EQ(top(), select_screen.get());
     EXPECT_EQ(lines(), std::vector<std::string>{"Ada"});
     EXPECT_FALSE(exists(bob_file));
 }
+
+INSTANTIATE_TEST_SUITE_P(ProfileScreens, DeleteNotSaved, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "AfterTheProfileFailedToSave" : "FirstFailureOfTheRun");
+                         });
 
 // A sound list while a profile file it does not name cannot be read (a folder in its
 // place): the player is told which file and why before choosing, and the file is left.
@@ -849,6 +1015,125 @@ TEST_F(ProfileScreensTest, AProfileFileTheListDoesNotNameAndCannotBeReadIsTold)
     ASSERT_EQ(top(), select_screen.get());
     EXPECT_EQ(lines(), std::vector<std::string>{"Ada"});
     EXPECT_TRUE(std::filesystem::is_directory(folder + "/7.dat/inside"));
+}
+
+// The list names Ada at a file that is missing, while Ada's own file is there under a
+// number the list does not name (a restore from a backup): at the start Ada's file takes
+// the entry, the player is told Ada was listed again, and Ada plays.
+TEST_F(ProfileScreensTest, APlayerWhoseListedFileIsMissingIsFoundInTheirOwnFile)
+{
+    saved_profile("Ada");
+    saved_profile("Bob");
+    const std::string ada_file = file_of("Ada");
+    const std::string ada_bytes = read_file(ada_file);
+    write_file(folder + "/5.dat", ada_bytes);
+    std::filesystem::remove(ada_file);
+    list().set_current("Ada");
+    list().load();
+    auto* notice = notice_at_start();
+    ASSERT_NE(notice, nullptr) << "the player is not told";
+    const std::string text = notice->notice().text();
+    EXPECT_NE(text.find("The player Ada was listed again from their own file"), std::string::npos) << text;
+    EXPECT_NE(text.find("saved with Ada."), std::string::npos) << text;
+    save("profiles_found_again.png");
+    click(notice->ok_button());
+    ASSERT_EQ(top(), select_screen.get());
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Ada", "Bob"}));
+    EXPECT_EQ(read_file(folder + "/5.dat"), ada_bytes) << "kept";
+    EXPECT_FALSE(exists(folder + "/5.dat.bad")) << "the good file was set aside";
+    click_line(0);
+    click(select().ok_button());
+    ASSERT_NE(manager().current_user(), nullptr);
+    EXPECT_EQ(manager().current_user()->name, "Ada");
+    EXPECT_EQ(manager().current_user()->records.game_record, 300);
+    EXPECT_EQ(lx::UserList(folder).entries().front(), (lx::UserList::Entry{"Ada", "5.dat"}));
+}
+
+// What the start finds wrong with the player files is told one notice after the other,
+// each on its own and each with its lines above the button: the damaged list, the files
+// set aside (a damaged one, a second file of Cy), the files that cannot be read.
+TEST_F(ProfileScreensTest, EachFileNoticeIsShownOnItsOwnAfterTheOther)
+{
+    const std::string damaged = damage_the_list();
+    std::filesystem::create_directories(folder + "/7.dat/inside");
+    write_file(folder + "/8.dat", "not a profile");
+    write_file(folder + "/9.dat", read_file(file_of("Cy")));
+    list().load();
+    open(false);
+    const std::vector<std::vector<std::string>> told{
+        {"list of players in the profiles folder was damaged", "users.id.bad", "and saved"},
+        {"set aside under new names: 8.dat.bad, 9.dat.bad (Cy)."},
+        {"cannot be read: 7.dat (Is a directory)."}};
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        SCOPED_TRACE("notice " + std::to_string(i));
+        harness->step(2);
+        auto* notice = shown_child<lx::ProfileUnreadableScreen>();
+        ASSERT_NE(notice, nullptr) << "not told";
+        const std::string text = notice->notice().text();
+        for (const std::string& words : told[i])
+            EXPECT_NE(text.find(words), std::string::npos) << text;
+        for (std::size_t j = 0; j < told.size(); ++j)
+            if (j != i) {
+                EXPECT_EQ(text.find(told[j].front()), std::string::npos) << "told together: " << text;
+            }
+        EXPECT_LE(notice->notice().position().mY + notice->notice().size().mY, notice->ok_button().position().mY);
+        save("profiles_notice_" + std::to_string(i + 1) + ".png");
+        click(notice->ok_button());
+    }
+    harness->step(2);
+    EXPECT_EQ(top(), select_screen.get()) << "more notices than news";
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Ada", "Bob", "Cy", "Dee"}));
+    EXPECT_EQ(read_file(folder + "/8.dat.bad"), "not a profile");
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/7.dat/inside"));
+    EXPECT_EQ(read_file(folder + "/users.id.bad"), damaged);
+}
+
+// A long list of files that cannot be read (a folder restored with the wrong owner): the
+// notice names the first few and how many more, and every line stands above the button.
+TEST_F(ProfileScreensTest, ManyFilesAreNamedAsTheFirstFewAndHowManyMore)
+{
+    saved_profile("Ada");
+    for (int i = 10; i < 40; ++i)
+        std::filesystem::create_directories(folder + "/" + std::to_string(i) + ".dat/inside");
+    list().load();
+    auto* notice = notice_at_start();
+    ASSERT_NE(notice, nullptr);
+    const std::string text = notice->notice().text();
+    EXPECT_NE(text.find("cannot be read: 10.dat (Is a directory), 11.dat (Is a directory)"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("17.dat (Is a directory) and 22 more."), std::string::npos) << text;
+    EXPECT_EQ(text.find("18.dat"), std::string::npos) << text;
+    EXPECT_LE(notice->notice().position().mY + notice->notice().size().mY, notice->ok_button().position().mY)
+        << "the button covers the text";
+    save("profiles_notice_many_files.png");
+    click(notice->ok_button());
+    EXPECT_EQ(top(), select_screen.get());
+}
+
+// A notice whose text is taller than its place (long reasons): the panel grows to hold
+// every line above its button, and the button stays inside it.
+TEST_F(ProfileScreensTest, ALongNoticeMakesItsPanelTallerWithTheButtonBelowTheText)
+{
+    std::string files;
+    for (int i = 10; i < 18; ++i)
+        files += (files.empty() ? "" : ", ") + std::to_string(i) + ".dat (Structure needs cleaning)";
+    std::unique_ptr<lx::Screen> screen =
+        lx::create_profile_unreadable_screen(lx::ProfileTrouble::unread_files, "", "", "", files);
+    harness->app().screens().push_modal_screen(screen.get());
+    harness->step(3);
+    auto* notice = dynamic_cast<lx::ProfileUnreadableScreen*>(screen.get());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_GT(notice->notice().size().mY, 160) << "the text fits its place: the case shows nothing";
+    EXPECT_LE(notice->notice().position().mY + notice->notice().size().mY, notice->ok_button().position().mY)
+        << "the button covers the text";
+    EXPECT_LE(notice->ok_button().position().mY + notice->ok_button().size().mY, notice->control().size().mY)
+        << "the button is outside its panel";
+    EXPECT_LE(notice->control().size().mY, 600);
+    EXPECT_GE(notice->control().position().mY, 0) << "the panel is not centred in the game area";
+    save("profiles_notice_long.png");
+    harness->press_key(13);
+    harness->step(3);
+    EXPECT_EQ(top(), menu.get());
 }
 
 TEST_F(ProfileScreensTest, AGameTheDataCannotRebuildIsToldAndNothingIsRemoved)

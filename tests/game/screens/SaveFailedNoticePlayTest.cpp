@@ -15,6 +15,7 @@
 #include "game/profiles/UserList.h"
 #include "game/records/HighScores.h"
 #include "game/screens/HighScoresScreen.h"
+#include "game/records/RecordFiles.h"
 #include "game/screens/ProfileScreens.h"
 #include "support/GameHarness.h"
 #include "support/ScreenStackPlay.h"
@@ -158,6 +159,54 @@ TEST_F(SaveFailedNotice, TellsThePlayerOnceWithTheReasonAndPlayGoesOn)
     harness->step(10);
     EXPECT_EQ(top_root(), "root/select_user") << "told twice";
     EXPECT_EQ(testsupport::read_file(profile_file), before);
+}
+
+// A damaged high-score file found on a full disk, after the player's profile could not be
+// saved there (told first): no copy of it can be kept, so it is left in place and never
+// written over, and the player is told so as the high scores open, not left to read the
+// game's own table as theirs. Writes first_look/scores_damaged_not_kept.png.
+class ScoresDamagedOnAFullDisk : public SaveFailedNotice {};
+
+TEST_F(ScoresDamagedOnAFullDisk, AreToldAsTheHighScoresOpen)
+{
+    lx::HighScores::instance();
+    lx::HighScores::reset_instance();
+    const std::string scores = lx::high_scores_file_path();
+    const std::string damaged = testsupport::read_file(scores).substr(0, 40);
+    testsupport::write_file(scores, damaged);
+    std::string error;
+    {
+        recordstest::FileSizeLimit full(0);
+        lx::app_user_manager()->save();
+        ASSERT_TRUE(step_until([&] { return notice() != nullptr; })) << "the failed profile save is not told";
+        EXPECT_NE(notice()->notice().text().find("could not save your profile: File too large."), std::string::npos)
+            << notice()->notice().text();
+        harness->press_key(vk_return);
+        ASSERT_TRUE(comes_up("root/main_menu"));
+
+        ASSERT_NO_FATAL_FAILURE(click("root/main_menu/highscores"));
+        ASSERT_TRUE(step_until([&] { return notice() != nullptr; }))
+            << "the damaged scores are not told; the top is " << top_root();
+    }
+    const std::string told = notice()->notice().text();
+    EXPECT_NE(told.find("could not read the high scores: their file is damaged, and no copy of it could be kept: "
+                        "File too large."),
+              std::string::npos)
+        << told;
+    EXPECT_NE(told.find("left as it is"), std::string::npos) << told;
+    EXPECT_EQ(told.find(".bad"), std::string::npos) << told;
+    harness->step(3);
+    EXPECT_TRUE(harness->save_frame_png(first_look + "/scores_damaged_not_kept.png", &error)) << error;
+    EXPECT_LE(notice()->notice().position().mY + notice()->notice().size().mY,
+              notice()->ok_button().position().mY)
+        << "the button covers the text";
+    harness->press_key(vk_return);
+    ASSERT_TRUE(comes_up("root/highscores"));
+    harness->press_key(vk_return);
+    ASSERT_TRUE(comes_up("root/main_menu"));
+    lx::HighScores::reset_instance();
+    EXPECT_EQ(testsupport::read_file(scores), damaged) << "written over";
+    EXPECT_FALSE(fs::exists(scores + ".bad"));
 }
 
 } // namespace savefailed

@@ -237,6 +237,34 @@ TEST(Files, AFolderIsSyncedByThePathOfAFileInIt)
     EXPECT_FALSE(platform::sync_folder_of(dir.file("missing/any.dat")));
 }
 
+// A small limit reads the file's leading bytes and one more, so the caller knows it is
+// longer; a link is read as the file it names.
+TEST(Files, ReadRegularFileReadsNoFurtherThanOneBytePastItsLimit)
+{
+    TempDir dir;
+    const std::string big = dir.file("big");
+    {
+        std::ofstream out(big, std::ios::binary);
+        for (int i = 0; i < 100000; ++i)
+            out << static_cast<char>('a' + i % 26);
+    }
+    std::filesystem::create_symlink(big, dir.file("link"));
+    struct Case {
+        const char* name;
+        std::string path;
+        std::size_t limit;
+        std::size_t got;
+    };
+    for (const Case& c : {Case{"head", big, 10, 11}, Case{"head of a link", dir.file("link"), 10, 11},
+                          Case{"limit past a chunk", big, 20000, 20001}, Case{"whole", big, 100000, 100000},
+                          Case{"whole past the limit", big, 200000, 100000}}) {
+        const platform::FileBytes read = platform::read_regular_file(c.path, c.limit);
+        EXPECT_EQ(read.state, platform::FileReadState::read) << c.name;
+        EXPECT_EQ(read.bytes.size(), c.got) << c.name;
+        EXPECT_EQ(read.bytes.substr(0, 3), "abc") << c.name;
+    }
+}
+
 TEST(Folders, FollowXdgEnvironment)
 {
     TempDir dir;
