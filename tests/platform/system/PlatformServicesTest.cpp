@@ -185,11 +185,22 @@ TEST(SingleInstance, AChildForkedByTheFirstOutlivesItHoldingNothing)
     ASSERT_GE(first, 0);
     if (first == 0) {
         platform::SingleInstance held("LexorbMutex", dir.path());
+        // The box holds the name until its fork handler has run: it says when it has, so
+        // that the kill below never comes before it on a loaded machine.
+        int started[2];
+        if (::pipe(started) != 0)
+            ::_exit(1);
         const pid_t box = ::fork();
         if (box == 0) {
+            const char byte = 1;
+            if (::write(started[1], &byte, 1) != 1)
+                ::_exit(1);
             for (;;)
                 ::pause();
         }
+        char byte = 0;
+        if (box < 0 || ::read(started[0], &byte, 1) != 1)
+            ::_exit(1);
         const int report[2] = {held.is_first() ? 1 : 0, static_cast<int>(box)};
         if (::write(ready[1], report, sizeof report) != static_cast<ssize_t>(sizeof report))
             ::_exit(1);
