@@ -72,6 +72,35 @@ bool has_window_manager(::Display* x)
     return found;
 }
 
+// Whether the window manager shows a probe window within the time. Just after it names
+// itself it may take a window's map request and not act on it until something else
+// happens on the screen, and a window's show would wait for good; the root window is
+// touched meanwhile, which wakes it.
+bool window_manager_shows_windows(::Display* x, double seconds)
+{
+    const ::Window root = DefaultRootWindow(x);
+    const ::Window probe = XCreateSimpleWindow(x, root, 0, 0, 16, 16, 0, 0, 0);
+    XSelectInput(x, probe, StructureNotifyMask);
+    XMapWindow(x, probe);
+    const Atom nudge = XInternAtom(x, "_LEXORB_TEST_NUDGE", False);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    bool shown = false;
+    while (!shown && std::chrono::steady_clock::now() < end) {
+        const long value = 1;
+        XChangeProperty(x, root, nudge, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+        XSync(x, False);
+        XEvent event;
+        while (XCheckTypedWindowEvent(x, probe, MapNotify, &event))
+            shown = true;
+        if (!shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    XDestroyWindow(x, probe);
+    XDeleteProperty(x, root, nudge);
+    XSync(x, False);
+    return shown;
+}
+
 // The screen's pixel at a point, as 0xRRGGBB.
 std::uint32_t screen_pixel(::Display* x, int sx, int sy)
 {
@@ -148,6 +177,9 @@ TEST(DisplayX11, DISABLED_FullScreenOnTheServer)
     while (managed && !has_window_manager(x.display) && std::chrono::steady_clock::now() < wm_end)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(has_window_manager(x.display), managed);
+    if (managed) {
+        ASSERT_TRUE(window_manager_shows_windows(x.display, 60)) << "the window manager shows no window";
+    }
 
     using platform::DisplayOptions;
     using platform::SurfaceLock;
