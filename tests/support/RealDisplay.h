@@ -315,18 +315,21 @@ public:
         // after it names itself it may take a window's map request and not act on it until
         // something else happens on the screen, and a program waiting for its window to
         // show would wait for good. On a loaded machine it may take long, or end before it
-        // got there: it gets a second start.
+        // got there, at times unable to open a display that a tool has just opened: it gets
+        // more starts, each once a tool connects again.
         const auto named = [&] {
             return run_tool({kXprop, "-root", "_NET_SUPPORTING_WM_CHECK"}, tool_environment()).output.find("window id") !=
                    std::string::npos;
         };
-        for (int start = 0; start < 2 && error_.empty(); ++start) {
+        for (int start = 0; start < 3 && error_.empty(); ++start) {
             end_group(wm_);
+            wait_until(10, [&] { return tool({kXprop, "-root", "-len", "0", "_NET_SUPPORTING_WM_CHECK"}).status == 0; });
             wm_ = spawn({kOpenbox, "--sm-disable"}, tool_environment(), home_.path(), home_.file("openbox.log"));
             if (wait_until(45, [&] { return named() || process_gone(wm_); }, 100) && named() && shows_a_window())
                 return;
         }
-        error_ = "openbox did not start: " + testsupport::read_file(home_.file("openbox.log"));
+        error_ = "openbox did not start: " + testsupport::read_file(home_.file("openbox.log")) +
+                 "\nXvfb: " + testsupport::read_file(home_.file("xvfb.log"));
     }
     ~XServer()
     {
