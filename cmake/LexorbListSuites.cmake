@@ -1,6 +1,8 @@
 # Run after a test program is linked: lists its tests and writes one ctest entry per
 # test suite (all of the suite's tests in one process), so a run starts a few hundred
-# processes rather than thousands, each of which pays the sanitizers' start-up.
+# processes rather than thousands, each of which pays the sanitizers' start-up. A suite
+# that hangs is ended after 10 minutes (the slowest takes about one on two loaded cores),
+# so that the run goes on and names it.
 #   -DEXE=<program> -DOUT=<include file> -DPREFIX=<test name prefix> -DWORKDIR=<dir>
 execute_process(COMMAND "${EXE}" --gtest_list_tests
   OUTPUT_VARIABLE listing RESULT_VARIABLE rc TIMEOUT 120)
@@ -16,7 +18,7 @@ foreach(line IN LISTS lines)
     set(suite "${CMAKE_MATCH_1}")
     string(APPEND script
       "add_test([==[${PREFIX}${suite}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-      "set_tests_properties([==[${PREFIX}${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==])\n")
+      "set_tests_properties([==[${PREFIX}${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] TIMEOUT 600)\n")
   endif()
 endforeach()
 file(WRITE "${OUT}" "${script}")

@@ -288,6 +288,7 @@ public:
     static constexpr const char* kXdotool = "/usr/bin/xdotool";
     static constexpr const char* kXprop = "/usr/bin/xprop";
     static constexpr const char* kImport = "/usr/bin/import";
+    static constexpr const char* kXmessage = "/usr/bin/xmessage";
 
     // Empty when every tool is there, else the first one missing.
     static std::string missing_tool(bool window_manager)
@@ -297,56 +298,44 @@ public:
                 return tool;
         if (window_manager && !tool_available(kOpenbox))
             return kOpenbox;
+        if (window_manager && !tool_available(kXmessage))
+            return kXmessage;
         return {};
     }
 
     XServer(bool window_manager, int width = 1024, int height = 768)
     {
-        int ready[2];
-        if (::pipe(ready) != 0) {
-            error_ = "pipe failed";
-            return;
-        }
-        const std::string fd = std::to_string(ready[1]);
-        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        server_ = spawn({kXvfb, "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", screen},
-                        environment_with({}), {}, {}, ready[1]);
-        ::close(ready[1]);
-        std::string number;
-        const auto end = Clock::now() + std::chrono::seconds(30);
-        while (Clock::now() < end) {
-            pollfd poll_fd{ready[0], POLLIN, 0};
-            const int n = ::poll(&poll_fd, 1, 1000);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n == 0)
-                continue;
-            char c = 0;
-            if (n < 0 || ::read(ready[0], &c, 1) != 1 || c == '\n')
+        // The server takes connections once a tool's does, which on a loaded machine
+        // shared with other servers has been seen to fail: it gets a second start.
+        for (int start = 0; start < 2; ++start) {
+            end_group(server_);
+            error_.clear();
+            if (start_server(width, height) && tool({kXprop, "-root", "-len", "0", "_NET_SUPPORTING_WM_CHECK"}).status == 0)
                 break;
-            number += c;
+            if (error_.empty())
+                error_ = "Xvfb on " + display_ + " takes no connection: " + testsupport::read_file(home_.file("xvfb.log"));
         }
-        ::close(ready[0]);
-        if (number.empty()) {
-            error_ = "Xvfb did not start";
+        if (!error_.empty() || !window_manager)
             return;
-        }
-        display_ = ":" + number;
-        if (!window_manager)
-            return;
-        // Running once it names itself on the root window. On a loaded machine it may take
-        // long, or end before it got there: it gets a second start.
+        // Running once it names itself on the root window and has shown a window. Just
+        // after it names itself it may take a window's map request and not act on it until
+        // something else happens on the screen, and a program waiting for its window to
+        // show would wait for good. On a loaded machine it may take long, or end before it
+        // got there, at times unable to open a display that a tool has just opened: it gets
+        // more starts, each once a tool connects again.
         const auto named = [&] {
             return run_tool({kXprop, "-root", "_NET_SUPPORTING_WM_CHECK"}, tool_environment()).output.find("window id") !=
                    std::string::npos;
         };
-        for (int start = 0; start < 2 && error_.empty(); ++start) {
+        for (int start = 0; start < 3 && error_.empty(); ++start) {
             end_group(wm_);
+            wait_until(10, [&] { return tool({kXprop, "-root", "-len", "0", "_NET_SUPPORTING_WM_CHECK"}).status == 0; });
             wm_ = spawn({kOpenbox, "--sm-disable"}, tool_environment(), home_.path(), home_.file("openbox.log"));
-            if (wait_until(45, [&] { return named() || process_gone(wm_); }, 100) && named())
+            if (wait_until(45, [&] { return named() || process_gone(wm_); }, 100) && named() && shows_a_window())
                 return;
         }
-        error_ = "openbox did not start: " + testsupport::read_file(home_.file("openbox.log"));
+        error_ = "openbox did not start: " + testsupport::read_file(home_.file("openbox.log")) +
+                 "\nXvfb: " + testsupport::read_file(home_.file("xvfb.log"));
     }
     ~XServer()
     {
@@ -462,6 +451,58 @@ public:
     void key(const std::string& keys) const { tool({kXdotool, "key", keys}); }
 
 private:
+    // Starts Xvfb, its output to xvfb.log; whether it gave its display number.
+    bool start_server(int width, int height)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0) {
+            error_ = "pipe failed";
+            return false;
+        }
+        const std::string fd = std::to_string(ready[1]);
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        server_ = spawn({kXvfb, "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", screen}, environment_with({}), {},
+                        home_.file("xvfb.log"), ready[1]);
+        ::close(ready[1]);
+        std::string number;
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        while (Clock::now() < end) {
+            pollfd poll_fd{ready[0], POLLIN, 0};
+            const int n = ::poll(&poll_fd, 1, 1000);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0)
+                continue;
+            char c = 0;
+            if (n < 0 || ::read(ready[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        ::close(ready[0]);
+        if (number.empty()) {
+            error_ = "Xvfb did not start: " + testsupport::read_file(home_.file("xvfb.log"));
+            return false;
+        }
+        display_ = ":" + number;
+        return true;
+    }
+
+    // Whether the window manager shows a probe window within the time; the root window is
+    // touched meanwhile, which wakes a window manager that holds a map request.
+    bool shows_a_window()
+    {
+        pid_t probe = spawn({kXmessage, "-timeout", "120", "probe"}, tool_environment(), home_.path());
+        bool listed = false;
+        wait_until(45, [&] {
+            tool({kXprop, "-root", "-f", "_LEXORB_TEST_NUDGE", "32c", "-set", "_LEXORB_TEST_NUDGE", "1"});
+            listed = tool({kXprop, "-root", "_NET_CLIENT_LIST"}).output.find("0x") != std::string::npos;
+            return listed || process_gone(wm_);
+        }, 100);
+        end_group(probe);
+        tool({kXprop, "-root", "-remove", "_LEXORB_TEST_NUDGE"});
+        return listed;
+    }
+
     testsupport::TempDir home_;
     std::string error_;
     std::string display_;

@@ -120,10 +120,11 @@ inline std::vector<std::string> environment_on(const std::string& number, const 
 }
 
 // Runs the named (disabled) test of this program with the environment; expects it to
-// pass within the time (none: as long as it takes; else it is ended then), with the
-// child's output in the failure. Gives the moment it was seen to end.
+// pass within the time (it is ended then, so that a run that hangs fails with its output
+// instead of holding the test run), with the child's output in the failure. Gives the
+// moment it was seen to end.
 inline std::chrono::steady_clock::time_point run_self(const std::string& test_name, std::vector<std::string> env,
-                                                      double seconds = 0)
+                                                      double seconds = 300)
 {
     char self[4096] = {};
     if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {

@@ -418,7 +418,7 @@ const std::string kPixels(4 * 2 * 4, '\x11');
 class J2KStandIns : public J2KCapsTest, public ::testing::WithParamInterface<StandIn> {};
 
 // A helper that hangs is ended at the time cap; one that lies, ends early or says more
-// than it should is refused; none is left running.
+// than it should is refused at once; none is left running.
 TEST_P(J2KStandIns, AreEndedAndRefused)
 {
     const StandIn& c = GetParam();
@@ -429,7 +429,11 @@ TEST_P(J2KStandIns, AreEndedAndRefused)
     ASSERT_EQ(chmod(script.c_str(), 0755), 0);
     platform::J2kDecodeCaps caps;
     caps.memory_bytes = std::uint64_t(100) << 20;
-    caps.milliseconds = 1000;
+    // The cap is short only where the helper hangs, so that no other stand-in meets it on a
+    // loaded machine, where starting a shell may take a second.
+    const bool hangs = c.error.rfind("Decoding took longer", 0) == 0;
+    if (hangs)
+        caps.milliseconds = 1000;
     Decoded d;
     {
         const HelperOverride stand_in(script);
@@ -438,7 +442,9 @@ TEST_P(J2KStandIns, AreEndedAndRefused)
     }
     EXPECT_FALSE(d.ok);
     EXPECT_EQ(d.error.substr(0, c.error.size()), c.error) << d.error;
-    EXPECT_LT(d.seconds, 4.0);
+    // Ended at the cap, long before a hanging stand-in's sleep of 30 s ends; the others
+    // well before the cap.
+    EXPECT_LT(d.seconds, hangs ? 15.0 : caps.milliseconds / 2000.0) << d.error;
     const int pid = std::atoi(read_file(dir.file("pid")).c_str());
     ASSERT_GT(pid, 0);
     EXPECT_EQ(kill(pid, 0), -1) << "the stand-in still runs";

@@ -471,8 +471,10 @@ TEST_F(OptionsScreens, FastSoundSliderMovesPlayOneSoundAtATime)
         EXPECT_EQ(screen.slider_sound(), first) << "no second copy while it plays";
     }
     EXPECT_NEAR(Zesty::gZestyApp->GetSfxVolume(), 0.70, 1e-9);
-    // Once it has ended, the next move plays it again.
-    for (int i = 0; i < 40 && tinbox::sound_is_playing(first); ++i)
+    // Once it has ended, the next move plays it again. The sound lasts 0.6 s as the device
+    // takes it, which on a loaded machine may be slower than the clock.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (tinbox::sound_is_playing(first) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_FALSE(tinbox::sound_is_playing(first));
     OptionsStage::move(screen.sound_slider(), 72);

@@ -72,6 +72,35 @@ bool has_window_manager(::Display* x)
     return found;
 }
 
+// Whether the window manager shows a probe window within the time. Just after it names
+// itself it may take a window's map request and not act on it until something else
+// happens on the screen, and a window's show would wait for good; the root window is
+// touched meanwhile, which wakes it.
+bool window_manager_shows_windows(::Display* x, double seconds)
+{
+    const ::Window root = DefaultRootWindow(x);
+    const ::Window probe = XCreateSimpleWindow(x, root, 0, 0, 16, 16, 0, 0, 0);
+    XSelectInput(x, probe, StructureNotifyMask);
+    XMapWindow(x, probe);
+    const Atom nudge = XInternAtom(x, "_LEXORB_TEST_NUDGE", False);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    bool shown = false;
+    while (!shown && std::chrono::steady_clock::now() < end) {
+        const long value = 1;
+        XChangeProperty(x, root, nudge, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+        XSync(x, False);
+        XEvent event;
+        while (XCheckTypedWindowEvent(x, probe, MapNotify, &event))
+            shown = true;
+        if (!shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    XDestroyWindow(x, probe);
+    XDeleteProperty(x, root, nudge);
+    XSync(x, False);
+    return shown;
+}
+
 // The screen's pixel at a point, as 0xRRGGBB.
 std::uint32_t screen_pixel(::Display* x, int sx, int sy)
 {
@@ -103,7 +132,7 @@ double share_unused(::Display* x, std::uint32_t red, std::uint32_t blue)
 }
 
 // A player's hand: xdotool moves the pointer and clicks through the server's test
-// extension. Ended if it has not finished within 5 s.
+// extension. Ended if it has not finished within 30 s.
 bool xdotool(std::vector<std::string> args)
 {
     args.insert(args.begin(), "xdotool");
@@ -114,7 +143,8 @@ bool xdotool(std::vector<std::string> args)
     if (pid <= 0)
         return false;
     int status = 0;
-    for (int i = 0; i < 250; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
         if (::waitpid(pid, &status, WNOHANG) == pid)
             return WIFEXITED(status) && WEXITSTATUS(status) == 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -142,9 +172,14 @@ TEST(DisplayX11, DISABLED_FullScreenOnTheServer)
     XConnection x;
     ASSERT_NE(x.display, nullptr);
     const bool managed = std::getenv(kManagedVariable) != nullptr;
-    for (int i = 0; managed && i < 200 && !has_window_manager(x.display); ++i)
+    // A window manager on a loaded machine may take many seconds to start.
+    const auto wm_end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (managed && !has_window_manager(x.display) && std::chrono::steady_clock::now() < wm_end)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(has_window_manager(x.display), managed);
+    if (managed) {
+        ASSERT_TRUE(window_manager_shows_windows(x.display, 60)) << "the window manager shows no window";
+    }
 
     using platform::DisplayOptions;
     using platform::SurfaceLock;
@@ -200,11 +235,6 @@ TEST(DisplayX11, DISABLED_FullScreenOnTheServer)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     };
-    play(1500);
-    draw();
-    ASSERT_EQ(display->present(), SurfaceResult::Ok);
-    XSync(x.display, False);
-
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     ASSERT_EQ(SDL_GetWindowWMInfo(window->native(), &info), SDL_TRUE);
@@ -215,11 +245,55 @@ TEST(DisplayX11, DISABLED_FullScreenOnTheServer)
     struct Place {
         int x = 0, y = 0, width = 0, height = 0;
     };
-    // Pumps the window until a message of the kind comes (3 s at most); its point, or
+    // Where the window really is on the screen, and where the picture belongs in it: as
+    // large as fits, centred.
+    const auto window_place = [&](Place& in) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(x.display, id, &attributes))
+            return false;
+        ::Window child = 0;
+        XTranslateCoordinates(x.display, id, DefaultRootWindow(x.display), 0, 0, &in.x, &in.y, &child);
+        in.width = attributes.width;
+        in.height = attributes.height;
+        return true;
+    };
+    const auto picture_place = [](const Place& in) {
+        int pw = in.width, ph = in.height;
+        if (pw * kHeight <= ph * kWidth)
+            ph = kHeight * pw / kWidth;
+        else
+            pw = kWidth * ph / kHeight;
+        return Place{in.x + (in.width - pw) / 2, in.y + (in.height - ph) / 2, pw, ph};
+    };
+    const auto picture_pixel = [&](const Place& place, int picture_x, int picture_y) {
+        return screen_pixel(x.display, place.x + picture_x * place.width / kWidth, place.y + picture_y * place.height / kHeight);
+    };
+    // Plays until the window has the size and the picture shows whole in it: a window
+    // manager grants a size, and the program follows it, when the machine lets them.
+    const auto play_until_shown = [&](int width, int height) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            Place in;
+            if (window_place(in) && in.width == width && in.height == height) {
+                const Place place = picture_place(in);
+                if (picture_pixel(place, 1, 1) == red && picture_pixel(place, kWidth - 2, kHeight - 2) == red &&
+                    picture_pixel(place, kWidth / 2, kHeight / 2) == blue)
+                    return true;
+            }
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            play(100);
+        }
+    };
+    EXPECT_TRUE(play_until_shown(screen.width, screen.height)) << "the picture never showed whole on the screen";
+    draw();
+    ASSERT_EQ(display->present(), SurfaceResult::Ok);
+    XSync(x.display, False);
+    // Pumps the window until a message of the kind comes (30 s at most); its point, or
     // (-1, -1).
     const auto wait_for = [&](std::uint32_t message, int expected_x, int expected_y, int& got_x, int& got_y) {
         got_x = got_y = -1;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < end && !(got_x == expected_x && got_y == expected_y)) {
             window->pump();
             WindowMessage m;
@@ -236,21 +310,9 @@ TEST(DisplayX11, DISABLED_FullScreenOnTheServer)
     const auto shows_picture = [&](const std::string& when, Place& in) {
         SCOPED_TRACE(when);
         // Where the picture shows on the screen: as large as fits in the window, centred.
-        XWindowAttributes attributes{};
-        ASSERT_TRUE(XGetWindowAttributes(x.display, id, &attributes));
-        ::Window child = 0;
-        XTranslateCoordinates(x.display, id, DefaultRootWindow(x.display), 0, 0, &in.x, &in.y, &child);
-        in.width = attributes.width;
-        in.height = attributes.height;
-        int pw = attributes.width, ph = attributes.height;
-        if (pw * kHeight <= ph * kWidth)
-            ph = kHeight * pw / kWidth;
-        else
-            pw = kWidth * ph / kHeight;
-        const Place place{in.x + (attributes.width - pw) / 2, in.y + (attributes.height - ph) / 2, pw, ph};
-        const auto on_screen = [&](int picture_x, int picture_y) {
-            return screen_pixel(x.display, place.x + picture_x * place.width / kWidth, place.y + picture_y * place.height / kHeight);
-        };
+        ASSERT_TRUE(window_place(in));
+        const Place place = picture_place(in);
+        const auto on_screen = [&](int picture_x, int picture_y) { return picture_pixel(place, picture_x, picture_y); };
         SCOPED_TRACE("window " + std::to_string(in.width) + "x" + std::to_string(in.height) + " at " + std::to_string(in.x)
                      + "," + std::to_string(in.y));
         EXPECT_EQ(on_screen(1, 1), red) << "top left";
@@ -319,12 +381,12 @@ TEST(DisplayX11, DISABLED_FullScreenOnTheServer)
         // picture follows.
         XMoveResizeWindow(x.display, id, 100, 50, 640, 480);
         XSync(x.display, False);
-        play(1000);
+        EXPECT_TRUE(play_until_shown(640, 480)) << "the picture never followed the smaller window";
         shows_picture("shrunk by another client", in);
         EXPECT_EQ(in.width, 640);
         XMoveResizeWindow(x.display, id, 0, 0, screen.width, screen.height);
         XSync(x.display, False);
-        play(1000);
+        EXPECT_TRUE(play_until_shown(screen.width, screen.height)) << "the picture never followed the larger window";
         shows_picture("grown to the screen", in);
         EXPECT_EQ(in.width, screen.width);
     }
