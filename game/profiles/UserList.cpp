@@ -594,6 +594,11 @@ void UserList::take_in_unlisted()
 
 void UserList::settle()
 {
+    // A file plays as a player when it was read whole and holds that player (a saved game
+    // this data cannot rebuild still holds the player).
+    const auto plays_as = [](UserLoadOutcome outcome, const std::string& held, const std::string& player) {
+        return (outcome == UserLoadOutcome::loaded || outcome == UserLoadOutcome::data_failed) && held == player;
+    };
     for (auto& [file, name] : std::exchange(contested_, {})) {
         const auto entry =
             std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == name; });
@@ -613,9 +618,7 @@ void UserList::settle()
         }
         std::string held;
         const UserLoadOutcome listed = read_user(entry->second, &held).outcome;
-        const bool listed_plays =
-            (listed == UserLoadOutcome::loaded || listed == UserLoadOutcome::data_failed) && held == name;
-        if (listed_plays) {
+        if (plays_as(listed, held, name)) {
             // A second file of a player whose own file plays: left in place it would come
             // back as this player once the player is deleted.
             set_aside(file, name);
@@ -629,7 +632,7 @@ void UserList::settle()
             unread_files_.emplace_back(file, unreadable_.at(file));
             continue;
         }
-        if ((found != UserLoadOutcome::loaded && found != UserLoadOutcome::data_failed) || held != name) {
+        if (!plays_as(found, held, name)) {
             set_aside(file, name);
             continue;
         }

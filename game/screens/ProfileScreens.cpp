@@ -80,12 +80,8 @@ void SelectUserScreen::on_activate()
     }
     fill_list();
     // The notices waiting, one after the other, each as the one before it closes.
-    if (!notices_.empty()) {
-        const std::function<std::unique_ptr<Screen>()> next = std::move(notices_.front());
-        notices_.pop_front();
-        open_child(next());
+    if (open_next_notice())
         return;
-    }
     if (!first_activation_)
         return;
     first_activation_ = false;
@@ -179,9 +175,16 @@ bool SelectUserScreen::tell_damaged_list()
         notices_.push_back([unread] {
             return create_profile_unreadable_screen(ProfileTrouble::unread_files, "", "", "", unread);
         });
-    const std::function<std::unique_ptr<Screen>()> first = std::move(notices_.front());
+    return open_next_notice();
+}
+
+bool SelectUserScreen::open_next_notice()
+{
+    if (notices_.empty())
+        return false;
+    const std::function<std::unique_ptr<Screen>()> next = std::move(notices_.front());
     notices_.pop_front();
-    open_child(first());
+    open_child(next());
     return true;
 }
 

@@ -70,6 +70,8 @@ public:
 
 private:
     void open_child(std::unique_ptr<Screen> screen);
+    // Shows the oldest notice still to be shown; false when none waits.
+    bool open_next_notice();
     void close();
 
     tinbox::StringPushButton ok_;
