@@ -8,6 +8,11 @@
 // save, at the rename that would put a written file in place of the one named by
 // LEXORB_HOLD_RENAME (a file name, without its folder), which is then never made. A held
 // thread first makes the file named by LEXORB_HOLD_NOTE.
+//
+// For tests of what a run writes and how long that takes on a slow disk: every fsync and
+// fdatasync first sleeps LEXORB_SLOW_FSYNC_MS milliseconds, and each rename, fsync and
+// fdatasync is appended, a line each ("rename <target>", "fsync", "fdatasync"), with the
+// monotonic time in microseconds before it, to the file named by LEXORB_FILE_CALLS.
 #include <SDL.h>
 
 #include <dlfcn.h>
@@ -40,6 +45,13 @@ void hold_if_asked()
         hold();
 }
 
+long long now_microseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 void note()
 {
     static const int fd = [] {
@@ -48,13 +60,40 @@ void note()
     }();
     if (fd < 0)
         return;
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
     char text[32];
-    const int length = std::snprintf(text, sizeof text, "%lld\n",
-                                     static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+    const int length = std::snprintf(text, sizeof text, "%lld\n", now_microseconds());
     if (::write(fd, text, static_cast<std::size_t>(length)) != length)
         return;
+}
+
+// One write per line, so lines of several threads never mix.
+void note_file_call(const char* what, const char* target)
+{
+    static const int fd = [] {
+        const char* path = std::getenv("LEXORB_FILE_CALLS");
+        return path ? ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+    }();
+    if (fd < 0)
+        return;
+    char text[4200];
+    const int length = std::snprintf(text, sizeof text, "%lld %s%s%s\n", now_microseconds(), what, target ? " " : "",
+                                     target ? target : "");
+    if (length > 0 && length < static_cast<int>(sizeof text) && ::write(fd, text, static_cast<std::size_t>(length)) != length)
+        return;
+}
+
+void slow_sync(const char* what)
+{
+    static const long delay_ms = [] {
+        const char* text = std::getenv("LEXORB_SLOW_FSYNC_MS");
+        return text ? std::strtol(text, nullptr, 10) : 0L;
+    }();
+    note_file_call(what, nullptr);
+    if (delay_ms > 0) {
+        timespec pause{delay_ms / 1000, (delay_ms % 1000) * 1000000L};
+        while (::nanosleep(&pause, &pause) != 0) {
+        }
+    }
 }
 
 template <class Function>
@@ -103,6 +142,21 @@ int rename(const char* from, const char* to) noexcept
         if (std::strcmp(name ? name + 1 : to, held) == 0)
             hold();
     }
+    note_file_call("rename", to);
     return real ? real(from, to) : -1;
+}
+
+int fsync(int fd)
+{
+    static const auto real = next<int (*)(int)>("fsync");
+    slow_sync("fsync");
+    return real ? real(fd) : -1;
+}
+
+int fdatasync(int fd)
+{
+    static const auto real = next<int (*)(int)>("fdatasync");
+    slow_sync("fdatasync");
+    return real ? real(fd) : -1;
 }
 }

@@ -34,7 +34,37 @@ public:
             {"LEXORB_HOLD_NOTE", dir_.file("held")}};
         if (!hold_in_save_of.empty())
             set.emplace_back("LEXORB_HOLD_RENAME", hold_in_save_of);
+        set.emplace_back("LEXORB_FILE_CALLS", dir_.file("file_calls.txt"));
+        if (slow_fsync_ms_ > 0)
+            set.emplace_back("LEXORB_SLOW_FSYNC_MS", std::to_string(slow_fsync_ms_));
         return set;
+    }
+    // Every fsync and fdatasync of the program sleeps this long first (a slow disk); set
+    // before variables() is asked.
+    void slow_fsyncs(int milliseconds) { slow_fsync_ms_ = milliseconds; }
+
+    // The renames, fsyncs and fdatasyncs the program made so far, in order.
+    struct FileCall {
+        Clock::time_point at;
+        std::string what;   // "rename", "fsync" or "fdatasync"
+        std::string target; // the rename's new path
+    };
+    std::vector<FileCall> file_calls() const
+    {
+        std::vector<FileCall> result;
+        std::istringstream lines(testsupport::read_file(dir_.file("file_calls.txt")));
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            long long microseconds = 0;
+            FileCall call;
+            if (!(fields >> microseconds >> call.what))
+                continue;
+            std::getline(fields >> std::ws, call.target);
+            call.at = Clock::time_point(std::chrono::microseconds(microseconds));
+            result.push_back(std::move(call));
+        }
+        return result;
     }
     std::vector<Clock::time_point> presents() const
     {
@@ -65,6 +95,7 @@ public:
 
 private:
     testsupport::TempDir dir_;
+    int slow_fsync_ms_ = 0;
 };
 
 inline double seconds_between(Clock::time_point from, Clock::time_point to)
