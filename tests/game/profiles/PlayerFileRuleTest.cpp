@@ -725,7 +725,8 @@ TEST_P(ListedFileThatDoesNotPlay, YieldsToThePlayersFileThatPlaysAndEveryFileIsT
     const std::string ada = read_file(folder + "/0.dat");
     write_file(folder + "/5.dat", ada);
     ASSERT_NO_FATAL_FAILURE(c.spoil(folder));
-    const std::string spoiled = fs::is_regular_file(folder + "/0.dat") ? testsupport::what_is_at(folder + "/0.dat") : "";
+    // What stands at "0.dat" now: an unreadable one must stay exactly so.
+    const std::string spoiled = testsupport::what_is_at(folder + "/0.dat");
     list_state.lose(users());
     const bool sound_list = list_state.trouble == lx::ListTrouble::none;
 
@@ -775,9 +776,7 @@ TEST_P(ListedFileThatDoesNotPlay, YieldsToThePlayersFileThatPlaysAndEveryFileIsT
         EXPECT_TRUE(fs::exists(folder + "/" + kept_as)) << kept_as;
     }
     if (c.listed_unread) {
-        EXPECT_EQ(testsupport::what_is_at(folder + "/0.dat"), spoiled.empty() ? testsupport::what_is_at(folder + "/0.dat")
-                                                                              : spoiled)
-            << "the unreadable file was changed";
+        EXPECT_EQ(testsupport::what_is_at(folder + "/0.dat"), spoiled) << "the unreadable file was changed";
     }
 
     // The next start finds everything in order and has nothing to say but what still
