@@ -129,6 +129,11 @@ int main(int argc, char** argv)
         answer(proto::refused, "The decoder was started with the wrong arguments");
         return 2;
     }
+    // The library decodes on one thread, whatever the caller's environment asks of it: it
+    // starts the threads OPJ_NUM_THREADS names as soon as the decoder is made, and each
+    // one's stack and allocations count against the memory cap, and its processor time
+    // against the time cap.
+    ::unsetenv("OPJ_NUM_THREADS");
     // Ends with the caller (a crashed game leaves no decode running), and never dumps core:
     // a crash here is a refused picture.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -139,11 +144,10 @@ int main(int argc, char** argv)
     if (::getrlimit(RLIMIT_AS, &memory) == 0 && memory.rlim_max != RLIM_INFINITY && memory.rlim_max < memory_cap)
         memory_cap = memory.rlim_max;
     memory = {memory_cap, memory_cap};
-    // The processor time too, in whole seconds: the caller ends a decode at the time cap,
-    // which one thread's processor time cannot pass first, but a caller that crashed
-    // waits no more. The kernel sends SIGXCPU at the soft cap, which ends the process, and
-    // SIGKILL a second later.
-    rlim_t seconds = static_cast<rlim_t>((time_cap_ms + 999) / 1000);
+    // The processor time too, for a caller that crashed and waits no more; the library
+    // decodes on this one thread. The kernel sends SIGXCPU at the soft cap, which ends the
+    // process, and SIGKILL a second later.
+    rlim_t seconds = static_cast<rlim_t>(proto::processor_cap_seconds(time_cap_ms));
     rlimit processor{};
     if (::getrlimit(RLIMIT_CPU, &processor) == 0 && processor.rlim_max != RLIM_INFINITY && processor.rlim_max <= seconds)
         seconds = processor.rlim_max > 0 ? processor.rlim_max - 1 : 0;

@@ -31,4 +31,14 @@ struct Reply {
 // The longest reason the caller reads.
 inline constexpr std::uint32_t max_text_bytes = 4096;
 
+// The helper's processor-time cap in whole seconds, for the caller's time cap in ms. The
+// caller ends a decode at its time cap; this cap ends only one that no caller waits to end.
+// So it lies well past the time cap: a virtual machine has counted one thread more
+// processor time than the clock passed (9.57 s in 9.20 s).
+inline std::uint64_t processor_cap_seconds(std::uint64_t time_cap_ms)
+{
+    // Twice the time cap, rounded up to whole seconds.
+    return time_cap_ms / 500 + (time_cap_ms % 500 != 0);
+}
+
 } // namespace platform::j2k_process

@@ -194,24 +194,39 @@ double OwnPeakMb()
     return usage.ru_maxrss / 1024.0;
 }
 
-// Points the decoder at another helper for the object's life.
-class HelperOverride {
+// Sets a variable of this process's environment, which a helper started meanwhile
+// inherits, for the object's life.
+class EnvironmentValue {
 public:
-    explicit HelperOverride(const std::string& path) : mOld(std::getenv("LEXORB_J2K_HELPER"))
+    EnvironmentValue(const char* name, const std::string& value) : mName(name)
     {
-        setenv("LEXORB_J2K_HELPER", path.c_str(), 1);
+        if (const char* old = std::getenv(name))
+            mOld = old;
+        setenv(name, value.c_str(), 1);
     }
-    ~HelperOverride()
+    ~EnvironmentValue()
     {
         if (mOld)
-            setenv("LEXORB_J2K_HELPER", mOld->c_str(), 1);
+            setenv(mName, mOld->c_str(), 1);
         else
-            unsetenv("LEXORB_J2K_HELPER");
+            unsetenv(mName);
     }
+    EnvironmentValue(const EnvironmentValue&) = delete;
+    EnvironmentValue& operator=(const EnvironmentValue&) = delete;
 
 private:
+    const char* mName;
     std::optional<std::string> mOld;
 };
+
+// Points the decoder at another helper for the object's life.
+class HelperOverride : public EnvironmentValue {
+public:
+    explicit HelperOverride(const std::string& path) : EnvironmentValue("LEXORB_J2K_HELPER", path) {}
+};
+
+// What the library is told to decode on by the environment, where a user may have set it.
+constexpr const char* kLibraryThreads = "OPJ_NUM_THREADS";
 
 class J2KCapsTest : public ::testing::Test {
 protected:
@@ -319,9 +334,22 @@ std::string LimitOf(int pid, const std::string& name)
     return {};
 }
 
+// The number of threads of a process.
+int ThreadsOf(int pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0)
+            return std::atoi(line.c_str() + 8);
+    return 0;
+}
+
 // The helper runs under its caps from its start, set by itself: the kernel ends it at its
 // caps also where no caller waits to end it (a crashed game's does not). Its processor
-// time is capped at the time cap, in whole seconds, with a second's grace to SIGKILL.
+// time is capped at twice the time cap, in whole seconds, with a second's grace to
+// SIGKILL. The library decodes on the helper's one thread, also where the environment
+// asks it for more: the threads it starts as the decoder is made live until the decode
+// ends, past the helper's first answer.
 TEST_F(J2KCapsTest, TheHelperRunsUnderItsCaps)
 {
     // 256 x 256 pixels are more than the pipe holds: the helper waits to write them.
@@ -331,13 +359,30 @@ TEST_F(J2KCapsTest, TheHelperRunsUnderItsCaps)
     caps.milliseconds = 2500;
     j2k_test_files::MemoryStream source(file);
     platform::J2kDecoder decoder(caps);
-    ASSERT_TRUE(decoder.open(source.Stream(), kReadersLimit)) << decoder.error();
+    {
+        const EnvironmentValue threads(kLibraryThreads, "4");
+        ASSERT_TRUE(decoder.open(source.Stream(), kReadersLimit)) << decoder.error();
+    }
     const std::vector<int> helpers = HelpersOf(getpid());
     ASSERT_EQ(helpers.size(), 1u);
     const std::string memory = std::to_string(caps.memory_bytes);
     EXPECT_EQ(LimitOf(helpers[0], "Max address space"), memory + " " + memory);
-    EXPECT_EQ(LimitOf(helpers[0], "Max cpu time"), "3 4");
+    EXPECT_EQ(LimitOf(helpers[0], "Max cpu time"), "5 6");
     EXPECT_EQ(LimitOf(helpers[0], "Max core file size"), "0 0");
+    EXPECT_EQ(ThreadsOf(helpers[0]), 1);
+}
+
+// The caller ends a decode at its time cap; the helper's processor-time cap only ends one
+// whose caller waits no more, and must never come first. A decode on one thread is counted
+// at most as much processor time as the clock passed, give or take: a virtual machine
+// counted 9.57 s in 9.20 s. So the processor cap leaves half the time cap again at least.
+TEST(J2kHelperCaps, TheProcessorCapLeavesRoomOverTheTimeCap)
+{
+    for (const std::uint64_t milliseconds : {1ull, 1000ull, 2500ull, 5000ull, 9200ull, 60000ull}) {
+        SCOPED_TRACE("a time cap of " + std::to_string(milliseconds) + " ms");
+        EXPECT_GE(platform::j2k_process::processor_cap_seconds(milliseconds) * 1000, milliseconds * 3 / 2);
+    }
+    EXPECT_EQ(platform::j2k_process::processor_cap_seconds(platform::J2kDecodeCaps().milliseconds), 120u);
 }
 
 // A fair picture of noise, 512 x 512 in RGB, made by the library's encoder tool: the
@@ -382,6 +427,23 @@ TEST_F(J2KCapsTest, TheMemoryCapRefusesADecodeThatNeedsMore)
     const Decoded capped = Decode(file, small);
     EXPECT_FALSE(capped.ok);
     EXPECT_EQ(capped.error.substr(0, 30), "Decoding needs more than 8 MB ") << capped.error;
+}
+
+// Threads the environment asks of the library cost the decode nothing: the fair picture
+// decodes, with its pixels, under a cap its decode on one thread fits (12 MB of address
+// space) and four threads' stacks alone would not (8 MB each).
+TEST_F(J2KCapsTest, ThreadsTheEnvironmentAsksForLeaveTheDecodeWithinItsCap)
+{
+    TempDir dir;
+    std::vector<std::uint32_t> expected;
+    const std::string file = NoisePicture(dir, expected);
+    ASSERT_FALSE(file.empty()) << "opj_compress failed (install libopenjp2-tools)";
+    platform::J2kDecodeCaps caps;
+    caps.memory_bytes = std::uint64_t(32) << 20;
+    const EnvironmentValue threads(kLibraryThreads, "4");
+    const Decoded d = Decode(file, caps);
+    ASSERT_TRUE(d.ok) << d.error;
+    EXPECT_EQ(d.pixels, expected);
 }
 
 // Stand-ins for the helper: shell scripts that write a prepared answer, then end or
