@@ -200,6 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
             {"m0", "u", "p", "r", "m1", "u", "p", "r", "m0", "c"}, "a", "00000000", select_deselect, 0, {}, 0},
         InputCase{"RightPressOnALetterOfTheWordRowRemovesIt",
             {"m0", "u", "p", "r", "m1", "u", "p", "r", "L", "w1", "c"}, "c", "00000000", select_deselect, 0, {}, 0},
+        InputCase{"LeftPressOnTheBoardCellOfALetterTakesNothingBack",
+            {"m0", "u", "p", "r", "m1", "u", "p", "r", "L", "m0", "u", "p", "r"}, "ca", "000000000", two_selects, 0, {}, 0},
         InputCase{"RightPressOffTheWordDoesNothing",
             {"m0", "u", "p", "r", "m5", "c", "o", "c"}, "c", "0000000", one_select, 0, {}, 0},
         InputCase{"RightPressEndsTheHeldSpelling",
