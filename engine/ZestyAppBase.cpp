@@ -145,6 +145,7 @@ ZestyAppBase::~ZestyAppBase()
                 WriteRegistryInt("Is3D", 0);
         }
     }
+    WriteHeldSettings();
 
     // 4. Dialogs.
     if (mDemoDialog)
@@ -204,6 +205,7 @@ ZestyAppBase::~ZestyAppBase()
 
 void ZestyAppBase::Terminate(int code)
 {
+    WriteHeldSettings();
     SaveDemoFile();
     std::fflush(nullptr);
     std::_Exit(code);
@@ -240,8 +242,9 @@ void ZestyAppBase::Init()
     if (mShutdown)
         return;
 
-    // 3.
+    // 3. The start's settings are written as one, before the main loop begins.
     BeforeInit();
+    HoldSettingsWrites();
     LoadSettings();
 
     // 4. Data folder under the per-user application-data folder.
@@ -365,7 +368,8 @@ void ZestyAppBase::Shutdown()
     if (mWindow)
         mWindow->hide();
 
-    // 5. and 6.
+    // 5. and 6. The end's settings are written as one, as the application object goes.
+    HoldSettingsWrites();
     if (mReadFromRegistry)
         SaveSettings();
     ImageLib::FreeJ2KCodec();

@@ -30,6 +30,7 @@
 namespace platform {
 class Window;
 class Cursor;
+class RegistryBatch;
 class RegistryStore;
 class SingleInstance;
 } // namespace platform
@@ -377,6 +378,11 @@ public:
 
     // The settings key path under the current user ("SOFTWARE\" + registry key).
     std::string RegistryKeyPath(const std::string& valueName, std::string& leaf) const;
+    // The settings one step sets (the start, the end) are held from here on and reach the
+    // disk as one write of each key file, at WriteHeldSettings; false when a file could not
+    // be written (its old values stay, and standard error says why).
+    void HoldSettingsWrites();
+    bool WriteHeldSettings();
 
     // State (see the field table of the application object).
     std::uint32_t mRunSeed = 0;
@@ -569,6 +575,7 @@ public:
     // Linux-side state: the settings store, the demo mouse position (the last of the
     // stream in both directions), whether the display is lost and the screen-saver state.
     std::unique_ptr<platform::RegistryStore> mRegistry;
+    std::unique_ptr<platform::RegistryBatch> mSettingsWrites; // while a step's settings are held
     int mLastDemoMouseX = 0;
     int mLastDemoMouseY = 0;
     bool mDisplayLost = false;

@@ -23,9 +23,11 @@ constexpr int kMostUpdatesAtRest = 9;
 
 void ZestyAppBase::Run()
 {
-    // 1. to 3.
+    // 1. to 3. The start's settings (the run marked as in progress) are on the disk
+    // before play begins.
     if (mShutdown)
         return;
+    WriteHeldSettings();
     if (!mCursorThreadRunning) {
         mCursorThreadRunning = true;
         platform::set_current_thread_priority(platform::ThreadPriority::AboveNormal);
@@ -61,6 +63,7 @@ void ZestyAppBase::Run()
         stats += FormatString("Avg FPS       = %d\r\n", mDrawCount.load() * 1000 / (mDrawTime + mScreenBltTime));
     DebugPrint("%s", stats.c_str());
     MainLoopEnded();
+    HoldSettingsWrites();
     SaveSettings();
 }
 

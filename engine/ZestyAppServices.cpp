@@ -109,6 +109,12 @@ int ZestyAppBase::DialogCount() { return static_cast<int>(mDialogMap.size()); }
 
 void ZestyAppBase::BeforeSystemDialog()
 {
+    // What a step has set is on the disk before the program waits on the player; a box
+    // the session's end answers at once waits for nobody. The steps belong to the main
+    // thread.
+    const bool mainThread = mPrimaryThreadId == 0 || platform::current_thread_id() == mPrimaryThreadId;
+    if (mainThread && !platform::message_boxes_ended())
+        WriteHeldSettings();
     if (!mIsPhysWindowed && mDisplay) {
         mDisplay->FlipToGDISurface();
         mIsPopupShown = true;

@@ -158,8 +158,25 @@ void ZestyAppBase::LoadSettings()
         WriteRegistryInt("InProgress", 1);
 }
 
+void ZestyAppBase::HoldSettingsWrites()
+{
+    if (!mSettingsWrites && mRegistry)
+        mSettingsWrites = std::make_unique<platform::RegistryBatch>(*mRegistry);
+}
+
+bool ZestyAppBase::WriteHeldSettings()
+{
+    if (!mSettingsWrites)
+        return true;
+    const bool written = mSettingsWrites->commit();
+    mSettingsWrites.reset();
+    return written;
+}
+
 void ZestyAppBase::SaveSettings()
 {
+    // One write of the key, not one per value.
+    platform::RegistryBatch batch(*mRegistry);
     WriteRegistryInt("MusicVolume", VolumeToPercent(mMusicVolume));
     WriteRegistryInt("SfxVolume", VolumeToPercent(mSfxVolume));
     WriteRegistryInt("Muted", mMuteCount - mAutoMuteCount > 0 ? 1 : 0);

@@ -258,6 +258,8 @@ void D3DTester::WriteResult()
     if (mRegistry == nullptr)
         return;
     platform::RegistryStore& store = *mRegistry;
+    // One write of the key, not one per value.
+    platform::RegistryBatch batch(store);
     store.write_dword(mRegistryKey, "Version", kCacheVersion);
     store.write_dword(mRegistryKey, "MinVidMemory", static_cast<std::uint32_t>(mMinVidMemory));
     store.write_dword(mRegistryKey, "RecVidMemory", static_cast<std::uint32_t>(mRecVidMemory));

@@ -215,26 +215,130 @@ bool RegistryStore::save(const std::string& file, const std::vector<Entry>& entr
         return false;
     std::size_t done = 0;
     bool ok = true;
+    int error = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
             ok = false;
             break;
         }
         done += static_cast<std::size_t>(n);
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || !replace_file(temp, file)) {
+    if (ok && ::fsync(fd) != 0) {
+        error = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
+    if (ok && !replace_file(temp, file)) {
+        error = errno;
+        ok = false;
+    }
+    if (!ok) {
         ::unlink(temp.c_str());
+        errno = error;
         return false;
     }
     // So that the rename, too, survives a power loss.
     sync_folder_of(file);
     warned_.erase(file);
     return true;
+}
+
+bool RegistryStore::apply(std::vector<Entry>& entries, const std::vector<Change>& changes)
+{
+    for (const Change& change : changes) {
+        const auto it =
+            std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return same_name(e.name, change.name); });
+        if (change.erase) {
+            if (it != entries.end())
+                entries.erase(it);
+        } else if (it != entries.end()) {
+            it->value = change.value;
+        } else if (entries.size() >= max_values) {
+            return false;
+        } else {
+            entries.push_back(Entry{change.name, change.value});
+        }
+    }
+    return true;
+}
+
+void RegistryStore::apply_held(const std::string& file, std::vector<Entry>& entries) const
+{
+    const auto held = held_.find(file);
+    if (held != held_.end())
+        apply(entries, held->second);
+}
+
+bool RegistryStore::change(const std::string& file, std::vector<Entry>& entries, Change change)
+{
+    if (!apply(entries, {change}))
+        return false;
+    if (batches_ == 0)
+        return save(file, entries);
+    std::vector<Change>& held = held_[file];
+    const auto it =
+        std::find_if(held.begin(), held.end(), [&](const Change& c) { return same_name(c.name, change.name); });
+    if (it == held.end()) {
+        held.push_back(std::move(change));
+    } else {
+        it->erase = change.erase;
+        it->value = std::move(change.value);
+    }
+    return true;
+}
+
+void RegistryStore::begin_batch()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    ++batches_;
+}
+
+bool RegistryStore::end_batch()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (--batches_ > 0)
+        return true;
+    bool all = true;
+    std::map<std::string, std::vector<Change>> held;
+    held.swap(held_);
+    for (const auto& [file, changes] : held) {
+        // The file as it is now (another store may have written it meanwhile), with the
+        // changes applied once more: refused as a single change would be.
+        std::vector<Entry> entries;
+        if (!load_for_change(file, entries) || !apply(entries, changes)) {
+            all = false;
+            continue;
+        }
+        if (!save(file, entries)) {
+            const std::string reason = error_text(static_cast<std::uint32_t>(errno));
+            std::fprintf(stderr, "warning: the settings file \"%s\" cannot be written (%s); it keeps its earlier values\n",
+                         file.c_str(), reason.c_str());
+            all = false;
+        }
+    }
+    return all;
+}
+
+RegistryBatch::RegistryBatch(RegistryStore& store)
+    : store_(&store)
+{
+    store.begin_batch();
+}
+
+RegistryBatch::~RegistryBatch() { commit(); }
+
+bool RegistryBatch::commit()
+{
+    RegistryStore* store = store_;
+    store_ = nullptr;
+    return store ? store->end_batch() : true;
 }
 
 bool RegistryStore::write(const std::string& key_path, const std::string& name, RegistryType type, const void* data,
@@ -248,17 +352,9 @@ bool RegistryStore::write(const std::string& key_path, const std::string& name, 
     // A damaged file is set aside and the key starts over empty.
     if (!load_for_change(file, entries))
         return false;
-    auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return same_name(e.name, name); });
-    if (it == entries.end()) {
-        if (entries.size() >= max_values)
-            return false;
-        entries.push_back(Entry{name, {}});
-        it = entries.end() - 1;
-    }
-    it->value.type = type;
+    apply_held(file, entries);
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    it->value.data.assign(bytes, bytes + size);
-    return save(file, entries);
+    return change(file, entries, Change{name, false, RegistryValue{type, std::vector<std::uint8_t>(bytes, bytes + size)}});
 }
 
 bool RegistryStore::read(const std::string& key_path, const std::string& name, RegistryValue& out)
@@ -268,8 +364,9 @@ bool RegistryStore::read(const std::string& key_path, const std::string& name, R
         return false;
     std::lock_guard<std::mutex> guard(mutex_);
     std::vector<Entry> entries;
-    if (load(file, entries) != KeyFile::good)
+    if (load(file, entries) == KeyFile::unreadable)
         return false;
+    apply_held(file, entries);
     for (Entry& e : entries) {
         if (same_name(e.name, name)) {
             out = std::move(e.value);
@@ -286,13 +383,15 @@ bool RegistryStore::erase(const std::string& key_path, const std::string& name)
         return false;
     std::lock_guard<std::mutex> guard(mutex_);
     std::vector<Entry> entries;
-    if (unreadable_.count(file) != 0 || load(file, entries) != KeyFile::good)
+    if (unreadable_.count(file) != 0)
         return false;
-    const auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return same_name(e.name, name); });
-    if (it == entries.end())
+    const KeyFile state = load(file, entries);
+    if (state == KeyFile::unreadable || state == KeyFile::damaged)
         return false;
-    entries.erase(it);
-    return save(file, entries);
+    apply_held(file, entries);
+    if (std::none_of(entries.begin(), entries.end(), [&](const Entry& e) { return same_name(e.name, name); }))
+        return false;
+    return change(file, entries, Change{name, true, {}});
 }
 
 bool RegistryStore::write_dword(const std::string& key_path, const std::string& name, std::uint32_t value)

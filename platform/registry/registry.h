@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -24,6 +25,10 @@ namespace platform {
 // while it cannot be read its key reads as empty too, with one warning, but the file is
 // left as it is, and that store refuses every change to the key for the rest of its life
 // (one run of the program), even once the file can be read again.
+//
+// A RegistryBatch holds the store's changes while it lives, so that the values one step of
+// a program sets reach the disk as one write of each key file they touch (each write is a
+// temporary file, a sync, a rename and a sync of the folder: costly on a slow disk).
 
 // Value types; the numbers are the registry's, so they can be recorded and replayed.
 enum class RegistryType : std::uint32_t {
@@ -86,12 +91,53 @@ private:
     // As load, before a change: a damaged file is moved aside first, leaving the key
     // empty. False when it could not be moved, and for a file this store could not read.
     bool load_for_change(const std::string& file, std::vector<Entry>& entries);
+    // False with errno set when the file could not be replaced; the old file is then whole.
     bool save(const std::string& file, const std::vector<Entry>& entries);
+
+    // A change a batch holds: a value set, or erased.
+    struct Change {
+        std::string name;
+        bool erase = false;
+        RegistryValue value;
+    };
+    // False when a value would have to be added to a key that has max_values already.
+    static bool apply(std::vector<Entry>& entries, const std::vector<Change>& changes);
+    // The changes held for the file applied to the values; entries are as load left them.
+    void apply_held(const std::string& file, std::vector<Entry>& entries) const;
+    // A checked change: held while a batch lives, else written at once.
+    bool change(const std::string& file, std::vector<Entry>& entries, Change change);
+    friend class RegistryBatch;
+    void begin_batch();
+    bool end_batch();
 
     std::string root_;
     std::mutex mutex_;
     std::set<std::string> warned_;     // damaged files already reported
     std::set<std::string> unreadable_; // files it could not read: never written by it
+    int batches_ = 0;                  // batches alive
+    std::map<std::string, std::vector<Change>> held_; // by key file, one change per value name
+};
+
+// While it lives, the store's changes (from any thread) are held and not written; as the
+// outermost of nested batches ends, each key file they touch is written once, the values
+// as they were last set. Reads see the held values. A change the store refuses (a key that
+// could not be read, a damaged file that cannot be set aside, too many values) is refused
+// at once, as without a batch. A key file that cannot be written as the batch ends keeps
+// its old file whole; it is named on standard error with the reason, and commit() answers
+// false. A batch must not outlive its store.
+class RegistryBatch {
+public:
+    explicit RegistryBatch(RegistryStore& store);
+    ~RegistryBatch();
+    RegistryBatch(const RegistryBatch&) = delete;
+    RegistryBatch& operator=(const RegistryBatch&) = delete;
+
+    // Ends the batch now (later calls do nothing): false when a key file could not be
+    // written. An inner batch writes nothing itself, and answers true.
+    bool commit();
+
+private:
+    RegistryStore* store_;
 };
 
 } // namespace platform

@@ -197,6 +197,11 @@ void end_message_boxes() noexcept
     }
 }
 
+bool message_boxes_ended() noexcept
+{
+    return boxes_ended.load();
+}
+
 void set_message_box_handler(std::function<int(const MessageBoxRequest&)> handler)
 {
     std::lock_guard<std::mutex> guard(box_mutex);

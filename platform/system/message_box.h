@@ -35,6 +35,8 @@ int show_message_box(const MessageBoxRequest& request);
 // handler still gets them).
 // Async-signal-safe; it lasts for the rest of the process.
 void end_message_boxes() noexcept;
+// Whether that has happened: a box then waits for nobody.
+bool message_boxes_ended() noexcept;
 
 // Replaces the box for tests: every request goes to the handler instead. An empty
 // handler restores the real box.

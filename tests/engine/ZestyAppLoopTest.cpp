@@ -231,6 +231,8 @@ TEST_F(AppTest, RunEndsOnAShutdownRequestAndSavesTheSettings)
     EXPECT_FALSE(app->mCursorThreadRunning);
     EXPECT_TRUE(app->mLoadingThreadCompleted);
     EXPECT_FALSE(app->mRunning);
+    // The end's settings reach the disk in one write, as the application object goes.
+    app.reset();
     platform::RegistryStore store(dir.path() + "/config/Quarnworks/Lexorb/registry");
     std::uint32_t value = 1;
     ASSERT_TRUE(store.read_dword("SOFTWARE\\Quarnworks\\LexorbTest", "InProgress", value));

@@ -82,6 +82,31 @@ TEST_F(AppTest, InProgressMarksARunThatDidNotSaveItsSettings)
     EXPECT_TRUE(next->mLastShutdownWasGraceful);
 }
 
+// A step's settings are held and written as one; a box that waits for the player (here,
+// the question at the end) comes only once what was held is on the disk.
+TEST_F(AppTest, HeldSettingsAreOnTheDiskBeforeABoxWaitsForThePlayer)
+{
+    auto app = MakeApp();
+    app->LoadSettings();
+    app->HoldSettingsWrites();
+    app->mMusicVolume = 0.25;
+    app->SaveSettings();
+    platform::RegistryStore store(StoreRoot(dir));
+    std::uint32_t value = 0;
+    ASSERT_TRUE(store.read_dword(kKey, "InProgress", value));
+    EXPECT_EQ(value, 1u) << "written before the step ended";
+    std::string seen;
+    platform::set_message_box_handler([&](const platform::MessageBoxRequest&) {
+        std::uint32_t volume = 0, in_progress = 1;
+        seen = store.read_dword(kKey, "MusicVolume", volume) && store.read_dword(kKey, "InProgress", in_progress)
+                   ? std::to_string(volume) + " " + std::to_string(in_progress)
+                   : "nothing";
+        return platform::message_yes;
+    });
+    app->ShowMessage("Keep it?", "Question", Zesty::ZestyAppBase::kBoxYesNo);
+    EXPECT_EQ(seen, "25 0");
+}
+
 TEST_F(AppTest, MutedSettingLeavesOutAutomaticMutes)
 {
     auto app = MakeApp();

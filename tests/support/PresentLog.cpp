@@ -11,8 +11,9 @@
 //
 // For tests of what a run writes and how long that takes on a slow disk: every fsync and
 // fdatasync first sleeps LEXORB_SLOW_FSYNC_MS milliseconds, and each rename, fsync and
-// fdatasync is appended, a line each ("rename <target>", "fsync", "fdatasync"), with the
-// monotonic time in microseconds before it, to the file named by LEXORB_FILE_CALLS.
+// fdatasync is appended, a line each ("rename <target>", "fsync <file>", "fdatasync
+// <file>"; the synced file as the system names its descriptor), with the monotonic time in
+// microseconds before it, to the file named by LEXORB_FILE_CALLS.
 #include <SDL.h>
 
 #include <dlfcn.h>
@@ -82,13 +83,17 @@ void note_file_call(const char* what, const char* target)
         return;
 }
 
-void slow_sync(const char* what)
+void slow_sync(const char* what, int fd)
 {
     static const long delay_ms = [] {
         const char* text = std::getenv("LEXORB_SLOW_FSYNC_MS");
         return text ? std::strtol(text, nullptr, 10) : 0L;
     }();
-    note_file_call(what, nullptr);
+    char link[64];
+    char file[4096] = {};
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = ::readlink(link, file, sizeof file - 1);
+    note_file_call(what, length > 0 ? file : nullptr);
     if (delay_ms > 0) {
         timespec pause{delay_ms / 1000, (delay_ms % 1000) * 1000000L};
         while (::nanosleep(&pause, &pause) != 0) {
@@ -149,14 +154,14 @@ int rename(const char* from, const char* to) noexcept
 int fsync(int fd)
 {
     static const auto real = next<int (*)(int)>("fsync");
-    slow_sync("fsync");
+    slow_sync("fsync", fd);
     return real ? real(fd) : -1;
 }
 
 int fdatasync(int fd)
 {
     static const auto real = next<int (*)(int)>("fdatasync");
-    slow_sync("fdatasync");
+    slow_sync("fdatasync", fd);
     return real ? real(fd) : -1;
 }
 }

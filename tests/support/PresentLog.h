@@ -47,7 +47,7 @@ public:
     struct FileCall {
         Clock::time_point at;
         std::string what;   // "rename", "fsync" or "fdatasync"
-        std::string target; // the rename's new path
+        std::string target; // the rename's new path, the synced file's path
     };
     std::vector<FileCall> file_calls() const
     {
