@@ -84,6 +84,7 @@ struct App::Impl {
     std::string configuration_name = "config";
     std::string property_file = "xml/properties.xml";
     std::optional<ConfigPaths> configuration_paths;
+    std::string user_configuration_failure;
     std::list<platform::WindowMessage> messages;
     bool init_result = false;
 
@@ -188,8 +189,8 @@ App::~App()
                 delete widget;
         }
     }
-    save_user_configuration(impl_->configuration_paths ? *impl_->configuration_paths
-                                                       : ConfigPaths::for_base_name(impl_->configuration_name));
+    // Too late to tell anybody: a failure is only logged.
+    tinbox::save_user_configuration(configuration_paths());
     if (mResourceManager == impl_->resource_manager.get())
         mResourceManager = nullptr;
     impl_.reset();
@@ -198,6 +199,22 @@ App::~App()
 void App::set_configuration_paths(const ConfigPaths& paths)
 {
     impl_->configuration_paths = paths;
+}
+
+ConfigPaths App::configuration_paths() const
+{
+    return impl_->configuration_paths ? *impl_->configuration_paths
+                                      : ConfigPaths::for_base_name(impl_->configuration_name);
+}
+
+const std::string& App::user_configuration_failure() const
+{
+    return impl_->user_configuration_failure;
+}
+
+bool App::save_user_configuration(std::string* reason)
+{
+    return tinbox::save_user_configuration(configuration_paths(), reason);
 }
 
 std::uint64_t App::steps_run() const
@@ -240,7 +257,8 @@ void App::Init()
     impl_->init_result = false;
     if (!impl_->configuration_paths)
         impl_->configuration_paths = ConfigPaths::for_base_name(impl_->configuration_name);
-    load_configuration(*impl_->configuration_paths);
+    impl_->user_configuration_failure.clear();
+    load_configuration(*impl_->configuration_paths, &impl_->user_configuration_failure);
 
     impl_->step_period = step_period_from(step_seconds.value());
     mDebugKeysEnabled = debug_keys.value();
