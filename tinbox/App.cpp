@@ -84,7 +84,6 @@ struct App::Impl {
     std::string configuration_name = "config";
     std::string property_file = "xml/properties.xml";
     std::optional<ConfigPaths> configuration_paths;
-    std::string user_configuration_failure;
     std::list<platform::WindowMessage> messages;
     bool init_result = false;
 
@@ -207,11 +206,6 @@ ConfigPaths App::configuration_paths() const
                                       : ConfigPaths::for_base_name(impl_->configuration_name);
 }
 
-const std::string& App::user_configuration_failure() const
-{
-    return impl_->user_configuration_failure;
-}
-
 bool App::save_user_configuration(std::string* reason)
 {
     return tinbox::save_user_configuration(configuration_paths(), reason);
@@ -257,8 +251,9 @@ void App::Init()
     impl_->init_result = false;
     if (!impl_->configuration_paths)
         impl_->configuration_paths = ConfigPaths::for_base_name(impl_->configuration_name);
-    impl_->user_configuration_failure.clear();
-    load_configuration(*impl_->configuration_paths, &impl_->user_configuration_failure);
+    // A user file that cannot be saved here is only logged: the player has chosen nothing
+    // yet, and the old file stays. Saving the options the player confirms tells it.
+    load_configuration(*impl_->configuration_paths);
 
     impl_->step_period = step_period_from(step_seconds.value());
     mDebugKeysEnabled = debug_keys.value();

@@ -61,8 +61,6 @@ public:
     // name "config". Set before Init.
     void set_configuration_paths(const ConfigPaths& paths);
     ConfigPaths configuration_paths() const;
-    // Why Init could not save the user file; empty when it did.
-    const std::string& user_configuration_failure() const;
     // Saves the user file now (it is saved at the end too); false, with the system's
     // reason, when it cannot be.
     bool save_user_configuration(std::string* reason = nullptr);

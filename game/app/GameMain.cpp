@@ -10,7 +10,6 @@
 #include "game/app/GameLog.h"
 #include "game/app/Options.h"
 #include "game/app/Paths.h"
-#include "game/app/SaveFailureNotice.h"
 #include "platform/system/files.h"
 #include "platform/system/folders.h"
 #include "platform/window/window.h"
@@ -139,8 +138,6 @@ void run_start(App& app, GameStart& start)
     app.Init();
     if (!app.init_succeeded())
         log_text(game_log(), "The developer property file could not be read") << '\n';
-    if (!app.user_configuration_failure().empty())
-        report_options_not_saved(app.user_configuration_failure());
 
     load_window_icon(app);
     app.CreateAppWindow();

@@ -2,8 +2,8 @@
 // program off screen on the packed game folder: each start is an account (a settings home
 // of its own) on one installed copy, whose music volume is chosen on the options screen
 // and confirmed. Two accounts keep their own; a game folder that cannot be written keeps
-// them; a new account starts from the game folder's file, which nothing writes; an
-// account whose settings cannot be written is told so, once.
+// them; a new account starts from the game folder's file, which nothing writes; a player
+// whose options cannot be saved is told so as they confirm them, once.
 #include "engine/widget/SliderListener.h"
 #include "game/app/App.h"
 #include "game/app/AppSeams.h"
@@ -71,7 +71,8 @@ public:
     bool started() const { return harness_->start_code() == 0; }
     GameHarness& harness() { return *harness_; }
 
-    // The music volume moved on the options screen and confirmed with Enter.
+    // The music volume moved on the options screen and confirmed with Enter, which closes
+    // the options.
     void choose_music_volume(int percent)
     {
         options_ = lx::create_options_screen();
@@ -84,7 +85,7 @@ public:
         harness_->step();
         harness_->press_key(vk_return);
         harness_->step(3);
-        ASSERT_EQ(harness_->app().screens().top_screen(), base_.get()) << "OK closes the options";
+        ASSERT_FALSE(harness_->app().screens().contains(options_.get())) << "OK closes the options";
     }
 
     // The text of the notice on top within a few steps; none when it does not come.
@@ -309,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, UnwritableGameFolder,
                                                                                : "OptionsFileIsAFolder";
                          });
 
-TEST_F(AccountOptions, OptionsThatCannotBeSavedAreToldOncePerReasonAndHoldWhileTheGameRuns)
+TEST_F(AccountOptions, OptionsThatCannotBeSavedAreToldAsTheyAreConfirmedOncePerReason)
 {
     // The account's folder for the game's settings is taken by a file.
     const std::string settings = install->config_home() + "/Quarnworks/Lexorb";
@@ -318,25 +319,29 @@ TEST_F(AccountOptions, OptionsThatCannotBeSavedAreToldOncePerReasonAndHoldWhileT
     {
         AccountRun ann(*install);
         ASSERT_TRUE(ann.started()) << ::testing::PrintToString(ann.harness().messages());
+        // The start's own save of the defaults loses nothing the player chose: only logged.
+        EXPECT_FALSE(ann.notice().has_value()) << *ann.notice();
+        ASSERT_NO_FATAL_FAILURE(ann.choose_music_volume(10));
         const std::optional<std::string> told = ann.notice();
-        ASSERT_TRUE(told.has_value()) << "the failed save at the start is not told";
+        ASSERT_TRUE(told.has_value()) << "the failed save of the options is not told";
         EXPECT_NE(told->find("The game could not save your options: Not a directory."), std::string::npos) << *told;
         ann.close_notice();
-        ASSERT_NO_FATAL_FAILURE(ann.choose_music_volume(10));
-        EXPECT_FALSE(ann.notice().has_value()) << "the same failure told again: " << *ann.notice();
-        EXPECT_EQ(lx::music_volume_option(), 10);
+        EXPECT_EQ(lx::music_volume_option(), 10) << "the options hold while the game runs";
         EXPECT_DOUBLE_EQ(ann.harness().app().GetMusicVolume(), 0.1);
+        ASSERT_NO_FATAL_FAILURE(ann.choose_music_volume(30));
+        EXPECT_FALSE(ann.notice().has_value()) << "the same failure told again: " << *ann.notice();
     }
     EXPECT_EQ(testsupport::read_file(settings), "not a folder");
 
-    // Once the folder can be made, the next start saves them and tells nothing.
+    // Once the folder can be made, the options confirmed are saved and nothing is told.
     fs::remove(settings);
     {
         AccountRun ann(*install);
         ASSERT_TRUE(ann.started());
+        ASSERT_NO_FATAL_FAILURE(ann.choose_music_volume(70));
         EXPECT_FALSE(ann.notice().has_value()) << *ann.notice();
+        EXPECT_NE(testsupport::read_file(install->user_config_file()).find("music_volume=\"70\""), std::string::npos);
     }
-    EXPECT_TRUE(fs::is_regular_file(install->user_config_file()));
 }
 
 } // namespace accountoptions
