@@ -75,8 +75,11 @@ ZestyAppBase::ZestyAppBase()
     for (int i = 0; i < 512; ++i)
         mAdd8BitMaxTable[i] = static_cast<std::uint8_t>(i < 256 ? i : 255);
     mWindowAspect.Assign(4, 3);
-    mRegistry = std::make_unique<platform::RegistryStore>(platform::config_folder() +
-                                                          "/Quarnworks/Lexorb/registry");
+    // Without a configuration folder (no HOME) the store refuses everything, rather than
+    // write under the file system's root.
+    const std::string config = platform::config_folder();
+    mRegistry = std::make_unique<platform::RegistryStore>(config.empty() ? std::string()
+                                                                         : config + "/Quarnworks/Lexorb/registry");
 
     // 5. Built-in texts.
     SetString("DIALOG_BUTTON_OK", L"OK");

@@ -84,6 +84,8 @@ struct App::Impl {
     std::string configuration_name = "config";
     std::string property_file = "xml/properties.xml";
     std::optional<ConfigPaths> configuration_paths;
+    // Set once Init has read the user file: only then is there anything to save.
+    bool user_configuration_read = false;
     std::list<platform::WindowMessage> messages;
     bool init_result = false;
 
@@ -188,8 +190,10 @@ App::~App()
                 delete widget;
         }
     }
-    save_user_configuration(impl_->configuration_paths ? *impl_->configuration_paths
-                                                       : ConfigPaths::for_base_name(impl_->configuration_name));
+    // Too late to tell anybody: a failure is only logged. A start that ended before Init
+    // (another copy holds the player files) has read no options and writes none over them.
+    if (impl_->user_configuration_read)
+        tinbox::save_user_configuration(configuration_paths());
     if (mResourceManager == impl_->resource_manager.get())
         mResourceManager = nullptr;
     impl_.reset();
@@ -198,6 +202,17 @@ App::~App()
 void App::set_configuration_paths(const ConfigPaths& paths)
 {
     impl_->configuration_paths = paths;
+}
+
+ConfigPaths App::configuration_paths() const
+{
+    return impl_->configuration_paths ? *impl_->configuration_paths
+                                      : ConfigPaths::for_base_name(impl_->configuration_name);
+}
+
+bool App::save_user_configuration(std::string* reason)
+{
+    return tinbox::save_user_configuration(configuration_paths(), reason);
 }
 
 std::uint64_t App::steps_run() const
@@ -240,7 +255,10 @@ void App::Init()
     impl_->init_result = false;
     if (!impl_->configuration_paths)
         impl_->configuration_paths = ConfigPaths::for_base_name(impl_->configuration_name);
+    // A user file that cannot be saved here is only logged: the player has chosen nothing
+    // yet, and the old file stays. Saving the options the player confirms tells it.
     load_configuration(*impl_->configuration_paths);
+    impl_->user_configuration_read = true;
 
     impl_->step_period = step_period_from(step_seconds.value());
     mDebugKeysEnabled = debug_keys.value();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace quarn::screens {
 class ScreenSystem;
@@ -59,6 +60,10 @@ public:
     // Where the configuration files are read and written; by default from the base
     // name "config". Set before Init.
     void set_configuration_paths(const ConfigPaths& paths);
+    ConfigPaths configuration_paths() const;
+    // Saves the user file now (it is saved at the end too); false, with the system's
+    // reason, when it cannot be.
+    bool save_user_configuration(std::string* reason = nullptr);
     // Input messages waiting for the next step.
     std::size_t queued_message_count() const;
     // The fixed steps run so far.

@@ -3,6 +3,7 @@
 #include "core/File.h"
 #include "core/Log.h"
 #include "engine/resources/XMLParser.h"
+#include "platform/system/error.h"
 #include "platform/system/folders.h"
 #include "tinbox/PathManager.h"
 #include "tinbox/TextFileWriter.h"
@@ -76,6 +77,13 @@ bool ConfigFile::load(const std::string& file_name)
 
 namespace {
 
+// The system's reason for the last failed step, or a plain word where it gives none.
+std::string failure_reason()
+{
+    const std::string text = platform::error_text(platform::last_error());
+    return text.empty() ? std::string("the file could not be written") : text;
+}
+
 // One element of the file: the values of the section it stands for, if any, and the
 // elements inside it (section "a/b" is the element b inside a).
 struct SectionElement {
@@ -102,7 +110,7 @@ void write_section(std::string& out, const std::string& name, const SectionEleme
 
 } // namespace
 
-bool ConfigFile::save(const std::string& file_name) const
+std::string ConfigFile::text() const
 {
     SectionElement root;
     for (const auto& [path, entries] : sections_) {
@@ -124,7 +132,16 @@ bool ConfigFile::save(const std::string& file_name) const
     for (const auto& [name, element] : root.children)
         write_section(out, name, *element, 1);
     out += "</root>\r\n";
-    return write_file_atomically(file_name, out);
+    return out;
+}
+
+bool ConfigFile::save(const std::string& file_name, std::string* reason) const
+{
+    if (write_file_atomically(file_name, text()))
+        return true;
+    if (reason)
+        *reason = failure_reason();
+    return false;
 }
 
 void ConfigFile::reload_all()
@@ -194,36 +211,62 @@ ConfigPaths ConfigPaths::for_base_name(const std::string& base_name)
             default_user_config_path(base_name)};
 }
 
-void load_configuration(const ConfigPaths& paths)
+ConfigPaths ConfigPaths::for_account(const std::string& game_folder, const std::string& product_folder,
+                                     const std::string& base_name)
+{
+    const std::string account = platform::config_folder();
+    const std::string user_name = base_name + "_user.cfg.xml";
+    const std::string config = game_folder + "/config/";
+    return {config + base_name + ".cfg.xml",
+            account.empty() ? std::string() : account + "/" + product_folder + "/" + user_name, config + user_name};
+}
+
+bool load_configuration(const ConfigPaths& paths, std::string* user_save_failure)
 {
     ConfigFile& app = application_config();
-    if (!app.load(paths.application))
+    const bool app_loaded = app.load(paths.application);
+    if (!app_loaded)
         log_text(default_info_log, "Cannot load application configuration file") << '\n';
+    const std::string app_read = app.text();
     app.reload_all();
-    create_directories_for(paths.application.c_str());
-    app.save(paths.application);
+    // The application file may sit in a folder this account cannot write (an installed
+    // game): it is written only to add what it lacks.
+    if (!app_loaded || app.text() != app_read) {
+        create_directories_for(paths.application.c_str());
+        app.save(paths.application);
+    }
 
     ConfigFile& user = user_config();
-    if (!user.load(paths.user) && !user.load(paths.default_user))
+    if (!(!paths.user.empty() && user.load(paths.user)) && !user.load(paths.default_user))
         log_text(default_info_log, "Cannot load user configuration file") << '\n';
     user.reload_all();
-    create_directories_for(paths.user.c_str());
-    user.save(paths.user);
+    return save_user_configuration(paths, user_save_failure);
 }
 
-void load_configuration(const std::string& base_name)
+bool load_configuration(const std::string& base_name)
 {
-    load_configuration(ConfigPaths::for_base_name(base_name));
+    return load_configuration(ConfigPaths::for_base_name(base_name));
 }
 
-void save_user_configuration(const ConfigPaths& paths)
+bool save_user_configuration(const ConfigPaths& paths, std::string* reason)
 {
-    user_config().save(paths.user);
+    std::string why;
+    if (paths.user.empty())
+        why = "there is no folder for your settings (neither XDG_CONFIG_HOME nor HOME is set)";
+    else if (!create_directories_for(paths.user.c_str()))
+        why = failure_reason();
+    else if (user_config().save(paths.user, &why))
+        return true;
+    log_text(default_warning_log, "Saving the user configuration file ")
+        << paths.user << " failed; the old file stays: " << why << '\n';
+    if (reason)
+        *reason = why;
+    return false;
 }
 
-void save_user_configuration(const std::string& base_name)
+bool save_user_configuration(const std::string& base_name)
 {
-    save_user_configuration(ConfigPaths::for_base_name(base_name));
+    return save_user_configuration(ConfigPaths::for_base_name(base_name));
 }
 
 } // namespace quarn::tinbox

@@ -24,9 +24,11 @@ public:
     // Clears the sections and reads the file. False when it cannot be opened; a file
     // that breaks off keeps what was read before the fault, which is logged.
     bool load(const std::string& file_name);
-    // Writes every section (values escaped for XML) atomically, a section of several
-    // components as nested elements, so that load reads it back; false when it fails.
-    bool save(const std::string& file_name) const;
+    // Writes text() atomically; false when it fails, with the system's reason when asked.
+    bool save(const std::string& file_name, std::string* reason = nullptr) const;
+    // Every section (values escaped for XML), a section of several components as nested
+    // elements, so that load reads it back.
+    std::string text() const;
     // reload of every registered value, in registration order.
     void reload_all();
 
@@ -92,21 +94,31 @@ std::string user_config_path(const std::string& base_name);
 std::string default_user_config_path(const std::string& base_name);
 
 // Start-up of both files: load (logging "Cannot load application configuration file"
-// or "Cannot load user configuration file" when it fails), let every registered value
-// write its missing default, create the folders and save. The user file falls back to
-// the default user path when the user path cannot be read.
+// or "Cannot load user configuration file" when it fails) and let every registered value
+// write its missing default. The application file is written back only when that changed
+// it. The user file falls back to the default user path when the user path cannot be
+// read, and is saved to the user path (its folders made); false, with the reason, when
+// that save fails. The default user file is only read.
 struct ConfigPaths {
     std::string application;
+    // Empty where there is no place for it: the default is read and nothing written.
     std::string user;
     std::string default_user;
 
     static ConfigPaths for_base_name(const std::string& base_name);
+    // A game folder whose options belong to the account that runs it: the application
+    // and the default user file in <game folder>/config/, the user file
+    // <account's configuration folder>/<product folder>/<base>_user.cfg.xml (empty when
+    // the system names no configuration folder).
+    static ConfigPaths for_account(const std::string& game_folder, const std::string& product_folder,
+                                   const std::string& base_name = "config");
 };
-void load_configuration(const ConfigPaths& paths);
-void load_configuration(const std::string& base_name);
-// Writes the user file to the user path (at shutdown).
-void save_user_configuration(const ConfigPaths& paths);
-void save_user_configuration(const std::string& base_name);
+bool load_configuration(const ConfigPaths& paths, std::string* user_save_failure = nullptr);
+bool load_configuration(const std::string& base_name);
+// Writes the user file to the user path, making its folders. A failure is logged, the old
+// file stays, and the system's reason is given back.
+bool save_user_configuration(const ConfigPaths& paths, std::string* reason = nullptr);
+bool save_user_configuration(const std::string& base_name);
 
 // A typed value bound to a key of one of the two files; registers itself on
 // construction (static initialisation) and never unregisters.

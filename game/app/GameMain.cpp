@@ -99,13 +99,12 @@ void run_start(App& app, GameStart& start)
 
     // The game folder is the folder the program starts in: the data, the pak archive
     // and the configuration files are read from there, wherever the program lives.
+    // The player's options belong to the account, beside the engine's settings: every
+    // account on one installed copy has its own, and the game folder's file is only
+    // the default that an account without one starts from.
     const std::string folder = platform::current_folder();
     app.mChangeDirTo = folder;
-    tinbox::ConfigPaths paths;
-    paths.application = folder + "/config/config.cfg.xml";
-    paths.user = folder + "/config/config_user.cfg.xml";
-    paths.default_user = paths.user;
-    app.set_configuration_paths(paths);
+    app.set_configuration_paths(tinbox::ConfigPaths::for_account(folder, app.mCompanyName + "/" + app.mProductName));
 
     // Two copies never write one profiles folder at once, whatever run-time folder each
     // has: a later copy hands over to the first, or says so and writes nothing.

@@ -2,11 +2,13 @@
 
 #include "engine/graphics/DDInterface.h"
 #include "game/app/App.h"
+#include "game/app/SaveFailureNotice.h"
 #include "tinbox/ConfigFile.h"
 #include "tinbox/Sound.h"
 #include "tinbox/gui/ScreenSystem.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace quarn::lexorb {
 
@@ -108,6 +110,14 @@ bool show_load_progress_switch()
 bool cheat_enable_switch()
 {
     return cheat_enable.value();
+}
+
+void save_options()
+{
+    App* app = App::instance();
+    std::string reason;
+    if (app && !app->save_user_configuration(&reason))
+        report_options_not_saved(reason);
 }
 
 void apply_options()

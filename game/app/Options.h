@@ -27,5 +27,8 @@ bool cheat_enable_switch();
 
 // Volumes, screen mode with 3D acceleration, and the cursors, from the options.
 void apply_options();
+// Writes the options to the disk now, as the player confirms them (they are written at
+// the end too); a failure is told to the player.
+void save_options();
 
 } // namespace quarn::lexorb

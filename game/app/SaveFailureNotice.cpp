@@ -52,6 +52,16 @@ void report_save_failure(std::string what, std::string reason)
     notice.pending.push_back(SaveFailure{std::move(what), std::move(reason), SaveFailure::Kind::not_saved, {}, false});
 }
 
+void report_options_not_saved(std::string reason)
+{
+    std::string what = "your options";
+    NoticeState& notice = state();
+    if (!notice.save_failures.emplace(what, reason).second)
+        return;
+    notice.pending.push_back(
+        SaveFailure{std::move(what), std::move(reason), SaveFailure::Kind::options_not_saved, {}, false});
+}
+
 void report_unread_file(std::string what, std::string reason)
 {
     NoticeState& notice = state();

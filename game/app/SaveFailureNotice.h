@@ -19,6 +19,8 @@ struct SaveFailure {
         // `from_defaults`, from the game's default table). With `kept_as` empty no copy
         // could be made (`reason`): the file is left as it is and not written in this run.
         damaged,
+        // The player's options could not be saved (`reason`): they hold until the end.
+        options_not_saved,
     };
     std::string what;
     std::string reason;
@@ -37,6 +39,8 @@ void report_save_failure(std::string what, std::string reason);
 void report_save_failure(std::string what, const std::exception& error);
 // That reason alone.
 std::string save_failure_reason(const std::exception& error);
+// Tells the player that their options could not be saved, once per run for each reason.
+void report_options_not_saved(std::string reason);
 // Tells the player, once per run for each file, that the file of `what` cannot be read and
 // is left alone.
 void report_unread_file(std::string what, std::string reason);

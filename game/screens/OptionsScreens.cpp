@@ -184,6 +184,7 @@ void OptionsScreen::on_ok()
     if (UserOptions* options = profile_options())
         options->show_how_to_screen = how_to_box_.is_checked();
     apply_options();
+    save_options();
     pop_top_screen();
 }
 

@@ -466,7 +466,8 @@ ProfileUnreadableScreen::ProfileUnreadableScreen(const SaveFailure& failure)
     std::string key = failure.kind == SaveFailure::Kind::not_read ? "/@score_file_unread"
                       : failure.kind == SaveFailure::Kind::damaged
                           ? (failure.from_defaults ? "/@score_file_damaged_defaults" : "/@score_file_damaged")
-                          : "/@save_failed";
+                      : failure.kind == SaveFailure::Kind::options_not_saved ? "/@options_not_saved"
+                                                                             : "/@save_failed";
     // No copy could be made: the damaged file is left in place.
     if (failure.kind == SaveFailure::Kind::damaged && failure.kept_as.empty())
         key += "_not_kept";

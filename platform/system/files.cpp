@@ -288,7 +288,10 @@ bool write_file_replacing(const std::string& path, std::string_view bytes, bool 
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     const bool closed = std::fclose(out) == 0;
     if (!written || !closed || (sync && !sync_file(temp)) || !replace_file(temp, path)) {
+        // The failed step's error is what the caller reports, not the clean-up's.
+        const int error = errno;
         std::remove(temp.c_str());
+        errno = error;
         return false;
     }
     // The file is in place; a folder that cannot be flushed does not undo that.

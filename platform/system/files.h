@@ -86,7 +86,7 @@ bool sync_folder_of(const std::string& path);
 
 // Writes the bytes to path + ".tmp" and moves that over path, flushing it and then its
 // folder to the disk when `sync` is set, so the old file stays whole if anything fails;
-// the temporary file is removed on failure.
+// the temporary file is removed on failure, and last_error() tells why it failed.
 bool write_file_replacing(const std::string& path, std::string_view bytes, bool sync);
 
 // The name a save writes under before it renames the file into place: path, ".tmp",

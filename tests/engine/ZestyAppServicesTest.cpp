@@ -1,7 +1,11 @@
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "AppTestSupport.h"
 #include "engine/misc/PathUtils.h"
@@ -19,6 +23,24 @@ struct HookedApp : TestApp {
     void ModalClosed() override { hooks += "close "; }
     std::string hooks;
 };
+
+// An account without a configuration folder keeps no settings: nothing is written under
+// the file system's root.
+TEST_F(AppTest, WithoutAConfigurationFolderTheSettingsStoreWritesNothing)
+{
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : {"XDG_CONFIG_HOME", "HOME"}) {
+        const char* value = std::getenv(name);
+        saved.emplace_back(name, value ? value : "");
+        unsetenv(name);
+    }
+    auto app = MakeApp();
+    for (const auto& [name, value] : saved)
+        if (!value.empty())
+            setenv(name.c_str(), value.c_str(), 1);
+    ASSERT_EQ(app->mRegistry->root(), "") << "a write would go under the root";
+    EXPECT_FALSE(app->mRegistry->write_string("Software\\Quarnworks\\LexorbTest", "Probe", "x"));
+}
 
 TEST_F(AppTest, DialogOfWidthZeroIsPlacedInTheUpperMiddle)
 {

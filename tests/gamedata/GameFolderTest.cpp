@@ -215,6 +215,8 @@ TEST(GameFolder, ConfigurationShipsTheReadOnlyDefaultsOnly)
         ASSERT_TRUE(config.load((folder + "/config/config.cfg.xml").c_str())) << folder;
         const std::map<std::string, std::string> expected = {
             {"app/@dt", "0.032"},
+            {"app/@use_visual_property_holders", "false"},
+            {"debug/@debug_keys", "false"},
             {"debug/@show_tutorial", "true"},
             {"debug/@how_to_exist", "false"},
             {"debug/@show_load_progress", "true"},
@@ -222,7 +224,8 @@ TEST(GameFolder, ConfigurationShipsTheReadOnlyDefaultsOnly)
             {"debug/@show_global_map_screen", "true"},
         };
         EXPECT_EQ(config.values(), (FlatXmlDocument::Map(expected.begin(), expected.end()))) << folder;
-        // The player's options are written on the first start, never shipped.
+        // Every value is there, so that the game never writes the file; the player's options
+        // are written in the player's account, never shipped.
         EXPECT_FALSE(platform::path_exists(folder + "/config/config_user.cfg.xml")) << folder;
     }
 }

@@ -48,6 +48,11 @@ public:
     // game on one player's data.
     void share_data_home(const GameSandbox& other) { shared_data_home_ = other.data_home(); }
     std::string config_home() const { return dir_.file("config"); }
+    // The player's options, as the program writes them in this account's settings.
+    std::string user_config_file() const { return config_home() + "/Quarnworks/Lexorb/config_user.cfg.xml"; }
+    // The game folder of another sandbox instead of this one's own: two accounts on one
+    // installed copy.
+    void share_game_folder(const GameSandbox& other) { game_folder_ = other.game_folder(); }
     std::string runtime_dir() const { return dir_.file("run"); }
     // Sets an attribute of the application file "config/config.cfg.xml"; the attribute
     // must be there (a test failure otherwise).

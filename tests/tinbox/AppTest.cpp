@@ -158,6 +158,17 @@ TEST_F(TinboxAppTest, InitWritesBothFilesAndTheDefaultStepIs33Milliseconds)
     EXPECT_FALSE(testsupport::read_file(paths.user).empty());
 }
 
+// A start that ends before Init (another copy holds the player files) has read no options:
+// its end writes none over the player's.
+TEST_F(TinboxAppTest, AnApplicationEndedBeforeInitLeavesTheUserFileAlone)
+{
+    const std::string options = "<root><options music_volume=\"7\"/></root>";
+    std::filesystem::create_directories(dir.file("user/config"));
+    testsupport::write_file(paths.user, options);
+    std::make_unique<TestApp>(dir.path(), paths).reset();
+    EXPECT_EQ(testsupport::read_file(paths.user), options);
+}
+
 TEST_F(TinboxAppTest, TheStepComesFromTheApplicationFile)
 {
     start().reset();

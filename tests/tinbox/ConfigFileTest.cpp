@@ -8,9 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using quarn::tinbox::application_config;
@@ -235,9 +240,12 @@ TEST(ConfigFileTest, FailedSaveLeavesThePreviousFile)
     std::filesystem::create_directory(dir.file("c.xml.tmp"));  // the temporary cannot be made
     ConfigFile file;
     file.add("a/@b", "1");
-    EXPECT_FALSE(file.save(dir.file("c.xml")));
+    std::string reason;
+    EXPECT_FALSE(file.save(dir.file("c.xml"), &reason));
+    EXPECT_EQ(reason, "Is a directory");
     EXPECT_EQ(read_file(dir.file("c.xml")), "old");
-    EXPECT_FALSE(file.save(dir.file("no/such/folder/c.xml")));
+    EXPECT_FALSE(file.save(dir.file("no/such/folder/c.xml"), &reason));
+    EXPECT_EQ(reason, "No such file or directory");
 }
 
 // Start-up runs over the two process-wide files; each test gives them paths of its own.
@@ -291,6 +299,87 @@ TEST_F(ConfigurationStartTest, UserFileFallsBackToTheDefaultPathAndIsWrittenToTh
     EXPECT_NE(read_file(paths.user).find("volume=\"12\""), std::string::npos);
 }
 
+TEST_F(ConfigurationStartTest, TheDefaultUserFileIsOnlyRead)
+{
+    std::filesystem::create_directories(dir.file("default"));
+    write_file(paths.default_user, "<root><tinbox_test_options volume=\"12\"/></root>");
+    ASSERT_TRUE(quarn::tinbox::load_configuration(paths));
+    test_volume.set(80);
+    ASSERT_TRUE(quarn::tinbox::save_user_configuration(paths));
+    EXPECT_EQ(read_file(paths.default_user), "<root><tinbox_test_options volume=\"12\"/></root>");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("default")))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"app_user.cfg.xml"});
+    // The user file, once there, is what a start reads.
+    quarn::tinbox::load_configuration(paths);
+    EXPECT_EQ(test_volume.get(), 80);
+}
+
+// An installed game's application file may sit in a folder the player cannot write: a
+// start writes it only to add a value it lacks.
+TEST_F(ConfigurationStartTest, AnApplicationFileWithEveryValueIsLeftAsItIs)
+{
+    quarn::tinbox::load_configuration(paths);
+    std::string installed = read_file(paths.application);
+    for (std::size_t at = installed.find("\r\n"); at != std::string::npos; at = installed.find("\r\n", at))
+        installed.erase(at, 1);
+    write_file(paths.application, installed);
+    quarn::tinbox::load_configuration(paths);
+    EXPECT_EQ(read_file(paths.application), installed);
+
+    const std::size_t flag = installed.find("flag=\"true\"");
+    ASSERT_NE(flag, std::string::npos) << installed;
+    write_file(paths.application, installed.erase(flag, std::string("flag=\"true\"").size()));
+    quarn::tinbox::load_configuration(paths);
+    EXPECT_NE(read_file(paths.application).find("flag=\"true\""), std::string::npos) << "the missing value is added";
+}
+
+// Where the user file cannot be saved, the start says why (and logs it); the values read
+// from the default hold all the same, and the default is not written.
+struct UnsavableUserFile {
+    const char* name;
+    std::function<void(ConfigPaths&, const TempDir&)> prepare;
+    const char* reason;
+};
+
+class UnsavableUserFileTest : public ConfigurationStartTest, public ::testing::WithParamInterface<UnsavableUserFile> {};
+
+TEST_P(UnsavableUserFileTest, TheStartAndEverySaveGiveTheReason)
+{
+    std::filesystem::create_directories(dir.file("default"));
+    write_file(paths.default_user, "<root><tinbox_test_options volume=\"12\"/></root>");
+    GetParam().prepare(paths, dir);
+    std::string reason;
+    EXPECT_FALSE(quarn::tinbox::load_configuration(paths, &reason));
+    EXPECT_NE(reason.find(GetParam().reason), std::string::npos) << reason;
+    EXPECT_EQ(test_volume.get(), 12);
+    test_volume.set(80);
+    reason.clear();
+    EXPECT_FALSE(quarn::tinbox::save_user_configuration(paths, &reason));
+    EXPECT_NE(reason.find(GetParam().reason), std::string::npos) << reason;
+    EXPECT_EQ(read_file(paths.default_user), "<root><tinbox_test_options volume=\"12\"/></root>");
+    const std::string log = tinboxlog::logged();
+    EXPECT_NE(log.find("Saving the user configuration file " + paths.user + " failed; the old file stays: " + reason),
+              std::string::npos)
+        << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, UnsavableUserFileTest,
+    ::testing::Values(
+        UnsavableUserFile{"FolderTakenByAFile",
+                          [](ConfigPaths&, const TempDir& dir) { write_file(dir.file("config"), "a file"); },
+                          "Not a directory"},
+        UnsavableUserFile{"FileTakenByAFolder",
+                          [](ConfigPaths& paths, const TempDir&) {
+                              std::filesystem::create_directories(paths.user + ".tmp");
+                          },
+                          "Is a directory"},
+        UnsavableUserFile{"NoConfigurationFolder", [](ConfigPaths& paths, const TempDir&) { paths.user.clear(); },
+                          "there is no folder for your settings"}),
+    [](const ::testing::TestParamInfo<UnsavableUserFile>& info) { return std::string(info.param.name); });
+
 TEST_F(ConfigurationStartTest, UnconvertibleValuesAreLoggedAndReplacedByTheirDefaults)
 {
     std::filesystem::create_directories(dir.file("config"));
@@ -335,6 +424,67 @@ TEST_F(ConfigurationStartTest, UserChangesReachTheDiskWhenSaved)
     EXPECT_NE(user.find("windowed=\"1\""), std::string::npos);
     EXPECT_TRUE(user_config().get<bool>("tinbox_test_options/@windowed", false));
 }
+
+// The environment variables named, set (or unset, for a null value) while it lives.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values)
+    {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            if (value)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
+        }
+    }
+    ~ScopedEnvironment()
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+struct AccountFolder {
+    const char* name;
+    const char* config_home;
+    const char* home;
+    const char* user; // empty: no place for it
+};
+
+class ConfigPathsForAccount : public ::testing::TestWithParam<AccountFolder> {};
+
+// The options live in the account's configuration folder, beside the engine's settings;
+// the game folder holds the application file and the default the options start from.
+TEST_P(ConfigPathsForAccount, TheUserFileIsTheAccountsAndTheOthersTheGameFolders)
+{
+    const ScopedEnvironment environment{{"XDG_CONFIG_HOME", GetParam().config_home}, {"HOME", GetParam().home}};
+    const ConfigPaths paths = ConfigPaths::for_account("/opt/lexorb", "Quarnworks/Lexorb");
+    EXPECT_EQ(paths.application, "/opt/lexorb/config/config.cfg.xml");
+    EXPECT_EQ(paths.default_user, "/opt/lexorb/config/config_user.cfg.xml");
+    EXPECT_EQ(paths.user, GetParam().user);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, ConfigPathsForAccount,
+    ::testing::Values(
+        AccountFolder{"ConfigHome", "/home/ann/settings", "/home/ann",
+                      "/home/ann/settings/Quarnworks/Lexorb/config_user.cfg.xml"},
+        AccountFolder{"ConfigHomeWithATrailingSlash", "/home/ann/settings/", "/home/ann",
+                      "/home/ann/settings/Quarnworks/Lexorb/config_user.cfg.xml"},
+        AccountFolder{"HomeOnly", nullptr, "/home/bob", "/home/bob/.config/Quarnworks/Lexorb/config_user.cfg.xml"},
+        AccountFolder{"RelativeConfigHomeIsNotUsed", "settings", "/home/bob",
+                      "/home/bob/.config/Quarnworks/Lexorb/config_user.cfg.xml"},
+        AccountFolder{"NoFolderAtAll", nullptr, nullptr, ""}),
+    [](const ::testing::TestParamInfo<AccountFolder>& info) { return std::string(info.param.name); });
 
 TEST(ConfigPathsTest, FilesLiveInTheConfigFolderBesideTheProgram)
 {

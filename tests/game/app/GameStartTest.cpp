@@ -60,6 +60,7 @@ protected:
 TEST_F(GameStart, TitlesTheWindowLoadsBothGroupsAndWritesTheOptionsBack)
 {
     ASSERT_FALSE(fs::exists(sandbox.file(user_config)));
+    ASSERT_FALSE(fs::exists(sandbox.user_config_file()));
     start();
     ASSERT_EQ(harness->start_code(), 0) << ::testing::PrintToString(harness->messages());
     quarn::lexorb::App& app = harness->app();
@@ -80,13 +81,14 @@ TEST_F(GameStart, TitlesTheWindowLoadsBothGroupsAndWritesTheOptionsBack)
     EXPECT_EQ(app.music_player().tracks(), std::vector<std::string>{"data/music/fixture_song.wav"});
 
     // Acceleration off: the display does not recommend its software 3D device.
-    const std::string written = read_file(sandbox.file(user_config));
+    const std::string written = read_file(sandbox.user_config_file());
     for (const char* expected : {"music_volume=\"50\"", "sound_volume=\"100\"", "acceleration=\"false\"",
                                  "custom_cursor=\"false\""})
         EXPECT_NE(written.find(expected), std::string::npos) << expected << " in " << written;
     EXPECT_EQ(harness->finish(), 0);
-    // The screen mode at the end is kept.
-    EXPECT_NE(read_file(sandbox.file(user_config)).find("full_screen=\"1\""), std::string::npos);
+    // The screen mode at the end is kept, in the account's file only.
+    EXPECT_NE(read_file(sandbox.user_config_file()).find("full_screen=\"1\""), std::string::npos);
+    EXPECT_FALSE(fs::exists(sandbox.file(user_config)));
 }
 
 TEST_F(GameStart, AMissingMusicVolumeIsWrittenBackAs50AndOtherOptionsAreKept)
@@ -98,7 +100,7 @@ TEST_F(GameStart, AMissingMusicVolumeIsWrittenBackAs50AndOtherOptionsAreKept)
     EXPECT_EQ(quarn::lexorb::sound_volume_option(), 30);
     EXPECT_TRUE(harness->app().mIsWindowed);
     EXPECT_DOUBLE_EQ(harness->app().GetSfxVolume(), 0.3);
-    const std::string written = read_file(sandbox.file(user_config));
+    const std::string written = read_file(sandbox.user_config_file());
     EXPECT_NE(written.find("music_volume=\"50\""), std::string::npos) << written;
     EXPECT_NE(written.find("sound_volume=\"30\""), std::string::npos) << written;
 }
@@ -398,7 +400,7 @@ TEST(GameStartPacked, TheBuildsPackedFolderStartsWithItsTitleGroupsMusicAndOptio
     EXPECT_EQ(app.music_player().tracks(),
               (std::vector<std::string>{"data/music/meadow.ogg", "data/music/lanterns.ogg"}));
     EXPECT_EQ(app.mWindow->icon().size(), 64u * 64u);
-    const std::string written = read_file(sandbox.file(user_config));
+    const std::string written = read_file(sandbox.user_config_file());
     EXPECT_NE(written.find("music_volume=\"50\""), std::string::npos) << written;
     EXPECT_EQ(harness.finish(), 0);
 }

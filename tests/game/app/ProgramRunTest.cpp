@@ -28,12 +28,13 @@ using gametest::run_program;
 namespace fs = std::filesystem;
 
 // The start-up's lasting effects: the defaults of the player's options are written on the
-// first start, and the profiles folder is under the user's data folder, never in the game
-// folder.
+// first start, in the account's settings, and the profiles folder is under the user's data
+// folder, never in the game folder.
 void expect_first_start_files(const GameSandbox& sandbox)
 {
-    const std::string written = testsupport::read_file(sandbox.file("config/config_user.cfg.xml"));
+    const std::string written = testsupport::read_file(sandbox.user_config_file());
     EXPECT_NE(written.find("music_volume=\"50\""), std::string::npos) << written;
+    EXPECT_FALSE(fs::exists(sandbox.file("config/config_user.cfg.xml")));
     EXPECT_FALSE(fs::exists(sandbox.file("profiles")));
 }
 

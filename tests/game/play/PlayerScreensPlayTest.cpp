@@ -335,7 +335,7 @@ TEST_F(PlayerScreensPlay, PlayersOptionsAndTheMapWithItsMenuPlayedByClicksAndKey
 {
     const Settings initial = settings();
     // As the program's start wrote it.
-    const std::string user_config_file = sandbox->file("config/config_user.cfg.xml");
+    const std::string user_config_file = sandbox->user_config_file();
     const std::string initial_config = testsupport::read_file(user_config_file);
     ASSERT_EQ(config_values(initial_config).count("music_volume"), 1u) << initial_config;
 

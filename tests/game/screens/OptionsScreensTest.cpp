@@ -118,7 +118,7 @@ public:
         harness->click(at.mX + size.mX / 2, at.mY + size.mY / 2);
     }
     quarn::screens::Screen* top() { return harness->app().screens().top_screen(); }
-    std::string user_config_file() const { return sandbox->file("config/config_user.cfg.xml"); }
+    std::string user_config_file() const { return sandbox->user_config_file(); }
 
     std::string first_look;
     std::unique_ptr<GameSandbox> sandbox;
