@@ -62,9 +62,10 @@ void release_fd(int fd)
 
 // The marks of a first instance: write locks of its open file description (not of the
 // process, so a forked child's closing its copy leaves them, and they are no flock) on
-// single bytes past the end of the lock file, which never grows.
+// single bytes past the end of the lock file, which never grows. Apart, so that the
+// system never joins the two into one lock.
 constexpr off_t kStartingByte = 1;
-constexpr off_t kEndingByte = 2;
+constexpr off_t kEndingByte = 3;
 
 bool set_mark(int fd, off_t byte, bool held)
 {
@@ -271,9 +272,14 @@ HandOver SingleInstance::hand_over(const std::function<void(long holder)>& waiti
     // that cannot be sent is tried again for this long before the first counts as
     // unreachable.
     constexpr std::chrono::milliseconds unreachable_after{500};
+    // A first may take the notification in the very pass of its loop that begins its end
+    // (the player quit, or a signal came, as this one started): the hand-over counts
+    // once it has not begun its end for this long after.
+    constexpr std::chrono::milliseconds settle{500};
     const Clock::time_point began = Clock::now();
     std::optional<FirstState> seen;
     Clock::time_point seen_since = began;
+    std::optional<Clock::time_point> taken_at;
     bool notified = false;
     bool told = false;
     for (;;) {
@@ -298,13 +304,15 @@ HandOver SingleInstance::hand_over(const std::function<void(long holder)>& waiti
         } else {
             if (!notified)
                 notified = notify_first(0, 0);
-            if (notified && taken())
+            if (notified && !taken_at && taken())
+                taken_at = now;
+            if (taken_at && now - *taken_at >= settle)
                 return HandOver::handed_over;
             if (!notified && now - began >= unreachable_after)
                 return HandOver::unreachable;
             if (state == FirstState::starting && in_state >= limits.start)
                 return HandOver::still_starting;
-            if (state == FirstState::running && notified && in_state >= limits.answer)
+            if (state == FirstState::running && notified && !taken_at && in_state >= limits.answer)
                 return HandOver::not_answering;
         }
         ::usleep(20000);
