@@ -28,9 +28,9 @@ struct HandOverLimits {
     // loop, tens of milliseconds apart; one that has not in five seconds is stuck.
     std::chrono::milliseconds answer{5000};
     // For a first to come to its loop. A start takes about a second (a few on a loaded
-    // machine in the sanitizer build); with a slow disk, where each of its writes waits
-    // for the disk, and on a loaded machine with two cores, many seconds. A start that
-    // takes a minute is stuck.
+    // machine in the sanitizer build); on a disk that takes a second over each fsync, 18 s
+    // were measured, and a loaded machine with two cores adds to that. One that has not
+    // come to its loop in a minute is stuck.
     std::chrono::milliseconds start{60000};
     // For an ending first to go. The game limits its own orderly end (well under the 90 s
     // a session manager waits before it kills); this covers that limit, with room for
@@ -76,11 +76,6 @@ public:
     // From a later instance, after notify_first: waits, at most the time given, until the
     // first one has taken what waits for it in the pipe; whether it did.
     bool notification_taken(std::chrono::milliseconds limit);
-    // How long a later instance waits for that. A running program takes notifications at
-    // each pass of its loop, tens of milliseconds apart; one that has just started takes
-    // them once its loop begins, about a second after it took the name (two on a loaded
-    // machine in the sanitizer build). One that has not in five seconds is stuck.
-    static constexpr std::chrono::milliseconds answer_limit = HandOverLimits{}.answer;
     // From a later instance: what the first one is doing; running when nothing says
     // otherwise (also when there is no first any more).
     FirstState first_state() const;
