@@ -15,6 +15,16 @@
 namespace apptest {
 namespace {
 
+// For death tests: every message box is written to standard error as "BOX[caption|text]",
+// where the expected output is matched, and answered with 1.
+void PrintCaptionedBoxes()
+{
+    platform::set_message_box_handler([](const platform::MessageBoxRequest& r) {
+        std::fprintf(stderr, "BOX[%s|%s]\n", r.caption.c_str(), r.text.c_str());
+        return 1;
+    });
+}
+
 std::string StoreRoot(const testsupport::TempDir& dir) { return dir.path() + "/config/Quarnworks/Lexorb/registry"; }
 const char* const kKey = "SOFTWARE\\Quarnworks\\LexorbTest";
 
@@ -262,10 +272,7 @@ TEST_F(AppTest, UnknownParameterEndsWithItsMessageAndAFailureCode)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            platform::set_message_box_handler([](const platform::MessageBoxRequest& r) {
-                std::fprintf(stderr, "BOX[%s|%s]\n", r.caption.c_str(), r.text.c_str());
-                return 1;
-            });
+            PrintCaptionedBoxes();
             auto app = MakeApp();
             app->ParseCommandLineText("-recnum 5");
         },
@@ -317,10 +324,7 @@ TEST_F(AppTest, SecondInstanceWhoseFirstDoesNotAnswerSaysSoAndFails)
                              std::to_string(::getpid()) + "\\) but is not answering.\nEnd it, then start the game again.";
     EXPECT_EXIT(
         {
-            platform::set_message_box_handler([](const platform::MessageBoxRequest& r) {
-                std::fprintf(stderr, "BOX[%s|%s]\n", r.caption.c_str(), r.text.c_str());
-                return 1;
-            });
+            PrintCaptionedBoxes();
             auto app = MakeApp();
             app->expectSecondInstance = true;
             app->Init();
@@ -346,10 +350,7 @@ TEST_F(AppTest, SecondInstanceWaitsForAnEndingFirstAndRuns)
     });
     EXPECT_EXIT(
         {
-            platform::set_message_box_handler([](const platform::MessageBoxRequest& r) {
-                std::fprintf(stderr, "BOX[%s|%s]\n", r.caption.c_str(), r.text.c_str());
-                return 1;
-            });
+            PrintCaptionedBoxes();
             auto app = MakeApp();
             app->expectSecondInstance = true;
             app->Init();

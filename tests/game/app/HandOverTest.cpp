@@ -138,18 +138,36 @@ bool disk_quiet(const PresentLog& frames, double quiet_seconds, double limit)
     }, 100);
 }
 
+// A copy of the game on its way, and a later start beside it: a server of the test's own,
+// and a game folder that shows no loading screen.
+class CopyOnItsWay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
+            GTEST_SKIP() << why;
+        server_ = std::make_unique<XServer>(false);
+        ASSERT_TRUE(server_->error().empty()) << server_->error();
+        sandbox_ = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
+        sandbox_->set_switch("show_load_progress", "false");
+    }
+
+    std::unique_ptr<XServer> server_;
+    std::unique_ptr<gametest::GameSandbox> sandbox_;
+};
+
+// Suites of their own, so that they run side by side.
+class LaterStartBesideACopyThatIsEnding : public CopyOnItsWay {};
+class LaterStartBesideACopyStillStarting : public CopyOnItsWay {};
+
 // The copy is told to end (SIGTERM) at the main menu, and its end is slow, every fsync
 // taking its time: the later start waits for it, saying so in a box that goes once the end
 // is over, and then starts itself; the copy ends in order, its exit save made, and the
 // later start comes to the main menu with the copy's player.
-TEST(LaterStartBesideACopyThatIsEnding, WaitsForItThenStartsWithItsExitSave)
+TEST_F(LaterStartBesideACopyThatIsEnding, WaitsForItThenStartsWithItsExitSave)
 {
-    if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
-        GTEST_SKIP() << why;
-    XServer server(false);
-    ASSERT_TRUE(server.error().empty()) << server.error();
-    gametest::GameSandbox sandbox(gametest::packed_game_folder());
-    sandbox.set_switch("show_load_progress", "false");
+    XServer& server = *server_;
+    const gametest::GameSandbox& sandbox = *sandbox_;
 
     PresentLog frames;
     frames.slow_fsyncs(400);
@@ -214,14 +232,10 @@ TEST(LaterStartBesideACopyThatIsEnding, WaitsForItThenStartsWithItsExitSave)
 // The copy is on its way to its loop (stopped there for a while, as a loaded machine with a
 // slow disk may keep it) when the later start comes: the later start waits, says nothing,
 // and hands over once the copy's loop runs; the copy comes to its first screen.
-TEST(LaterStartBesideACopyStillStarting, HandsOverOnceItsLoopRuns)
+TEST_F(LaterStartBesideACopyStillStarting, HandsOverOnceItsLoopRuns)
 {
-    if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
-        GTEST_SKIP() << why;
-    XServer server(false);
-    ASSERT_TRUE(server.error().empty()) << server.error();
-    gametest::GameSandbox sandbox(gametest::packed_game_folder());
-    sandbox.set_switch("show_load_progress", "false");
+    XServer& server = *server_;
+    const gametest::GameSandbox& sandbox = *sandbox_;
     const std::string pipe = sandbox.data_home() + "/Quarnworks/Lexorb/profiles/lexorb.notify";
 
     // Its start slow, so that it is stopped on its way.

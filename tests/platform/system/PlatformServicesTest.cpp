@@ -212,6 +212,28 @@ struct Processes {
     }
 };
 
+// From a holder of names: forks a child that stands for the system's box (it pauses for
+// good), and returns once the child has run its fork handlers; its process id, or -1.
+pid_t fork_a_box()
+{
+    int started[2];
+    if (::pipe(started) != 0)
+        return -1;
+    const pid_t box = ::fork();
+    if (box == 0) {
+        const char byte = 1;
+        if (::write(started[1], &byte, 1) != 1)
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    char byte = 0;
+    const bool started_up = box > 0 && ::read(started[0], &byte, 1) == 1;
+    ::close(started[0]);
+    ::close(started[1]);
+    return started_up ? box : -1;
+}
+
 } // namespace
 
 // The first instance shows a box in a child of its own, made by fork() without an exec, and
@@ -228,19 +250,8 @@ TEST(SingleInstance, AChildForkedByTheFirstOutlivesItHoldingNothing)
         platform::SingleInstance held("LexorbMutex", dir.path());
         // The box holds the name until its fork handler has run: it says when it has, so
         // that the kill below never comes before it on a loaded machine.
-        int started[2];
-        if (::pipe(started) != 0)
-            ::_exit(1);
-        const pid_t box = ::fork();
-        if (box == 0) {
-            const char byte = 1;
-            if (::write(started[1], &byte, 1) != 1)
-                ::_exit(1);
-            for (;;)
-                ::pause();
-        }
-        char byte = 0;
-        if (box < 0 || ::read(started[0], &byte, 1) != 1)
+        const pid_t box = fork_a_box();
+        if (box < 0)
             ::_exit(1);
         const int report[2] = {held.is_first() ? 1 : 0, static_cast<int>(box)};
         if (::write(ready[1], report, sizeof report) != static_cast<ssize_t>(sizeof report))
@@ -371,24 +382,14 @@ TEST(SingleInstance, TheMarksStayWithTheFirstThroughAForkAndGoWithItsCrash)
     if (first == 0) {
         platform::SingleInstance held("LexorbMutex", dir.path());
         held.mark_ending();
-        int started[2];
-        if (::pipe(started) != 0)
-            ::_exit(1);
-        const pid_t box = ::fork();
-        if (box == 0) {
-            const char byte = 1;
-            if (::write(started[1], &byte, 1) != 1)
-                ::_exit(1);
-            for (;;)
-                ::pause();
-        }
-        char byte = 0;
-        if (box < 0 || ::read(started[0], &byte, 1) != 1)
+        const pid_t box = fork_a_box();
+        if (box < 0)
             ::_exit(1);
         const int report[2] = {held.is_first() ? 1 : 0, static_cast<int>(box)};
         if (::write(ready[1], report, sizeof report) != static_cast<ssize_t>(sizeof report))
             ::_exit(1);
         // Told to, it crashes: it gives everything up and waits for its report.
+        char byte = 0;
         if (::read(go[0], &byte, 1) != 1)
             ::_exit(1);
         platform::SingleInstance::give_up_all();
