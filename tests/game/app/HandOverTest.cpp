@@ -169,8 +169,9 @@ TEST_F(LaterStartBesideACopyThatIsEnding, WaitsForItThenStartsWithItsExitSave)
     XServer& server = *server_;
     const gametest::GameSandbox& sandbox = *sandbox_;
 
+    // Half a second each: an end that writes a few files once still takes seconds.
     PresentLog frames;
-    frames.slow_fsyncs(400);
+    frames.slow_fsyncs(500);
     GameProcess copy(server, sandbox, {}, frames.variables());
     std::string window;
     ASSERT_TRUE(realdisplay::game_window_shown(server, copy, window));
