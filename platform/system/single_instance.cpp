@@ -4,11 +4,11 @@
 
 #include <atomic>
 #include <cerrno>
-#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
