@@ -24,6 +24,7 @@
 #include "engine/widget/ButtonListener.h"
 #include "engine/widget/DialogListener.h"
 #include "platform/system/lock.h"
+#include "platform/system/single_instance.h"
 #include "platform/system/thread.h"
 #include "platform/window/messages.h"
 
@@ -32,7 +33,6 @@ class Window;
 class Cursor;
 class RegistryBatch;
 class RegistryStore;
-class SingleInstance;
 } // namespace platform
 
 namespace Zesty {
@@ -170,6 +170,14 @@ public:
     virtual void HandleCommandLineParam(const std::string& name, const std::string& value);
     virtual void NotifyMessage(std::uint32_t wparam, std::uint32_t lparam);
     virtual void AlreadyRunning();
+    // A later start beside the copy that holds a single-instance name: hands over to it
+    // (platform::SingleInstance::hand_over), and tells the player that it waits once the
+    // wait for a copy that is ending takes more than a moment, until it is over.
+    platform::HandOver HandOverTo(platform::SingleInstance& instance, const platform::HandOverLimits& limits = {});
+    // What a later start says where the copy it found is stuck (not_answering) or never
+    // comes to its loop (still_starting), after "The game cannot start: ": every box that
+    // says it says it so.
+    static std::string HandOverFailureText(platform::HandOver verdict, long holder);
     virtual void Run();
     virtual void Init();
     virtual void BeforeDisplayInit() {}

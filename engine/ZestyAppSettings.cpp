@@ -11,6 +11,7 @@
 #include "engine/misc/PathUtils.h"
 #include "engine/misc/StringUtils.h"
 #include "platform/registry/registry.h"
+#include "platform/system/message_box.h"
 #include "platform/system/files.h"
 #include "platform/system/single_instance.h"
 #include "platform/window/window.h"
@@ -18,6 +19,12 @@
 namespace Zesty {
 
 namespace {
+
+// A process id as the player is told it.
+std::string HolderText(long holder)
+{
+    return holder > 0 ? std::to_string(holder) : std::string("unknown");
+}
 
 // Volumes are kept as whole percentages, rounded so that a value reads back as stored.
 int VolumeToPercent(double volume)
@@ -284,18 +291,44 @@ void ZestyAppBase::AlreadyRunning()
 {
     if (!mOnlyAllowOneCopyToRun)
         return;
-    // A copy whose loop is stuck never takes the notification: the player is told so,
-    // rather than left with no window and no word.
-    if (mMutex && mMutex->notify_first(0, 0) && !mMutex->notification_taken(platform::SingleInstance::answer_limit)) {
-        const long holder = mMutex->holder();
-        const std::string text = "A copy of " + mProductName + " is running (process id " +
-                                 (holder > 0 ? std::to_string(holder) : std::string("unknown")) +
-                                 ") but is not answering.\nEnd it, then start " + mProductName + " again.";
+    // A copy that is ending is waited for, and then this one runs; one that is starting
+    // takes the notification once its loop runs. Only a stuck one is told of, rather than
+    // leave the player with no window and no word.
+    const platform::HandOver verdict = HandOverTo(*mMutex);
+    if (verdict == platform::HandOver::first)
+        return;
+    if (verdict == platform::HandOver::not_answering || verdict == platform::HandOver::still_starting) {
+        const std::string text = "The game cannot start: " + HandOverFailureText(verdict, mMutex->holder());
         std::fprintf(stderr, "%s\n", text.c_str());
         ShowErrorPopup(text);
         Terminate(1);
     }
     Terminate(0);
+}
+
+platform::HandOver ZestyAppBase::HandOverTo(platform::SingleInstance& instance, const platform::HandOverLimits& limits)
+{
+    std::unique_ptr<platform::WaitNotice> notice;
+    const platform::HandOver verdict = instance.hand_over(
+        [&](long holder) {
+            platform::MessageBoxRequest request;
+            request.text = "Waiting for a copy of the game to end (process id " + HolderText(holder) +
+                           ").\nThe game starts as soon as it has.";
+            request.caption = mProductName;
+            request.icon = platform::MessageIcon::Information;
+            notice = std::make_unique<platform::WaitNotice>(request);
+        },
+        limits);
+    notice.reset();
+    return verdict;
+}
+
+std::string ZestyAppBase::HandOverFailureText(platform::HandOver verdict, long holder)
+{
+    return "a copy of the game is running (process id " + HolderText(holder) +
+           (verdict == platform::HandOver::still_starting ? ") but has not finished starting."
+                                                            : ") but is not answering.") +
+           "\nEnd it, then start the game again.";
 }
 
 void ZestyAppBase::NotifyMessage(std::uint32_t wparam, std::uint32_t)

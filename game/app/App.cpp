@@ -92,6 +92,8 @@ void App::set_instance(App* app)
 
 void App::ShutdownStarted()
 {
+    if (profiles_lock_)
+        profiles_lock_->mark_ending(); // a later start waits for this end, its exit save included
     run_shutdown_handler();
 }
 
@@ -160,21 +162,16 @@ void App::show_save_failure()
         screen_system_->push_modal_screen(save_failed_screen_.get());
 }
 
-App::ProfilesLock App::lock_profiles(const std::string& folder, long* holder)
+platform::HandOver App::lock_profiles(const std::string& folder, long* holder)
 {
     platform::make_folders(folder);
     auto lock = std::make_unique<platform::SingleInstance>(profiles_lock_name, folder);
-    if (lock->is_first()) {
+    const platform::HandOver verdict = HandOverTo(*lock);
+    if (verdict == platform::HandOver::first)
         profiles_lock_ = std::move(lock);
-        return ProfilesLock::held;
-    }
-    if (!lock->notify_first(0, 0))
-        return ProfilesLock::in_use;
-    if (lock->notification_taken(platform::SingleInstance::answer_limit))
-        return ProfilesLock::handed_over;
-    if (holder)
+    else if (holder)
         *holder = lock->holder();
-    return ProfilesLock::not_answering;
+    return verdict;
 }
 
 void App::CloseRequested()

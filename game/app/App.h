@@ -85,25 +85,16 @@ public:
     // Empties the music play list, so that the music stays off.
     void clear_music();
 
-    // What taking the lock of the profiles folder gave.
-    enum class ProfilesLock {
-        // This copy holds it (or the folder takes no lock, and nothing can be told).
-        held,
-        // Another copy holds it and was told to come forward: this one ends.
-        handed_over,
-        // Another copy holds it and cannot be reached (another machine sharing the
-        // folder, say): this one must not write there.
-        in_use,
-        // Another copy holds it and was told, but does not take the notification: it runs
-        // and is stuck. This one must not write there.
-        not_answering,
-    };
     // Takes the lock that keeps two copies of the game from writing one profiles folder
     // at once: a lock file in the folder itself (made when missing), whatever run-time
     // folder each copy has. Held until the application goes; a later copy's
-    // notification then reaches this one as the single-instance one does. The process id
-    // of a copy that does not answer goes to holder (0 when unknown).
-    ProfilesLock lock_profiles(const std::string& folder, long* holder = nullptr);
+    // notification then reaches this one as the single-instance one does. Beside another
+    // copy, it hands over as HandOverTo does: first when this copy holds it now (also
+    // where the folder takes no lock, and nothing can be told), after waiting for an
+    // ending copy to go; unreachable for a copy that cannot be told (on another machine
+    // sharing the folder, say). Whatever the verdict but first, this copy must not write
+    // there. The process id of the copy holding it goes to holder (0 when unknown).
+    platform::HandOver lock_profiles(const std::string& folder, long* holder = nullptr);
 
 private:
     Game* active_game();

@@ -12,6 +12,7 @@
 #include "game/app/Paths.h"
 #include "platform/system/files.h"
 #include "platform/system/folders.h"
+#include "platform/system/single_instance.h"
 #include "platform/window/window.h"
 #include "tinbox/ConfigFile.h"
 #include "tinbox/MusicPlayer.h"
@@ -107,28 +108,29 @@ void run_start(App& app, GameStart& start)
     app.set_configuration_paths(tinbox::ConfigPaths::for_account(folder, app.mCompanyName + "/" + app.mProductName));
 
     // Two copies never write one profiles folder at once, whatever run-time folder each
-    // has: a later copy hands over to the first, or says so and writes nothing.
+    // has: a later copy hands over to the first (after waiting for one that is ending),
+    // or says so and writes nothing.
     // Before the engine's settings are read: reading them marks a run as in progress,
     // and a copy that ends here must not have written them.
     const std::string profiles = platform::native_path(profiles_dir());
     long holder = 0;
-    switch (app.lock_profiles(profiles, &holder)) {
-    case App::ProfilesLock::held:
+    switch (const platform::HandOver verdict = app.lock_profiles(profiles, &holder)) {
+    case platform::HandOver::first:
         break;
-    case App::ProfilesLock::handed_over:
+    case platform::HandOver::handed_over:
         start.handed_over = true;
         return;
-    case App::ProfilesLock::in_use:
+    case platform::HandOver::unreachable:
         // Lines of their own: a message box does not wrap them.
         throw StartFailure(profiles, "\nthe player files are in use by another copy of the game,\n"
                                      "which cannot be brought forward (on another machine, say).\n"
                                      "Close it, then start the game again.");
-    case App::ProfilesLock::not_answering: {
-        const std::string told = "a copy of the game is running (process id " +
-                                 (holder > 0 ? std::to_string(holder) : std::string("unknown")) + ") but is not answering.";
+    case platform::HandOver::not_answering:
+    case platform::HandOver::still_starting: {
+        const std::string told = Zesty::ZestyAppBase::HandOverFailureText(verdict, holder);
         // Also for the one who started it from a terminal: the box may be behind the stuck copy.
         std::fprintf(stderr, "Lexorb: %s\n", told.c_str());
-        throw StartFailure(profiles, "\n" + told + "\nEnd it, then start the game again.");
+        throw StartFailure(profiles, "\n" + told);
     }
     }
 

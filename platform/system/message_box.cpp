@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -104,9 +105,19 @@ int to_stderr(const MessageBoxRequest& r)
     return first_button(r.buttons);
 }
 
+// show_message_box; a box whose wait is over (gone set) goes unshown and unsaid.
+int show_box(const MessageBoxRequest& request, const std::atomic<bool>* gone);
+
 } // namespace
 
 int show_message_box(const MessageBoxRequest& request)
+{
+    return show_box(request, nullptr);
+}
+
+namespace {
+
+int show_box(const MessageBoxRequest& request, const std::atomic<bool>* gone)
 {
     std::function<int(const MessageBoxRequest&)> handler;
     SDL_Window* owner = nullptr;
@@ -119,6 +130,8 @@ int show_message_box(const MessageBoxRequest& request)
     }
     if (handler)
         return handler(request);
+    if (gone && (headless || gone->load()))
+        return first_button(request.buttons);
     if (headless || boxes_ended.load())
         return to_stderr(request);
 
@@ -170,6 +183,8 @@ int show_message_box(const MessageBoxRequest& request)
     // An end that came while the box was being prepared found nothing to close.
     const int shown = boxes_ended.load() ? -1 : SDL_ShowMessageBox(&data, &chosen);
     box_thread = 0;
+    if (gone && gone->load())
+        return first_button(request.buttons);
     if (boxes_ended.load())
         return to_stderr(request);
     if (shown != 0)
@@ -178,6 +193,47 @@ int show_message_box(const MessageBoxRequest& request)
     if (chosen < 0)
         return buttons.size() > 1 ? buttons.back().buttonid : buttons.front().buttonid;
     return chosen;
+}
+
+} // namespace
+
+// The box's thread is the notice's own: every child it has is the box's.
+struct WaitNotice::Shown {
+    std::atomic<bool> gone{false};
+    std::atomic<bool> done{false};
+    std::atomic<long> thread{0};
+};
+
+WaitNotice::WaitNotice(const MessageBoxRequest& request) : shown_(std::make_shared<Shown>())
+{
+    std::fprintf(stderr, "%s: %s\n", utf8_from_8bit(request.caption).c_str(), utf8_from_8bit(request.text).c_str());
+    std::fflush(stderr);
+    try {
+        std::thread([shown = shown_, request] {
+            shown->thread = ::syscall(SYS_gettid);
+            show_box(request, &shown->gone);
+            shown->done = true;
+        }).detach();
+    } catch (const std::system_error&) {
+        shown_->done = true; // said on standard error all the same
+    }
+}
+
+WaitNotice::~WaitNotice()
+{
+    shown_->gone = true;
+    // The box is ended with its process (the system's box runs in a child of the thread
+    // that shows it), also one that comes up only now. A box shown in the thread itself
+    // cannot be ended so: it is left to the player after a while.
+    for (int tries = 0; tries < 200 && !shown_->done.load(); ++tries) {
+        if (const long thread = shown_->thread.load()) {
+            long children[kMaxChildren];
+            const int count = thread_children(thread, children, kMaxChildren);
+            for (int i = 0; i < count; ++i)
+                ::kill(static_cast<pid_t>(children[i]), SIGKILL);
+        }
+        ::usleep(10000);
+    }
 }
 
 void end_message_boxes() noexcept

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 struct SDL_Window;
@@ -28,6 +29,23 @@ struct MessageBoxRequest {
 // standard error and the answer is the first button's (Ok or Yes), the default button
 // of a box.
 int show_message_box(const MessageBoxRequest& request);
+
+// Tells the player what the program waits for, for as long as it waits: the text goes to
+// standard error, and a box (as show_message_box shows it, from a thread of its own)
+// stays on the screen until the object goes, unless the player closes it first. Nothing
+// waits for an answer.
+class WaitNotice {
+public:
+    explicit WaitNotice(const MessageBoxRequest& request);
+    ~WaitNotice();
+    WaitNotice(const WaitNotice&) = delete;
+    WaitNotice& operator=(const WaitNotice&) = delete;
+
+    struct Shown;
+
+private:
+    std::shared_ptr<Shown> shown_;
+};
 
 // The session is ending (a signal, or the system ending the session): nobody will answer.
 // The box on the screen closes with its default answer (Ok or Yes), and every later

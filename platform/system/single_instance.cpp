@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -57,6 +58,36 @@ void release_fd(int fd)
         if (slot.compare_exchange_strong(held, 0))
             return;
     }
+}
+
+// The marks of a first instance: write locks of its open file description (not of the
+// process, so a forked child's closing its copy leaves them, and they are no flock) on
+// single bytes past the end of the lock file, which never grows. Apart, so that the
+// system never joins the two into one lock.
+constexpr off_t kStartingByte = 1;
+constexpr off_t kEndingByte = 3;
+
+bool set_mark(int fd, off_t byte, bool held)
+{
+    struct flock mark {};
+    mark.l_type = held ? F_WRLCK : F_UNLCK;
+    mark.l_whence = SEEK_SET;
+    mark.l_start = byte;
+    mark.l_len = 1;
+    return fcntl(fd, F_OFD_SETLK, &mark) == 0;
+}
+
+// Another open file description holds the mark. Only a lock of that very byte counts:
+// where the system makes a flock a lock of the whole file (some network file systems),
+// nothing is read into it.
+bool mark_held(int fd, off_t byte)
+{
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = byte;
+    probe.l_len = 1;
+    return fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK && probe.l_start == byte && probe.l_len == 1;
 }
 
 std::string safe_file_name(const std::string& name)
@@ -112,32 +143,45 @@ SingleInstance::SingleInstance(const std::string& name, const std::string& folde
     lock_path_ = base + ".lock";
     pipe_path_ = base + ".notify";
 
+    // Kept open by a later instance too: it reads the first's marks through it, and takes
+    // the name through it once free. A forked child closes its copy all the same.
     lock_fd_ = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock_fd_ < 0)
         return;
+    hold_fd(lock_fd_);
+    take();
+}
+
+bool SingleInstance::take()
+{
     int r;
     do
         r = flock(lock_fd_, LOCK_EX | LOCK_NB);
     while (r != 0 && errno == EINTR);
     if (r != 0) {
         first_ = errno != EWOULDBLOCK;
-        ::close(lock_fd_);
-        lock_fd_ = -1;
-        return;
+        return false;
     }
-    hold_fd(lock_fd_);
+    first_ = true;
+    if (notify_fd_ >= 0) {
+        ::close(notify_fd_);
+        notify_fd_ = -1;
+    }
+    // Before the pipe: a later instance that finds no pipe yet sees the start.
+    starting_ = set_mark(lock_fd_, kStartingByte, true);
 
     // The first instance owns the pipe; a leftover of a crashed run is replaced.
     struct stat st;
     if (lstat(pipe_path_.c_str(), &st) == 0 && !S_ISFIFO(st.st_mode))
         ::unlink(pipe_path_.c_str());
     if (mkfifo(pipe_path_.c_str(), 0600) != 0 && errno != EEXIST)
-        return;
+        return true;
     read_fd_ = ::open(pipe_path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     hold_fd(read_fd_);
     if (read_fd_ >= 0)
         keep_fd_ = ::open(pipe_path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     hold_fd(keep_fd_);
+    return true;
 }
 
 SingleInstance::~SingleInstance()
@@ -155,7 +199,7 @@ SingleInstance::~SingleInstance()
     }
     if (lock_fd_ >= 0) {
         release_fd(lock_fd_);
-        ::close(lock_fd_); // releases the lock
+        ::close(lock_fd_); // releases the lock and the marks
     }
 }
 
@@ -182,28 +226,96 @@ bool SingleInstance::notify_first(std::uint32_t wparam, std::uint32_t lparam)
     if (notify_fd_ >= 0)
         ::close(notify_fd_);
     notify_fd_ = fd;
+    if (ioctl(notify_fd_, FIONREAD, &waiting_after_notify_) != 0)
+        waiting_after_notify_ = 0;
     return true;
+}
+
+bool SingleInstance::taken() const
+{
+    int waiting = 0;
+    if (notify_fd_ < 0 || ioctl(notify_fd_, FIONREAD, &waiting) != 0)
+        return false;
+    // The first instance reads until the pipe is empty; a notification of another later
+    // instance may come meanwhile, but fewer bytes than just after ours also means it reads.
+    return waiting == 0 || waiting < waiting_after_notify_;
 }
 
 bool SingleInstance::notification_taken(std::chrono::milliseconds limit)
 {
     if (notify_fd_ < 0)
         return false;
-    int waiting = 0;
-    if (ioctl(notify_fd_, FIONREAD, &waiting) != 0)
-        return false;
-    // The first instance reads until the pipe is empty; a notification of another later
-    // instance may come meanwhile, but fewer bytes than ours left also means it reads.
-    const int after_ours = waiting;
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        if (ioctl(notify_fd_, FIONREAD, &waiting) != 0)
-            return false;
-        if (waiting == 0 || waiting < after_ours)
+        if (taken())
             return true;
         if (std::chrono::steady_clock::now() >= end)
             return false;
         ::usleep(10000);
+    }
+}
+
+FirstState SingleInstance::first_state() const
+{
+    if (first_ || lock_fd_ < 0)
+        return FirstState::running;
+    if (mark_held(lock_fd_, kEndingByte))
+        return FirstState::ending;
+    return mark_held(lock_fd_, kStartingByte) ? FirstState::starting : FirstState::running;
+}
+
+HandOver SingleInstance::hand_over(const std::function<void(long holder)>& waiting, const HandOverLimits& limits)
+{
+    using Clock = std::chrono::steady_clock;
+    // A first that has just taken the name may not have its pipe yet, and one that has
+    // just ended leaves the name free a moment after its pipe is gone: a notification
+    // that cannot be sent is tried again for this long before the first counts as
+    // unreachable.
+    constexpr std::chrono::milliseconds unreachable_after{500};
+    // A first may take the notification in the very pass of its loop that begins its end
+    // (the player quit, or a signal came, as this one started): the hand-over counts
+    // once it has not begun its end for this long after.
+    constexpr std::chrono::milliseconds settle{500};
+    const Clock::time_point began = Clock::now();
+    std::optional<FirstState> seen;
+    Clock::time_point seen_since = began;
+    std::optional<Clock::time_point> taken_at;
+    bool notified = false;
+    bool told = false;
+    for (;;) {
+        if (first_ || (lock_fd_ >= 0 && take()))
+            return HandOver::first;
+        const Clock::time_point now = Clock::now();
+        const FirstState state = first_state();
+        if (state != seen) {
+            seen = state;
+            seen_since = now;
+        }
+        const auto in_state = now - seen_since;
+        if (state == FirstState::ending) {
+            // Nothing to tell it: it goes, and then the name is this instance's.
+            if (in_state >= limits.end)
+                return HandOver::not_answering;
+            if (!told && in_state >= limits.notice) {
+                told = true;
+                if (waiting)
+                    waiting(holder());
+            }
+        } else {
+            if (!notified)
+                notified = notify_first(0, 0);
+            if (notified && !taken_at && taken())
+                taken_at = now;
+            if (taken_at && now - *taken_at >= settle)
+                return HandOver::handed_over;
+            if (!notified && now - began >= unreachable_after)
+                return HandOver::unreachable;
+            if (state == FirstState::starting && in_state >= limits.start)
+                return HandOver::still_starting;
+            if (state == FirstState::running && notified && !taken_at && in_state >= limits.answer)
+                return HandOver::not_answering;
+        }
+        ::usleep(20000);
     }
 }
 
@@ -236,6 +348,10 @@ long SingleInstance::holder() const
 
 bool SingleInstance::poll(std::uint32_t& wparam, std::uint32_t& lparam)
 {
+    if (starting_) {
+        starting_ = false;
+        set_mark(lock_fd_, kStartingByte, false);
+    }
     if (read_fd_ < 0)
         return false;
     unsigned char msg[8];
@@ -248,6 +364,12 @@ bool SingleInstance::poll(std::uint32_t& wparam, std::uint32_t& lparam)
     wparam = get32(msg);
     lparam = get32(msg + 4);
     return true;
+}
+
+void SingleInstance::mark_ending()
+{
+    if (first_ && lock_fd_ >= 0)
+        set_mark(lock_fd_, kEndingByte, true);
 }
 
 } // namespace platform

@@ -15,6 +15,16 @@
 namespace apptest {
 namespace {
 
+// For death tests: every message box is written to standard error as "BOX[caption|text]",
+// where the expected output is matched, and answered with 1.
+void PrintCaptionedBoxes()
+{
+    platform::set_message_box_handler([](const platform::MessageBoxRequest& r) {
+        std::fprintf(stderr, "BOX[%s|%s]\n", r.caption.c_str(), r.text.c_str());
+        return 1;
+    });
+}
+
 std::string StoreRoot(const testsupport::TempDir& dir) { return dir.path() + "/config/Quarnworks/Lexorb/registry"; }
 const char* const kKey = "SOFTWARE\\Quarnworks\\LexorbTest";
 
@@ -287,10 +297,7 @@ TEST_F(AppTest, UnknownParameterEndsWithItsMessageAndAFailureCode)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            platform::set_message_box_handler([](const platform::MessageBoxRequest& r) {
-                std::fprintf(stderr, "BOX[%s|%s]\n", r.caption.c_str(), r.text.c_str());
-                return 1;
-            });
+            PrintCaptionedBoxes();
             auto app = MakeApp();
             app->ParseCommandLineText("-recnum 5");
         },
@@ -329,26 +336,55 @@ TEST_F(AppTest, SecondInstanceNotifiesTheFirstAndExits)
     EXPECT_EQ(l, 0u);
 }
 
-// The first holds the name but its loop never takes the notification (it is stuck): the
-// second says so, naming the first's process, and ends with 1.
+// The first holds the name, and its loop ran but no longer takes the notification (it is
+// stuck): the second says so, naming the first's process, and ends with 1.
 TEST_F(AppTest, SecondInstanceWhoseFirstDoesNotAnswerSaysSoAndFails)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
     platform::SingleInstance first("LexorbTestMutex");
     ASSERT_TRUE(first.is_first());
-    const std::string told = "is running \\(process id " + std::to_string(::getpid()) + "\\) but is not answering";
+    std::uint32_t w = 0, l = 0;
+    first.poll(w, l);
+    const std::string told = "The game cannot start: a copy of the game is running \\(process id " +
+                             std::to_string(::getpid()) + "\\) but is not answering.\nEnd it, then start the game again.";
     EXPECT_EXIT(
         {
-            platform::set_message_box_handler([](const platform::MessageBoxRequest& r) {
-                std::fprintf(stderr, "BOX[%s|%s]\n", r.caption.c_str(), r.text.c_str());
-                return 1;
-            });
+            PrintCaptionedBoxes();
             auto app = MakeApp();
             app->expectSecondInstance = true;
             app->Init();
             std::fprintf(stderr, "still running\n");
         },
-        ::testing::ExitedWithCode(1), "BOX\\[FATAL ERROR\\|A copy of .* " + told);
+        ::testing::ExitedWithCode(1), "BOX\\[FATAL ERROR\\|" + told + "\\]");
+}
+
+// The first has begun its end: the second waits for it to go (saying so once that takes
+// more than a moment), then takes the name and runs on.
+TEST_F(AppTest, SecondInstanceWaitsForAnEndingFirstAndRuns)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    auto first = std::make_unique<platform::SingleInstance>("LexorbTestMutex");
+    ASSERT_TRUE(first->is_first());
+    std::uint32_t w = 0, l = 0;
+    first->poll(w, l);
+    first->mark_ending();
+    const std::string waits = "Waiting for a copy of the game to end \\(process id " + std::to_string(::getpid()) + "\\)";
+    std::thread ends([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        first.reset();
+    });
+    EXPECT_EXIT(
+        {
+            PrintCaptionedBoxes();
+            auto app = MakeApp();
+            app->expectSecondInstance = true;
+            app->Init();
+            std::fprintf(stderr, "ran first=%d\n", app->mMutex->is_first() ? 1 : 0);
+            std::fflush(stderr);
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(3), "BOX\\[LexorbTest\\|" + waits + ".*ran first=1");
+    ends.join();
 }
 
 TEST_F(AppTest, SecondInstanceRunsWhenMoreThanOneIsAllowed)

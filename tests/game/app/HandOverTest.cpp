@@ -2,7 +2,9 @@
 // hands over to that copy and ends. Where the copy is stuck (stopped, or its main thread
 // held in a call that never returns), the later start says so, in a box and on standard
 // error, with the copy's process id, and ends with 1, whether the two share the player
-// files or only the run-time folder.
+// files or only the run-time folder. A copy that is ending, or still on its way to its
+// loop, is not stuck: the later start waits for the end and then runs itself, or hands
+// over once the copy has come to its loop.
 #include "support/FirstScreens.h"
 #include "support/PresentLog.h"
 #include "support/RealDisplay.h"
@@ -11,6 +13,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -90,7 +93,9 @@ TEST_P(LaterStart, HandsOverOrSaysTheCopyDoesNotAnswer)
     ASSERT_FALSE(box.empty()) << "ended with no word, status " << status << " after " << after << " s\n"
                               << later.own_output();
     std::printf("[ figures  ] %s: the later start said so after %.2f s\n", param.name, after);
-    const std::string told = "is running (process id " + std::to_string(copy.pid()) + ") but is not answering";
+    // In the same words, whichever box says it.
+    const std::string told = "a copy of the game is running (process id " + std::to_string(copy.pid()) +
+                             ") but is not answering.\nEnd it, then start the game again.";
     EXPECT_NE(later.own_output().find(told), std::string::npos) << later.own_output();
 
     // The player reads it and closes the box.
@@ -108,3 +113,172 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HandOverCase>& info) { return std::string(info.param.name); });
 
 } // namespace hand_over
+
+namespace on_its_way {
+
+using realdisplay::Clock;
+using realdisplay::GameProcess;
+using realdisplay::PresentLog;
+using realdisplay::Shows;
+using realdisplay::XServer;
+
+// Waits until the program has made no rename or fsync for the time given (its writes of
+// the moment are over); whether that came within the limit.
+bool disk_quiet(const PresentLog& frames, double quiet_seconds, double limit)
+{
+    std::size_t seen = frames.file_calls().size();
+    auto since = Clock::now();
+    return realdisplay::wait_until(limit, [&] {
+        const std::size_t now = frames.file_calls().size();
+        if (now != seen) {
+            seen = now;
+            since = Clock::now();
+        }
+        return realdisplay::seconds_since(since) >= quiet_seconds;
+    }, 100);
+}
+
+// A copy of the game on its way, and a later start beside it: a server of the test's own,
+// and a game folder that shows no loading screen.
+class CopyOnItsWay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
+            GTEST_SKIP() << why;
+        server_ = std::make_unique<XServer>(false);
+        ASSERT_TRUE(server_->error().empty()) << server_->error();
+        sandbox_ = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
+        sandbox_->set_switch("show_load_progress", "false");
+    }
+
+    std::unique_ptr<XServer> server_;
+    std::unique_ptr<gametest::GameSandbox> sandbox_;
+};
+
+// Suites of their own, so that they run side by side.
+class LaterStartBesideACopyThatIsEnding : public CopyOnItsWay {};
+class LaterStartBesideACopyStillStarting : public CopyOnItsWay {};
+
+// The copy is told to end (SIGTERM) at the main menu, and its end is slow, every fsync
+// taking its time: the later start waits for it, saying so in a box that goes once the end
+// is over, and then starts itself; the copy ends in order, its exit save made, and the
+// later start comes to the main menu with the copy's player.
+TEST_F(LaterStartBesideACopyThatIsEnding, WaitsForItThenStartsWithItsExitSave)
+{
+    XServer& server = *server_;
+    const gametest::GameSandbox& sandbox = *sandbox_;
+
+    // Half a second each: an end that writes a few files once still takes seconds.
+    PresentLog frames;
+    frames.slow_fsyncs(500);
+    GameProcess copy(server, sandbox, {}, frames.variables());
+    std::string window;
+    ASSERT_TRUE(realdisplay::game_window_shown(server, copy, window));
+    ASSERT_TRUE(realdisplay::comes_to(server, window, copy, Shows::NewPlayerDialog, 120)) << copy.own_output();
+    realdisplay::click_picture(server, window, 400, 296);
+    server.tool({XServer::kXdotool, "type", "--delay", "60", "Ann"});
+    server.key("Return");
+    ASSERT_TRUE(realdisplay::comes_to(server, window, copy, Shows::MainMenu, 60)) << copy.own_output();
+    ASSERT_TRUE(disk_quiet(frames, 2, 120)) << "the copy writes on";
+
+    const std::size_t calls_before = frames.file_calls().size();
+    ASSERT_EQ(::kill(copy.pid(), SIGTERM), 0);
+    const auto signalled = Clock::now();
+    // Its end has begun once it writes.
+    ASSERT_TRUE(realdisplay::wait_until(30, [&] { return frames.file_calls().size() > calls_before || copy.ended(); }))
+        << copy.own_output();
+    ASSERT_FALSE(copy.ended()) << "the end was over at once: nothing to wait for\n" << copy.own_output();
+
+    const auto started = Clock::now();
+    GameProcess later(server, sandbox, {});
+    ASSERT_GT(later.pid(), 0);
+    // The box that says it waits, on the screen while the copy ends.
+    std::string notice;
+    ASSERT_TRUE(realdisplay::wait_until(60, [&] {
+        notice = realdisplay::box_on_screen(server, "Lexorb");
+        return !notice.empty() || copy.ended() || later.ended();
+    })) << later.own_output();
+    ASSERT_FALSE(notice.empty()) << "no word that it waits; the copy " << (copy.ended() ? "ended" : "runs")
+                                 << "\n" << later.own_output();
+    const double told_after = realdisplay::seconds_since(started);
+    EXPECT_FALSE(later.ended()) << later.own_output();
+    const std::string waits = "Waiting for a copy of the game to end (process id " + std::to_string(copy.pid()) + ")";
+    EXPECT_NE(later.own_output().find(waits), std::string::npos) << later.own_output();
+
+    int status = 0;
+    ASSERT_TRUE(realdisplay::wait_until(120, [&] { return copy.ended(&status); }, 20)) << copy.own_output();
+    const double ended_after = realdisplay::seconds_since(signalled);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << copy.own_output();
+    // Its exit save: the player's file was put in place during the end.
+    bool saved = false;
+    for (const PresentLog::FileCall& call : frames.file_calls())
+        saved = saved || (call.at >= signalled && call.what == "rename" &&
+                          std::filesystem::path(call.target).filename() == "0.dat");
+    EXPECT_TRUE(saved) << "no exit save of the player";
+
+    EXPECT_TRUE(realdisplay::wait_until(30, [&] { return realdisplay::box_on_screen(server, "Lexorb").empty(); }))
+        << "the box stays after the wait";
+    std::string later_window;
+    ASSERT_TRUE(realdisplay::game_window_shown(server, later, later_window)) << later.own_output();
+    const double shown_after = realdisplay::seconds_since(started);
+    EXPECT_TRUE(realdisplay::comes_to(server, later_window, later, Shows::MainMenu, 120))
+        << "the later start did not come to the main menu with the copy's player\n" << later.own_output();
+    EXPECT_EQ(later.own_output().find("not answering"), std::string::npos) << later.own_output();
+    std::printf("[ figures  ] the copy ended %.2f s after SIGTERM, status %d; the later start said it waits after "
+                "%.2f s and showed its window after %.2f s\n",
+                ended_after, WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), told_after, shown_after);
+}
+
+// The copy is on its way to its loop (stopped there for a while, as a loaded machine with a
+// slow disk may keep it) when the later start comes: the later start waits, says nothing,
+// and hands over once the copy's loop runs; the copy comes to its first screen.
+TEST_F(LaterStartBesideACopyStillStarting, HandsOverOnceItsLoopRuns)
+{
+    XServer& server = *server_;
+    const gametest::GameSandbox& sandbox = *sandbox_;
+    const std::string pipe = sandbox.data_home() + "/Quarnworks/Lexorb/profiles/lexorb.notify";
+
+    // Its start slow, so that it is stopped on its way.
+    PresentLog frames;
+    frames.slow_fsyncs(200);
+    GameProcess copy(server, sandbox, {}, frames.variables());
+    ASSERT_TRUE(realdisplay::wait_until(60, [&] { return std::filesystem::exists(pipe) || copy.ended(); }, 5))
+        << copy.own_output();
+    ASSERT_EQ(::kill(copy.pid(), SIGSTOP), 0);
+    ASSERT_FALSE(copy.ended()) << copy.own_output();
+    ASSERT_TRUE(frames.presents().empty()) << "the copy was stopped only after its first frame";
+
+    const auto started = Clock::now();
+    GameProcess later(server, sandbox, {});
+    ASSERT_GT(later.pid(), 0);
+    // Longer than a copy whose loop runs has to answer.
+    const auto quiet = [&] { return realdisplay::box_on_screen(server, "Lexorb").empty() && !later.ended(); };
+    EXPECT_FALSE(realdisplay::wait_until(8, [&] { return !quiet(); }, 200))
+        << "the later start did not wait\n" << later.own_output();
+
+    ASSERT_EQ(::kill(copy.pid(), SIGCONT), 0);
+    const auto went_on = Clock::now();
+    int status = 0;
+    std::string box;
+    ASSERT_TRUE(realdisplay::wait_until(120, [&] {
+        box = realdisplay::box_on_screen(server, "Lexorb");
+        return !box.empty() || later.ended(&status);
+    })) << "neither ended nor said anything\n" << later.own_output();
+    ASSERT_TRUE(box.empty()) << "a box came up\n" << later.own_output();
+    const double handed_after = realdisplay::seconds_since(went_on);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << later.own_output();
+    EXPECT_EQ(later.own_output().find("not answering"), std::string::npos) << later.own_output();
+
+    std::string window;
+    ASSERT_TRUE(realdisplay::game_window_shown(server, copy, window));
+    EXPECT_TRUE(realdisplay::comes_to(server, window, copy, Shows::NewPlayerDialog, 120)) << copy.own_output();
+    Clock::time_point first_frame{};
+    ASSERT_TRUE(frames.first_after(started, 1, first_frame));
+    std::printf("[ figures  ] the later start waited %.2f s for the stopped copy, then ended with %d %.2f s after it "
+                "went on; the copy's first frame %.2f s after it went on\n",
+                realdisplay::seconds_between(started, went_on), WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                handed_after, realdisplay::seconds_between(went_on, first_frame));
+}
+
+} // namespace on_its_way

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <chrono>
 #include <filesystem>
@@ -67,6 +69,45 @@ TEST(MessageBox, HeadlessGoesToStandardErrorWithTheDefaultAnswer)
         EXPECT_EQ(err, "FATAL ERROR: Invalid command line parameter: -x\xD0\xB9\n");
     }
     platform::detail::set_message_box_headless(false);
+}
+
+// The system's box runs in a child process of the thread that shows it, which waits for
+// it: here a child that waits for good. The wait over, the notice ends it; its text went
+// to standard error, once.
+TEST(MessageBox, AWaitNoticeClosesItsBoxWhenTheWaitIsOver)
+{
+    std::atomic<pid_t> box{0};
+    std::atomic<int> shown{0};
+    platform::set_message_box_handler([&](const platform::MessageBoxRequest& r) {
+        ++shown;
+        EXPECT_EQ(r.text, "Waiting\nfor it");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            for (;;)
+                ::pause();
+        }
+        box = child;
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return platform::message_ok;
+    });
+    testing::internal::CaptureStderr();
+    const auto began = std::chrono::steady_clock::now();
+    {
+        platform::WaitNotice notice({"Waiting\nfor it", "Lexorb", platform::MessageButtons::Ok, platform::MessageIcon::Information});
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (box == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_NE(box.load(), 0) << "no box came up";
+    }
+    const double closed_after = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const std::string err = testing::internal::GetCapturedStderr();
+    platform::set_message_box_handler({});
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(::kill(box, 0) != 0 && errno == ESRCH) << "the box's process is still there";
+    EXPECT_LT(closed_after, 30.0);
+    EXPECT_EQ(err, "Lexorb: Waiting\nfor it\n");
 }
 
 TEST(Clipboard, ProcessClipboardWithoutWindowSystem)
@@ -171,6 +212,28 @@ struct Processes {
     }
 };
 
+// From a holder of names: forks a child that stands for the system's box (it pauses for
+// good), and returns once the child has run its fork handlers; its process id, or -1.
+pid_t fork_a_box()
+{
+    int started[2];
+    if (::pipe(started) != 0)
+        return -1;
+    const pid_t box = ::fork();
+    if (box == 0) {
+        const char byte = 1;
+        if (::write(started[1], &byte, 1) != 1)
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    char byte = 0;
+    const bool started_up = box > 0 && ::read(started[0], &byte, 1) == 1;
+    ::close(started[0]);
+    ::close(started[1]);
+    return started_up ? box : -1;
+}
+
 } // namespace
 
 // The first instance shows a box in a child of its own, made by fork() without an exec, and
@@ -187,19 +250,8 @@ TEST(SingleInstance, AChildForkedByTheFirstOutlivesItHoldingNothing)
         platform::SingleInstance held("LexorbMutex", dir.path());
         // The box holds the name until its fork handler has run: it says when it has, so
         // that the kill below never comes before it on a loaded machine.
-        int started[2];
-        if (::pipe(started) != 0)
-            ::_exit(1);
-        const pid_t box = ::fork();
-        if (box == 0) {
-            const char byte = 1;
-            if (::write(started[1], &byte, 1) != 1)
-                ::_exit(1);
-            for (;;)
-                ::pause();
-        }
-        char byte = 0;
-        if (box < 0 || ::read(started[0], &byte, 1) != 1)
+        const pid_t box = fork_a_box();
+        if (box < 0)
             ::_exit(1);
         const int report[2] = {held.is_first() ? 1 : 0, static_cast<int>(box)};
         if (::write(ready[1], report, sizeof report) != static_cast<ssize_t>(sizeof report))
@@ -283,6 +335,223 @@ TEST(SingleInstance, GivingUpAllFreesEveryNameWhileTheHolderRuns)
         EXPECT_EQ(w, 1u);
         EXPECT_EQ(l, 2u);
     }
+}
+
+// A first instance says what it does, as a later one sees it: starting from taking the
+// name until it first looks for notifications, then running, then ending once its end
+// has begun; the marks go with it. The lock file stays empty all along.
+TEST(SingleInstance, TheFirstSaysWhetherItIsStartingRunningOrEnding)
+{
+    TempDir dir;
+    auto first = std::make_unique<platform::SingleInstance>("LexorbMutex", dir.path());
+    ASSERT_TRUE(first->is_first());
+    platform::SingleInstance later("LexorbMutex", dir.path());
+    ASSERT_FALSE(later.is_first());
+    EXPECT_EQ(later.first_state(), platform::FirstState::starting);
+    std::uint32_t w = 0, l = 0;
+    EXPECT_FALSE(first->poll(w, l));
+    EXPECT_EQ(later.first_state(), platform::FirstState::running);
+    EXPECT_FALSE(first->poll(w, l));
+    EXPECT_EQ(later.first_state(), platform::FirstState::running);
+    first->mark_ending();
+    EXPECT_EQ(later.first_state(), platform::FirstState::ending);
+    platform::SingleInstance another("LexorbMutex", dir.path());
+    EXPECT_EQ(another.first_state(), platform::FirstState::ending) << "a later start after the end began";
+    EXPECT_EQ(std::filesystem::file_size(dir.file("LexorbMutex.lock")), 0u);
+
+    first.reset();
+    EXPECT_EQ(later.first_state(), platform::FirstState::running) << "the end's mark outlives its holder";
+    platform::SingleInstance next("LexorbMutex", dir.path());
+    ASSERT_TRUE(next.is_first());
+    EXPECT_EQ(later.first_state(), platform::FirstState::starting) << "the next first starts afresh";
+    EXPECT_EQ(std::filesystem::file_size(dir.file("LexorbMutex.lock")), 0u);
+}
+
+// The marks belong to the first process: a child it forks (the system's box) closes its
+// copies and leaves them with the first; a crashed first gives them up with the name, and
+// a child killed with it holds none.
+TEST(SingleInstance, TheMarksStayWithTheFirstThroughAForkAndGoWithItsCrash)
+{
+    TempDir dir;
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    Processes processes;
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        platform::SingleInstance held("LexorbMutex", dir.path());
+        held.mark_ending();
+        const pid_t box = fork_a_box();
+        if (box < 0)
+            ::_exit(1);
+        const int report[2] = {held.is_first() ? 1 : 0, static_cast<int>(box)};
+        if (::write(ready[1], report, sizeof report) != static_cast<ssize_t>(sizeof report))
+            ::_exit(1);
+        // Told to, it crashes: it gives everything up and waits for its report.
+        char byte = 0;
+        if (::read(go[0], &byte, 1) != 1)
+            ::_exit(1);
+        platform::SingleInstance::give_up_all();
+        if (::write(ready[1], &byte, 1) != 1)
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    processes.pids.push_back(first);
+    int report[2] = {};
+    ASSERT_EQ(::read(ready[0], report, sizeof report), static_cast<ssize_t>(sizeof report));
+    processes.pids.push_back(static_cast<pid_t>(report[1]));
+    ASSERT_EQ(report[0], 1);
+
+    {
+        platform::SingleInstance later("LexorbMutex", dir.path());
+        ASSERT_FALSE(later.is_first());
+        EXPECT_EQ(later.first_state(), platform::FirstState::ending) << "the box's closing its copy took the mark";
+    }
+    const char byte = 1;
+    ASSERT_EQ(::write(go[1], &byte, 1), 1);
+    char done = 0;
+    ASSERT_EQ(::read(ready[0], &done, 1), 1);
+    {
+        platform::SingleInstance after_crash("LexorbMutex", dir.path());
+        EXPECT_TRUE(after_crash.is_first()) << "the crashed first still holds the name";
+        std::uint32_t w = 0, l = 0;
+        after_crash.poll(w, l);
+        platform::SingleInstance probe("LexorbMutex", dir.path());
+        EXPECT_EQ(probe.first_state(), platform::FirstState::running) << "a mark of the crashed first is left";
+    }
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(first, nullptr, 0), first);
+    ASSERT_EQ(::kill(static_cast<pid_t>(report[1]), 0), 0) << "the box outlives the first";
+    platform::SingleInstance next("LexorbMutex", dir.path());
+    ASSERT_TRUE(next.is_first());
+    std::uint32_t w = 0, l = 0;
+    next.poll(w, l);
+    platform::SingleInstance probe("LexorbMutex", dir.path());
+    EXPECT_EQ(probe.first_state(), platform::FirstState::running) << "the box left behind holds a mark";
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ::close(go[0]);
+    ::close(go[1]);
+}
+
+namespace {
+
+// What the first instance does while a later one hands over to it, from the moment the
+// later one begins (milliseconds; -1: never).
+struct FirstDoes {
+    bool loop_ran = false; // it looked for notifications before
+    bool ending = false;   // its end began before
+    int answers_from = -1; // it looks for notifications every 10 ms from then on
+    int ends_at = -1;      // its end begins then
+    int goes_at = -1;      // it goes then
+};
+
+struct HandOverRow {
+    const char* name;
+    FirstDoes first;
+    platform::HandOver verdict;
+    bool told; // the player was told that the later start waits
+};
+
+void PrintTo(const HandOverRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class LaterInstance : public ::testing::TestWithParam<HandOverRow> {};
+
+// Short limits, so that each row ends within seconds; a row whose first acts in time has
+// room to spare.
+constexpr platform::HandOverLimits kLimits{std::chrono::milliseconds(1500), std::chrono::milliseconds(1500),
+                                           std::chrono::milliseconds(3000), std::chrono::milliseconds(500)};
+
+} // namespace
+
+TEST_P(LaterInstance, HandsOverWaitsOrSaysWhatTheFirstIs)
+{
+    const HandOverRow& row = GetParam();
+    TempDir dir;
+    auto first = std::make_unique<platform::SingleInstance>("LexorbMutex", dir.path());
+    ASSERT_TRUE(first->is_first());
+    std::uint32_t w = 9, l = 9;
+    if (row.first.loop_ran)
+        first->poll(w, l);
+    if (row.first.ending)
+        first->mark_ending();
+    platform::SingleInstance later("LexorbMutex", dir.path());
+    ASSERT_FALSE(later.is_first());
+
+    std::atomic<bool> over{false};
+    bool took = false;
+    std::thread acts([&] {
+        const auto began = std::chrono::steady_clock::now();
+        const auto at = [&](int ms) {
+            return ms >= 0 && std::chrono::steady_clock::now() - began >= std::chrono::milliseconds(ms);
+        };
+        while (!over && first) {
+            if (at(row.first.goes_at)) {
+                first.reset();
+                break;
+            }
+            if (at(row.first.ends_at))
+                first->mark_ending();
+            if (at(row.first.answers_from))
+                took = first->poll(w, l) || took;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    std::vector<long> told;
+    const auto began = std::chrono::steady_clock::now();
+    const platform::HandOver verdict = later.hand_over([&](long holder) { told.push_back(holder); }, kLimits);
+    const double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    over = true;
+    acts.join();
+
+    EXPECT_EQ(verdict, row.verdict) << "after " << after << " s";
+    EXPECT_EQ(told, row.told ? std::vector<long>{static_cast<long>(::getpid())} : std::vector<long>{});
+    EXPECT_EQ(later.is_first(), row.verdict == platform::HandOver::first);
+    if (row.verdict == platform::HandOver::handed_over) {
+        EXPECT_TRUE(took) << "the notification was not the first's to take";
+        EXPECT_EQ(w, 0u);
+    }
+    if (row.verdict == platform::HandOver::first) {
+        // It holds the name now, and starts as a first does.
+        platform::SingleInstance next("LexorbMutex", dir.path());
+        EXPECT_FALSE(next.is_first());
+        EXPECT_EQ(next.first_state(), platform::FirstState::starting);
+    }
+    EXPECT_EQ(std::filesystem::file_size(dir.file("LexorbMutex.lock")), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SingleInstance, LaterInstance,
+    ::testing::Values(
+        HandOverRow{"answering", {true, false, 0}, platform::HandOver::handed_over, false},
+        HandOverRow{"starting_then_its_loop_runs", {false, false, 1000}, platform::HandOver::handed_over, false},
+        HandOverRow{"ending_then_gone", {true, true, -1, -1, 1500}, platform::HandOver::first, true},
+        HandOverRow{"ending_for_a_moment", {true, true, -1, -1, 20}, platform::HandOver::first, false},
+        HandOverRow{"running_then_ending_unanswered", {true, false, -1, 200, 1500}, platform::HandOver::first, true},
+        HandOverRow{"taken_as_its_end_begins", {true, false, 0, 100, 1500}, platform::HandOver::first, true},
+        HandOverRow{"starting_then_gone", {false, false, -1, -1, 200}, platform::HandOver::first, false},
+        HandOverRow{"stopped_after_its_loop_ran", {true}, platform::HandOver::not_answering, false},
+        HandOverRow{"never_comes_to_its_loop", {false}, platform::HandOver::still_starting, false},
+        HandOverRow{"ending_for_good", {true, true}, platform::HandOver::not_answering, true}),
+    [](const ::testing::TestParamInfo<HandOverRow>& info) { return std::string(info.param.name); });
+
+// A first with no pipe to be told through (another machine's, sharing the folder) cannot
+// be handed over to.
+TEST(SingleInstance, AFirstWithNoPipeIsUnreachable)
+{
+    TempDir dir;
+    platform::SingleInstance first("LexorbMutex", dir.path());
+    ASSERT_TRUE(first.is_first());
+    std::uint32_t w = 0, l = 0;
+    first.poll(w, l);
+    ASSERT_TRUE(std::filesystem::remove(dir.file("LexorbMutex.notify")));
+    platform::SingleInstance later("LexorbMutex", dir.path());
+    EXPECT_EQ(later.hand_over({}, kLimits), platform::HandOver::unreachable);
 }
 
 TEST(SingleInstance, DefaultFolderIsPrivate)
