@@ -340,7 +340,7 @@ void ZestyAppBase::Shutdown()
         return;
     mExitToTop = true;
     mShutdown = true;
-    ShutdownSignalTakenUp();
+    ShutdownUnderWay();
     ShutdownStarted();
 
     // 3.

@@ -65,8 +65,8 @@ App::App(const GameSeams& seams) : seams_(seams)
 App::~App()
 {
     // In this order: the exit screen and the save notice, the shutdown handler, the letter
-    // images, the music player, the profile manager (which saves the active profile), the
-    // screen system.
+    // images, the music player, the profile manager (which saves the active profile unless
+    // the end began with its save), the screen system.
     exit_screen_.reset();
     save_failed_screen_.reset();
     shutdown_handler_ = nullptr;
@@ -93,6 +93,15 @@ void App::set_instance(App* app)
 void App::ShutdownStarted()
 {
     run_shutdown_handler();
+    if (user_manager_)
+        user_manager_->save_at_end();
+}
+
+void App::MainLoopEnded()
+{
+    tinbox::App::MainLoopEnded();
+    if (user_manager_)
+        user_manager_->save_at_end();
 }
 
 void App::run_shutdown_handler()
