@@ -224,7 +224,10 @@ void install(const Limits& limits, const char* name)
 
     struct sigaction action {};
     action.sa_handler = on_signal;
+    // One handler at a time on a thread: the first one's time is set before another looks.
     sigemptyset(&action.sa_mask);
+    for (const int signal : kSignals)
+        sigaddset(&action.sa_mask, signal);
     for (int i = 0; i < kSignalCount; ++i) {
         if (sigaction(kSignals[i], nullptr, &earlier[i]) != 0)
             continue;
