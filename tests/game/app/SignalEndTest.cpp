@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -429,6 +430,12 @@ bool has(const std::vector<std::string>& names, const std::string& name)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// The exit status, or the ending signal as a negative number.
+int status_figure(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
 // The question the main menu's "Exit" asks (quit, log off or stay): its light text stands
 // where the menu has none.
 bool exit_question_shown(const XServer& server, const std::string& window)
@@ -442,31 +449,59 @@ bool exit_question_shown(const XServer& server, const std::string& window)
            }) >= 0.05;
 }
 
-// Quit from the main menu: "Exit", then "Quit" in its question.
-::testing::AssertionResult quit_from_the_menu(const XServer& server, const std::string& window, GameProcess& game)
-{
-    realdisplay::click_picture(server, window, 400, 410);
-    if (!realdisplay::wait_until(30, [&] { return exit_question_shown(server, window) || game.ended(); }, 200) ||
-        game.ended())
-        return ::testing::AssertionFailure() << "no question after Exit\n" << game.own_output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    realdisplay::click_picture(server, window, 265, 341);
-    return ::testing::AssertionSuccess();
-}
+// The player "Ann", done with the tutorial so that the game in play is kept in her file,
+// at the main menu of the built program in a real X window of the test's own; the preload
+// library lists the program's renames and fsyncs.
+template <class Param>
+class PlayerAtTheMenu : public ::testing::TestWithParam<Param> {
+protected:
+    // The player made and saved, and the program started again and at the main menu; the
+    // rename that would put a saved file of that name in place is held for good.
+    ::testing::AssertionResult reach_the_menu(const std::string& held_in_save_of = {})
+    {
+        server_.emplace(false);
+        if (!server_->error().empty())
+            return ::testing::AssertionFailure() << server_->error();
+        sandbox_.emplace(gametest::packed_game_folder());
+        sandbox_->set_switch("show_load_progress", "false");
+        sandbox_->set_switch("show_tutorial", "false");
+        if (auto made = player_files_kept::make_player(*server_, *sandbox_); !made)
+            return made;
+        saved_ = player_files(*sandbox_);
+        game_.emplace(*server_, *sandbox_, std::vector<std::string>{}, log_.variables(held_in_save_of));
+        if (auto shown = realdisplay::game_window_shown(*server_, *game_, window_); !shown)
+            return shown;
+        if (!realdisplay::comes_to(*server_, window_, *game_, Shows::MainMenu, 120))
+            return ::testing::AssertionFailure() << "no main menu\n" << game_->own_output();
+        return ::testing::AssertionSuccess();
+    }
 
-// A sandbox whose player "Ann" is done with the tutorial, so that the game in play is kept
-// in her file.
-struct PlayerSandbox {
-    PlayerSandbox() : sandbox(gametest::packed_game_folder())
+    // Quit from the main menu: "Exit", then "Quit" in its question.
+    ::testing::AssertionResult quit_from_the_menu()
     {
-        sandbox.set_switch("show_load_progress", "false");
-        sandbox.set_switch("show_tutorial", "false");
+        realdisplay::click_picture(*server_, window_, 400, 410);
+        if (!realdisplay::wait_until(30, [&] { return exit_question_shown(*server_, window_) || game_->ended(); }, 200) ||
+            game_->ended())
+            return ::testing::AssertionFailure() << "no question after Exit\n" << game_->own_output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        realdisplay::click_picture(*server_, window_, 265, 341);
+        return ::testing::AssertionSuccess();
     }
-    gametest::GameSandbox sandbox;
-    std::string registry() const
+
+    // Whether the run is marked as ended in order in the engine's settings.
+    bool marked_as_ended() const
     {
-        return sandbox.config_home() + "/Quarnworks/Lexorb/registry/software/quarnworks/lexorb.key";
+        const std::string key = sandbox_->config_home() + "/Quarnworks/Lexorb/registry/software/quarnworks/lexorb.key";
+        return testsupport::read_file(key).find(realdisplay::registry_number_record("InProgress", 0)) != std::string::npos;
     }
+
+    std::optional<XServer> server_;
+    std::optional<gametest::GameSandbox> sandbox_;
+    // The player files as the player's making left them.
+    std::map<std::string, std::string> saved_;
+    const PresentLog log_;
+    std::optional<GameProcess> game_;
+    std::string window_;
 };
 
 struct TogetherCase {
@@ -479,7 +514,7 @@ void PrintTo(const TogetherCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class SignalsTogether : public ::testing::TestWithParam<TogetherCase> {};
+class SignalsTogether : public PlayerAtTheMenu<TogetherCase> {};
 
 // A session manager ends a session's processes with SIGTERM and SIGHUP at once: one
 // request, which the game answers as it does SIGTERM alone. It ends with 0, and the exit
@@ -489,46 +524,35 @@ TEST_P(SignalsTogether, AreOneRequestThatKeepsThePlayersGame)
     const TogetherCase& param = GetParam();
     if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
         GTEST_SKIP() << why;
-    XServer server(false);
-    ASSERT_TRUE(server.error().empty()) << server.error();
-    PlayerSandbox player;
-    ASSERT_TRUE(player_files_kept::make_player(server, player.sandbox));
-
-    const PresentLog log;
-    GameProcess game(server, player.sandbox, {}, log.variables());
-    std::string window;
-    ASSERT_TRUE(realdisplay::game_window_shown(server, game, window));
-    ASSERT_TRUE(realdisplay::comes_to(server, window, game, Shows::MainMenu, 120)) << game.own_output();
+    ASSERT_TRUE(reach_the_menu());
     if (param.in_a_level) {
-        realdisplay::click_picture(server, window, 400, 180); // "Play": a new game's first level
+        realdisplay::click_picture(*server_, window_, 400, 180); // "Play": a new game's first level
         int away = 0;
         ASSERT_TRUE(realdisplay::wait_until(60, [&] {
             realdisplay::Picture screen;
-            const bool menu = server.screenshot(screen) &&
-                              realdisplay::screen_shows(screen, realdisplay::placement(server, window), Shows::MainMenu);
+            const bool menu = server_->screenshot(screen) &&
+                              realdisplay::screen_shows(screen, realdisplay::placement(*server_, window_), Shows::MainMenu);
             away = menu ? 0 : away + 1;
-            return away >= 3 || game.ended();
+            return away >= 3 || game_->ended();
         }, 300)) << "the level did not come";
-        ASSERT_FALSE(game.ended()) << game.own_output();
+        ASSERT_FALSE(game_->ended()) << game_->own_output();
     }
 
     const auto signalled = Clock::now();
-    ASSERT_EQ(::kill(game.pid(), SIGTERM), 0);
-    ASSERT_EQ(::kill(game.pid(), SIGHUP), 0);
+    ASSERT_EQ(::kill(game_->pid(), SIGTERM), 0);
+    ASSERT_EQ(::kill(game_->pid(), SIGHUP), 0);
     int status = 0;
-    const bool ended = realdisplay::wait_until(30, [&] { return game.ended(&status); }, 20);
+    const bool ended = realdisplay::wait_until(30, [&] { return game_->ended(&status); }, 20);
     const double ended_after = realdisplay::seconds_since(signalled);
-    ASSERT_TRUE(ended) << "still running 30 s after the signals\n" << game.own_output();
-    const std::vector<std::string> renamed = renamed_since(log, signalled);
+    ASSERT_TRUE(ended) << "still running 30 s after the signals\n" << game_->own_output();
+    const std::vector<std::string> renamed = renamed_since(log_, signalled);
     std::printf("[ figures  ] %s: SIGTERM+SIGHUP: status %d after %.2f s; renamed: %s\n", param.name,
-                WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), ended_after, listed(renamed).c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << game.own_output();
+                status_figure(status), ended_after, listed(renamed).c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << game_->own_output();
     EXPECT_TRUE(has(renamed, "0.dat")) << "no exit save: " << listed(renamed);
-    EXPECT_NE(testsupport::read_file(player.registry()).find(realdisplay::registry_number_record("InProgress", 0)),
-              std::string::npos)
-        << "the run is not marked as ended";
+    EXPECT_TRUE(marked_as_ended());
     if (param.in_a_level) {
-        EXPECT_NE(testsupport::read_file(player_files_kept::profiles_folder(player.sandbox) + "/0.dat")
+        EXPECT_NE(testsupport::read_file(player_files_kept::profiles_folder(*sandbox_) + "/0.dat")
                       .find("class quarn::lexorb::SimpleGame"),
                   std::string::npos)
             << "the level is not in the player's file";
@@ -550,7 +574,7 @@ void PrintTo(const SlowEndCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class SignalDuringASlowEnd : public ::testing::TestWithParam<SlowEndCase> {};
+class SignalDuringASlowEnd : public PlayerAtTheMenu<SlowEndCase> {};
 
 // The player quits from the menu on a disk where every fsync takes a second, and SIGTERM
 // comes a second later (the session ends meanwhile): the end goes on in its own time and
@@ -560,50 +584,39 @@ TEST_P(SignalDuringASlowEnd, DoesNotCutTheEndShort)
     const SlowEndCase& param = GetParam();
     if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
         GTEST_SKIP() << why;
-    XServer server(false);
-    ASSERT_TRUE(server.error().empty()) << server.error();
-    PlayerSandbox player;
-    ASSERT_TRUE(player_files_kept::make_player(server, player.sandbox));
-
-    const PresentLog log;
-    GameProcess game(server, player.sandbox, {}, log.variables());
-    std::string window;
-    ASSERT_TRUE(realdisplay::game_window_shown(server, game, window));
-    ASSERT_TRUE(realdisplay::comes_to(server, window, game, Shows::MainMenu, 120)) << game.own_output();
-    log.slow_fsyncs_from_now(1000);
+    ASSERT_TRUE(reach_the_menu());
+    log_.slow_fsyncs_from_now(1000);
     const auto quit = Clock::now();
-    ASSERT_TRUE(quit_from_the_menu(server, window, game));
+    ASSERT_TRUE(quit_from_the_menu());
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    ASSERT_FALSE(game.ended()) << game.own_output();
-    ASSERT_EQ(::kill(game.pid(), SIGTERM), 0);
+    ASSERT_FALSE(game_->ended()) << game_->own_output();
+    ASSERT_EQ(::kill(game_->pid(), SIGTERM), 0);
     const auto signalled = Clock::now();
     if (param.second_after_ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(param.second_after_ms));
-        ASSERT_FALSE(game.ended()) << "ended before the second signal\n" << game.own_output();
-        ASSERT_EQ(::kill(game.pid(), SIGINT), 0);
+        ASSERT_FALSE(game_->ended()) << "ended before the second signal\n" << game_->own_output();
+        ASSERT_EQ(::kill(game_->pid(), SIGINT), 0);
     }
     int status = 0;
-    const bool ended = realdisplay::wait_until(kEndLimitSeconds + kMargin, [&] { return game.ended(&status); }, 20);
+    const bool ended = realdisplay::wait_until(kEndLimitSeconds + kMargin, [&] { return game_->ended(&status); }, 20);
     const double ended_after = realdisplay::seconds_since(quit);
-    ASSERT_TRUE(ended) << "still running " << ended_after << " s after the quit\n" << game.own_output();
-    const std::vector<std::string> renamed = renamed_since(log, quit);
+    ASSERT_TRUE(ended) << "still running " << ended_after << " s after the quit\n" << game_->own_output();
+    const std::vector<std::string> renamed = renamed_since(log_, quit);
     std::printf("[ figures  ] %s: ended %.2f s after the quit, status %d; renamed: %s\n", param.name, ended_after,
-                WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), listed(renamed).c_str());
+                status_figure(status), listed(renamed).c_str());
 
     if (param.second_after_ms) {
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status << "\n" << game.own_output();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status << "\n" << game_->own_output();
         EXPECT_LT(realdisplay::seconds_since(signalled), param.second_after_ms / 1000.0 + 1.5)
             << "not at once after the second signal";
         // Each player file is the one saved before or the exit save's whole file.
-        EXPECT_TRUE(player_files_kept::next_start_has_the_player(server, player.sandbox));
+        EXPECT_TRUE(player_files_kept::next_start_has_the_player(*server_, *sandbox_));
         return;
     }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << game.own_output();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << game_->own_output();
     for (const char* name : {"0.dat", "lexorb.key", "config_user.cfg.xml"})
         EXPECT_TRUE(has(renamed, name)) << name << " not saved: " << listed(renamed);
-    EXPECT_NE(testsupport::read_file(player.registry()).find(realdisplay::registry_number_record("InProgress", 0)),
-              std::string::npos)
-        << "the run is not marked as ended";
+    EXPECT_TRUE(marked_as_ended());
 }
 
 INSTANTIATE_TEST_SUITE_P(RealX, SignalDuringASlowEnd,
@@ -611,7 +624,7 @@ INSTANTIATE_TEST_SUITE_P(RealX, SignalDuringASlowEnd,
                                            SlowEndCase{"quit_then_two_signals", 3000}),
                          [](const ::testing::TestParamInfo<SlowEndCase>& info) { return std::string(info.param.name); });
 
-class EndThatBlocks : public ::testing::TestWithParam<bool> {};
+class EndThatBlocks : public PlayerAtTheMenu<bool> {};
 
 // The end blocks for good (in the exit save's rename, as a save on a disk that stops
 // answering would): after SIGTERM (the run ended by it), or after a quit from the menu
@@ -622,42 +635,32 @@ TEST_P(EndThatBlocks, EndsWithinTheLimit)
     const bool by_signal = GetParam();
     if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
         GTEST_SKIP() << why;
-    XServer server(false);
-    ASSERT_TRUE(server.error().empty()) << server.error();
-    PlayerSandbox player;
-    ASSERT_TRUE(player_files_kept::make_player(server, player.sandbox));
-    const std::map<std::string, std::string> saved = player_files(player.sandbox);
-
-    const PresentLog log;
-    GameProcess game(server, player.sandbox, {}, log.variables("0.dat"));
-    std::string window;
-    ASSERT_TRUE(realdisplay::game_window_shown(server, game, window));
-    ASSERT_TRUE(realdisplay::comes_to(server, window, game, Shows::MainMenu, 120)) << game.own_output();
+    ASSERT_TRUE(reach_the_menu("0.dat"));
     if (by_signal) {
-        ASSERT_EQ(::kill(game.pid(), SIGTERM), 0);
+        ASSERT_EQ(::kill(game_->pid(), SIGTERM), 0);
     } else {
-        ASSERT_TRUE(quit_from_the_menu(server, window, game));
+        ASSERT_TRUE(quit_from_the_menu());
     }
     const auto asked = Clock::now();
-    ASSERT_TRUE(realdisplay::wait_until(30, [&] { return log.held() || game.ended(); })) << "the exit save did not block";
+    ASSERT_TRUE(realdisplay::wait_until(30, [&] { return log_.held() || game_->ended(); })) << "the exit save did not block";
     int status = 0;
-    const bool ended = realdisplay::wait_until(kEndLimitSeconds + kMargin, [&] { return game.ended(&status); }, 20);
+    const bool ended = realdisplay::wait_until(kEndLimitSeconds + kMargin, [&] { return game_->ended(&status); }, 20);
     const double ended_after = realdisplay::seconds_since(asked);
-    ASSERT_TRUE(ended) << "still running " << ended_after << " s after the end began\n" << game.own_output();
+    ASSERT_TRUE(ended) << "still running " << ended_after << " s after the end began\n" << game_->own_output();
     std::printf("[ figures  ] %s: the blocked end ended after %.2f s, status %d\n", by_signal ? "signal" : "quit",
-                ended_after, WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status));
+                ended_after, status_figure(status));
     if (by_signal) {
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status << "\n" << game.own_output();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status << "\n" << game_->own_output();
     } else {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << game.own_output();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << game_->own_output();
     }
     // Not by a shorter limit: a signal taken up, or a quit, has the whole end's time.
     EXPECT_GE(ended_after, kEndLimitSeconds - 1);
-    EXPECT_NE(game.own_output().find("Lexorb: the program did not end in time, and ends at once."), std::string::npos)
-        << game.own_output();
+    EXPECT_NE(game_->own_output().find("Lexorb: the program did not end in time, and ends at once."), std::string::npos)
+        << game_->own_output();
 
-    EXPECT_TRUE(player_files_kept::as_saved_before(saved, player.sandbox));
-    EXPECT_TRUE(player_files_kept::next_start_has_the_player(server, player.sandbox));
+    EXPECT_TRUE(player_files_kept::as_saved_before(saved_, *sandbox_));
+    EXPECT_TRUE(player_files_kept::next_start_has_the_player(*server_, *sandbox_));
 }
 
 // Each on its own: each waits out the end's limit.
