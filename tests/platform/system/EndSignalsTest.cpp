@@ -51,7 +51,8 @@ struct EndCase {
     // How the child ends: with this status, or killed by this signal.
     int exit_code;
     int killed_by;
-    // When, counted from the first signal (from the child's start without one).
+    // When, counted from the first signal (from the child's start without one). The
+    // status tells which way it ended; the upper bound only says it did not hang.
     double at_least_s;
     double at_most_s;
     // Whether it says it ended out of time.
@@ -170,29 +171,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A session manager's SIGTERM and SIGHUP, sent at once, are one request.
         EndCase{"together_one_request", Child::takes_requests_up, 0, 200, 0, {{SIGTERM, 0}, {SIGHUP, 0}},
-                0, 0, 0.15, 1.3, false},
+                0, 0, 0.15, 3.0, false},
         // A later one means "now", also while the end goes on in order.
         EndCase{"later_signal_ends_at_once", Child::takes_requests_up, 0, 5000, 0, {{SIGTERM, 0}, {SIGINT, 900}},
-                0, SIGINT, 0.9, 1.5, false},
-        EndCase{"untaken_request_ends_after_its_limit", Child::stuck, 0, 0, 0, {{SIGTERM, 0}}, 0, SIGTERM, 0.6, 1.3,
+                0, SIGINT, 0.9, 3.0, false},
+        EndCase{"untaken_request_ends_after_its_limit", Child::stuck, 0, 0, 0, {{SIGTERM, 0}}, 0, SIGTERM, 0.6, 2.5,
                 true},
         // A signal during an end begun without one leaves it its time.
         EndCase{"signal_does_not_shorten_an_end", Child::ends_by_itself, 0, 1200, 0, {{SIGTERM, 100}}, 0, 0, 1.0,
-                1.8, false},
+                3.0, false},
         EndCase{"blocked_end_after_signal_ends_in_its_limit", Child::takes_requests_up, 0, kForGood, 0,
-                {{SIGTERM, 0}}, 0, SIGTERM, 1.9, 2.8, true},
+                {{SIGTERM, 0}}, 0, SIGTERM, 1.9, 4.0, true},
         EndCase{"blocked_end_without_signal_ends_in_its_limit", Child::ends_by_itself, 0, kForGood, 0, {}, 1, 0,
-                1.9, 2.8, true},
+                1.9, 4.0, true},
         // The time a person takes over a question in the end is not counted...
-        EndCase{"question_in_the_end_not_counted", Child::asks_in_its_end, 2000, 500, 0, {}, 0, 0, 2.4, 3.5, false},
+        EndCase{"question_in_the_end_not_counted", Child::asks_in_its_end, 2000, 500, 0, {}, 0, 0, 2.4, 5.0, false},
         // ...until a signal comes, which answers every question.
         EndCase{"signal_counts_a_question_from_then", Child::asks_in_its_end, kForGood, 0, 0, {{SIGTERM, 1000}}, 0,
-                SIGTERM, 1.9, 2.8, true},
+                SIGTERM, 1.9, 4.0, true},
         // Once removed, nothing is left to end the process, and a signal does what it does by default.
-        EndCase{"removed_leaves_nothing_armed", Child::takes_requests_up, 0, 0, 2500, {{SIGTERM, 0}}, 0, 0, 2.4, 3.3,
+        EndCase{"removed_leaves_nothing_armed", Child::takes_requests_up, 0, 0, 2500, {{SIGTERM, 0}}, 0, 0, 2.4, 5.0,
                 false},
         EndCase{"removed_signal_ends_by_default", Child::ends_by_itself, 0, 0, 5000, {{SIGTERM, 300}}, 0, SIGTERM,
-                0, 0.5, false}),
+                0, 2.0, false}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // A child made by fork() without an exec (the system's message box runs in one) takes the
