@@ -518,7 +518,7 @@ class SignalsTogether : public PlayerAtTheMenu<TogetherCase> {};
 
 // A session manager ends a session's processes with SIGTERM and SIGHUP at once: one
 // request, which the game answers as it does SIGTERM alone. It ends with 0, and the exit
-// save is written: a level in play is there at the next start.
+// save is written, first in the end: a level in play is there at the next start.
 TEST_P(SignalsTogether, AreOneRequestThatKeepsThePlayersGame)
 {
     const TogetherCase& param = GetParam();
@@ -549,7 +549,8 @@ TEST_P(SignalsTogether, AreOneRequestThatKeepsThePlayersGame)
     std::printf("[ figures  ] %s: SIGTERM+SIGHUP: status %d after %.2f s; renamed: %s\n", param.name,
                 status_figure(status), ended_after, listed(renamed).c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << game_->own_output();
-    EXPECT_TRUE(has(renamed, "0.dat")) << "no exit save: " << listed(renamed);
+    // The player's game first: an end cut short later keeps it.
+    EXPECT_TRUE(!renamed.empty() && renamed.front() == "0.dat") << "the exit save is not the first: " << listed(renamed);
     EXPECT_TRUE(marked_as_ended());
     if (param.in_a_level) {
         EXPECT_NE(testsupport::read_file(player_files_kept::profiles_folder(*sandbox_) + "/0.dat")
@@ -578,7 +579,8 @@ class SignalDuringASlowEnd : public PlayerAtTheMenu<SlowEndCase> {};
 
 // The player quits from the menu on a disk where every fsync takes a second, and SIGTERM
 // comes a second later (the session ends meanwhile): the end goes on in its own time and
-// writes every save. A later signal still ends it at once, leaving every file whole.
+// writes every save, the player's game first. A later signal still ends it at once,
+// leaving every file whole.
 TEST_P(SignalDuringASlowEnd, DoesNotCutTheEndShort)
 {
     const SlowEndCase& param = GetParam();
@@ -616,6 +618,7 @@ TEST_P(SignalDuringASlowEnd, DoesNotCutTheEndShort)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << game_->own_output();
     for (const char* name : {"0.dat", "lexorb.key", "config_user.cfg.xml"})
         EXPECT_TRUE(has(renamed, name)) << name << " not saved: " << listed(renamed);
+    EXPECT_TRUE(!renamed.empty() && renamed.front() == "0.dat") << "the exit save is not the first: " << listed(renamed);
     EXPECT_TRUE(marked_as_ended());
 }
 
