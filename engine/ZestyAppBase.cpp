@@ -348,7 +348,7 @@ void ZestyAppBase::Shutdown()
         mMutex->mark_ending(); // a later start waits for this end rather than take it for stuck
     mExitToTop = true;
     mShutdown = true;
-    ShutdownSignalTakenUp();
+    ShutdownUnderWay();
     ShutdownStarted();
 
     // 3.

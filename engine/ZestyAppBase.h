@@ -324,13 +324,16 @@ public:
     // the bytes go out with write(2), pads and a close record reach the current update).
     // Saves at most once per run, together with SaveDemoFile; false when nothing was saved.
     bool SaveDemoFileFromSignal() noexcept;
-    // SIGINT, SIGTERM and SIGHUP ask the main loop to shut down, so a recording is saved in
-    // order; no message box waits for an answer after them. A second one, or one the main
-    // loop has not taken up (ShutdownSignalTakenUp) within a few seconds, ends the process
-    // at once, as the signal does by default.
+    // SIGINT, SIGTERM and SIGHUP ask the main loop to shut down, so the game and a
+    // recording are saved in order; no message box waits for an answer after them. Signals
+    // that come together are one request; a later one, or a request the main loop has not
+    // taken up within a few seconds, ends the process at once, as the signal does by
+    // default (engine/ZestyAppSignals.cpp, platform/system/end_signals.h).
     void InstallShutdownSignals();
-    // The main loop is ending the run: a signal that asked for that has its answer.
-    void ShutdownSignalTakenUp();
+    // Whether a signal asked the main loop to shut down.
+    bool ShutdownSignalled() const;
+    // The run is ending, however that began: from now on one time limit covers the end.
+    void ShutdownUnderWay();
 
     // The demo's own steps, used by the window procedure, the registry and the tests.
     bool BeginDemoRecord(std::uint32_t type); // header, mouse bit 0 and type; false when not recording

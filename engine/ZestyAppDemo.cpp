@@ -2,7 +2,6 @@
 // playback keys and the saving of a running recording (also from a fatal signal).
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,7 +17,6 @@
 #include "engine/widget/WidgetManager.h"
 #include "platform/registry/registry.h"
 #include "platform/system/files.h"
-#include "platform/system/message_box.h"
 #include "platform/system/version.h"
 
 namespace Zesty {
@@ -152,53 +150,6 @@ bool IsTypingKey(int key)
 }
 
 constexpr int kNeutralKey = 0x07; // no key has this code
-
-ZestyAppBase* gSignalApp = nullptr;
-
-// A signal that the main loop has not taken up in this time ends the program at once. The
-// loop takes one up at its next pass: within tens of milliseconds, and within a second on
-// a loaded machine in the sanitizer build; a loop that has not in five is stuck (in a call
-// that waits for good, say) and would never end the program. Ending it then loses nothing:
-// every save is written whole to a file of its own and only then renamed into place.
-constexpr unsigned kUnansweredSignalSeconds = 5;
-
-// The first ending signal that came, 0 before one did.
-volatile std::sig_atomic_t gEndingSignal = 0;
-
-// Ends the program as the signal does by default; async-signal-safe.
-void EndAtOnce(int signal)
-{
-    struct sigaction plain {};
-    plain.sa_handler = SIG_DFL;
-    sigemptyset(&plain.sa_mask);
-    sigaction(signal, &plain, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signal);
-}
-
-void OnShutdownSignal(int signal)
-{
-    // A second one: whoever sent it does not want to wait.
-    if (gEndingSignal != 0) {
-        EndAtOnce(signal);
-        return;
-    }
-    gEndingSignal = signal;
-    // A question on the screen now, or at the end, would hold the program: nobody answers.
-    platform::end_message_boxes();
-    if (gSignalApp)
-        gSignalApp->mShutdownRequested = true;
-    alarm(kUnansweredSignalSeconds);
-}
-
-// The main loop did not take the signal up in its time.
-void OnSignalUnanswered(int)
-{
-    EndAtOnce(gEndingSignal != 0 ? static_cast<int>(gEndingSignal) : SIGTERM);
-}
 
 } // namespace
 
@@ -453,46 +404,6 @@ bool ZestyAppBase::SaveDemoFileFromSignal() noexcept
     if (!mRecordingDemo || !mDemoSaveReady || mDemoSaved.exchange(true))
         return false;
     return WriteDemoFileNow();
-}
-
-void ZestyAppBase::InstallShutdownSignals()
-{
-    gSignalApp = this;
-    gEndingSignal = 0;
-    struct sigaction unanswered {};
-    unanswered.sa_handler = OnSignalUnanswered;
-    sigemptyset(&unanswered.sa_mask);
-    sigaction(SIGALRM, &unanswered, nullptr);
-    struct sigaction action {};
-    action.sa_handler = OnShutdownSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    // The terminal's session ending; left alone where the program was started to ignore it (nohup).
-    struct sigaction hangup {};
-    if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN)
-        sigaction(SIGHUP, &action, nullptr);
-}
-
-void ZestyAppBase::ShutdownSignalTakenUp()
-{
-    if (gSignalApp == this && gEndingSignal != 0)
-        alarm(0);
-}
-
-void ZestyAppBase::RemoveShutdownSignals()
-{
-    if (gSignalApp != this)
-        return;
-    // The run has ended in order: no time limit is left to end it.
-    alarm(0);
-    signal(SIGALRM, SIG_DFL);
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
-    struct sigaction hangup {};
-    if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler == OnShutdownSignal)
-        signal(SIGHUP, SIG_DFL);
-    gSignalApp = nullptr;
 }
 
 bool ZestyAppBase::LoadDemoFile(std::string& error)

@@ -44,8 +44,9 @@ void ZestyAppBase::Run()
     mLastUserInputTick = start;
     mLastTimerTime = platform::tick_count();
 
-    // 6. and 7.
+    // 6. and 7. A loop ended by the application layer (quit from the menu) ends the run too.
     RunMainLoop();
+    ShutdownUnderWay();
     DeleteDeferred();
     mRunning = false;
     WaitForLoadingThread();
@@ -199,9 +200,13 @@ void ZestyAppBase::CheckRefreshSanity(std::uint32_t now)
 
 bool ZestyAppBase::ProcessFrame(bool allowSleep)
 {
-    // 1.
-    if (mShutdownRequested)
+    // 1. Nothing of the application runs once its end has begun: what it saves first is
+    // its last state.
+    if (mShutdownRequested || ShutdownSignalled()) {
         Shutdown();
+        if (mShutdown)
+            return true;
+    }
 
     // 2. and 3.
     const bool followRefresh = IsFollowRefresh();

@@ -65,8 +65,8 @@ App::App(const GameSeams& seams) : seams_(seams)
 App::~App()
 {
     // In this order: the exit screen and the save notice, the shutdown handler, the letter
-    // images, the music player, the profile manager (which saves the active profile), the
-    // screen system.
+    // images, the music player, the profile manager (which saves the active profile unless
+    // the end began with its save), the screen system.
     exit_screen_.reset();
     save_failed_screen_.reset();
     shutdown_handler_ = nullptr;
@@ -95,6 +95,15 @@ void App::ShutdownStarted()
     if (profiles_lock_)
         profiles_lock_->mark_ending(); // a later start waits for this end, its exit save included
     run_shutdown_handler();
+    if (user_manager_)
+        user_manager_->save_at_end();
+}
+
+void App::MainLoopEnded()
+{
+    tinbox::App::MainLoopEnded();
+    if (user_manager_)
+        user_manager_->save_at_end();
 }
 
 void App::run_shutdown_handler()

@@ -33,8 +33,12 @@ public:
     static App* instance();
     static void set_instance(App* app);
 
-    // Runs the shutdown handler, which is cleared first.
+    // Runs the shutdown handler, which is cleared first, then saves the player's game:
+    // first in the end, so that an end cut short keeps it.
     void ShutdownStarted() override;
+    // A loop ended by the application layer (quit from the menu) saves the player's game
+    // the same way, before the settings.
+    void MainLoopEnded() override;
     // Sets the pause flag; the music keeps playing.
     void AppLostFocus() override;
     // A close held back while the game could not close is asked now if it can; a save

@@ -13,11 +13,13 @@ class LetterImageCache;
 struct SaveFailure;
 
 // What the application asks of the profile manager: the unfinished game of the active
-// profile, or null without an active profile or game.
+// profile, or null without an active profile or game; and the save of the active profile
+// as the program's end begins, after which the manager does not save it again.
 class ProfileGameSource {
 public:
     virtual ~ProfileGameSource() = default;
     virtual Game* active_game() = 0;
+    virtual void save_at_end() {}
 };
 
 // The screens the program starts with: the logo screen (which gives way to the loading

@@ -127,7 +127,8 @@ UserManager::UserManager(const std::string& profiles_folder)
 
 UserManager::~UserManager()
 {
-    save();
+    if (!saved_at_end_)
+        save();
     list_.reset();
     set_active_profile_source({});
     current_.reset();
@@ -144,6 +145,14 @@ void UserManager::save()
 {
     if (current_ && list_)
         list_->save_user(*current_);
+}
+
+void UserManager::save_at_end()
+{
+    if (saved_at_end_)
+        return;
+    saved_at_end_ = true;
+    save();
 }
 
 Game* UserManager::active_game()

@@ -78,7 +78,7 @@ public:
     UserManager();
     // The list of another folder.
     explicit UserManager(const std::string& profiles_folder);
-    // Saves the active profile, then drops the list and the profile.
+    // Saves the active profile (unless save_at_end did), then drops the list and the profile.
     ~UserManager() override;
     UserManager(const UserManager&) = delete;
     UserManager& operator=(const UserManager&) = delete;
@@ -89,6 +89,9 @@ public:
     std::shared_ptr<User> current_user() const { return current_; }
     // Writes the active profile's file; nothing without one.
     void save();
+    // The exit save: the active profile is written once, as the program's end begins;
+    // nothing changes it after that.
+    void save_at_end() override;
     UserListHolder& user_list() { return list_; }
     // The active profile's unfinished game.
     Game* active_game() override;
@@ -98,6 +101,7 @@ private:
     UserListHolder list_;
     std::shared_ptr<User> current_;
     std::unique_ptr<View> view_;
+    bool saved_at_end_ = false;
 };
 
 // The application's profile manager; null without an application or before profiles exist.

@@ -1,5 +1,6 @@
 #include "platform/system/message_box.h"
 
+#include "platform/system/end_signals.h"
 #include "platform/system/utf8.h"
 
 #include <SDL.h>
@@ -180,8 +181,13 @@ int show_box(const MessageBoxRequest& request, const std::atomic<bool>* gone)
     const long thread = ::syscall(SYS_gettid);
     children_before_count = thread_children(thread, children_before, kMaxChildren);
     box_thread = thread;
-    // An end that came while the box was being prepared found nothing to close.
-    const int shown = boxes_ended.load() ? -1 : SDL_ShowMessageBox(&data, &chosen);
+    int shown = -1;
+    {
+        // The time a person takes to answer is not the program's: an end does not run out on it.
+        const end_signals::PersonAsked asked;
+        // An end that came while the box was being prepared found nothing to close.
+        shown = boxes_ended.load() ? -1 : SDL_ShowMessageBox(&data, &chosen);
+    }
     box_thread = 0;
     if (gone && gone->load())
         return first_button(request.buttons);

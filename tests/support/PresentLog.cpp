@@ -10,8 +10,9 @@
 // thread first makes the file named by LEXORB_HOLD_NOTE.
 //
 // For tests of what a run writes and how long that takes on a slow disk: every fsync and
-// fdatasync first sleeps LEXORB_SLOW_FSYNC_MS milliseconds, and each rename, fsync and
-// fdatasync is appended, a line each ("rename <target>", "fsync <file>", "fdatasync
+// fdatasync first sleeps LEXORB_SLOW_FSYNC_MS milliseconds (or, from the moment the file
+// named by LEXORB_SLOW_FSYNC_FILE exists, the milliseconds it holds), and each rename, fsync
+// and fdatasync is appended, a line each ("rename <target>", "fsync <file>", "fdatasync
 // <file>"; the synced file as the system names its descriptor), with the monotonic time in
 // microseconds before it, to the file named by LEXORB_FILE_CALLS.
 #include <SDL.h>
@@ -83,9 +84,25 @@ void note_file_call(const char* what, const char* target)
         return;
 }
 
+// The delay that LEXORB_SLOW_FSYNC_FILE names from the moment the file exists (a disk that
+// turns slow at a moment of the test's choosing); 0 before.
+long delay_from_file()
+{
+    static const char* const path = std::getenv("LEXORB_SLOW_FSYNC_FILE");
+    if (!path)
+        return 0;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[24] = {};
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    return got > 0 ? std::strtol(text, nullptr, 10) : 0L;
+}
+
 void slow_sync(const char* what, int fd)
 {
-    static const long delay_ms = [] {
+    static const long from_start_ms = [] {
         const char* text = std::getenv("LEXORB_SLOW_FSYNC_MS");
         return text ? std::strtol(text, nullptr, 10) : 0L;
     }();
@@ -94,6 +111,7 @@ void slow_sync(const char* what, int fd)
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     const ssize_t length = ::readlink(link, file, sizeof file - 1);
     note_file_call(what, length > 0 ? file : nullptr);
+    const long delay_ms = from_start_ms > 0 ? from_start_ms : delay_from_file();
     if (delay_ms > 0) {
         timespec pause{delay_ms / 1000, (delay_ms % 1000) * 1000000L};
         while (::nanosleep(&pause, &pause) != 0) {

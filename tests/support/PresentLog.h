@@ -35,6 +35,7 @@ public:
         if (!hold_in_save_of.empty())
             set.emplace_back("LEXORB_HOLD_RENAME", hold_in_save_of);
         set.emplace_back("LEXORB_FILE_CALLS", dir_.file("file_calls.txt"));
+        set.emplace_back("LEXORB_SLOW_FSYNC_FILE", dir_.file("slow_fsync_ms"));
         if (slow_fsync_ms_ > 0)
             set.emplace_back("LEXORB_SLOW_FSYNC_MS", std::to_string(slow_fsync_ms_));
         return set;
@@ -42,6 +43,12 @@ public:
     // Every fsync and fdatasync of the program sleeps this long first (a slow disk); set
     // before variables() is asked.
     void slow_fsyncs(int milliseconds) { slow_fsync_ms_ = milliseconds; }
+    // From now on every fsync and fdatasync of the running program sleeps this long first
+    // (a disk that turns slow as the program's end begins, say).
+    void slow_fsyncs_from_now(int milliseconds) const
+    {
+        testsupport::write_file(dir_.file("slow_fsync_ms"), std::to_string(milliseconds));
+    }
 
     // The renames, fsyncs and fdatasyncs the program made so far, in order.
     struct FileCall {

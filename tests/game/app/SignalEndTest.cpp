@@ -4,7 +4,9 @@
 // the desktop's screen saver off only while it is in front, and gives every hold back as
 // it ends. Killed while a system box is open, it leaves nothing behind that keeps the next
 // start from running. With its main thread stuck, a signal still ends it, and no save is
-// lost.
+// lost. Signals that come together (a session manager's SIGTERM and SIGHUP) are one
+// request, which keeps the player's game; an orderly end, however it began, has one time
+// limit, which a signal does not shorten, and an end that blocks ends within it.
 #include "support/FirstScreens.h"
 #include "support/PresentLog.h"
 #include "support/RealDisplay.h"
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -215,10 +218,16 @@ TEST(KilledWithABoxOpen, TheBoxHoldsNoLockAndTheNextStartRuns)
 
 } // namespace
 
-namespace held_main_thread {
+namespace player_files_kept {
 
-using realdisplay::PresentLog;
+using realdisplay::GameProcess;
 using realdisplay::Shows;
+using realdisplay::XServer;
+
+std::string profiles_folder(const gametest::GameSandbox& sandbox)
+{
+    return sandbox.data_home() + "/Quarnworks/Lexorb/profiles";
+}
 
 // The player files as they are, by name, less the lock and its pipe, which belong to the
 // copy that runs.
@@ -226,8 +235,7 @@ std::map<std::string, std::string> player_files(const gametest::GameSandbox& san
 {
     std::map<std::string, std::string> files;
     std::error_code ec;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(sandbox.data_home() + "/Quarnworks/Lexorb/profiles", ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(profiles_folder(sandbox), ec)) {
         const std::string name = entry.path().filename().string();
         if (name != "lexorb.lock" && name != "lexorb.notify")
             files[name] = testsupport::read_file(entry.path().string());
@@ -235,14 +243,80 @@ std::map<std::string, std::string> player_files(const gametest::GameSandbox& san
     return files;
 }
 
+// A player of the game's own making, "Ann", saved in order: the program is started, the
+// name typed in the new-player dialog, and the program ended by SIGTERM at the main menu.
+::testing::AssertionResult make_player(const XServer& server, const gametest::GameSandbox& sandbox)
+{
+    GameProcess first(server, sandbox, {});
+    std::string window;
+    if (const auto shown = realdisplay::game_window_shown(server, first, window); !shown)
+        return shown;
+    if (!realdisplay::comes_to(server, window, first, Shows::NewPlayerDialog, 120))
+        return ::testing::AssertionFailure() << "no new-player dialog\n" << first.own_output();
+    realdisplay::click_picture(server, window, 400, 296);
+    server.tool({XServer::kXdotool, "type", "--delay", "60", "Ann"});
+    server.key("Return");
+    if (!realdisplay::comes_to(server, window, first, Shows::MainMenu, 60))
+        return ::testing::AssertionFailure() << "no main menu with the player\n" << first.own_output();
+    ::kill(first.pid(), SIGTERM);
+    int status = 0;
+    if (!realdisplay::wait_until(30, [&] { return first.ended(&status); }, 20))
+        return ::testing::AssertionFailure() << "still running 30 s after SIGTERM\n" << first.own_output();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return ::testing::AssertionFailure() << "status " << status << "\n" << first.own_output();
+    return ::testing::AssertionSuccess();
+}
+
+// The next start reaches the main menu with the player: the player files are whole.
+::testing::AssertionResult next_start_has_the_player(const XServer& server, const gametest::GameSandbox& sandbox)
+{
+    GameProcess next(server, sandbox, {});
+    std::string window;
+    if (const auto shown = realdisplay::game_window_shown(server, next, window); !shown)
+        return shown;
+    if (!realdisplay::comes_to(server, window, next, Shows::MainMenu, 120))
+        return ::testing::AssertionFailure() << "the next start did not reach the main menu with the player\n"
+                                             << next.own_output();
+    return ::testing::AssertionSuccess();
+}
+
+// Every player file saved before is as it was; only a cut-short save's own file is new.
+::testing::AssertionResult as_saved_before(const std::map<std::string, std::string>& saved,
+                                           const gametest::GameSandbox& sandbox)
+{
+    const std::map<std::string, std::string> after = player_files(sandbox);
+    for (const auto& [name, bytes] : saved) {
+        if (!after.count(name))
+            return ::testing::AssertionFailure() << name << " is gone";
+        if (after.at(name) != bytes)
+            return ::testing::AssertionFailure() << name << " changed";
+    }
+    for (const auto& [name, bytes] : after)
+        if (!saved.count(name) && name.find(".tmp") == std::string::npos)
+            return ::testing::AssertionFailure() << "new: " << name;
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace player_files_kept
+
+namespace held_main_thread {
+
+using player_files_kept::player_files;
+using realdisplay::PresentLog;
+using realdisplay::Shows;
+
 struct HeldCase {
     const char* name;
     // The main thread is held in the save of this player file as the player logs off;
     // null: at a frame of the main menu.
     const char* held_in_save_of;
-    // A second signal after the first, as a person who does not want to wait sends it; 0
-    // for none.
+    // A signal sent together with the first (as a session manager sends SIGTERM and
+    // SIGHUP), 0 for none.
+    int together_signal;
+    // A second signal this long after the first, as a person who does not want to wait
+    // sends it; 0 for none.
     int second_signal;
+    int second_after_ms;
 };
 
 void PrintTo(const HeldCase& c, std::ostream* out)
@@ -254,8 +328,9 @@ class SignalWithTheMainThreadHeld : public ::testing::TestWithParam<HeldCase> {}
 
 // The main thread is stuck (held in a call that never returns) when SIGTERM comes: the
 // signal still ends the program, after a few seconds, or at once when a second signal
-// follows; and what the player had saved is whole: the save cut short is not in place of
-// its file, and the next start reaches the main menu with the player.
+// follows later (one sent together with it is the same request); and what the player had
+// saved is whole: the save cut short is not in place of its file, and the next start
+// reaches the main menu with the player.
 TEST_P(SignalWithTheMainThreadHeld, EndsTheGameAndLosesNoSave)
 {
     const HeldCase& param = GetParam();
@@ -267,20 +342,7 @@ TEST_P(SignalWithTheMainThreadHeld, EndsTheGameAndLosesNoSave)
     sandbox.set_switch("show_load_progress", "false");
 
     // A player of the game's own making, saved in order.
-    {
-        GameProcess first(server, sandbox, {});
-        std::string window;
-        ASSERT_TRUE(realdisplay::game_window_shown(server, first, window));
-        ASSERT_TRUE(realdisplay::comes_to(server, window, first, Shows::NewPlayerDialog, 120)) << first.own_output();
-        realdisplay::click_picture(server, window, 400, 296);
-        server.tool({XServer::kXdotool, "type", "--delay", "60", "Ann"});
-        server.key("Return");
-        ASSERT_TRUE(realdisplay::comes_to(server, window, first, Shows::MainMenu, 60)) << first.own_output();
-        ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
-        int status = 0;
-        ASSERT_TRUE(realdisplay::wait_until(30, [&] { return first.ended(&status); }, 20)) << first.own_output();
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << first.own_output();
-    }
+    ASSERT_TRUE(player_files_kept::make_player(server, sandbox));
     const std::map<std::string, std::string> saved = player_files(sandbox);
     if (param.held_in_save_of) {
         ASSERT_TRUE(saved.count(param.held_in_save_of)) << "no player file " << param.held_in_save_of;
@@ -300,8 +362,10 @@ TEST_P(SignalWithTheMainThreadHeld, EndsTheGameAndLosesNoSave)
 
     ASSERT_EQ(::kill(game.pid(), SIGTERM), 0);
     const auto signalled = Clock::now();
+    if (param.together_signal)
+        ::kill(game.pid(), param.together_signal);
     if (param.second_signal) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(param.second_after_ms));
         ::kill(game.pid(), param.second_signal);
     }
     int status = 0;
@@ -314,29 +378,298 @@ TEST_P(SignalWithTheMainThreadHeld, EndsTheGameAndLosesNoSave)
     // once the main loop left it unanswered.
     const int ended_by = param.second_signal ? param.second_signal : SIGTERM;
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == ended_by) << "status " << status << "\n" << game.own_output();
-
-    // Every file saved before is as it was; only the cut-short save's own file is new.
-    const std::map<std::string, std::string> after = player_files(sandbox);
-    for (const auto& [name, bytes] : saved) {
-        EXPECT_TRUE(after.count(name)) << name << " is gone";
-        if (after.count(name)) {
-            EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
-        }
+    if (param.second_signal) {
+        EXPECT_LT(ended_after, param.second_after_ms / 1000.0 + 1.5) << "not at once after the second signal";
     }
-    for (const auto& [name, bytes] : after)
-        EXPECT_TRUE(saved.count(name) || name.find(".tmp") != std::string::npos) << "new: " << name;
 
-    GameProcess next(server, sandbox, {});
-    std::string next_window;
-    ASSERT_TRUE(realdisplay::game_window_shown(server, next, next_window));
-    EXPECT_TRUE(realdisplay::comes_to(server, next_window, next, Shows::MainMenu, 120))
-        << "the next start did not reach the main menu with the player\n" << next.own_output();
+    EXPECT_TRUE(player_files_kept::as_saved_before(saved, sandbox));
+
+    EXPECT_TRUE(player_files_kept::next_start_has_the_player(server, sandbox));
 }
 
 INSTANTIATE_TEST_SUITE_P(RealX, SignalWithTheMainThreadHeld,
-                         ::testing::Values(HeldCase{"held_at_a_frame", nullptr, 0},
-                                           HeldCase{"held_in_a_save", "0.dat", 0},
-                                           HeldCase{"held_at_a_frame_second_signal", nullptr, SIGINT}),
+                         ::testing::Values(HeldCase{"held_at_a_frame", nullptr, 0, 0, 0},
+                                           HeldCase{"held_in_a_save", "0.dat", 0, 0, 0},
+                                           HeldCase{"held_at_a_frame_second_signal", nullptr, 0, SIGINT, 2000},
+                                           HeldCase{"held_at_a_frame_together_then_later", nullptr, SIGHUP, SIGINT, 2000}),
                          [](const ::testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
 
 } // namespace held_main_thread
+
+namespace orderly_end {
+
+using player_files_kept::player_files;
+using realdisplay::PresentLog;
+using realdisplay::Shows;
+
+// The time an orderly end may take (the program's own limit), and what it takes the
+// program to notice a signal and the test to see it ended, generously.
+constexpr double kEndLimitSeconds = 45;
+constexpr double kMargin = 15;
+
+// The names of the files the program renamed into place since the moment.
+std::vector<std::string> renamed_since(const PresentLog& log, Clock::time_point since)
+{
+    std::vector<std::string> names;
+    for (const PresentLog::FileCall& call : log.file_calls())
+        if (call.what == "rename" && call.at >= since)
+            names.push_back(call.target.substr(call.target.rfind('/') + 1));
+    return names;
+}
+
+std::string listed(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : " ") + name;
+    return text;
+}
+
+bool has(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The exit status, or the ending signal as a negative number.
+int status_figure(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// The question the main menu's "Exit" asks (quit, log off or stay): its light text stands
+// where the menu has none.
+bool exit_question_shown(const XServer& server, const std::string& window)
+{
+    realdisplay::Picture screen;
+    if (!server.screenshot(screen))
+        return false;
+    const realdisplay::Placement place = realdisplay::placement(server, window);
+    return realdisplay::pixel_share(screen, place.on_screen(211, 234, 375, 62), [](int r, int g, int b) {
+               return r >= 230 && g >= 224 && b >= 204;
+           }) >= 0.05;
+}
+
+// The player "Ann", done with the tutorial so that the game in play is kept in her file,
+// at the main menu of the built program in a real X window of the test's own; the preload
+// library lists the program's renames and fsyncs.
+template <class Param>
+class PlayerAtTheMenu : public ::testing::TestWithParam<Param> {
+protected:
+    // The player made and saved, and the program started again and at the main menu; the
+    // rename that would put a saved file of that name in place is held for good.
+    ::testing::AssertionResult reach_the_menu(const std::string& held_in_save_of = {})
+    {
+        server_.emplace(false);
+        if (!server_->error().empty())
+            return ::testing::AssertionFailure() << server_->error();
+        sandbox_.emplace(gametest::packed_game_folder());
+        sandbox_->set_switch("show_load_progress", "false");
+        sandbox_->set_switch("show_tutorial", "false");
+        if (auto made = player_files_kept::make_player(*server_, *sandbox_); !made)
+            return made;
+        saved_ = player_files(*sandbox_);
+        game_.emplace(*server_, *sandbox_, std::vector<std::string>{}, log_.variables(held_in_save_of));
+        if (auto shown = realdisplay::game_window_shown(*server_, *game_, window_); !shown)
+            return shown;
+        if (!realdisplay::comes_to(*server_, window_, *game_, Shows::MainMenu, 120))
+            return ::testing::AssertionFailure() << "no main menu\n" << game_->own_output();
+        return ::testing::AssertionSuccess();
+    }
+
+    // Quit from the main menu: "Exit", then "Quit" in its question.
+    ::testing::AssertionResult quit_from_the_menu()
+    {
+        realdisplay::click_picture(*server_, window_, 400, 410);
+        if (!realdisplay::wait_until(30, [&] { return exit_question_shown(*server_, window_) || game_->ended(); }, 200) ||
+            game_->ended())
+            return ::testing::AssertionFailure() << "no question after Exit\n" << game_->own_output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        realdisplay::click_picture(*server_, window_, 265, 341);
+        return ::testing::AssertionSuccess();
+    }
+
+    // Whether the run is marked as ended in order in the engine's settings.
+    bool marked_as_ended() const
+    {
+        const std::string key = sandbox_->config_home() + "/Quarnworks/Lexorb/registry/software/quarnworks/lexorb.key";
+        return testsupport::read_file(key).find(realdisplay::registry_number_record("InProgress", 0)) != std::string::npos;
+    }
+
+    std::optional<XServer> server_;
+    std::optional<gametest::GameSandbox> sandbox_;
+    // The player files as the player's making left them.
+    std::map<std::string, std::string> saved_;
+    const PresentLog log_;
+    std::optional<GameProcess> game_;
+    std::string window_;
+};
+
+struct TogetherCase {
+    const char* name;
+    bool in_a_level;
+};
+
+void PrintTo(const TogetherCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SignalsTogether : public PlayerAtTheMenu<TogetherCase> {};
+
+// A session manager ends a session's processes with SIGTERM and SIGHUP at once: one
+// request, which the game answers as it does SIGTERM alone. It ends with 0, and the exit
+// save is written, first in the end: a level in play is there at the next start.
+TEST_P(SignalsTogether, AreOneRequestThatKeepsThePlayersGame)
+{
+    const TogetherCase& param = GetParam();
+    if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_TRUE(reach_the_menu());
+    if (param.in_a_level) {
+        realdisplay::click_picture(*server_, window_, 400, 180); // "Play": a new game's first level
+        int away = 0;
+        ASSERT_TRUE(realdisplay::wait_until(60, [&] {
+            realdisplay::Picture screen;
+            const bool menu = server_->screenshot(screen) &&
+                              realdisplay::screen_shows(screen, realdisplay::placement(*server_, window_), Shows::MainMenu);
+            away = menu ? 0 : away + 1;
+            return away >= 3 || game_->ended();
+        }, 300)) << "the level did not come";
+        ASSERT_FALSE(game_->ended()) << game_->own_output();
+    }
+
+    const auto signalled = Clock::now();
+    ASSERT_EQ(::kill(game_->pid(), SIGTERM), 0);
+    ASSERT_EQ(::kill(game_->pid(), SIGHUP), 0);
+    int status = 0;
+    const bool ended = realdisplay::wait_until(30, [&] { return game_->ended(&status); }, 20);
+    const double ended_after = realdisplay::seconds_since(signalled);
+    ASSERT_TRUE(ended) << "still running 30 s after the signals\n" << game_->own_output();
+    const std::vector<std::string> renamed = renamed_since(log_, signalled);
+    std::printf("[ figures  ] %s: SIGTERM+SIGHUP: status %d after %.2f s; renamed: %s\n", param.name,
+                status_figure(status), ended_after, listed(renamed).c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << game_->own_output();
+    // The player's game first: an end cut short later keeps it.
+    EXPECT_TRUE(!renamed.empty() && renamed.front() == "0.dat") << "the exit save is not the first: " << listed(renamed);
+    EXPECT_TRUE(marked_as_ended());
+    if (param.in_a_level) {
+        EXPECT_NE(testsupport::read_file(player_files_kept::profiles_folder(*sandbox_) + "/0.dat")
+                      .find("class quarn::lexorb::SimpleGame"),
+                  std::string::npos)
+            << "the level is not in the player's file";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealX, SignalsTogether,
+                         ::testing::Values(TogetherCase{"at_the_menu", false}, TogetherCase{"in_a_level", true}),
+                         [](const ::testing::TestParamInfo<TogetherCase>& info) { return std::string(info.param.name); });
+
+struct SlowEndCase {
+    const char* name;
+    // A later signal this long after the first, 0 for none.
+    int second_after_ms;
+};
+
+void PrintTo(const SlowEndCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SignalDuringASlowEnd : public PlayerAtTheMenu<SlowEndCase> {};
+
+// The player quits from the menu on a disk where every fsync takes a second, and SIGTERM
+// comes a second later (the session ends meanwhile): the end goes on in its own time and
+// writes every save, the player's game first. A later signal still ends it at once,
+// leaving every file whole.
+TEST_P(SignalDuringASlowEnd, DoesNotCutTheEndShort)
+{
+    const SlowEndCase& param = GetParam();
+    if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_TRUE(reach_the_menu());
+    log_.slow_fsyncs_from_now(1000);
+    const auto quit = Clock::now();
+    ASSERT_TRUE(quit_from_the_menu());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_FALSE(game_->ended()) << game_->own_output();
+    ASSERT_EQ(::kill(game_->pid(), SIGTERM), 0);
+    const auto signalled = Clock::now();
+    if (param.second_after_ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(param.second_after_ms));
+        ASSERT_FALSE(game_->ended()) << "ended before the second signal\n" << game_->own_output();
+        ASSERT_EQ(::kill(game_->pid(), SIGINT), 0);
+    }
+    int status = 0;
+    const bool ended = realdisplay::wait_until(kEndLimitSeconds + kMargin, [&] { return game_->ended(&status); }, 20);
+    const double ended_after = realdisplay::seconds_since(quit);
+    ASSERT_TRUE(ended) << "still running " << ended_after << " s after the quit\n" << game_->own_output();
+    const std::vector<std::string> renamed = renamed_since(log_, quit);
+    std::printf("[ figures  ] %s: ended %.2f s after the quit, status %d; renamed: %s\n", param.name, ended_after,
+                status_figure(status), listed(renamed).c_str());
+
+    if (param.second_after_ms) {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status << "\n" << game_->own_output();
+        EXPECT_LT(realdisplay::seconds_since(signalled), param.second_after_ms / 1000.0 + 1.5)
+            << "not at once after the second signal";
+        // Each player file is the one saved before or the exit save's whole file.
+        EXPECT_TRUE(player_files_kept::next_start_has_the_player(*server_, *sandbox_));
+        return;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << game_->own_output();
+    for (const char* name : {"0.dat", "lexorb.key", "config_user.cfg.xml"})
+        EXPECT_TRUE(has(renamed, name)) << name << " not saved: " << listed(renamed);
+    EXPECT_TRUE(!renamed.empty() && renamed.front() == "0.dat") << "the exit save is not the first: " << listed(renamed);
+    EXPECT_TRUE(marked_as_ended());
+}
+
+INSTANTIATE_TEST_SUITE_P(RealX, SignalDuringASlowEnd,
+                         ::testing::Values(SlowEndCase{"quit_then_signal", 0},
+                                           SlowEndCase{"quit_then_two_signals", 3000}),
+                         [](const ::testing::TestParamInfo<SlowEndCase>& info) { return std::string(info.param.name); });
+
+class EndThatBlocks : public PlayerAtTheMenu<bool> {};
+
+// The end blocks for good (in the exit save's rename, as a save on a disk that stops
+// answering would): after SIGTERM (the run ended by it), or after a quit from the menu
+// with no signal at all (the run ended with 1), the program still ends within the end's
+// limit, and every player file is whole: the blocked save is not in place of its file.
+TEST_P(EndThatBlocks, EndsWithinTheLimit)
+{
+    const bool by_signal = GetParam();
+    if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_TRUE(reach_the_menu("0.dat"));
+    if (by_signal) {
+        ASSERT_EQ(::kill(game_->pid(), SIGTERM), 0);
+    } else {
+        ASSERT_TRUE(quit_from_the_menu());
+    }
+    const auto asked = Clock::now();
+    ASSERT_TRUE(realdisplay::wait_until(30, [&] { return log_.held() || game_->ended(); })) << "the exit save did not block";
+    int status = 0;
+    const bool ended = realdisplay::wait_until(kEndLimitSeconds + kMargin, [&] { return game_->ended(&status); }, 20);
+    const double ended_after = realdisplay::seconds_since(asked);
+    ASSERT_TRUE(ended) << "still running " << ended_after << " s after the end began\n" << game_->own_output();
+    std::printf("[ figures  ] %s: the blocked end ended after %.2f s, status %d\n", by_signal ? "signal" : "quit",
+                ended_after, status_figure(status));
+    if (by_signal) {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status << "\n" << game_->own_output();
+    } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << game_->own_output();
+    }
+    // Not by a shorter limit: a signal taken up, or a quit, has the whole end's time.
+    EXPECT_GE(ended_after, kEndLimitSeconds - 1);
+    EXPECT_NE(game_->own_output().find("Lexorb: the program did not end in time, and ends at once."), std::string::npos)
+        << game_->own_output();
+
+    EXPECT_TRUE(player_files_kept::as_saved_before(saved_, *sandbox_));
+    EXPECT_TRUE(player_files_kept::next_start_has_the_player(*server_, *sandbox_));
+}
+
+// Each on its own: each waits out the end's limit.
+INSTANTIATE_TEST_SUITE_P(AfterASignal, EndThatBlocks, ::testing::Values(true),
+                         [](const ::testing::TestParamInfo<bool>&) { return std::string("sigterm"); });
+INSTANTIATE_TEST_SUITE_P(AfterAQuit, EndThatBlocks, ::testing::Values(false),
+                         [](const ::testing::TestParamInfo<bool>&) { return std::string("no_signal"); });
+
+} // namespace orderly_end
