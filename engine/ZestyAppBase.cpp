@@ -344,8 +344,6 @@ void ZestyAppBase::Shutdown()
     // 2.
     if (mShutdown)
         return;
-    if (mMutex)
-        mMutex->mark_ending(); // a later start waits for this end rather than take it for stuck
     mExitToTop = true;
     mShutdown = true;
     ShutdownUnderWay();

@@ -46,6 +46,10 @@ bool ZestyAppBase::ShutdownSignalled() const
 
 void ZestyAppBase::ShutdownUnderWay()
 {
+    // However the end began (a quit ends the loop without Shutdown), a later start waits
+    // for it rather than take this copy for stuck.
+    if (mMutex)
+        mMutex->mark_ending();
     if (gSignalApp == this)
         platform::end_signals::end_under_way();
 }

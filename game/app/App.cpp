@@ -92,8 +92,7 @@ void App::set_instance(App* app)
 
 void App::ShutdownStarted()
 {
-    if (profiles_lock_)
-        profiles_lock_->mark_ending(); // a later start waits for this end, its exit save included
+    mark_ending();
     run_shutdown_handler();
     if (user_manager_)
         user_manager_->save_at_end();
@@ -101,9 +100,19 @@ void App::ShutdownStarted()
 
 void App::MainLoopEnded()
 {
+    // A quit ends the loop without the engine's Shutdown.
+    mark_ending();
     tinbox::App::MainLoopEnded();
     if (user_manager_)
         user_manager_->save_at_end();
+}
+
+void App::mark_ending()
+{
+    // A later start waits for this end, its exit save included, rather than take this copy
+    // for stuck.
+    if (profiles_lock_)
+        profiles_lock_->mark_ending();
 }
 
 void App::run_shutdown_handler()

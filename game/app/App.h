@@ -103,6 +103,7 @@ public:
 private:
     Game* active_game();
     void run_shutdown_handler();
+    void mark_ending();
     void show_save_failure();
 
     GameSeams seams_;

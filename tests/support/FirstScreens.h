@@ -5,7 +5,9 @@
 #include "support/RealDisplay.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace realdisplay {
 
@@ -90,6 +92,32 @@ inline bool comes_to(const XServer& server, const std::string& window, GameProce
         return seen >= 2 || game.ended();
     }, 300);
     return seen >= 2;
+}
+
+// The question the main menu's "Exit" asks (quit, log off or stay): its light text stands
+// where the menu has none.
+inline bool exit_question_shown(const XServer& server, const std::string& window)
+{
+    Picture screen;
+    if (!server.screenshot(screen))
+        return false;
+    const Placement place = placement(server, window);
+    return pixel_share(screen, place.on_screen(211, 234, 375, 62), [](int r, int g, int b) {
+               return r >= 230 && g >= 224 && b >= 204;
+           }) >= 0.05;
+}
+
+// Quits from the main menu as a player does: "Exit", then "Quit" in its question; false
+// when no question came.
+inline bool quit_from_the_menu(const XServer& server, const std::string& window, GameProcess& game)
+{
+    click_picture(server, window, 400, 410);
+    if (!wait_until(30, [&] { return exit_question_shown(server, window) || game.ended(); }, 200) || game.ended())
+        return false;
+    // The question fades in before it takes clicks.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    click_picture(server, window, 265, 341);
+    return true;
 }
 
 } // namespace realdisplay

@@ -156,15 +156,29 @@ protected:
     std::unique_ptr<gametest::GameSandbox> sandbox_;
 };
 
+// How the copy's end begins.
+enum class EndBegunBy { signal, quit };
+
+const char* name_of(EndBegunBy by)
+{
+    return by == EndBegunBy::signal ? "sigterm" : "quit_from_the_menu";
+}
+
+void PrintTo(EndBegunBy by, std::ostream* out)
+{
+    *out << name_of(by);
+}
+
 // Suites of their own, so that they run side by side.
-class LaterStartBesideACopyThatIsEnding : public CopyOnItsWay {};
+class LaterStartBesideACopyThatIsEnding : public CopyOnItsWay, public ::testing::WithParamInterface<EndBegunBy> {};
 class LaterStartBesideACopyStillStarting : public CopyOnItsWay {};
 
-// The copy is told to end (SIGTERM) at the main menu, and its end is slow, every fsync
-// taking its time: the later start waits for it, saying so in a box that goes once the end
-// is over, and then starts itself; the copy ends in order, its exit save made, and the
-// later start comes to the main menu with the copy's player.
-TEST_F(LaterStartBesideACopyThatIsEnding, WaitsForItThenStartsWithItsExitSave)
+// The copy is told to end at the main menu (SIGTERM, or the player quits, which ends its
+// loop without the engine's shutdown), and its end is slow, every fsync taking its time:
+// the later start waits for it, saying so in a box that goes once the end is over, and
+// then starts itself; the copy ends in order, its exit save made, and the later start
+// comes to the main menu with the copy's player.
+TEST_P(LaterStartBesideACopyThatIsEnding, WaitsForItThenStartsWithItsExitSave)
 {
     XServer& server = *server_;
     const gametest::GameSandbox& sandbox = *sandbox_;
@@ -183,8 +197,11 @@ TEST_F(LaterStartBesideACopyThatIsEnding, WaitsForItThenStartsWithItsExitSave)
     ASSERT_TRUE(disk_quiet(frames, 2, 120)) << "the copy writes on";
 
     const std::size_t calls_before = frames.file_calls().size();
-    ASSERT_EQ(::kill(copy.pid(), SIGTERM), 0);
     const auto signalled = Clock::now();
+    if (GetParam() == EndBegunBy::signal)
+        ASSERT_EQ(::kill(copy.pid(), SIGTERM), 0);
+    else
+        ASSERT_TRUE(realdisplay::quit_from_the_menu(server, window, copy)) << copy.own_output();
     // Its end has begun once it writes.
     ASSERT_TRUE(realdisplay::wait_until(30, [&] { return frames.file_calls().size() > calls_before || copy.ended(); }))
         << copy.own_output();
@@ -225,10 +242,14 @@ TEST_F(LaterStartBesideACopyThatIsEnding, WaitsForItThenStartsWithItsExitSave)
     EXPECT_TRUE(realdisplay::comes_to(server, later_window, later, Shows::MainMenu, 120))
         << "the later start did not come to the main menu with the copy's player\n" << later.own_output();
     EXPECT_EQ(later.own_output().find("not answering"), std::string::npos) << later.own_output();
-    std::printf("[ figures  ] the copy ended %.2f s after SIGTERM, status %d; the later start said it waits after "
+    std::printf("[ figures  ] the copy ended %.2f s after its end began, status %d; the later start said it waits after "
                 "%.2f s and showed its window after %.2f s\n",
                 ended_after, WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), told_after, shown_after);
 }
+
+INSTANTIATE_TEST_SUITE_P(EndBegun, LaterStartBesideACopyThatIsEnding,
+                         ::testing::Values(EndBegunBy::signal, EndBegunBy::quit),
+                         [](const ::testing::TestParamInfo<EndBegunBy>& info) { return name_of(info.param); });
 
 // The copy is on its way to its loop (stopped there for a while, as a loaded machine with a
 // slow disk may keep it) when the later start comes: the later start waits, says nothing,

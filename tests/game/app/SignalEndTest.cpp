@@ -436,19 +436,6 @@ int status_figure(int status)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
-// The question the main menu's "Exit" asks (quit, log off or stay): its light text stands
-// where the menu has none.
-bool exit_question_shown(const XServer& server, const std::string& window)
-{
-    realdisplay::Picture screen;
-    if (!server.screenshot(screen))
-        return false;
-    const realdisplay::Placement place = realdisplay::placement(server, window);
-    return realdisplay::pixel_share(screen, place.on_screen(211, 234, 375, 62), [](int r, int g, int b) {
-               return r >= 230 && g >= 224 && b >= 204;
-           }) >= 0.05;
-}
-
 // The player "Ann", done with the tutorial so that the game in play is kept in her file,
 // at the main menu of the built program in a real X window of the test's own; the preload
 // library lists the program's renames and fsyncs.
@@ -479,12 +466,8 @@ protected:
     // Quit from the main menu: "Exit", then "Quit" in its question.
     ::testing::AssertionResult quit_from_the_menu()
     {
-        realdisplay::click_picture(*server_, window_, 400, 410);
-        if (!realdisplay::wait_until(30, [&] { return exit_question_shown(*server_, window_) || game_->ended(); }, 200) ||
-            game_->ended())
+        if (!realdisplay::quit_from_the_menu(*server_, window_, *game_))
             return ::testing::AssertionFailure() << "no question after Exit\n" << game_->own_output();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        realdisplay::click_picture(*server_, window_, 265, 341);
         return ::testing::AssertionSuccess();
     }
 

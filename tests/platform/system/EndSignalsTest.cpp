@@ -22,7 +22,7 @@ namespace {
 namespace es = platform::end_signals;
 using Clock = std::chrono::steady_clock;
 
-constexpr es::Limits kLimits{600, 2000, 300};
+constexpr es::Limits kShortLimits{600, 2000, 300};
 constexpr int kForGood = -1;
 
 enum class Child {
@@ -74,7 +74,7 @@ void wait_ms(int ms)
 
 [[noreturn]] void run_child(const EndCase& c, int ready)
 {
-    es::install(kLimits, "child");
+    es::install(kShortLimits, "child");
     const char byte = 1;
     if (::write(ready, &byte, 1) != 1)
         ::_exit(10);
@@ -206,7 +206,7 @@ TEST(EndSignalsInAChild, AForkedChildEndsOnASignalAtOnce)
     ASSERT_GE(parent, 0);
     if (parent == 0) {
         ::close(ready[0]);
-        es::install(kLimits, "parent");
+        es::install(kShortLimits, "parent");
         // The box says when its fork handler has run: a signal before that is the parent's copy's.
         int started[2];
         if (::pipe(started) != 0)
