@@ -66,7 +66,7 @@ App::~App()
 {
     // In this order: the exit screen and the save notice, the shutdown handler, the letter
     // images, the music player, the profile manager (which saves the active profile unless
-    // the end began with its save), the screen system.
+    // the end began with its save), the screen system, the score tables.
     exit_screen_.reset();
     save_failed_screen_.reset();
     shutdown_handler_ = nullptr;
@@ -74,7 +74,9 @@ App::~App()
     music_player_.reset();
     user_manager_.reset();
     screen_system_.reset();
-    // Last: the profile manager has saved.
+    if (seams_.close_score_tables)
+        seams_.close_score_tables();
+    // Last: the profile manager and the score tables have saved.
     profiles_lock_.reset();
     if (current_app == this)
         current_app = nullptr;

@@ -40,7 +40,7 @@ public:
 // Each may be empty: without a profile manager there is no active game, without an exit
 // screen a confirmed close asks nothing and closes, without start screens the program
 // has nothing to show, without letter images the cells and task icons have no letters,
-// and without a cell image cache nothing is cleared.
+// and without a cell image cache or score tables nothing is cleared or closed.
 struct GameSeams {
     // Made when the application is constructed; it reads the profile list.
     std::function<std::unique_ptr<ProfileGameSource>()> make_user_manager;
@@ -53,6 +53,10 @@ struct GameSeams {
     // Made when the application is constructed; the letters are drawn on demand.
     std::function<std::shared_ptr<LetterImageCache>()> make_letter_images;
     std::function<void()> clear_cell_image_cache;
+    // Ends the score tables (their last save) while this copy still holds the player
+    // files: a table left to the process's exit would be written after a later copy took
+    // them over.
+    std::function<void()> close_score_tables;
     // The notice that a save failed, closed by the player; without it the failure is
     // only logged.
     std::function<std::unique_ptr<screens::Screen>(const SaveFailure& failure)> create_save_failed_screen;

@@ -18,6 +18,7 @@
 #include "tinbox/gui/Skin.h"
 #include "platform/system/files.h"
 #include "platform/system/folders.h"
+#include "platform/system/single_instance.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,27 @@ TEST_F(GameStart, TheLogoScreenComesFirstAndCommonIsLeftToTheLoadingScreen)
     EXPECT_EQ(calls, "logo;release;");
     EXPECT_EQ(cache_clears, 1);
     EXPECT_EQ(quarn::lexorb::App::instance(), nullptr);
+}
+
+// The score tables save as they end: that happens while the copy still holds the player
+// files, not at the process's exit, after a later copy may have taken them over.
+TEST_F(GameStart, TheScoreTablesEndWhileThePlayerFilesAreStillHeld)
+{
+    quarn::lexorb::GameSeams seams;
+    seams.make_start_screens = [&] { return std::make_unique<RecordingStartScreens>(&calls); };
+    int closes = 0;
+    bool held = false;
+    seams.close_score_tables = [&] {
+        ++closes;
+        const platform::SingleInstance later("lexorb", platform::native_path(quarn::lexorb::profiles_dir()));
+        held = !later.is_first();
+    };
+    start(seams);
+    ASSERT_EQ(harness->start_code(), 0);
+    EXPECT_EQ(closes, 0);
+    harness->finish();
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(held) << "the player files were given up before the score tables' last save";
 }
 
 TEST_F(GameStart, WithoutLoadProgressTheMainMenuComesFirstAndCommonIsLoadedAtOnce)
