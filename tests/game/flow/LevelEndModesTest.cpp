@@ -190,11 +190,10 @@ TEST_F(LevelFailed, ConfirmedCloseWithNoLivesEntersTheTotalOnceUnderTheProfilesN
     harness->step();
     EXPECT_TRUE(harness->has_ended());
     EXPECT_EQ(harness->finish(), 0);
-    EXPECT_EQ(lx::HighScores::instance().entries(), expected) << "the engine's shutdown ran the handler again";
     EXPECT_EQ(game.restarts, 1);
-    // The table reached its file.
+    // The table ended with the program and reached its file, the total entered once.
     lx::HighScores::reset_instance(std::make_unique<lx::HighScores>(scores_dir.file("highscores.dat"), ""));
-    EXPECT_EQ(lx::HighScores::instance().entries(), expected);
+    EXPECT_EQ(lx::HighScores::instance().entries(), expected) << "the engine's shutdown ran the handler again";
 }
 
 TEST_F(LevelFailed, ConfirmedCloseWithLivesLeftOnlyRestarts)
@@ -205,6 +204,7 @@ TEST_F(LevelFailed, ConfirmedCloseWithLivesLeftOnlyRestarts)
     harness->step();
     EXPECT_EQ(harness->finish(), 0);
     EXPECT_EQ(game.restarts, 1);
+    lx::HighScores::reset_instance(std::make_unique<lx::HighScores>(scores_dir.file("highscores.dat"), ""));
     EXPECT_TRUE(lx::HighScores::instance().entries().empty());
 }
 
