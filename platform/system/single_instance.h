@@ -32,9 +32,9 @@ struct HandOverLimits {
     // were measured, and a loaded machine with two cores adds to that. One that has not
     // come to its loop in a minute is stuck.
     std::chrono::milliseconds start{60000};
-    // For an ending first to go. The game limits its own orderly end (well under the 90 s
-    // a session manager waits before it kills); this covers that limit, with room for
-    // the process to go after it.
+    // For an ending first to go. The game ends its own orderly end within 45 s of its
+    // start (the engine's end limit, well under the 90 s a session manager waits before
+    // it kills); this covers that limit, with room for the process to go after it.
     std::chrono::milliseconds end{90000};
     // After this long waiting for an ending first, the player is told (the callback of
     // hand_over): a moment passes unsaid.
