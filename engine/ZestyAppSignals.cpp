@@ -16,9 +16,9 @@ ZestyAppBase* gSignalApp = nullptr;
 constexpr std::uint32_t kUntakenMs = 5000;
 
 // An orderly end, however it began, ends within this time. A healthy end on a slow disk
-// fits: each save is a file's write, fsync, rename and the folder's fsync, and an end
-// asked for by a signal makes 40 fsyncs, which took 43 s with each fsync slowed to 1 s (a
-// quit from the menu: 22 fsyncs, 22.6 s); fewer once the settings are written once. And it
+// fits: each save is a file's write, fsync, rename and the folder's fsync; with each fsync
+// slowed to 1 s, an end asked for by a signal takes 6.2 s (6 fsyncs), and took 43 s while
+// every setting was a save of its own (40 fsyncs), which fits too. And it
 // ends well inside what a session manager waits before it kills (systemd: 90 s after its
 // SIGTERM), the time the loop takes to take a signal up included. An end that blocks (an X
 // server that stalls, a save that never returns) would otherwise hold the player files'

@@ -44,22 +44,27 @@ void report_save_failure(std::string what, const std::exception& error)
     report_save_failure(std::move(what), save_failure_reason(error));
 }
 
-void report_save_failure(std::string what, std::string reason)
+namespace {
+
+// Once per file and reason in a run.
+void report_not_saved(std::string what, std::string reason, SaveFailure::Kind kind)
 {
     NoticeState& notice = state();
     if (!notice.save_failures.emplace(what, reason).second)
         return;
-    notice.pending.push_back(SaveFailure{std::move(what), std::move(reason), SaveFailure::Kind::not_saved, {}, false});
+    notice.pending.push_back(SaveFailure{std::move(what), std::move(reason), kind, {}, false});
+}
+
+} // namespace
+
+void report_save_failure(std::string what, std::string reason)
+{
+    report_not_saved(std::move(what), std::move(reason), SaveFailure::Kind::not_saved);
 }
 
 void report_options_not_saved(std::string reason)
 {
-    std::string what = "your options";
-    NoticeState& notice = state();
-    if (!notice.save_failures.emplace(what, reason).second)
-        return;
-    notice.pending.push_back(
-        SaveFailure{std::move(what), std::move(reason), SaveFailure::Kind::options_not_saved, {}, false});
+    report_not_saved("your options", std::move(reason), SaveFailure::Kind::options_not_saved);
 }
 
 void report_unread_file(std::string what, std::string reason)
