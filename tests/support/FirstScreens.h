@@ -4,8 +4,11 @@
 // wherever the window places it.
 #include "support/RealDisplay.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -119,5 +122,24 @@ inline bool quit_from_the_menu(const XServer& server, const std::string& window,
     click_picture(server, window, 265, 341);
     return true;
 }
+
+// A real-window test's own X server and a sandbox of the packed game folder that shows
+// no loading screen; the test is skipped where the program cannot run here.
+template <class Base = ::testing::Test>
+class ProgramOnItsOwnServer : public Base {
+protected:
+    void SetUp() override
+    {
+        if (const std::string why = cannot_run_program(false); !why.empty())
+            GTEST_SKIP() << why;
+        server_.emplace(false);
+        ASSERT_TRUE(server_->error().empty()) << server_->error();
+        sandbox_.emplace(gametest::packed_game_folder());
+        sandbox_->set_switch("show_load_progress", "false");
+    }
+
+    std::optional<XServer> server_;
+    std::optional<gametest::GameSandbox> sandbox_;
+};
 
 } // namespace realdisplay

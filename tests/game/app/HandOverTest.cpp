@@ -42,17 +42,13 @@ void PrintTo(const HandOverCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class LaterStart : public ::testing::TestWithParam<HandOverCase> {};
+class LaterStart : public realdisplay::ProgramOnItsOwnServer<::testing::TestWithParam<HandOverCase>> {};
 
 TEST_P(LaterStart, HandsOverOrSaysTheCopyDoesNotAnswer)
 {
     const HandOverCase& param = GetParam();
-    if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
-        GTEST_SKIP() << why;
-    XServer server(false);
-    ASSERT_TRUE(server.error().empty()) << server.error();
-    gametest::GameSandbox sandbox(gametest::packed_game_folder());
-    sandbox.set_switch("show_load_progress", "false");
+    XServer& server = *server_;
+    gametest::GameSandbox& sandbox = *sandbox_;
 
     const PresentLog frames;
     GameProcess copy(server, sandbox, {}, frames.variables());
@@ -138,23 +134,8 @@ bool disk_quiet(const PresentLog& frames, double quiet_seconds, double limit)
     }, 100);
 }
 
-// A copy of the game on its way, and a later start beside it: a server of the test's own,
-// and a game folder that shows no loading screen.
-class CopyOnItsWay : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
-            GTEST_SKIP() << why;
-        server_ = std::make_unique<XServer>(false);
-        ASSERT_TRUE(server_->error().empty()) << server_->error();
-        sandbox_ = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
-        sandbox_->set_switch("show_load_progress", "false");
-    }
-
-    std::unique_ptr<XServer> server_;
-    std::unique_ptr<gametest::GameSandbox> sandbox_;
-};
+// A copy of the game on its way, and a later start beside it.
+using CopyOnItsWay = realdisplay::ProgramOnItsOwnServer<>;
 
 // How the copy's end begins.
 enum class EndBegunBy { signal, quit };
@@ -170,7 +151,8 @@ void PrintTo(EndBegunBy by, std::ostream* out)
 }
 
 // Suites of their own, so that they run side by side.
-class LaterStartBesideACopyThatIsEnding : public CopyOnItsWay, public ::testing::WithParamInterface<EndBegunBy> {};
+class LaterStartBesideACopyThatIsEnding
+    : public realdisplay::ProgramOnItsOwnServer<::testing::TestWithParam<EndBegunBy>> {};
 class LaterStartBesideACopyStillStarting : public CopyOnItsWay {};
 
 // The copy is told to end at the main menu (SIGTERM, or the player quits, which ends its

@@ -92,17 +92,13 @@ Writes writes_between(const std::vector<PresentLog::FileCall>& calls, Clock::tim
     return ::testing::AssertionSuccess();
 }
 
-class SettingsWrites : public ::testing::TestWithParam<EndCase> {};
+class SettingsWrites : public realdisplay::ProgramOnItsOwnServer<::testing::TestWithParam<EndCase>> {};
 
 TEST_P(SettingsWrites, EachFileIsWrittenOnceAtTheStartAndOnceAtTheEnd)
 {
     const EndCase& param = GetParam();
-    if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
-        GTEST_SKIP() << why;
-    XServer server(false);
-    ASSERT_TRUE(server.error().empty()) << server.error();
-    gametest::GameSandbox sandbox(gametest::packed_game_folder());
-    sandbox.set_switch("show_load_progress", "false");
+    XServer& server = *server_;
+    gametest::GameSandbox& sandbox = *sandbox_;
     testsupport::write_file(sandbox.file("config/config_user.cfg.xml"),
                             std::string("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<root>\n  <options\n"
                                         "    acceleration=\"") +

@@ -324,7 +324,7 @@ void PrintTo(const HeldCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class SignalWithTheMainThreadHeld : public ::testing::TestWithParam<HeldCase> {};
+class SignalWithTheMainThreadHeld : public realdisplay::ProgramOnItsOwnServer<::testing::TestWithParam<HeldCase>> {};
 
 // The main thread is stuck (held in a call that never returns) when SIGTERM comes: the
 // signal still ends the program, after a few seconds, or at once when a second signal
@@ -334,12 +334,8 @@ class SignalWithTheMainThreadHeld : public ::testing::TestWithParam<HeldCase> {}
 TEST_P(SignalWithTheMainThreadHeld, EndsTheGameAndLosesNoSave)
 {
     const HeldCase& param = GetParam();
-    if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
-        GTEST_SKIP() << why;
-    XServer server(false);
-    ASSERT_TRUE(server.error().empty()) << server.error();
-    gametest::GameSandbox sandbox(gametest::packed_game_folder());
-    sandbox.set_switch("show_load_progress", "false");
+    XServer& server = *server_;
+    gametest::GameSandbox& sandbox = *sandbox_;
 
     // A player of the game's own making, saved in order.
     ASSERT_TRUE(player_files_kept::make_player(server, sandbox));
