@@ -66,7 +66,8 @@ TEST(ConfigFileTest, SavesTheStartUpValuesInTheDocumentedLayout)
                                                          "  <debug\r\n"
                                                          "    debug_keys=\"false\"/>\r\n"
                                                          "</root>\r\n");
-    EXPECT_FALSE(std::filesystem::exists(dir.file("config.cfg.xml.tmp")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1)
+        << "a temporary file stayed";
 }
 
 TEST(ConfigFileTest, SectionsOfSeveralComponentsAreNestedElementsAndReadBack)
@@ -236,14 +237,15 @@ TEST(ConfigFileTest, MalformedFileKeepsWhatWasReadAndLogsTheFault)
 TEST(ConfigFileTest, FailedSaveLeavesThePreviousFile)
 {
     TempDir dir;
-    write_file(dir.file("c.xml"), "old");
-    std::filesystem::create_directory(dir.file("c.xml.tmp"));  // the temporary cannot be made
+    // The temporary cannot be made: its name, longer than the file's, is too long.
+    const std::string longest = dir.file(std::string(250, 'c'));
+    write_file(longest, "old");
     ConfigFile file;
     file.add("a/@b", "1");
     std::string reason;
-    EXPECT_FALSE(file.save(dir.file("c.xml"), &reason));
-    EXPECT_EQ(reason, "Is a directory");
-    EXPECT_EQ(read_file(dir.file("c.xml")), "old");
+    EXPECT_FALSE(file.save(longest, &reason));
+    EXPECT_EQ(reason, "File name too long");
+    EXPECT_EQ(read_file(longest), "old");
     EXPECT_FALSE(file.save(dir.file("no/such/folder/c.xml"), &reason));
     EXPECT_EQ(reason, "No such file or directory");
 }
@@ -372,9 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
                           [](ConfigPaths&, const TempDir& dir) { write_file(dir.file("config"), "a file"); },
                           "Not a directory"},
         UnsavableUserFile{"FileTakenByAFolder",
-                          [](ConfigPaths& paths, const TempDir&) {
-                              std::filesystem::create_directories(paths.user + ".tmp");
-                          },
+                          [](ConfigPaths& paths, const TempDir&) { std::filesystem::create_directories(paths.user); },
                           "Is a directory"},
         UnsavableUserFile{"NoConfigurationFolder", [](ConfigPaths& paths, const TempDir&) { paths.user.clear(); },
                           "there is no folder for your settings"}),

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testsupport::TempDir;
@@ -119,6 +121,16 @@ TEST(Files, ListFolderMarksLinksAndFolders)
     EXPECT_FALSE(platform::list_folder(dir.file("missing"), entries));
 }
 
+// The names in the folder.
+std::vector<std::string> names_in(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST(Files, WriteReplacingSwapsWholeFilesAndKeepsTheOldOneOnFailure)
 {
     TempDir dir;
@@ -127,12 +139,15 @@ TEST(Files, WriteReplacingSwapsWholeFilesAndKeepsTheOldOneOnFailure)
         ASSERT_TRUE(platform::write_file_replacing(path, "first", sync));
         ASSERT_TRUE(platform::write_file_replacing(path, std::string("sec\0nd", 6), sync));
         EXPECT_EQ(testsupport::read_file(path), std::string("sec\0nd", 6));
-        EXPECT_FALSE(platform::is_file(path + ".tmp"));
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"saved.txt"}) << "a temporary file stayed";
     }
-    // A temporary file that cannot be made leaves the target as it was.
-    ASSERT_TRUE(platform::make_folders(path + ".tmp"));
-    EXPECT_FALSE(platform::write_file_replacing(path, "lost", true));
-    EXPECT_EQ(testsupport::read_file(path), std::string("sec\0nd", 6));
+    // A temporary file that cannot be made (its name, longer than the target's, is too
+    // long for the file system) leaves the target as it was.
+    const std::string longest = dir.file(std::string(250, 'n'));
+    ASSERT_TRUE(platform::write_file_replacing(longest, "first", true));
+    EXPECT_FALSE(platform::write_file_replacing(longest, "lost", true));
+    EXPECT_EQ(platform::error_text(platform::last_error()), "File name too long");
+    EXPECT_EQ(testsupport::read_file(longest), "first");
     // A target in a missing folder is refused without leaving anything behind.
     EXPECT_FALSE(platform::write_file_replacing(dir.file("missing/x.txt"), "x", false));
     EXPECT_FALSE(platform::is_folder(dir.file("missing")));
@@ -187,6 +202,22 @@ TEST(Files, AStartRemovesStaleSaveTemporariesAndLeavesEverythingElse)
         testsupport::write_file(dir.file(name), "kept");
         make_older(dir.file(name), platform::stale_temporary_age + 60);
     }
+    // A link at a stale temporary's name (to a file elsewhere, or to a folder) is neither
+    // removed nor followed, however old.
+    TempDir elsewhere;
+    testsupport::write_file(elsewhere.file("outside.tmp" + ended + "-1"), "not the game's");
+    std::filesystem::create_directory(elsewhere.file("folder"));
+    testsupport::write_file(elsewhere.file("folder/inside.tmp" + ended + "-2"), "not the game's");
+    make_older(elsewhere.file("outside.tmp" + ended + "-1"), platform::stale_temporary_age + 60);
+    make_older(elsewhere.file("folder/inside.tmp" + ended + "-2"), platform::stale_temporary_age + 60);
+    const std::vector<std::string> links{"1.dat.tmp" + ended + "-3", "linked.tmp" + ended + "-4"};
+    std::filesystem::create_symlink(elsewhere.file("outside.tmp" + ended + "-1"), dir.file(links[0]));
+    std::filesystem::create_symlink(elsewhere.file("folder"), dir.file(links[1]));
+    for (const auto& name : links) {
+        const timespec old[2] = {{::time(nullptr) - platform::stale_temporary_age - 60, 0},
+                                 {::time(nullptr) - platform::stale_temporary_age - 60, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, dir.file(name).c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+    }
     EXPECT_EQ(platform::remove_stale_save_temporaries(dir.path(), false), 1);
     EXPECT_FALSE(platform::path_exists(dir.file(stale[0])));
     EXPECT_TRUE(platform::path_exists(dir.file(stale[1]))) << "not below the folder unless asked";
@@ -195,6 +226,10 @@ TEST(Files, AStartRemovesStaleSaveTemporariesAndLeavesEverythingElse)
         EXPECT_FALSE(platform::path_exists(dir.file(name))) << name;
     for (const auto& name : kept)
         EXPECT_TRUE(platform::path_exists(dir.file(name))) << name;
+    for (const auto& name : links)
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file(name))) << name;
+    EXPECT_EQ(testsupport::read_file(elsewhere.file("outside.tmp" + ended + "-1")), "not the game's");
+    EXPECT_EQ(testsupport::read_file(elsewhere.file("folder/inside.tmp" + ended + "-2")), "not the game's");
     EXPECT_EQ(platform::remove_stale_save_temporaries(dir.file("missing"), true), 0);
 }
 
@@ -228,6 +263,54 @@ TEST(Files, ARecentTemporaryOfAProcessThatLooksEndedStays)
     for (const auto& c : cases)
         EXPECT_EQ(platform::path_exists(dir.file(std::string(c.name) + ".dat.tmp" + ended + "-1")), !c.removed)
             << c.name;
+}
+
+// Whatever stands at the names a save may write under (a link to a file elsewhere, a
+// dangling link, a file or a folder an earlier process with this id left there) is left
+// as it is, and so is what a link names: the save takes a name nothing holds, made new,
+// and only its target changes. Every other number below is taken.
+TEST(Files, ASaveNeverWritesThroughOrOverWhatStandsAtATemporaryName)
+{
+    TempDir dir;
+    TempDir elsewhere;
+    const std::string path = dir.file("config_user.cfg.xml");
+    testsupport::write_file(path, "old");
+    const std::string outside = elsewhere.file("outside.txt");
+    testsupport::write_file(outside, "not the game's");
+    const std::vector<std::string> kinds{"link", "dangling link", "file", "folder"};
+    std::vector<std::string> taken;
+    for (unsigned number = 0; number < 400; number += 2) {
+        const std::string name = platform::save_temporary_name(path, number);
+        const std::string& kind = kinds[number / 2 % kinds.size()];
+        if (kind == "link")
+            std::filesystem::create_symlink(outside, name);
+        else if (kind == "dangling link")
+            std::filesystem::create_symlink(elsewhere.file("missing.txt"), name);
+        else if (kind == "file")
+            testsupport::write_file(name, "left");
+        else
+            std::filesystem::create_directory(name);
+        taken.push_back(name);
+    }
+    const std::vector<std::string> before = names_in(dir.path());
+    for (const bool sync : {false, true}) {
+        ASSERT_TRUE(platform::write_file_replacing(path, sync ? "synced" : "new", sync));
+        EXPECT_EQ(testsupport::read_file(path), sync ? "synced" : "new");
+        EXPECT_FALSE(std::filesystem::is_symlink(path));
+    }
+    EXPECT_EQ(testsupport::read_file(outside), "not the game's");
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.file("missing.txt"))) << "made through a dangling link";
+    EXPECT_EQ(names_in(dir.path()), before) << "something was added or taken away";
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        const std::string& kind = kinds[i % kinds.size()];
+        const auto status = std::filesystem::symlink_status(taken[i]);
+        if (kind == "file")
+            EXPECT_EQ(testsupport::read_file(taken[i]), "left") << taken[i];
+        else
+            EXPECT_EQ(status.type(), kind == "folder" ? std::filesystem::file_type::directory
+                                                      : std::filesystem::file_type::symlink)
+                << taken[i];
+    }
 }
 
 TEST(Files, AFolderIsSyncedByThePathOfAFileInIt)
