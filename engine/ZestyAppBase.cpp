@@ -22,6 +22,7 @@
 #include "platform/registry/registry.h"
 #include "platform/system/clock.h"
 #include "platform/system/crt_random.h"
+#include "platform/system/files.h"
 #include "platform/system/folders.h"
 #include "platform/system/message_box.h"
 #include "platform/system/single_instance.h"
@@ -245,7 +246,22 @@ void ZestyAppBase::Init()
     if (mShutdown)
         return;
 
-    // 3. The start's settings are written as one, before the main loop begins.
+    // 10. Single instance, before anything is read: a copy that ends here (handed over,
+    // or told that another copy is stuck) has read and written nothing. A screen saver
+    // runs beside the game (6.): its option is looked for here, before the command line
+    // is read (5.).
+    mNotifyGameMessage = platform::msg::App + 1;
+    if (mIsScreenSaver || CommandLineHasParam("-screensaver"))
+        mOnlyAllowOneCopyToRun = false;
+    if (mIsProductCopy) {
+        mMutex = std::make_unique<platform::SingleInstance>(mProductName + "Mutex");
+        if (!mMutex->is_first())
+            AlreadyRunning();
+    }
+
+    // 3. Read once this copy holds the lock (the application layer's options in
+    // BeforeInit too). The start's settings are written as one, before the main loop
+    // begins.
     BeforeInit();
     HoldSettingsWrites();
     LoadSettings();
@@ -261,6 +277,8 @@ void ZestyAppBase::Init()
             SetDataFolder(folder);
         }
         mDemoFileName = MakeDemoPath(mDemoFileName);
+        // Saves there (the sound cache's, a demo's) that an earlier run left cut short.
+        platform::remove_stale_save_temporaries(GetDataFolder(), true);
     }
     CrashCatcher::PrepareReport(this);
 
@@ -277,14 +295,6 @@ void ZestyAppBase::Init()
     // 9.
     if (gPakInterface)
         gPakInterface->AddPakFile("main.pak");
-
-    // 10. Single instance.
-    mNotifyGameMessage = platform::msg::App + 1;
-    if (mIsProductCopy) {
-        mMutex = std::make_unique<platform::SingleInstance>(mProductName + "Mutex");
-        if (!mMutex->is_first())
-            AlreadyRunning();
-    }
 
     // 11. to 13.
     mRunSeed = platform::tick_count();

@@ -55,8 +55,6 @@ App::App(const GameSeams& seams) : seams_(seams)
     mProductName = "Lexorb";
     mRegKey = "Quarnworks\\Lexorb";
     screen_system_ = std::make_unique<tinbox::ScreenSystem>(mWidgetManager, resource_manager());
-    if (seams_.make_user_manager)
-        user_manager_ = seams_.make_user_manager();
     music_player_ = std::make_unique<tinbox::MusicPlayer>();
     if (seams_.make_letter_images)
         letter_images_ = seams_.make_letter_images();
@@ -76,10 +74,16 @@ App::~App()
     screen_system_.reset();
     if (seams_.close_score_tables)
         seams_.close_score_tables();
-    // Last: the profile manager and the score tables have saved.
-    profiles_lock_.reset();
+    // The lock on the player files stays until the options and the engine's settings are
+    // saved too (ProfilesLockHolder).
     if (current_app == this)
         current_app = nullptr;
+}
+
+void App::make_user_manager()
+{
+    if (!user_manager_ && seams_.make_user_manager)
+        user_manager_ = seams_.make_user_manager();
 }
 
 App* App::instance()

@@ -134,12 +134,15 @@ void run_start(App& app, GameStart& start)
     }
     }
 
-    // Saves of player files that an earlier run left cut short, before anything is saved.
-    platform::remove_stale_save_temporaries(profiles, false);
-
+    // Then the engine's own lock, first thing in Init: nothing shared (the options, the
+    // engine's settings, the players list) is read before both are held.
     app.Init();
     if (!app.init_succeeded())
         log_text(game_log(), "The developer property file could not be read") << '\n';
+
+    // Saves of player files that an earlier run left cut short, before anything is saved.
+    platform::remove_stale_save_temporaries(profiles, false);
+    app.make_user_manager();
 
     load_window_icon(app);
     app.CreateAppWindow();

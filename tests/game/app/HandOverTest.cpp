@@ -4,7 +4,10 @@
 // error, with the copy's process id, and ends with 1, whether the two share the player
 // files or only the run-time folder. A copy that is ending, or still on its way to its
 // loop, is not stuck: the later start waits for the end and then runs itself, or hands
-// over once the copy has come to its loop.
+// over once the copy has come to its loop. A later start that ends in the hand-over has
+// written nothing of its own; one that waits for an ending copy reads the files the copy
+// writes as it ends only after the copy's last save.
+#include "platform/registry/registry.h"
 #include "support/FirstScreens.h"
 #include "support/PresentLog.h"
 #include "support/RealDisplay.h"
@@ -13,7 +16,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -44,6 +49,12 @@ void PrintTo(const HandOverCase& c, std::ostream* out)
 
 class LaterStart : public realdisplay::ProgramOnItsOwnServer<::testing::TestWithParam<HandOverCase>> {};
 
+// The engine's settings of the sandbox's account.
+std::string settings_file(const gametest::GameSandbox& sandbox)
+{
+    return sandbox.config_home() + "/Quarnworks/Lexorb/registry/software/quarnworks/lexorb.key";
+}
+
 TEST_P(LaterStart, HandsOverOrSaysTheCopyDoesNotAnswer)
 {
     const HandOverCase& param = GetParam();
@@ -64,10 +75,24 @@ TEST_P(LaterStart, HandsOverOrSaysTheCopyDoesNotAnswer)
 
     std::unique_ptr<gametest::GameSandbox> own;
     std::vector<std::pair<std::string, std::string>> variables;
+    std::string own_settings;
     if (param.own_player_files) {
         own = std::make_unique<gametest::GameSandbox>(gametest::packed_game_folder());
         variables.emplace_back("XDG_RUNTIME_DIR", sandbox.runtime_dir());
+        // Its settings say its last run ended.
+        platform::RegistryStore store(own->config_home() + "/Quarnworks/Lexorb/registry");
+        ASSERT_TRUE(store.write_dword("SOFTWARE\\Quarnworks\\Lexorb", "InProgress", 0));
+        own_settings = testsupport::read_file(settings_file(*own));
     }
+    // A later start that ends in the hand-over (through the engine's lock, where it has
+    // player files of its own) has read and written nothing of its homes: its settings
+    // are as they were, and its options never written.
+    const auto wrote_nothing = [&] {
+        if (!own)
+            return;
+        EXPECT_EQ(testsupport::read_file(settings_file(*own)), own_settings) << "the settings were written";
+        EXPECT_FALSE(std::filesystem::exists(own->user_config_file())) << "the options were written";
+    };
     const auto started = Clock::now();
     GameProcess later(server, own ? *own : sandbox, {}, variables);
     ASSERT_GT(later.pid(), 0);
@@ -84,6 +109,7 @@ TEST_P(LaterStart, HandsOverOrSaysTheCopyDoesNotAnswer)
                     WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << later.own_output();
         EXPECT_FALSE(copy.ended()) << copy.own_output();
+        wrote_nothing();
         return;
     }
     ASSERT_FALSE(box.empty()) << "ended with no word, status " << status << " after " << after << " s\n"
@@ -98,11 +124,14 @@ TEST_P(LaterStart, HandsOverOrSaysTheCopyDoesNotAnswer)
     realdisplay::answer_box(server, box);
     ASSERT_TRUE(realdisplay::wait_until(30, [&] { return later.ended(&status); })) << "the box did not close";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << later.own_output();
+    wrote_nothing();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     RealX, LaterStart,
-    ::testing::Values(HandOverCase{"answering", Copy::Answering}, HandOverCase{"stopped", Copy::Stopped},
+    ::testing::Values(HandOverCase{"answering", Copy::Answering},
+                      HandOverCase{"answering_only_the_run_time_folder_shared", Copy::Answering, true},
+                      HandOverCase{"stopped", Copy::Stopped},
                       HandOverCase{"main_thread_held", Copy::MainThreadHeld},
                       HandOverCase{"main_thread_held_only_the_run_time_folder_shared", Copy::MainThreadHeld, true,
                                    "FATAL ERROR"}),
@@ -159,7 +188,10 @@ class LaterStartBesideACopyStillStarting : public CopyOnItsWay {};
 // loop without the engine's shutdown), and its end is slow, every fsync taking its time:
 // the later start waits for it, saying so in a box that goes once the end is over, and
 // then starts itself; the copy ends in order, its exit save made, and the later start
-// comes to the main menu with the copy's player.
+// comes to the main menu with the copy's player. The copy writes everything before it
+// lets its files go, and the later start reads nothing before it holds them: it first
+// opens the options, the engine's settings and the players list after the copy's last
+// save of any file, and no save of either fails.
 TEST_P(LaterStartBesideACopyThatIsEnding, WaitsForItThenStartsWithItsExitSave)
 {
     XServer& server = *server_;
@@ -190,7 +222,9 @@ TEST_P(LaterStartBesideACopyThatIsEnding, WaitsForItThenStartsWithItsExitSave)
     ASSERT_FALSE(copy.ended()) << "the end was over at once: nothing to wait for\n" << copy.own_output();
 
     const auto started = Clock::now();
-    GameProcess later(server, sandbox, {});
+    PresentLog later_files;
+    later_files.record_opens_under(std::filesystem::path(sandbox.config_home()).parent_path().string());
+    GameProcess later(server, sandbox, {}, later_files.variables());
     ASSERT_GT(later.pid(), 0);
     // The box that says it waits, on the screen while the copy ends.
     std::string notice;
@@ -227,6 +261,42 @@ TEST_P(LaterStartBesideACopyThatIsEnding, WaitsForItThenStartsWithItsExitSave)
     std::printf("[ figures  ] the copy ended %.2f s after its end began, status %d; the later start said it waits after "
                 "%.2f s and showed its window after %.2f s\n",
                 ended_after, WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), told_after, shown_after);
+
+    // The copy's last saves of each file, and the later start's first opens.
+    const std::vector<PresentLog::FileCall> copy_calls = frames.file_calls();
+    const std::vector<PresentLog::FileCall> later_calls = later_files.file_calls();
+    std::map<std::string, Clock::time_point> last_save;
+    Clock::time_point last_of_all{};
+    for (const PresentLog::FileCall& call : copy_calls) {
+        EXPECT_NE(call.what, "failed-rename") << "the copy's save of " << call.target;
+        if (call.what == "rename" && call.at >= signalled) {
+            last_save[std::filesystem::path(call.target).filename()] = call.at;
+            last_of_all = std::max(last_of_all, call.at);
+        }
+    }
+    std::map<std::string, Clock::time_point> first_open;
+    for (const PresentLog::FileCall& call : later_calls) {
+        EXPECT_NE(call.what, "failed-rename") << "the later start's save of " << call.target;
+        if (call.what == "open")
+            first_open.emplace(std::filesystem::path(call.target).filename(), call.at);
+    }
+    std::string order;
+    for (const char* name : {"config_user.cfg.xml", "lexorb.key", "users.id"}) {
+        const bool saved_at_end = last_save.count(name) != 0;
+        if (saved_at_end)
+            order += std::string("\n    the copy's last save of ") + name + " at " +
+                     std::to_string(realdisplay::seconds_between(signalled, last_save[name])) + " s";
+        ASSERT_TRUE(first_open.count(name)) << "the later start never opened " << name;
+        order += std::string("\n    the later start's first open of ") + name + " at " +
+                 std::to_string(realdisplay::seconds_between(signalled, first_open[name])) + " s";
+        EXPECT_GT(first_open[name], last_of_all)
+            << name << " was opened " << realdisplay::seconds_between(first_open[name], last_of_all)
+            << " s before the copy's last save" << order;
+    }
+    EXPECT_TRUE(last_save.count("config_user.cfg.xml") && last_save.count("lexorb.key"))
+        << "the copy's end saved neither the options nor the settings" << order;
+    std::printf("[ figures  ] from the copy's end on: the copy's last save at %.3f s%s\n",
+                realdisplay::seconds_between(signalled, last_of_all), order.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(EndBegun, LaterStartBesideACopyThatIsEnding,
