@@ -38,8 +38,6 @@ protected:
     int_type underflow() override;
     int_type pbackfail(int_type ch) override;
     int_type overflow(int_type ch) override;
-
-protected:
     // A file was opened: reading and writing start afresh at its start.
     void start_file();
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/CommandLine.h"
 #include "engine/CrashCatcher.h"
 #include "engine/DDAppDisplay.h"
 #include "engine/DemoPlaybackDialogs.h"
@@ -251,7 +252,7 @@ void ZestyAppBase::Init()
     // runs beside the game (6.): its option is looked for here, before the command line
     // is read (5.).
     mNotifyGameMessage = platform::msg::App + 1;
-    if (mIsScreenSaver || CommandLineHasParam("-screensaver"))
+    if (mIsScreenSaver || CommandLineHasParam(mCommandLine, "-screensaver"))
         mOnlyAllowOneCopyToRun = false;
     if (mIsProductCopy) {
         mMutex = std::make_unique<platform::SingleInstance>(mProductName + "Mutex");

@@ -168,8 +168,6 @@ public:
     virtual void ParseCommandLine();
     virtual void ParseCommandLineText(const std::string& text);
     virtual void HandleCommandLineParam(const std::string& name, const std::string& value);
-    // Whether the command line SetCommandLine gave names the parameter, read or not.
-    bool CommandLineHasParam(const std::string& name) const;
     virtual void NotifyMessage(std::uint32_t wparam, std::uint32_t lparam);
     virtual void AlreadyRunning();
     // A later start beside the copy that holds a single-instance name: hands over to it

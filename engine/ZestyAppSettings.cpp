@@ -7,6 +7,7 @@
 
 #include "engine/ZestyAppBase.h"
 
+#include "engine/CommandLine.h"
 #include "engine/CrashCatcher.h"
 #include "engine/misc/PathUtils.h"
 #include "engine/misc/StringUtils.h"
@@ -24,36 +25,6 @@ namespace {
 std::string HolderText(long holder)
 {
     return holder > 0 ? std::to_string(holder) : std::string("unknown");
-}
-
-// Calls take(name, value) for each parameter of a command line, in order: parameters stand
-// apart by blanks, a value follows '=', and double quotes keep blanks inside one.
-template <class Take>
-void ForEachCommandLineParam(const std::string& text, Take take)
-{
-    std::string name, value;
-    bool inValue = false, inQuotes = false;
-    auto finish = [&] {
-        if (!name.empty())
-            take(name, value);
-        name.clear();
-        value.clear();
-        inValue = false;
-    };
-    for (char c : text) {
-        if (c == '"') {
-            inQuotes = !inQuotes;
-        } else if (c == ' ' && !inQuotes) {
-            finish();
-        } else if (c == '=' && !inValue) {
-            inValue = true;
-        } else if (inValue) {
-            value += c;
-        } else {
-            name += c;
-        }
-    }
-    finish();
 }
 
 // Volumes are kept as whole percentages, rounded so that a value reads back as stored.
@@ -255,15 +226,6 @@ void ZestyAppBase::ParseCommandLineText(const std::string& text)
     ForEachCommandLineParam(text, [this](const std::string& name, const std::string& value) {
         HandleCommandLineParam(name, value);
     });
-}
-
-bool ZestyAppBase::CommandLineHasParam(const std::string& name) const
-{
-    bool found = false;
-    ForEachCommandLineParam(mCommandLine, [&](const std::string& param, const std::string&) {
-        found = found || param == name;
-    });
-    return found;
 }
 
 void ZestyAppBase::HandleCommandLineParam(const std::string& name, const std::string& value)
