@@ -327,7 +327,7 @@ TEST(FileStream, ASaveNeverWritesThroughALinkAtATemporaryName)
     testsupport::write_file(path, "old list");
     const std::string outside = elsewhere.file("outside.txt");
     testsupport::write_file(outside, "not the game's");
-    for (unsigned number = 0; number < 400; number += 2)
+    for (unsigned number = 0; number < 60; ++number)
         fs::create_symlink(outside, platform::save_temporary_name(path, number));
     const std::vector<std::string> before = folder_names(dir.path());
     {

@@ -263,8 +263,11 @@ TEST(RegistryBatch, ALinkAtATemporaryNameIsLeftAloneAndWhatItNamesUnchanged)
     testsupport::TempDir elsewhere;
     const std::string outside = elsewhere.file("outside.txt");
     testsupport::write_file(outside, "not the game's");
-    for (unsigned number = 0; number < 400; number += 2)
-        fs::create_symlink(outside, platform::save_temporary_name(s.settings_file, number));
+    std::vector<std::string> links{s.settings_file + ".tmp" + std::to_string(::getpid())};
+    for (unsigned number = 0; number < 60; ++number)
+        links.push_back(platform::save_temporary_name(s.settings_file, number));
+    for (const std::string& link : links)
+        fs::create_symlink(outside, link);
     const auto entries = [&] { return std::distance(fs::directory_iterator(s.folder), fs::directory_iterator()); };
     const auto before = entries();
 
@@ -280,8 +283,8 @@ TEST(RegistryBatch, ALinkAtATemporaryNameIsLeftAloneAndWhatItNamesUnchanged)
     EXPECT_EQ(dword(next, settings_key, "InProgress"), 1u);
     EXPECT_EQ(dword(next, settings_key, "MusicVolume"), 30u);
     EXPECT_EQ(entries(), before) << "a link was taken away or a temporary file stayed";
-    for (unsigned number = 0; number < 400; number += 2)
-        EXPECT_TRUE(fs::is_symlink(platform::save_temporary_name(s.settings_file, number))) << number;
+    for (const std::string& link : links)
+        EXPECT_TRUE(fs::is_symlink(link)) << link;
 }
 
 } // namespace

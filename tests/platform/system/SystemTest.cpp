@@ -266,9 +266,9 @@ TEST(Files, ARecentTemporaryOfAProcessThatLooksEndedStays)
 }
 
 // Whatever stands at the names a save may write under (a link to a file elsewhere, a
-// dangling link, a file or a folder an earlier process with this id left there) is left
-// as it is, and so is what a link names: the save takes a name nothing holds, made new,
-// and only its target changes. Every other number below is taken.
+// dangling link, a file or a folder an earlier process with this id left there, and a
+// link at "<file>.tmp") is left as it is, and so is what a link names: the save takes a
+// name nothing holds, made new, and only its target changes.
 TEST(Files, ASaveNeverWritesThroughOrOverWhatStandsAtATemporaryName)
 {
     TempDir dir;
@@ -279,9 +279,9 @@ TEST(Files, ASaveNeverWritesThroughOrOverWhatStandsAtATemporaryName)
     testsupport::write_file(outside, "not the game's");
     const std::vector<std::string> kinds{"link", "dangling link", "file", "folder"};
     std::vector<std::string> taken;
-    for (unsigned number = 0; number < 400; number += 2) {
+    for (unsigned number = 0; number < 60; ++number) {
         const std::string name = platform::save_temporary_name(path, number);
-        const std::string& kind = kinds[number / 2 % kinds.size()];
+        const std::string& kind = kinds[number % kinds.size()];
         if (kind == "link")
             std::filesystem::create_symlink(outside, name);
         else if (kind == "dangling link")
@@ -292,6 +292,7 @@ TEST(Files, ASaveNeverWritesThroughOrOverWhatStandsAtATemporaryName)
             std::filesystem::create_directory(name);
         taken.push_back(name);
     }
+    std::filesystem::create_symlink(outside, path + ".tmp");
     const std::vector<std::string> before = names_in(dir.path());
     for (const bool sync : {false, true}) {
         ASSERT_TRUE(platform::write_file_replacing(path, sync ? "synced" : "new", sync));
@@ -301,6 +302,7 @@ TEST(Files, ASaveNeverWritesThroughOrOverWhatStandsAtATemporaryName)
     EXPECT_EQ(testsupport::read_file(outside), "not the game's");
     EXPECT_FALSE(std::filesystem::exists(elsewhere.file("missing.txt"))) << "made through a dangling link";
     EXPECT_EQ(names_in(dir.path()), before) << "something was added or taken away";
+    EXPECT_TRUE(std::filesystem::is_symlink(path + ".tmp"));
     for (std::size_t i = 0; i < taken.size(); ++i) {
         const std::string& kind = kinds[i % kinds.size()];
         const auto status = std::filesystem::symlink_status(taken[i]);
