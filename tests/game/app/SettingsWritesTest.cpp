@@ -158,7 +158,7 @@ TEST_P(SettingsWrites, EachFileIsWrittenOnceAtTheStartAndOnceAtTheEnd)
     EXPECT_EQ(start.renames.count(sandbox.user_config_file()), 1u) << start.figures();
     EXPECT_EQ(end.renames.count(sandbox.user_config_file()), 1u) << end.figures();
     EXPECT_TRUE(std::filesystem::is_symlink(sandbox.user_config_file() + ".tmp")) << "the link was taken away";
-    EXPECT_EQ(std::filesystem::read_symlink(sandbox.user_config_file() + ".tmp"), outside);
+    EXPECT_EQ(std::filesystem::read_symlink(sandbox.user_config_file() + ".tmp").string(), outside);
     EXPECT_EQ(testsupport::read_file(outside), "not the game's");
     EXPECT_FALSE(std::filesystem::is_symlink(sandbox.user_config_file()));
     EXPECT_NE(testsupport::read_file(sandbox.user_config_file()).find("acceleration=\""), std::string::npos);
