@@ -324,10 +324,15 @@ TEST_F(FreshProcess, AStartRemovesTheTemporaryFilesOfSavesCutShort)
     const std::string ended = std::to_string(testsupport::ended_process_id());
     const std::string profiles = sandbox.data_home() + "/Quarnworks/Lexorb/profiles";
     const std::string registry = sandbox.config_home() + "/Quarnworks/Lexorb/registry/software/quarnworks";
-    fs::create_directories(profiles);
-    fs::create_directories(registry);
+    const std::string options = sandbox.config_home() + "/Quarnworks/Lexorb";
+    const std::string sounds = sandbox.data_home() + "/Quarnworks/Lexorb/cached/sounds";
+    for (const std::string& folder : {profiles, registry, sounds})
+        fs::create_directories(folder);
     const std::vector<std::string> stale{profiles + "/0.dat.tmp" + ended + "-4", profiles + "/users.id.tmp" + ended + "-5",
-                                         registry + "/lexorb.key.tmp" + ended};
+                                         registry + "/lexorb.key.tmp" + ended,
+                                         registry + "/lexorb.key.tmp" + ended + "-9",
+                                         options + "/config_user.cfg.xml.tmp" + ended + "-7",
+                                         sounds + "/click.wav.tmp" + ended + "-8"};
     // A save of a copy that only looks ended (another process namespace or machine) is
     // recent and stays for its rename.
     const std::vector<std::string> kept{profiles + "/0.dat", profiles + "/users.id.bad",
