@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
