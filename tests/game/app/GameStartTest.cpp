@@ -5,11 +5,14 @@
 #include "game/app/GameMain.h"
 #include "game/app/Options.h"
 #include "game/app/Paths.h"
+#include "game/app/SaveFailureNotice.h"
 
 #include "core/Log.h"
 #include "engine/graphics/MemoryImage.h"
+#include "engine/misc/PathUtils.h"
 #include "support/GameDoubles.h"
 #include "support/GameHarness.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "tinbox/MusicPlayer.h"
 #include "tinbox/ResourceManager.h"
@@ -23,9 +26,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -316,6 +322,55 @@ TEST_F(FreshProcess, ProfilePathsAreInTheUsersDataFolderWithOneKindOfSeparator)
             std::_Exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A program started with an empty environment keeps its player files in the account's
+// home as the user list names it; an account without one plays from a folder of the
+// run's own, gone as the program ends, is told that nothing is kept, and nothing goes
+// into the game folder.
+TEST_F(FreshProcess, WithoutHomeVariablesTheProfilesAreInTheAccountsHomeOrInAFolderOfTheRun)
+{
+    for (const bool has_home : {true, false}) {
+        SCOPED_TRACE(has_home ? "the account's home" : "no home at all");
+        GameSandbox sandbox(gametest::fixture_game_folder());
+        testsupport::TempDir account;
+        const std::string told = account.file("profiles-folder.txt");
+        EXPECT_EXIT(
+            {
+                const testsupport::ScopedEnvironment no_variables{{"HOME", nullptr}, {"XDG_DATA_HOME", nullptr}};
+                const testsupport::ScopedAccountHome entry(has_home ? account.path().c_str() : nullptr);
+                platform::set_current_folder(sandbox.game_folder());
+                Zesty::SetCommonDataSubfolder(quarn::lexorb::data_subfolder);
+                Zesty::SetApplicationExistsCheck([] { return true; });
+                const std::string dir = quarn::lexorb::profiles_dir();
+                write_file(told, dir);
+                const std::optional<quarn::lexorb::SaveFailure> notice = quarn::lexorb::take_save_failure();
+                bool ok = quarn::lexorb::users_file_path() == dir + "/users.id";
+                if (has_home) {
+                    ok = ok && dir == account.path() + "/.local/share/Quarnworks/Lexorb/profiles" && !notice;
+                } else {
+                    ok = ok && dir.rfind(platform::temp_folder() + "/lexorb-unkept-", 0) == 0 &&
+                         dir.ends_with("/profiles") && notice &&
+                         notice->kind == quarn::lexorb::SaveFailure::Kind::nothing_kept &&
+                         notice->reason.find("no home folder") != std::string::npos;
+                }
+                if (!ok)
+                    std::fprintf(stderr, "profiles folder: %s, notice: %s\n", dir.c_str(),
+                                 notice ? notice->reason.c_str() : "none");
+                fs::create_directories(dir);
+                write_file(dir + "/users.id", "a player");
+                std::fflush(nullptr);
+                // Exited in order: what the run made for itself goes with it.
+                std::exit(ok ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+        const std::string dir = read_file(told);
+        ASSERT_FALSE(dir.empty());
+        EXPECT_EQ(fs::exists(dir), has_home) << dir;
+        if (!has_home)
+            EXPECT_FALSE(fs::exists(fs::path(dir).parent_path())) << dir;
+        EXPECT_FALSE(fs::exists(sandbox.file("profiles")));
+    }
 }
 
 TEST_F(FreshProcess, AStartRemovesTheTemporaryFilesOfSavesCutShort)
