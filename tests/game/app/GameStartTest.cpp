@@ -324,6 +324,36 @@ TEST_F(FreshProcess, ProfilePathsAreInTheUsersDataFolderWithOneKindOfSeparator)
         ::testing::ExitedWithCode(0), "");
 }
 
+// In a fresh process with neither HOME nor XDG_DATA_HOME, and the account's home as the
+// user list names it (empty: none): the profiles folder it takes, written to `told`, and
+// a player file made there. Exits in order, so that what the run made for itself goes.
+[[noreturn]] void take_profiles_folder_without_home(const std::string& account_home, const std::string& game_folder,
+                                                    const std::string& told)
+{
+    const testsupport::ScopedEnvironment no_variables{{"HOME", nullptr}, {"XDG_DATA_HOME", nullptr}};
+    const testsupport::ScopedAccountHome entry(account_home.empty() ? nullptr : account_home.c_str());
+    platform::set_current_folder(game_folder);
+    Zesty::SetCommonDataSubfolder(quarn::lexorb::data_subfolder);
+    Zesty::SetApplicationExistsCheck([] { return true; });
+    const std::string dir = quarn::lexorb::profiles_dir();
+    write_file(told, dir);
+    const std::optional<quarn::lexorb::SaveFailure> notice = quarn::lexorb::take_save_failure();
+    bool ok = quarn::lexorb::users_file_path() == dir + "/users.id";
+    if (!account_home.empty()) {
+        ok = ok && dir == account_home + "/.local/share/Quarnworks/Lexorb/profiles" && !notice;
+    } else {
+        ok = ok && dir.rfind(platform::temp_folder() + "/lexorb-unkept-", 0) == 0 && dir.ends_with("/profiles") &&
+             notice && notice->kind == quarn::lexorb::SaveFailure::Kind::nothing_kept &&
+             notice->reason.find("no home folder") != std::string::npos;
+    }
+    if (!ok)
+        std::fprintf(stderr, "profiles folder: %s, notice: %s\n", dir.c_str(), notice ? notice->reason.c_str() : "none");
+    fs::create_directories(dir);
+    write_file(dir + "/users.id", "a player");
+    std::fflush(nullptr);
+    std::exit(ok ? 0 : 1);
+}
+
 // A program started with an empty environment keeps its player files in the account's
 // home as the user list names it; an account without one plays from a folder of the
 // run's own, gone as the program ends, is told that nothing is kept, and nothing goes
@@ -335,40 +365,15 @@ TEST_F(FreshProcess, WithoutHomeVariablesTheProfilesAreInTheAccountsHomeOrInAFol
         GameSandbox sandbox(gametest::fixture_game_folder());
         testsupport::TempDir account;
         const std::string told = account.file("profiles-folder.txt");
-        EXPECT_EXIT(
-            {
-                const testsupport::ScopedEnvironment no_variables{{"HOME", nullptr}, {"XDG_DATA_HOME", nullptr}};
-                const testsupport::ScopedAccountHome entry(has_home ? account.path().c_str() : nullptr);
-                platform::set_current_folder(sandbox.game_folder());
-                Zesty::SetCommonDataSubfolder(quarn::lexorb::data_subfolder);
-                Zesty::SetApplicationExistsCheck([] { return true; });
-                const std::string dir = quarn::lexorb::profiles_dir();
-                write_file(told, dir);
-                const std::optional<quarn::lexorb::SaveFailure> notice = quarn::lexorb::take_save_failure();
-                bool ok = quarn::lexorb::users_file_path() == dir + "/users.id";
-                if (has_home) {
-                    ok = ok && dir == account.path() + "/.local/share/Quarnworks/Lexorb/profiles" && !notice;
-                } else {
-                    ok = ok && dir.rfind(platform::temp_folder() + "/lexorb-unkept-", 0) == 0 &&
-                         dir.ends_with("/profiles") && notice &&
-                         notice->kind == quarn::lexorb::SaveFailure::Kind::nothing_kept &&
-                         notice->reason.find("no home folder") != std::string::npos;
-                }
-                if (!ok)
-                    std::fprintf(stderr, "profiles folder: %s, notice: %s\n", dir.c_str(),
-                                 notice ? notice->reason.c_str() : "none");
-                fs::create_directories(dir);
-                write_file(dir + "/users.id", "a player");
-                std::fflush(nullptr);
-                // Exited in order: what the run made for itself goes with it.
-                std::exit(ok ? 0 : 1);
-            },
-            ::testing::ExitedWithCode(0), "");
+        EXPECT_EXIT(take_profiles_folder_without_home(has_home ? account.path() : std::string(), sandbox.game_folder(),
+                                                      told),
+                    ::testing::ExitedWithCode(0), "");
         const std::string dir = read_file(told);
         ASSERT_FALSE(dir.empty());
         EXPECT_EQ(fs::exists(dir), has_home) << dir;
-        if (!has_home)
+        if (!has_home) {
             EXPECT_FALSE(fs::exists(fs::path(dir).parent_path())) << dir;
+        }
         EXPECT_FALSE(fs::exists(sandbox.file("profiles")));
     }
 }
