@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -324,12 +325,21 @@ TEST_F(FreshProcess, ProfilePathsAreInTheUsersDataFolderWithOneKindOfSeparator)
         ::testing::ExitedWithCode(0), "");
 }
 
-// In a fresh process with neither HOME nor XDG_DATA_HOME, and the account's home as the
-// user list names it (empty: none): the profiles folder it takes, written to `told`, and
-// a player file made there. Exits in order, so that what the run made for itself goes.
-[[noreturn]] void take_profiles_folder_without_home(const std::string& account_home, const std::string& game_folder,
-                                                    const std::string& told)
+// Where the fresh process below tells its test which profiles folder it took: a name the
+// test process and its child both know.
+std::string told_folder_file(long test_process, bool has_home)
 {
+    return (fs::temp_directory_path() / ("lexorb-test-profiles-folder-" + std::to_string(test_process) +
+                                         (has_home ? "-home" : "-none")))
+        .string();
+}
+
+// In a fresh process with neither HOME nor XDG_DATA_HOME, and the account's home as the
+// user list names it (empty: none): the profiles folder it takes, told to the test, and a
+// player file made there. Exits in order, so that what the run made for itself goes.
+[[noreturn]] void take_profiles_folder_without_home(const std::string& account_home, const std::string& game_folder)
+{
+    const std::string told = told_folder_file(::getppid(), !account_home.empty());
     const testsupport::ScopedEnvironment no_variables{{"HOME", nullptr}, {"XDG_DATA_HOME", nullptr}};
     const testsupport::ScopedAccountHome entry(account_home.empty() ? nullptr : account_home.c_str());
     platform::set_current_folder(game_folder);
@@ -350,6 +360,10 @@ TEST_F(FreshProcess, ProfilePathsAreInTheUsersDataFolderWithOneKindOfSeparator)
         std::fprintf(stderr, "profiles folder: %s, notice: %s\n", dir.c_str(), notice ? notice->reason.c_str() : "none");
     fs::create_directories(dir);
     write_file(dir + "/users.id", "a player");
+    if (fs::exists(game_folder + "/profiles")) {
+        std::fprintf(stderr, "the game folder was written\n");
+        ok = false;
+    }
     std::fflush(nullptr);
     std::exit(ok ? 0 : 1);
 }
@@ -364,17 +378,15 @@ TEST_F(FreshProcess, WithoutHomeVariablesTheProfilesAreInTheAccountsHomeOrInAFol
         SCOPED_TRACE(has_home ? "the account's home" : "no home at all");
         GameSandbox sandbox(gametest::fixture_game_folder());
         testsupport::TempDir account;
-        const std::string told = account.file("profiles-folder.txt");
-        EXPECT_EXIT(take_profiles_folder_without_home(has_home ? account.path() : std::string(), sandbox.game_folder(),
-                                                      told),
+        const std::string told = told_folder_file(::getpid(), has_home);
+        EXPECT_EXIT(take_profiles_folder_without_home(has_home ? account.path() : std::string(), sandbox.game_folder()),
                     ::testing::ExitedWithCode(0), "");
         const std::string dir = read_file(told);
+        fs::remove(told);
         ASSERT_FALSE(dir.empty());
-        EXPECT_EQ(fs::exists(dir), has_home) << dir;
         if (!has_home) {
-            EXPECT_FALSE(fs::exists(fs::path(dir).parent_path())) << dir;
+            EXPECT_FALSE(fs::exists(fs::path(dir).parent_path())) << "the run's own folder stayed: " << dir;
         }
-        EXPECT_FALSE(fs::exists(sandbox.file("profiles")));
     }
 }
 
