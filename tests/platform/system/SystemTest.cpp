@@ -6,6 +6,7 @@
 #include "platform/system/thread.h"
 #include "platform/system/version.h"
 
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <vector>
 #include <algorithm>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -364,6 +366,83 @@ TEST(Folders, FollowXdgEnvironment)
     else
         unsetenv("XDG_DATA_HOME");
     EXPECT_FALSE(platform::program_folder().empty());
+}
+
+// Where the account's files go, from the environment and the account's entry in the user
+// list: a program started with an empty environment still finds its home, and without one
+// nothing is placed under the root or the working folder.
+struct FolderChoice {
+    const char* name;
+    const char* home;
+    const char* data_home;
+    const char* config_home;
+    const char* account_home; // in the user list; null: the account has no entry
+    const char* expected_home;
+    const char* expected_data;
+    const char* expected_config;
+};
+
+class FolderChoices : public ::testing::TestWithParam<FolderChoice> {};
+
+TEST_P(FolderChoices, FollowTheVariablesThenTheAccountsHome)
+{
+    const FolderChoice& c = GetParam();
+    const testsupport::ScopedEnvironment environment{
+        {"HOME", c.home}, {"XDG_DATA_HOME", c.data_home}, {"XDG_CONFIG_HOME", c.config_home}};
+    const testsupport::ScopedAccountHome account(c.account_home);
+    EXPECT_EQ(platform::home_folder(), c.expected_home);
+    EXPECT_EQ(platform::app_data_folder(), c.expected_data);
+    EXPECT_EQ(platform::config_folder(), c.expected_config);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, FolderChoices,
+    ::testing::Values(
+        FolderChoice{"HomeSet", "/home/ann", nullptr, nullptr, "/home/pw", "/home/ann", "/home/ann/.local/share",
+                     "/home/ann/.config"},
+        FolderChoice{"HomeWithATrailingSlash", "/home/ann/", nullptr, nullptr, "/home/pw", "/home/ann",
+                     "/home/ann/.local/share", "/home/ann/.config"},
+        FolderChoice{"XdgSet", "/home/ann", "/data/ann", "/settings/ann", "/home/pw", "/home/ann", "/data/ann",
+                     "/settings/ann"},
+        FolderChoice{"XdgRelativeIsNotUsed", "/home/ann", "data", "settings", "/home/pw", "/home/ann",
+                     "/home/ann/.local/share", "/home/ann/.config"},
+        FolderChoice{"HomeUnsetTheAccountsHome", nullptr, nullptr, nullptr, "/home/pw", "/home/pw",
+                     "/home/pw/.local/share", "/home/pw/.config"},
+        FolderChoice{"HomeEmptyTheAccountsHome", "", nullptr, nullptr, "/home/pw", "/home/pw", "/home/pw/.local/share",
+                     "/home/pw/.config"},
+        FolderChoice{"HomeRelativeTheAccountsHome", "ann", nullptr, nullptr, "/home/pw", "/home/pw",
+                     "/home/pw/.local/share", "/home/pw/.config"},
+        FolderChoice{"XdgSetWithoutAHome", nullptr, "/data/ann", "/settings/ann", nullptr, "", "/data/ann",
+                     "/settings/ann"},
+        FolderChoice{"NoHomeAtAll", nullptr, nullptr, nullptr, nullptr, "", "", ""},
+        FolderChoice{"HomeUnsetAndARelativeAccountsHome", nullptr, nullptr, nullptr, "pw", "", "", ""},
+        FolderChoice{"XdgRelativeAndNoHome", "", "data", "settings", nullptr, "", "", ""}),
+    [](const ::testing::TestParamInfo<FolderChoice>& info) { return std::string(info.param.name); });
+
+// The account's entry as the system's user list gives it.
+TEST(Folders, WithoutHomeTheAccountsEntryNamesIt)
+{
+    const testsupport::ScopedEnvironment environment{{"HOME", nullptr}};
+    const passwd* entry = ::getpwuid(::getuid());
+    if (!entry || !entry->pw_dir || entry->pw_dir[0] != '/')
+        GTEST_SKIP() << "this account has no home folder in the user list";
+    EXPECT_EQ(platform::home_folder(), std::filesystem::path(entry->pw_dir).lexically_normal().string());
+}
+
+// A folder of the run's own: only its account enters it, and it goes with everything in it.
+TEST(Folders, APrivateTemporaryFolderIsTheAccountsAloneAndGoesWithItsObject)
+{
+    std::string path;
+    {
+        const platform::PrivateTempFolder folder("lexorb-test-private-");
+        path = folder.path();
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ(path.rfind(platform::temp_folder() + "/lexorb-test-private-", 0), 0u) << path;
+        EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_all);
+        std::filesystem::create_directories(path + "/profiles");
+        testsupport::write_file(path + "/profiles/users.id", "x");
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(Errors, TextHasNoTrailingBreakAndUnknownIsEmpty)
