@@ -285,6 +285,8 @@ void ZestyAppBase::Init()
         if (!mMutex->is_first())
             AlreadyRunning();
     }
+    // The start holds its last lock: the wait it told the player of is over.
+    mHandOverNotice.reset();
 
     // 11. to 13.
     mRunSeed = platform::tick_count();

@@ -308,18 +308,27 @@ void ZestyAppBase::AlreadyRunning()
 
 platform::HandOver ZestyAppBase::HandOverTo(platform::SingleInstance& instance, const platform::HandOverLimits& limits)
 {
-    std::unique_ptr<platform::WaitNotice> notice;
     const platform::HandOver verdict = instance.hand_over(
-        [&](long holder) {
+        [&](long holder, bool playerAsked) {
+            // One box for the whole wait, whichever lock it is for: it is shown anew only to
+            // say that the copy now waits for its player.
+            if (mHandOverNotice && (mHandOverNoticeAsks || !playerAsked))
+                return;
             platform::MessageBoxRequest request;
-            request.text = "Waiting for a copy of the game to end (process id " + HolderText(holder) +
-                           ").\nThe game starts as soon as it has.";
+            request.text = "Waiting for a copy of the game to end (process id " + HolderText(holder) + ")." +
+                           (playerAsked ? "\nIt waits for its player to answer.\nThe game starts as soon as it has ended."
+                                        : "\nThe game starts as soon as it has.");
             request.caption = mProductName;
             request.icon = platform::MessageIcon::Information;
-            notice = std::make_unique<platform::WaitNotice>(request);
+            mHandOverNotice.reset();
+            mHandOverNotice = std::make_unique<platform::WaitNotice>(request);
+            mHandOverNoticeAsks = playerAsked;
         },
         limits);
-    notice.reset();
+    // A start that holds the name goes on to its next lock, the box still up; any other
+    // start ends here.
+    if (verdict != platform::HandOver::first)
+        mHandOverNotice.reset();
     return verdict;
 }
 
