@@ -68,10 +68,10 @@ std::atomic<int> first_fds[kMaxHeld];
 std::mutex asked_mutex;
 int asked_depth = 0;
 
-// The marks of a first instance: write locks of its open file description (not of the
-// process, so a forked child's closing its copy leaves them, and they are no flock) on
-// single bytes past the end of the lock file, which never grows. Apart, so that the
-// system never joins the two into one lock.
+// The marks of a first instance (starting, ending, waiting for its player): write locks
+// of its open file description (not of the process, so a forked child's closing its copy
+// leaves them, and they are no flock) on single bytes past the end of the lock file,
+// which never grows. Apart, so that the system never joins two into one lock.
 constexpr off_t kStartingByte = 1;
 constexpr off_t kEndingByte = 3;
 constexpr off_t kAskingByte = 5;
