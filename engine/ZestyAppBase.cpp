@@ -33,6 +33,9 @@ namespace Zesty {
 
 ZestyAppBase* gZestyApp = nullptr;
 
+// Closes the box of a start's wait for another copy (ZestyAppSettings.cpp).
+void EndHandOverNotice();
+
 namespace {
 
 bool ApplicationExists() { return gZestyApp != nullptr; }
@@ -103,6 +106,8 @@ ZestyAppBase::ZestyAppBase()
 
 ZestyAppBase::~ZestyAppBase()
 {
+    // A start that ends before it holds its last lock takes its box with it.
+    EndHandOverNotice();
     // 1. A loop ended without Shutdown (the application layer may just set the flag)
     // still saves its recording.
     Shutdown();
@@ -286,7 +291,7 @@ void ZestyAppBase::Init()
             AlreadyRunning();
     }
     // The start holds its last lock: the wait it told the player of is over.
-    mHandOverNotice.reset();
+    EndHandOverNotice();
 
     // 11. to 13.
     mRunSeed = platform::tick_count();

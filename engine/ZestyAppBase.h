@@ -33,7 +33,6 @@ class Window;
 class Cursor;
 class RegistryBatch;
 class RegistryStore;
-class WaitNotice;
 } // namespace platform
 
 namespace Zesty {
@@ -173,8 +172,7 @@ public:
     virtual void AlreadyRunning();
     // A later start beside the copy that holds a single-instance name: hands over to it
     // (platform::SingleInstance::hand_over), and tells the player that it waits once the
-    // wait for a copy that is ending takes more than a moment. A start that then holds the
-    // name keeps the box for its next lock's wait, until Init holds the last.
+    // wait for a copy that is ending takes more than a moment, until it is over.
     platform::HandOver HandOverTo(platform::SingleInstance& instance, const platform::HandOverLimits& limits = {});
     // What a later start says where the copy it found is stuck (not_answering) or never
     // comes to its loop (still_starting), after "The game cannot start: ": every box that
@@ -672,12 +670,6 @@ protected:
     void CheckRefreshSanity(std::uint32_t now);
     void RecoverDisplay();
     void AttachScreenImage();
-
-    // The box that tells the player this start waits for another copy (HandOverTo): one
-    // for the whole wait, from the first lock's wait until the start holds its last lock,
-    // or ends; whether it says that the copy waits for its player.
-    std::unique_ptr<platform::WaitNotice> mHandOverNotice;
-    bool mHandOverNoticeAsks = false;
 };
 
 // The numbers n of the files prefix<n>.dmo in the folder: the largest, 0 when none. When

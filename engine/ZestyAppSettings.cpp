@@ -20,6 +20,19 @@ namespace Zesty {
 
 namespace {
 
+// The box that tells the player this start waits for another copy of the game (HandOverTo):
+// one for the whole wait, from the first lock's wait until the start holds its last lock
+// (Init), or ends. The process has one start.
+std::unique_ptr<platform::WaitNotice> gHandOverNotice;
+// Whether it says that the copy waits for its player.
+bool gHandOverNoticeAsks = false;
+
+} // namespace
+
+void EndHandOverNotice();
+
+namespace {
+
 // A process id as the player is told it.
 std::string HolderText(long holder)
 {
@@ -312,7 +325,7 @@ platform::HandOver ZestyAppBase::HandOverTo(platform::SingleInstance& instance, 
         [&](long holder, bool playerAsked) {
             // One box for the whole wait, whichever lock it is for: it is shown anew only to
             // say that the copy now waits for its player.
-            if (mHandOverNotice && (mHandOverNoticeAsks || !playerAsked))
+            if (gHandOverNotice && (gHandOverNoticeAsks || !playerAsked))
                 return;
             platform::MessageBoxRequest request;
             request.text = "Waiting for a copy of the game to end (process id " + HolderText(holder) + ")." +
@@ -320,16 +333,22 @@ platform::HandOver ZestyAppBase::HandOverTo(platform::SingleInstance& instance, 
                                         : "\nThe game starts as soon as it has.");
             request.caption = mProductName;
             request.icon = platform::MessageIcon::Information;
-            mHandOverNotice.reset();
-            mHandOverNotice = std::make_unique<platform::WaitNotice>(request);
-            mHandOverNoticeAsks = playerAsked;
+            gHandOverNotice.reset();
+            gHandOverNotice = std::make_unique<platform::WaitNotice>(request);
+            gHandOverNoticeAsks = playerAsked;
         },
         limits);
     // A start that holds the name goes on to its next lock, the box still up; any other
     // start ends here.
     if (verdict != platform::HandOver::first)
-        mHandOverNotice.reset();
+        EndHandOverNotice();
     return verdict;
+}
+
+void EndHandOverNotice()
+{
+    gHandOverNotice.reset();
+    gHandOverNoticeAsks = false;
 }
 
 std::string ZestyAppBase::HandOverFailureText(platform::HandOver verdict, long holder)

@@ -29,10 +29,19 @@ namespace {
 constexpr int kMaxHeld = 16;
 std::atomic<int> held_fds[kMaxHeld];
 
+// The lock files of the names this process holds, each as its descriptor + 1, for the
+// mark that says the process waits for its player; the mutex keeps a mark from being set
+// on a descriptor that is being closed.
+std::atomic<int> first_fds[kMaxHeld];
+std::mutex asked_mutex;
+int asked_depth = 0;
+
 // Async-signal-safe: it runs in the child of a fork(), also one made in a signal handler,
 // and in a crash handler.
 void close_held()
 {
+    for (std::atomic<int>& slot : first_fds)
+        slot.store(0);
     for (std::atomic<int>& slot : held_fds) {
         const int held = slot.exchange(0);
         if (held > 0)
@@ -60,13 +69,6 @@ void release_fd(int fd)
             return;
     }
 }
-
-// The lock files of the names this process holds, each as its descriptor + 1, for the
-// mark that says the process waits for its player; the mutex keeps a mark from being set
-// on a descriptor that is being closed.
-std::atomic<int> first_fds[kMaxHeld];
-std::mutex asked_mutex;
-int asked_depth = 0;
 
 // The marks of a first instance (starting, ending, waiting for its player): write locks
 // of its open file description (not of the process, so a forked child's closing its copy
@@ -127,8 +129,6 @@ std::uint32_t get32(const unsigned char* p)
 
 void SingleInstance::give_up_all()
 {
-    for (std::atomic<int>& slot : first_fds)
-        slot.store(0);
     close_held();
 }
 

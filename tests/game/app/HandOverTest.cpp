@@ -355,7 +355,8 @@ TEST_F(LaterStartBesideACopyLettingGoOfOneNameAfterTheOther, OneBoxForTheWholeWa
     const gametest::GameSandbox& sandbox = *sandbox_;
     EndingCopy copy(sandbox);
     ASSERT_TRUE(copy.held());
-    const std::string run_time_lock = sandbox.runtime_dir() + "/LexorbMutex.lock";
+    const std::string run_time_lock =
+        std::filesystem::weakly_canonical(sandbox.runtime_dir() + "/LexorbMutex.lock").string();
 
     const auto started = Clock::now();
     GameProcess later(server, sandbox, {});
