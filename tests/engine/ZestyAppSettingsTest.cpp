@@ -1,7 +1,9 @@
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -468,6 +470,57 @@ TEST_F(AppTest, ALaterStartThatWaitsForTwoNamesTellsOnce)
     EXPECT_EQ(mutex_verdict, platform::HandOver::first);
     EXPECT_THAT(boxes, ::testing::ElementsAre("LexorbTest|Waiting for a copy of the game to end (process id " +
                                               std::to_string(::getpid()) + ").\nThe game starts as soon as it has."));
+}
+
+// A start that held the player files after a wait it told of, and then cannot start: its
+// box that says so comes alone, the wait's box gone before it (not left beside it, saying
+// the game starts).
+TEST_F(AppTest, AStartThatFailsAfterItsWaitSaysSoAlone)
+{
+    auto player_files = std::make_unique<platform::SingleInstance>("LexorbTestFiles", dir.path());
+    ASSERT_TRUE(player_files->is_first());
+    std::uint32_t w = 0, l = 0;
+    player_files->poll(w, l);
+    player_files->mark_ending();
+    std::thread ends([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        player_files.reset();
+    });
+    // The wait's box as the system shows it, in a child process of its own that is there
+    // until the box is ended; the other boxes written down.
+    std::mutex mutex;
+    std::vector<std::string> seen;
+    platform::set_message_box_handler([&](const platform::MessageBoxRequest& request) {
+        if (request.text.rfind("Waiting", 0) != 0) {
+            const std::lock_guard<std::mutex> guard(mutex);
+            seen.push_back(request.text);
+            return platform::message_ok;
+        }
+        const pid_t box = ::fork();
+        if (box == 0) {
+            for (;;)
+                ::pause();
+        }
+        {
+            const std::lock_guard<std::mutex> guard(mutex);
+            seen.push_back("wait shown");
+        }
+        while (box > 0 && ::waitpid(box, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        const std::lock_guard<std::mutex> guard(mutex);
+        seen.push_back("wait gone");
+        return platform::message_ok;
+    });
+    auto app = MakeApp();
+    platform::SingleInstance files("LexorbTestFiles", dir.path());
+    const platform::HandOver verdict = app->HandOverTo(files, kShortHandOver);
+    ends.join();
+    ASSERT_EQ(verdict, platform::HandOver::first);
+    app->ShowMessage("The game cannot start: no language", "LexorbTest",
+                     Zesty::ZestyAppBase::kBoxOk | Zesty::ZestyAppBase::kBoxIconError);
+    app.reset();
+    const std::lock_guard<std::mutex> guard(mutex);
+    EXPECT_THAT(seen, ::testing::ElementsAre("wait shown", "wait gone", "The game cannot start: no language"));
 }
 
 TEST_F(AppTest, SecondInstanceRunsWhenMoreThanOneIsAllowed)
