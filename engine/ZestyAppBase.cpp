@@ -35,6 +35,9 @@ namespace Zesty {
 
 ZestyAppBase* gZestyApp = nullptr;
 
+// Closes the box of a start's wait for another copy (ZestyAppSettings.cpp).
+void EndHandOverNotice();
+
 namespace {
 
 bool ApplicationExists() { return gZestyApp != nullptr; }
@@ -105,6 +108,8 @@ ZestyAppBase::ZestyAppBase()
 
 ZestyAppBase::~ZestyAppBase()
 {
+    // A start that ends before it holds its last lock takes its box with it.
+    EndHandOverNotice();
     // 1. A loop ended without Shutdown (the application layer may just set the flag)
     // still saves its recording.
     Shutdown();
@@ -259,6 +264,8 @@ void ZestyAppBase::Init()
         if (!mMutex->is_first())
             AlreadyRunning();
     }
+    // The start holds its last lock: the wait it told the player of is over.
+    EndHandOverNotice();
 
     // 3. Read once this copy holds the lock (the application layer's options in
     // BeforeInit too). The start's settings are written as one, before the main loop

@@ -12,6 +12,8 @@
 #include "support/PresentLog.h"
 #include "support/RealDisplay.h"
 
+#include "platform/system/single_instance.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -20,8 +22,11 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <set>
 #include <string>
+#include <sys/stat.h>
 
 namespace hand_over {
 
@@ -355,3 +360,181 @@ TEST_F(LaterStartBesideACopyStillStarting, HandsOverOnceItsLoopRuns)
 }
 
 } // namespace on_its_way
+
+namespace waiting_start {
+
+using realdisplay::Clock;
+using realdisplay::GameProcess;
+using realdisplay::Shows;
+using realdisplay::XServer;
+
+// The names of a copy that is ending, held by this test in its place (its process id then
+// names the copy): the player files' lock and the engine's run-time name, each let go of
+// when the test says.
+struct EndingCopy {
+    std::unique_ptr<platform::SingleInstance> player_files;
+    std::unique_ptr<platform::SingleInstance> run_time;
+
+    explicit EndingCopy(const gametest::GameSandbox& sandbox)
+    {
+        const std::string profiles = sandbox.data_home() + "/Quarnworks/Lexorb/profiles";
+        std::filesystem::create_directories(profiles);
+        std::filesystem::create_directories(sandbox.runtime_dir());
+        ::chmod(sandbox.runtime_dir().c_str(), 0700);
+        player_files = std::make_unique<platform::SingleInstance>("lexorb", profiles);
+        run_time = std::make_unique<platform::SingleInstance>("LexorbMutex", sandbox.runtime_dir());
+        std::uint32_t w = 0, l = 0;
+        for (platform::SingleInstance* held : {player_files.get(), run_time.get()}) {
+            held->poll(w, l);
+            held->mark_ending();
+        }
+    }
+    bool held() const { return player_files->is_first() && run_time->is_first(); }
+};
+
+// Whether the process has the file open.
+bool has_open(pid_t pid, const std::string& path)
+{
+    std::error_code error;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::error_code unread;
+        if (std::filesystem::read_symlink(entry.path(), unread) == path)
+            return true;
+    }
+    return false;
+}
+
+std::size_t count_of(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+class LaterStartBesideACopyLettingGoOfOneNameAfterTheOther : public realdisplay::ProgramOnItsOwnServer<> {};
+
+// The copy lets go of the player files first, and of the engine's run-time name only a
+// while after the later start waits for that too: the player sees one box, from the first
+// wait until the start holds both, naming the copy's process; then the start comes to its
+// first screen.
+TEST_F(LaterStartBesideACopyLettingGoOfOneNameAfterTheOther, OneBoxForTheWholeWait)
+{
+    XServer& server = *server_;
+    const gametest::GameSandbox& sandbox = *sandbox_;
+    EndingCopy copy(sandbox);
+    ASSERT_TRUE(copy.held());
+    const std::string run_time_lock =
+        std::filesystem::weakly_canonical(sandbox.runtime_dir() + "/LexorbMutex.lock").string();
+
+    const auto started = Clock::now();
+    GameProcess later(server, sandbox, {});
+    ASSERT_GT(later.pid(), 0);
+    std::set<std::string> boxes;
+    std::optional<Clock::time_point> seen_at, files_let_go_at, run_time_waited_at, run_time_let_go_at;
+    double without_a_box = 0; // seconds the player saw no box between the first and the end of the wait
+    auto looked = Clock::now();
+    while (realdisplay::seconds_since(started) < 120 && !later.ended()) {
+        const std::string box = realdisplay::box_on_screen(server, "Lexorb");
+        const auto now = Clock::now();
+        if (!box.empty()) {
+            boxes.insert(box);
+            if (!seen_at)
+                seen_at = now;
+        } else if (seen_at && copy.run_time) {
+            without_a_box += realdisplay::seconds_between(looked, now);
+        } else if (run_time_let_go_at) {
+            break;
+        }
+        looked = now;
+        if (seen_at && copy.player_files && realdisplay::seconds_between(*seen_at, now) >= 0.5) {
+            copy.player_files.reset();
+            files_let_go_at = now;
+        }
+        if (files_let_go_at && !run_time_waited_at && has_open(later.pid(), run_time_lock))
+            run_time_waited_at = now;
+        // Longer than a moment: a wait that told nothing would tell now.
+        if (run_time_waited_at && copy.run_time && realdisplay::seconds_between(*run_time_waited_at, now) >= 2.5) {
+            copy.run_time.reset();
+            run_time_let_go_at = now;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(seen_at) << "no box said that it waits\n" << later.own_output();
+    ASSERT_TRUE(run_time_waited_at) << "the later start never waited for the run-time name\n" << later.own_output();
+    ASSERT_TRUE(run_time_let_go_at) << later.own_output();
+    EXPECT_EQ(boxes.size(), 1u) << "one box after the other";
+    EXPECT_EQ(without_a_box, 0.0) << "no box for a while in the wait";
+    const std::string waits = "Waiting for a copy of the game to end (process id ";
+    EXPECT_EQ(count_of(later.own_output(), waits), 1u) << later.own_output();
+    EXPECT_EQ(count_of(later.own_output(), waits + std::to_string(::getpid()) + ")"), 1u) << later.own_output();
+    std::printf("[ figures  ] boxes %zu, %.2f s without one; told after %.2f s, the player files let go of %.2f s later, "
+                "the run-time name waited for %.2f s after that and let go of %.2f s later\n",
+                boxes.size(), without_a_box, realdisplay::seconds_between(started, *seen_at),
+                realdisplay::seconds_between(*seen_at, *files_let_go_at),
+                realdisplay::seconds_between(*files_let_go_at, *run_time_waited_at),
+                realdisplay::seconds_between(*run_time_waited_at, *run_time_let_go_at));
+
+    EXPECT_TRUE(realdisplay::wait_until(30, [&] { return realdisplay::box_on_screen(server, "Lexorb").empty(); }))
+        << "the box stays after the wait";
+    std::string window;
+    ASSERT_TRUE(realdisplay::game_window_shown(server, later, window)) << later.own_output();
+    EXPECT_TRUE(realdisplay::comes_to(server, window, later, Shows::NewPlayerDialog, 120)) << later.own_output();
+}
+
+// How a start that waits for a copy to end ends before it runs.
+enum class StartEndedBy { sigterm, sigkill, crash };
+
+const char* name_of(StartEndedBy by)
+{
+    return by == StartEndedBy::sigterm ? "sigterm" : by == StartEndedBy::sigkill ? "sigkill" : "crash";
+}
+
+void PrintTo(StartEndedBy by, std::ostream* out)
+{
+    *out << name_of(by);
+}
+
+class WaitingStartEnded : public realdisplay::ProgramOnItsOwnServer<::testing::TestWithParam<StartEndedBy>> {};
+
+// A later start waits for a copy whose end takes long, saying so in its box, and is ended
+// meanwhile (the system ending the session, the player killing it, a crash): its box goes
+// with it rather than promise a start that never comes.
+TEST_P(WaitingStartEnded, TakesItsBoxWithIt)
+{
+    XServer& server = *server_;
+    const gametest::GameSandbox& sandbox = *sandbox_;
+    EndingCopy copy(sandbox);
+    ASSERT_TRUE(copy.held());
+
+    GameProcess later(server, sandbox, {});
+    ASSERT_GT(later.pid(), 0);
+    std::string box;
+    ASSERT_TRUE(realdisplay::wait_until(60, [&] {
+        box = realdisplay::box_on_screen(server, "Lexorb");
+        return !box.empty() || later.ended();
+    })) << later.own_output();
+    ASSERT_FALSE(box.empty()) << "no box said that it waits\n" << later.own_output();
+
+    const int signal = GetParam() == StartEndedBy::sigterm ? SIGTERM : GetParam() == StartEndedBy::sigkill ? SIGKILL : SIGSEGV;
+    const auto ended = Clock::now();
+    ASSERT_EQ(::kill(later.pid(), signal), 0);
+    const bool gone = realdisplay::wait_until(20, [&] { return realdisplay::box_on_screen(server, "Lexorb").empty(); }, 100);
+    const double gone_after = realdisplay::seconds_since(ended);
+    EXPECT_TRUE(gone) << "the box is still on the screen after 20 s; the start "
+                      << (later.ended() ? "ended" : "runs (a crash waits for its report)") << "\n"
+                      << later.own_output();
+    std::printf("[ figures  ] %s: the box went %.2f s after the start was ended\n", name_of(GetParam()), gone_after);
+    if (GetParam() != StartEndedBy::crash) {
+        int status = 0;
+        EXPECT_TRUE(realdisplay::wait_until(20, [&] { return later.ended(&status); })) << later.own_output();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealX, WaitingStartEnded,
+                         ::testing::Values(StartEndedBy::sigterm, StartEndedBy::sigkill, StartEndedBy::crash),
+                         [](const ::testing::TestParamInfo<StartEndedBy>& info) { return name_of(info.param); });
+
+} // namespace waiting_start
