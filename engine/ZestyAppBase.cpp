@@ -135,10 +135,14 @@ ZestyAppBase::~ZestyAppBase()
                                  "in slower performance, it should be switched off.\r\nWould you like to keep "
                                  "Hardware Acceleration switched on?"),
                     caption, kBoxYesNo | kBoxIconQuestion);
-                if (answer == platform::message_yes)
+                if (answer == platform::message_yes) {
                     WriteRegistryInt("Is3D", 1);
-                else
+                } else {
+                    // Kept for the next start, which brings the game's option in line: the
+                    // options were saved before this question.
                     mDisplay->SetIs3D(false);
+                    WriteRegistryInt("Is3D", 0);
+                }
                 askAboutFailure = false;
             } else if (canRead || Is3DRecommended()) {
                 WriteRegistryInt("Is3D", mDisplay->Is3D() ? 1 : 0);

@@ -173,7 +173,7 @@ void run_start(App& app, GameStart& start)
         load_resource_group(skin, "Common");
     load_resource_group(skin, "local_" + lang);
 
-    apply_options();
+    apply_options_at_start();
 
     app.mTitle = skin.text("root/app/@title");
     if (app.mWindow)

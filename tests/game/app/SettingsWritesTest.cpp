@@ -166,8 +166,8 @@ TEST_P(SettingsWrites, EachFileIsWrittenOnceAtTheStartAndOnceAtTheEnd)
     const std::string stored = testsupport::read_file(registry);
     EXPECT_NE(stored.find(registry_number_record("InProgress", 0)), std::string::npos) << "the run is not marked as ended";
     if (param.acceleration) {
-        // The end's answer to the question nobody is asked on a signal: it stays on.
-        EXPECT_NE(stored.find(registry_number_record("Is3D", 1)), std::string::npos) << "no Is3D = 1 stored";
+        // Nothing asked (the player switched nothing), and nothing stores 3D off for the next start.
+        EXPECT_EQ(stored.find(registry_number_record("Is3D", 0)), std::string::npos) << "Is3D = 0 stored";
     }
 }
 
