@@ -559,6 +559,9 @@ public:
     bool mWaitForVSync = false;
     bool mSoftVSyncWait = true;
     bool mUserChanged3DSetting = false;
+    // The stored "Is3D" the display was made with (-1: none), for the application to
+    // bring its own option in line without a second read, which a demo would record.
+    int mStoredIs3D = -1;
     bool mAutoEnable3D = false;
     bool mTest3D = false;
     int mMinVidMemory3D = 6;

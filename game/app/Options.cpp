@@ -144,8 +144,7 @@ void apply_options_at_start()
     // word: the answer to the end's question about 3D, or 3D that failed. An unticked
     // option wins the other way round: it is saved as the player confirms it, and the
     // engine's value only at an end, which a killed run never reaches.
-    bool stored = true;
-    if (app->ReadRegistryBool("Is3D", stored) && !stored)
+    if (app->mStoredIs3D == 0)
         set_acceleration_option(false);
     const bool was_3d = app->IsDisplay3D();
     const bool changed = app->mUserChanged3DSetting;

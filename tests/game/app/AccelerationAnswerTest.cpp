@@ -97,13 +97,17 @@ protected:
                                     (acceleration ? "true" : "false") + "\"\n    full_screen=\"false\"/>\n</root>\n");
     }
 
-    // The option in the account's options file: "true", "false", or "none".
+    // The option in the account's options file: "true", "false", or "none" (the game
+    // writes 1 and 0, the test true and false).
     std::string option_in_file() const
     {
         const std::string text = testsupport::read_file(options_file_);
-        for (const char* value : {"true", "false"})
+        for (const char* value : {"true", "1"})
             if (text.find(std::string("acceleration=\"") + value + "\"") != std::string::npos)
-                return value;
+                return "true";
+        for (const char* value : {"false", "0"})
+            if (text.find(std::string("acceleration=\"") + value + "\"") != std::string::npos)
+                return "false";
         return "none";
     }
     // The engine's stored choice: "1", "0", or "none".
@@ -236,7 +240,7 @@ TEST_F(AccelerationAnswer, NoToTheSwitchOnHoldsAtTheNextStart)
     EXPECT_EQ(name_of(drawn), std::string("2D"));
     EXPECT_FALSE(box.ticked);
     EXPECT_FALSE(asked) << "the player switched nothing";
-    EXPECT_EQ(option_in_file(), "false");
+    EXPECT_EQ(option_in_file(), "false") << testsupport::read_file(options_file_);
     EXPECT_EQ(is3d_in_file(), "0");
 }
 

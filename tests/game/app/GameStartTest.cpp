@@ -371,23 +371,31 @@ std::string told_folder_file(long test_process, bool has_home)
 // A program started with an empty environment keeps its player files in the account's
 // home as the user list names it; an account without one plays from a folder of the
 // run's own, gone as the program ends, is told that nothing is kept, and nothing goes
-// into the game folder.
-TEST_F(FreshProcess, WithoutHomeVariablesTheProfilesAreInTheAccountsHomeOrInAFolderOfTheRun)
+// into the game folder. One fresh process per test: a death test's child runs its test
+// again up to its own statement.
+void profiles_folder_without_home_variables(bool has_home)
 {
-    for (const bool has_home : {true, false}) {
-        SCOPED_TRACE(has_home ? "the account's home" : "no home at all");
-        GameSandbox sandbox(gametest::fixture_game_folder());
-        testsupport::TempDir account;
-        const std::string told = told_folder_file(::getpid(), has_home);
-        EXPECT_EXIT(take_profiles_folder_without_home(has_home ? account.path() : std::string(), sandbox.game_folder()),
-                    ::testing::ExitedWithCode(0), "");
-        const std::string dir = read_file(told);
-        fs::remove(told);
-        ASSERT_FALSE(dir.empty());
-        if (!has_home) {
-            EXPECT_FALSE(fs::exists(fs::path(dir).parent_path())) << "the run's own folder stayed: " << dir;
-        }
+    GameSandbox sandbox(gametest::fixture_game_folder());
+    testsupport::TempDir account;
+    const std::string told = told_folder_file(::getpid(), has_home);
+    EXPECT_EXIT(take_profiles_folder_without_home(has_home ? account.path() : std::string(), sandbox.game_folder()),
+                ::testing::ExitedWithCode(0), "");
+    const std::string dir = read_file(told);
+    fs::remove(told);
+    ASSERT_FALSE(dir.empty());
+    if (!has_home) {
+        EXPECT_FALSE(fs::exists(fs::path(dir).parent_path())) << "the run's own folder stayed: " << dir;
     }
+}
+
+TEST_F(FreshProcess, WithoutHomeVariablesTheProfilesAreInTheAccountsHome)
+{
+    profiles_folder_without_home_variables(true);
+}
+
+TEST_F(FreshProcess, WithNoHomeAtAllTheProfilesAreInAFolderOfTheRunAndNothingIsKept)
+{
+    profiles_folder_without_home_variables(false);
 }
 
 TEST_F(FreshProcess, AStartRemovesTheTemporaryFilesOfSavesCutShort)

@@ -175,9 +175,9 @@ std::vector<std::string> open_files(pid_t pid, const std::vector<std::string>& p
     return found;
 }
 
-// The system's box runs in a child process of the program. The program killed while one
-// is open leaves the box on the screen; the next start runs all the same (it does not
-// hand over to the box and end without a word).
+// The system's box runs in a child process of the program, which holds none of its locks.
+// The program killed while one is open takes the box with it, and the next start runs (it
+// does not hand over to the box and end without a word).
 TEST(KilledWithABoxOpen, TheBoxHoldsNoLockAndTheNextStartRuns)
 {
     if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
@@ -216,7 +216,8 @@ TEST(KilledWithABoxOpen, TheBoxHoldsNoLockAndTheNextStartRuns)
 
     ASSERT_EQ(::kill(game.pid(), SIGKILL), 0);
     ASSERT_TRUE(realdisplay::wait_until(10, [&] { return game.ended(); }));
-    ASSERT_FALSE(realdisplay::process_gone(boxes.front())) << "the box outlives the game";
+    EXPECT_TRUE(realdisplay::wait_until(10, [&] { return realdisplay::process_gone(boxes.front()); }))
+        << "the box outlives the game";
 
     const auto started = Clock::now();
     GameProcess next(server, sandbox, {});

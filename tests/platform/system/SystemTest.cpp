@@ -146,8 +146,8 @@ TEST(Files, WriteReplacingSwapsWholeFilesAndKeepsTheOldOneOnFailure)
     }
     // A temporary file that cannot be made (its name, longer than the target's, is too
     // long for the file system) leaves the target as it was.
-    const std::string longest = dir.file(std::string(250, 'n'));
-    ASSERT_TRUE(platform::write_file_replacing(longest, "first", true));
+    const std::string longest = dir.file(std::string(255, 'n'));
+    testsupport::write_file(longest, "first");
     EXPECT_FALSE(platform::write_file_replacing(longest, "lost", true));
     EXPECT_EQ(platform::error_text(platform::last_error()), "File name too long");
     EXPECT_EQ(testsupport::read_file(longest), "first");
