@@ -219,8 +219,20 @@ TEST_P(EmptyEnvironment, TheGameIsPlayedAndNothingGoesIntoTheGameFolder)
         GTEST_SKIP() << "the program cannot be started that way here (no mount namespace or account change)";
     ASSERT_FALSE(window.empty()) << testsupport::read_file(output);
     if (!listed) {
-        // Told first that nothing is kept: the notice goes with Enter.
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        // Told first that nothing is kept, once the loading is over: the notice's cream
+        // panel over the player list, which goes with Enter.
+        const auto notice_shown = [&] {
+            realdisplay::Picture screen;
+            if (!server_->screenshot(screen))
+                return false;
+            const realdisplay::Rect text = realdisplay::placement(*server_, window).on_screen(250, 250, 300, 60);
+            return realdisplay::pixel_share(screen, text, [](int r, int g, int b) {
+                       return r >= 230 && g >= 214 && b >= 168;
+                   }) >= 0.5;
+        };
+        ASSERT_TRUE(realdisplay::wait_until(120, [&] { return notice_shown() || game.ended(); }, 300))
+            << "no notice that nothing is kept\n" << testsupport::read_file(output);
+        ASSERT_FALSE(game.ended()) << testsupport::read_file(output);
         server_->tool({XServer::kXdotool, "key", "--window", window, "Return"});
     }
     // A player is made, as a first start asks.
