@@ -129,6 +129,14 @@ bool File::attach(Handle handle, int mode)
     return true;
 }
 
+bool File::adopt(Handle handle, int mode)
+{
+    if (!attach(handle, mode))
+        return false;
+    owns_handle_ = true;
+    return true;
+}
+
 bool File::do_close()
 {
     if (mode_ == 0)

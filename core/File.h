@@ -71,6 +71,8 @@ public:
     bool open_with_attributes(const char* path, int mode, unsigned attributes);
     // Takes a handle opened elsewhere without owning it.
     bool attach(Handle handle, int mode);
+    // Takes a handle opened elsewhere and owns it: closing the file closes it.
+    bool adopt(Handle handle, int mode);
 
     bool do_close() override;
     int size() override;

@@ -34,12 +34,17 @@ BasicFileBuf* BasicFileBuf::open(const char* path, int mode)
         return nullptr;
     if (!file_->open(path, mode))
         return nullptr;
+    start_file();
+    return this;
+}
+
+void BasicFileBuf::start_file()
+{
     reading_ = writing_ = error_ = false;
     file_pos_ = -1;
     put_high_ = nullptr;
     setg(nullptr, nullptr, nullptr);
     setp(nullptr, nullptr);
-    return this;
 }
 
 BasicFileBuf* BasicFileBuf::close()
@@ -341,18 +346,6 @@ void IFStream::close()
 
 // ---------------------------------------------------------------- OFStream
 
-namespace {
-
-// Marked with the process, so that a later start can tell a save cut short from one
-// still being written.
-std::string temporary_name(const std::string& target)
-{
-    static std::atomic<unsigned> counter{0};
-    return platform::save_temporary_name(target, counter++);
-}
-
-} // namespace
-
 OFStream::OFStream()
 {
     OStream::init(&file_buf_, nullptr);
@@ -410,9 +403,23 @@ void OFStream::open(const char* path, int mode, int mask)
             fail_with(failbit, &info);
             return;
         }
-        temp_ = temporary_name(native);
-        open_path = temp_;
-        mode |= open_truncate;
+        // Marked with the process, so that a later start can tell a save cut short from one
+        // still being written; made new, never through a link left at its name.
+        std::FILE* handle = platform::create_save_temporary(native, temp_);
+        if (!handle) {
+            const std::uint32_t code = platform::last_error();
+            SystemErrorInfo failed(code);
+            ErrorInfo info(target.c_str(), &failed);
+            log_io_error("'" + target + "' open failed: its temporary file cannot be made: " +
+                         platform::error_text(code));
+            target_.clear();
+            fail_with(failbit, &info);
+            return;
+        }
+        file_buf_.adopt(handle, mode | open_truncate | open_out | open_binary);
+        if (!(mode_ & mode_raw))
+            write_header();
+        return;
     }
     if (file_buf_.open(open_path.c_str(), mode | open_out | open_binary)) {
         if (!(mode_ & mode_raw))

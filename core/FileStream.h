@@ -38,6 +38,8 @@ protected:
     int_type underflow() override;
     int_type pbackfail(int_type ch) override;
     int_type overflow(int_type ch) override;
+    // A file was opened: reading and writing start afresh at its start.
+    void start_file();
 
 private:
     bool make_buffer();
@@ -72,6 +74,16 @@ public:
         set_file(&file_, nullptr);
     }
     ~FileBuf() override { close(); }
+
+    // Opens the buffer on a handle opened elsewhere, which it then owns; null when the
+    // buffer is open already.
+    FileBuf* adopt(File::Handle handle, int mode)
+    {
+        if (is_open() || !file_.adopt(handle, mode))
+            return nullptr;
+        start_file();
+        return this;
+    }
 
 private:
     File file_;

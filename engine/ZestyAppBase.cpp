@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/CommandLine.h"
 #include "engine/CrashCatcher.h"
 #include "engine/DDAppDisplay.h"
 #include "engine/DemoPlaybackDialogs.h"
@@ -22,6 +23,7 @@
 #include "platform/registry/registry.h"
 #include "platform/system/clock.h"
 #include "platform/system/crt_random.h"
+#include "platform/system/files.h"
 #include "platform/system/folders.h"
 #include "platform/system/message_box.h"
 #include "platform/system/single_instance.h"
@@ -32,6 +34,9 @@
 namespace Zesty {
 
 ZestyAppBase* gZestyApp = nullptr;
+
+// Closes the box of a start's wait for another copy (ZestyAppSettings.cpp).
+void EndHandOverNotice();
 
 namespace {
 
@@ -103,6 +108,8 @@ ZestyAppBase::ZestyAppBase()
 
 ZestyAppBase::~ZestyAppBase()
 {
+    // A start that ends before it holds its last lock takes its box with it.
+    EndHandOverNotice();
     // 1. A loop ended without Shutdown (the application layer may just set the flag)
     // still saves its recording.
     Shutdown();
@@ -128,10 +135,14 @@ ZestyAppBase::~ZestyAppBase()
                                  "in slower performance, it should be switched off.\r\nWould you like to keep "
                                  "Hardware Acceleration switched on?"),
                     caption, kBoxYesNo | kBoxIconQuestion);
-                if (answer == platform::message_yes)
+                if (answer == platform::message_yes) {
                     WriteRegistryInt("Is3D", 1);
-                else
+                } else {
+                    // Kept for the next start, which brings the game's option in line: the
+                    // options were saved before this question.
                     mDisplay->SetIs3D(false);
+                    WriteRegistryInt("Is3D", 0);
+                }
                 askAboutFailure = false;
             } else if (canRead || Is3DRecommended()) {
                 WriteRegistryInt("Is3D", mDisplay->Is3D() ? 1 : 0);
@@ -245,7 +256,24 @@ void ZestyAppBase::Init()
     if (mShutdown)
         return;
 
-    // 3. The start's settings are written as one, before the main loop begins.
+    // 10. Single instance, before anything is read: a copy that ends here (handed over,
+    // or told that another copy is stuck) has read and written nothing. A screen saver
+    // runs beside the game (6.): its option is looked for here, before the command line
+    // is read (5.).
+    mNotifyGameMessage = platform::msg::App + 1;
+    if (mIsScreenSaver || CommandLineHasParam(mCommandLine, "-screensaver"))
+        mOnlyAllowOneCopyToRun = false;
+    if (mIsProductCopy) {
+        mMutex = std::make_unique<platform::SingleInstance>(mProductName + "Mutex");
+        if (!mMutex->is_first())
+            AlreadyRunning();
+    }
+    // The start holds its last lock: the wait it told the player of is over.
+    EndHandOverNotice();
+
+    // 3. Read once this copy holds the lock (the application layer's options in
+    // BeforeInit too). The start's settings are written as one, before the main loop
+    // begins.
     BeforeInit();
     HoldSettingsWrites();
     LoadSettings();
@@ -261,6 +289,8 @@ void ZestyAppBase::Init()
             SetDataFolder(folder);
         }
         mDemoFileName = MakeDemoPath(mDemoFileName);
+        // Saves there (the sound cache's, a demo's) that an earlier run left cut short.
+        platform::remove_stale_save_temporaries(GetDataFolder(), true);
     }
     CrashCatcher::PrepareReport(this);
 
@@ -277,14 +307,6 @@ void ZestyAppBase::Init()
     // 9.
     if (gPakInterface)
         gPakInterface->AddPakFile("main.pak");
-
-    // 10. Single instance.
-    mNotifyGameMessage = platform::msg::App + 1;
-    if (mIsProductCopy) {
-        mMutex = std::make_unique<platform::SingleInstance>(mProductName + "Mutex");
-        if (!mMutex->is_first())
-            AlreadyRunning();
-    }
 
     // 11. to 13.
     mRunSeed = platform::tick_count();

@@ -172,7 +172,10 @@ public:
     virtual void AlreadyRunning();
     // A later start beside the copy that holds a single-instance name: hands over to it
     // (platform::SingleInstance::hand_over), and tells the player that it waits once the
-    // wait for a copy that is ending takes more than a moment, until it is over.
+    // wait for a copy that is ending takes more than a moment (anew once the copy waits for
+    // its player). One box for the start's whole wait: a start that now holds the name
+    // keeps it up for its next lock, until it holds the last (Init), shows a box of its own
+    // or goes; any other verdict closes it.
     platform::HandOver HandOverTo(platform::SingleInstance& instance, const platform::HandOverLimits& limits = {});
     // What a later start says where the copy it found is stuck (not_answering) or never
     // comes to its loop (still_starting), after "The game cannot start: ": every box that
@@ -556,6 +559,9 @@ public:
     bool mWaitForVSync = false;
     bool mSoftVSyncWait = true;
     bool mUserChanged3DSetting = false;
+    // The stored "Is3D" the display was made with (-1: none), for the application to
+    // bring its own option in line without a second read, which a demo would record.
+    int mStoredIs3D = -1;
     bool mAutoEnable3D = false;
     bool mTest3D = false;
     int mMinVidMemory3D = 6;

@@ -333,7 +333,8 @@ void ZestyAppBase::PrepareDemoSave()
     if (!mRecordingDemo)
         return;
     mDemoFileHead = MakeDemoFileHead();
-    mDemoTempName = mDemoFileName + ".tmp";
+    // A name of this process's own, as every save's, made new as it is written.
+    mDemoTempName = platform::save_temporary_name(mDemoFileName, 0);
     // The data folder may not exist yet; a signal handler could not make it.
     const std::filesystem::path folder = std::filesystem::path(mDemoFileName).parent_path();
     if (!folder.empty())
@@ -345,7 +346,7 @@ bool ZestyAppBase::WriteDemoFileNow() noexcept
 {
     // Everything used here was made beforehand: this also runs in a signal handler.
     const char* temp = mDemoTempName.c_str();
-    const int fd = ::open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     const std::int32_t bits = mDemoBuffer.DataBits();

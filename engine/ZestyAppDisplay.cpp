@@ -204,13 +204,16 @@ void ZestyAppBase::CreateAppWindow()
             if (is3D)
                 mTest3D = true;
             mDisplay->SetIs3D(is3D);
+            mStoredIs3D = is3D ? 1 : 0;
         }
     }
 
     // 6. to 10.
     const int result = InitDisplay();
-    if (mDisplay->Is3DTestResultNew())
+    if (mDisplay->Is3DTestResultNew()) {
         EraseRegistryValue("Is3D");
+        mStoredIs3D = -1;
+    }
     if (mIsPhysWindowed && result == AppDisplay::RESULT_INVALID_COLORDEPTH) {
         if (mForceWindowed) {
             ShowErrorPopup(LookupString("PLEASE_SET_COLOR_DEPTH", "Please set your desktop color depth to 16 bit."));

@@ -26,6 +26,9 @@
 
 namespace Zesty {
 
+// Closes the box of a start's wait for another copy (ZestyAppSettings.cpp).
+void EndHandOverNotice();
+
 // Dialogs.
 
 Dialog* ZestyAppBase::MakeDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
@@ -113,6 +116,9 @@ void ZestyAppBase::BeforeSystemDialog()
     // the session's end answers at once waits for nobody. The steps belong to the main
     // thread.
     const bool mainThread = mPrimaryThreadId == 0 || platform::current_thread_id() == mPrimaryThreadId;
+    // A box of the start's own (it cannot start, say): the wait it told of is over.
+    if (mainThread)
+        EndHandOverNotice();
     if (mainThread && !platform::message_boxes_ended())
         WriteHeldSettings();
     if (!mIsPhysWindowed && mDisplay) {

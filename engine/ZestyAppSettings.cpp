@@ -7,6 +7,7 @@
 
 #include "engine/ZestyAppBase.h"
 
+#include "engine/CommandLine.h"
 #include "engine/CrashCatcher.h"
 #include "engine/misc/PathUtils.h"
 #include "engine/misc/StringUtils.h"
@@ -17,6 +18,19 @@
 #include "platform/window/window.h"
 
 namespace Zesty {
+
+namespace {
+
+// The box that tells the player this start waits for another copy of the game (HandOverTo):
+// one for the whole wait, from the first lock's wait until the start holds its last lock
+// (Init), or ends. The process has one start.
+std::unique_ptr<platform::WaitNotice> gHandOverNotice;
+// Whether it says that the copy waits for its player.
+bool gHandOverNoticeAsks = false;
+
+} // namespace
+
+void EndHandOverNotice();
 
 namespace {
 
@@ -222,29 +236,9 @@ void ZestyAppBase::ParseCommandLine()
 
 void ZestyAppBase::ParseCommandLineText(const std::string& text)
 {
-    std::string name, value;
-    bool inValue = false, inQuotes = false;
-    auto finish = [&] {
-        if (!name.empty())
-            HandleCommandLineParam(name, value);
-        name.clear();
-        value.clear();
-        inValue = false;
-    };
-    for (char c : text) {
-        if (c == '"') {
-            inQuotes = !inQuotes;
-        } else if (c == ' ' && !inQuotes) {
-            finish();
-        } else if (c == '=' && !inValue) {
-            inValue = true;
-        } else if (inValue) {
-            value += c;
-        } else {
-            name += c;
-        }
-    }
-    finish();
+    ForEachCommandLineParam(text, [this](const std::string& name, const std::string& value) {
+        HandleCommandLineParam(name, value);
+    });
 }
 
 void ZestyAppBase::HandleCommandLineParam(const std::string& name, const std::string& value)
@@ -308,19 +302,34 @@ void ZestyAppBase::AlreadyRunning()
 
 platform::HandOver ZestyAppBase::HandOverTo(platform::SingleInstance& instance, const platform::HandOverLimits& limits)
 {
-    std::unique_ptr<platform::WaitNotice> notice;
     const platform::HandOver verdict = instance.hand_over(
-        [&](long holder) {
+        [&](long holder, bool playerAsked) {
+            // One box for the whole wait, whichever lock it is for: it is shown anew only to
+            // say that the copy now waits for its player.
+            if (gHandOverNotice && (gHandOverNoticeAsks || !playerAsked))
+                return;
             platform::MessageBoxRequest request;
-            request.text = "Waiting for a copy of the game to end (process id " + HolderText(holder) +
-                           ").\nThe game starts as soon as it has.";
+            request.text = "Waiting for a copy of the game to end (process id " + HolderText(holder) + ")." +
+                           (playerAsked ? "\nIt waits for its player to answer.\nThe game starts as soon as it has ended."
+                                        : "\nThe game starts as soon as it has.");
             request.caption = mProductName;
             request.icon = platform::MessageIcon::Information;
-            notice = std::make_unique<platform::WaitNotice>(request);
+            gHandOverNotice.reset();
+            gHandOverNotice = std::make_unique<platform::WaitNotice>(request);
+            gHandOverNoticeAsks = playerAsked;
         },
         limits);
-    notice.reset();
+    // A start that holds the name goes on to its next lock, the box still up; any other
+    // start ends here.
+    if (verdict != platform::HandOver::first)
+        EndHandOverNotice();
     return verdict;
+}
+
+void EndHandOverNotice()
+{
+    gHandOverNotice.reset();
+    gHandOverNoticeAsks = false;
 }
 
 std::string ZestyAppBase::HandOverFailureText(platform::HandOver verdict, long holder)

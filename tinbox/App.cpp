@@ -5,6 +5,7 @@
 #include "engine/widget/Dialog.h"
 #include "engine/widget/WidgetManager.h"
 #include "platform/system/clock.h"
+#include "platform/system/files.h"
 #include "platform/system/single_instance.h"
 #include "platform/window/window.h"
 #include "tinbox/ConfigFile.h"
@@ -255,13 +256,6 @@ void App::Init()
     impl_->init_result = false;
     if (!impl_->configuration_paths)
         impl_->configuration_paths = ConfigPaths::for_base_name(impl_->configuration_name);
-    // A user file that cannot be saved here is only logged: the player has chosen nothing
-    // yet, and the old file stays. Saving the options the player confirms tells it.
-    load_configuration(*impl_->configuration_paths);
-    impl_->user_configuration_read = true;
-
-    impl_->step_period = step_period_from(step_seconds.value());
-    mDebugKeysEnabled = debug_keys.value();
 
     ZestyAppBase::Init();
 
@@ -274,6 +268,22 @@ void App::Init()
     const bool exists = std::filesystem::exists(impl_->property_file, error);
     const bool loaded = impl_->property_manager.set_file(impl_->property_file.c_str());
     impl_->init_result = loaded || !exists;
+}
+
+void App::BeforeInit()
+{
+    ZestyAppBase::BeforeInit();
+    // Saves of the configuration files that an earlier run left cut short.
+    for (const std::string* file : {&impl_->configuration_paths->application, &impl_->configuration_paths->user})
+        if (const std::size_t slash = file->rfind('/'); slash != std::string::npos)
+            platform::remove_stale_save_temporaries(file->substr(0, slash), false);
+    // A user file that cannot be saved here is only logged: the player has chosen nothing
+    // yet, and the old file stays. Saving the options the player confirms tells it.
+    load_configuration(*impl_->configuration_paths);
+    impl_->user_configuration_read = true;
+
+    impl_->step_period = step_period_from(step_seconds.value());
+    mDebugKeysEnabled = debug_keys.value();
 }
 
 void App::CreateAppWindow()

@@ -32,9 +32,12 @@ public:
     ~App() override;
 
     void CreateAppWindow() override;
-    // Loads, completes and saves both configuration files, sets the step, runs the
-    // engine's start-up and takes the screen system; init_succeeded tells the result.
+    // Runs the engine's start-up, which loads, completes and saves both configuration
+    // files (BeforeInit) once this copy holds its single-instance lock, and takes the
+    // screen system; init_succeeded tells the result.
     void Init() override;
+    // The configuration files, then the step.
+    void BeforeInit() override;
     void RunMainLoop() override;
     // The engine's update, then the fixed steps that are due.
     void UpdateTick() override;

@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "engine/resources/XMLParser.h"
 #include "platform/system/error.h"
+#include "platform/system/files.h"
 #include "platform/system/folders.h"
 #include "tinbox/PathManager.h"
 #include "tinbox/TextFileWriter.h"
@@ -56,6 +57,15 @@ void ConfigFile::add(const std::string& key, const std::string& text)
 bool ConfigFile::load(const std::string& file_name)
 {
     sections_.clear();
+    // Looked at first as the player's files are read, without waiting: the reader below
+    // would wait for good on a pipe in the file's place, before any window. Only a regular
+    // file is read; a missing one may still come from an archive.
+    const platform::FileBytes probe = platform::read_regular_file(platform::native_path(file_name), 0);
+    if (probe.state == platform::FileReadState::unreadable) {
+        log_text(default_warning_log, "The configuration file ")
+            << file_name << " cannot be read (" << probe.reason << "); it is not used\n";
+        return false;
+    }
     Zesty::XMLParser reader;
     if (!reader.OpenFile(file_name))
         return false;
@@ -252,7 +262,7 @@ bool save_user_configuration(const ConfigPaths& paths, std::string* reason)
 {
     std::string why;
     if (paths.user.empty())
-        why = "there is no folder for your settings (neither XDG_CONFIG_HOME nor HOME is set)";
+        why = no_settings_folder_reason;
     else if (!create_directories_for(paths.user.c_str()))
         why = failure_reason();
     else if (user_config().save(paths.user, &why))

@@ -21,8 +21,9 @@ public:
     ConfigFile(const ConfigFile&) = delete;
     ConfigFile& operator=(const ConfigFile&) = delete;
 
-    // Clears the sections and reads the file. False when it cannot be opened; a file
-    // that breaks off keeps what was read before the fault, which is logged.
+    // Clears the sections and reads the file. False when it cannot be opened, or is not a
+    // regular file (a pipe, say: logged, never waited on); a file that breaks off keeps
+    // what was read before the fault, which is logged.
     bool load(const std::string& file_name);
     // Writes text() atomically; false when it fails, with the system's reason when asked.
     bool save(const std::string& file_name, std::string* reason = nullptr) const;
@@ -115,6 +116,10 @@ struct ConfigPaths {
 };
 bool load_configuration(const ConfigPaths& paths, std::string* user_save_failure = nullptr);
 bool load_configuration(const std::string& base_name);
+// The reason a save gives where there is no user path.
+inline constexpr const char* no_settings_folder_reason =
+    "there is no folder for your settings (neither XDG_CONFIG_HOME nor HOME is set, and the system names no home "
+    "folder for this account)";
 // Writes the user file to the user path, making its folders. A failure is logged, the old
 // file stays, and the system's reason is given back.
 bool save_user_configuration(const ConfigPaths& paths, std::string* reason = nullptr);

@@ -86,9 +86,11 @@ public:
     double GetVolumeForInstances() const { return mMasterVolume; }
 
     // The decoded copy of a relative sound name in the cache folder, empty when the
-    // name gets none (absolute, too short, or reaching outside the folder).
+    // name gets none (absolute, too short, or reaching outside the folder) or there is
+    // no cache folder.
     static std::string GetCachePath(const std::string& name);
-    // The cache folder with a trailing separator.
+    // The cache folder with a trailing separator; empty without a data folder for the
+    // user (no home folder): nothing is cached then, rather than in the game folder.
     static std::string GetCacheFolder();
     // The scrambling key the cache writer stores in every copy.
     static constexpr std::uint8_t CACHE_XOR_KEY = 0x5A;

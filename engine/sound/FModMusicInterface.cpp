@@ -54,7 +54,8 @@ void FModMusicInterface::ApplyVolume(int songId, const FModMusicInfo& info) {
 }
 
 std::string FModMusicInterface::GetSampleCachePath(const std::string& fileName) {
-    return DSoundManager::GetCacheFolder() + FileNamePart(fileName) + ".wav";
+    const std::string folder = DSoundManager::GetCacheFolder();
+    return folder.empty() ? std::string() : folder + FileNamePart(fileName) + ".wav";
 }
 
 void* FModMusicInterface::LoadCachedSample(const std::string& fileName) {
@@ -62,7 +63,7 @@ void* FModMusicInterface::LoadCachedSample(const std::string& fileName) {
     const std::size_t slash = cachePath.find_last_of('/');
     if (slash != std::string::npos)
         platform::make_folders(cachePath.substr(0, slash));
-    if (void* cached = mFMod->FSOUND_Sample_Load(-1, cachePath.c_str(), 0, 0))
+    if (void* cached = cachePath.empty() ? nullptr : mFMod->FSOUND_Sample_Load(-1, cachePath.c_str(), 0, 0))
         return cached;
     const std::string source = platform::native_path(fileName + ".ogg");
     void* sample = mFMod->FSOUND_Sample_Load(-1, source.c_str(), 0, 0);
@@ -78,7 +79,7 @@ void* FModMusicInterface::LoadCachedSample(const std::string& fileName) {
     void* part1 = nullptr;
     void* part2 = nullptr;
     std::uint32_t length1 = 0, length2 = 0;
-    if (bytes > 0 && bytes < 0x7FFFFFFF &&
+    if (!cachePath.empty() && bytes > 0 && bytes < 0x7FFFFFFF &&
         mFMod->FSOUND_Sample_Lock(sample, 0, static_cast<int>(bytes), &part1, &part2, &length1, &length2)) {
         const std::uint32_t block = channels * bits / 8;
         const std::uint32_t size = std::min<std::uint32_t>(length1, static_cast<std::uint32_t>(bytes));

@@ -54,7 +54,8 @@ public:
 
     bool HasLibrary() const { return mFMod != nullptr; }
     const FModMusicInfo* GetMusicInfo(int songId) const;
-    // The plain WAV copy the sample loader keeps for a file name.
+    // The plain WAV copy the sample loader keeps for a file name; empty without a cache
+    // folder.
     static std::string GetSampleCachePath(const std::string& fileName);
 
 private:

@@ -94,14 +94,15 @@ std::int16_t ExpandMuLaw(std::uint8_t b) {
 std::string DSoundManager::GetCacheFolder() {
     const std::string data = platform::app_data_folder();
     if (data.empty())
-        return "cached/";
+        return {};
     return data + "/Quarnworks/Lexorb/cached/";
 }
 
 std::string DSoundManager::GetCachePath(const std::string& name) {
-    if (!IsRelativeName(name) || !StaysInFolder(name))
+    const std::string folder = GetCacheFolder();
+    if (folder.empty() || !IsRelativeName(name) || !StaysInFolder(name))
         return {};
-    std::string path = GetCacheFolder() + name + ".wav";
+    std::string path = folder + name + ".wav";
     for (char& c : path)
         if (c == '\\')
             c = '/';

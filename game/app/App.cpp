@@ -10,6 +10,8 @@
 #include "platform/system/files.h"
 #include "platform/system/single_instance.h"
 #include "platform/window/window.h"
+#include "tinbox/ResourceManager.h"
+#include "tinbox/gui/LoadingScreen.h"
 #include "tinbox/MusicPlayer.h"
 #include "tinbox/gui/ScreenSystem.h"
 #include "tinbox/gui/Skin.h"
@@ -55,8 +57,6 @@ App::App(const GameSeams& seams) : seams_(seams)
     mProductName = "Lexorb";
     mRegKey = "Quarnworks\\Lexorb";
     screen_system_ = std::make_unique<tinbox::ScreenSystem>(mWidgetManager, resource_manager());
-    if (seams_.make_user_manager)
-        user_manager_ = seams_.make_user_manager();
     music_player_ = std::make_unique<tinbox::MusicPlayer>();
     if (seams_.make_letter_images)
         letter_images_ = seams_.make_letter_images();
@@ -76,10 +76,16 @@ App::~App()
     screen_system_.reset();
     if (seams_.close_score_tables)
         seams_.close_score_tables();
-    // Last: the profile manager and the score tables have saved.
-    profiles_lock_.reset();
+    // The lock on the player files stays until the options and the engine's settings are
+    // saved too (ProfilesLockHolder).
     if (current_app == this)
         current_app = nullptr;
+}
+
+void App::make_user_manager()
+{
+    if (!user_manager_ && seams_.make_user_manager)
+        user_manager_ = seams_.make_user_manager();
 }
 
 App* App::instance()
@@ -159,11 +165,15 @@ void App::AfterMessagePump()
 
 void App::show_save_failure()
 {
-    // The notice waits for a screen to show it over, with the skin loaded; the game under
-    // it goes on once the player closes it. The next one waits until then.
+    // The notice waits for a screen to show it over, with the skin and its common group
+    // (fonts, button styles) loaded; one told as the game starts waits until the loading
+    // screen has made way for the menu (it pops the top screen as it goes). The game
+    // under it goes on once the player closes it; the next one waits until then.
     const bool showing = save_failed_screen_ && (screen_system_->contains(save_failed_screen_.get()) ||
                                                  !screen_system_->queued_requests().empty());
-    if (showing || !seams_.create_save_failed_screen || screen_system_->is_empty() || !tinbox::Skin::instance())
+    if (showing || !seams_.create_save_failed_screen || screen_system_->is_empty() || !tinbox::Skin::instance() ||
+        !resource_manager()->IsGroupLoaded("Common") || !screen_system_->queued_requests().empty() ||
+        dynamic_cast<tinbox::LoadingScreen*>(screen_system_->top_screen()))
         return;
     const std::optional<SaveFailure> failure = take_save_failure();
     if (!failure)

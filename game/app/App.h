@@ -21,11 +21,18 @@ namespace quarn::lexorb {
 
 class LetterImageCache;
 
+// The lock on the player files, in a base of its own before the application layer's:
+// bases go after the members, the last-named first, so the lock is the last thing a run
+// lets go, after the options and the engine's settings are saved.
+struct ProfilesLockHolder {
+    std::unique_ptr<platform::SingleInstance> profiles_lock_;
+};
+
 // The game's application: the application layer's application with the game's screen
 // system, the profile manager, the music player, the letter images, the pause flag and
 // the question asked before the window closes. One exists per process, on the stack of
 // game_main.
-class App : public tinbox::App {
+class App : private ProfilesLockHolder, public tinbox::App {
 public:
     explicit App(const GameSeams& seams = installed_game_seams());
     ~App() override;
@@ -56,6 +63,9 @@ public:
     bool on_close_request() override;
 
     tinbox::ScreenSystem& screens() { return *screen_system_; }
+    // Makes the profile manager (with the seams' make_user_manager), which reads the
+    // players list: only once this copy holds the player files. Null until then.
+    void make_user_manager();
     ProfileGameSource* user_manager() { return user_manager_.get(); }
     tinbox::MusicPlayer& music_player() { return *music_player_; }
     // Empty until the letter images are built.
@@ -107,7 +117,6 @@ private:
     void show_save_failure();
 
     GameSeams seams_;
-    std::unique_ptr<platform::SingleInstance> profiles_lock_;
     std::unique_ptr<tinbox::ScreenSystem> screen_system_;
     std::unique_ptr<ProfileGameSource> user_manager_;
     std::unique_ptr<tinbox::MusicPlayer> music_player_;

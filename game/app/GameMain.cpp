@@ -134,12 +134,15 @@ void run_start(App& app, GameStart& start)
     }
     }
 
-    // Saves of player files that an earlier run left cut short, before anything is saved.
-    platform::remove_stale_save_temporaries(profiles, false);
-
+    // Then the engine's own lock, first thing in Init: nothing shared (the options, the
+    // engine's settings, the players list) is read before both are held.
     app.Init();
     if (!app.init_succeeded())
         log_text(game_log(), "The developer property file could not be read") << '\n';
+
+    // Saves of player files that an earlier run left cut short, before anything is saved.
+    platform::remove_stale_save_temporaries(profiles, false);
+    app.make_user_manager();
 
     load_window_icon(app);
     app.CreateAppWindow();
@@ -170,7 +173,7 @@ void run_start(App& app, GameStart& start)
         load_resource_group(skin, "Common");
     load_resource_group(skin, "local_" + lang);
 
-    apply_options();
+    apply_options_at_start();
 
     app.mTitle = skin.text("root/app/@title");
     if (app.mWindow)

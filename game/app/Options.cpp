@@ -133,4 +133,26 @@ void apply_options()
     app->setup_cursors();
 }
 
+void apply_options_at_start()
+{
+    App* app = App::instance();
+    if (!app) {
+        apply_options();
+        return;
+    }
+    // The engine stores its "Is3D" after the options at an end, so a 0 there is the later
+    // word: the answer to the end's question about 3D, or 3D that failed. An unticked
+    // option wins the other way round: it is saved as the player confirms it, and the
+    // engine's value only at an end, which a killed run never reaches.
+    if (app->mStoredIs3D == 0)
+        set_acceleration_option(false);
+    const bool was_3d = app->IsDisplay3D();
+    const bool changed = app->mUserChanged3DSetting;
+    apply_options();
+    // Only the player's switch on is asked about at the end. A switch off stays counted:
+    // the end then stores it, in line with the unticked option.
+    if (!was_3d && app->IsDisplay3D())
+        app->mUserChanged3DSetting = changed;
+}
+
 } // namespace quarn::lexorb

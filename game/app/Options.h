@@ -25,8 +25,13 @@ bool how_to_exist_switch();
 bool show_load_progress_switch();
 bool cheat_enable_switch();
 
-// Volumes, screen mode with 3D acceleration, and the cursors, from the options.
+// Volumes, screen mode with 3D acceleration, and the cursors, from the options, as the
+// player confirms them.
 void apply_options();
+// The same at the start, from the stored choices: a "no" to 3D that the engine stored
+// after the options were saved unticks the option, and switching 3D on for a ticked
+// option is not a switch of the player's, which the end would ask about.
+void apply_options_at_start();
 // Writes the options to the disk now, as the player confirms them (they are written at
 // the end too); a failure is told to the player.
 void save_options();

@@ -1,6 +1,8 @@
 #include "game/app/Paths.h"
 
 #include "engine/misc/PathUtils.h"
+#include "game/app/SaveFailureNotice.h"
+#include "platform/system/folders.h"
 #include "tinbox/FlatXmlDocument.h"
 #include "tinbox/gui/Skin.h"
 
@@ -37,6 +39,22 @@ struct ProfilePaths {
     std::string level_records;
 };
 
+// Where the player files go when the account has no folder to keep them in (no home
+// folder): a folder of this run's own, gone as the program ends, so that the game can be
+// played although nothing is kept, and nothing is written into the game folder. Without
+// even that, a folder that cannot be made: every save fails and is told.
+std::string unkept_folder()
+{
+    static const platform::PrivateTempFolder folder("lexorb-unkept-");
+    static const bool told = [] {
+        report_nothing_kept("there is no home folder for this account (neither XDG_DATA_HOME nor HOME is set, "
+                            "and the system names none)");
+        return true;
+    }();
+    static_cast<void>(told);
+    return folder.path().empty() ? std::string("/dev/null/lexorb") : folder.path();
+}
+
 const ProfilePaths& profile_paths()
 {
     static ProfilePaths paths;
@@ -44,7 +62,9 @@ const ProfilePaths& profile_paths()
     if (!fixed) {
         // The data folder is known once the application exists; asked earlier, the
         // paths are not kept, so that they are not fixed in the wrong place.
-        const std::string folder = Zesty::GetCommonDataFolder();
+        std::string folder = Zesty::GetCommonDataFolder();
+        if (folder.empty() && platform::app_data_folder().empty())
+            folder = unkept_folder();
         fixed = !folder.empty();
         paths.dir = normalized_folder(folder) + "profiles";
         paths.users = paths.dir + "/users.id";

@@ -20,7 +20,9 @@ std::string dictionary_file_path();
 
 // The user's data folder (the engine's common data folder, $XDG_DATA_HOME/Quarnworks/
 // Lexorb/) + "profiles", with '/' separators only. It and the three files below are
-// fixed at first use for the rest of the process.
+// fixed at first use for the rest of the process. Without a home folder the player is
+// told that nothing is kept, and the game is played from a folder of the run's own under
+// the temporary folder, removed as the program ends.
 const std::string& profiles_dir();
 const std::string& users_file_path();
 const std::string& high_scores_file_path();

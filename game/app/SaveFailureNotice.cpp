@@ -1,5 +1,9 @@
 #include "game/app/SaveFailureNotice.h"
 
+#include "platform/system/error.h"
+#include "tinbox/ConfigFile.h"
+
+#include <cerrno>
 #include <deque>
 #include <set>
 #include <string_view>
@@ -65,6 +69,28 @@ void report_save_failure(std::string what, std::string reason)
 void report_options_not_saved(std::string reason)
 {
     report_not_saved("your options", std::move(reason), SaveFailure::Kind::options_not_saved);
+}
+
+OptionsAdvice options_advice(const std::string& reason)
+{
+    // The reasons are the system's texts for its codes, or the settings' own for no folder.
+    const auto is = [&](int code) { return reason == platform::error_text(static_cast<std::uint32_t>(code)); };
+    if (reason == tinbox::no_settings_folder_reason)
+        return OptionsAdvice::name_a_home_folder;
+    if (is(EISDIR))
+        return OptionsAdvice::move_the_folder_away;
+    if (is(ENOTDIR))
+        return OptionsAdvice::move_the_file_away;
+    if (is(ENOSPC) || is(EDQUOT))
+        return OptionsAdvice::free_space;
+    if (is(EACCES) || is(EPERM) || is(EROFS))
+        return OptionsAdvice::make_the_folder_writable;
+    return OptionsAdvice::free_space_or_make_writable;
+}
+
+void report_nothing_kept(std::string reason)
+{
+    report_not_saved("your players, scores and options", std::move(reason), SaveFailure::Kind::nothing_kept);
 }
 
 void report_unread_file(std::string what, std::string reason)

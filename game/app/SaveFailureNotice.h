@@ -21,6 +21,9 @@ struct SaveFailure {
         damaged,
         // The player's options could not be saved (`reason`): they hold until the end.
         options_not_saved,
+        // There is no folder to keep the player files in (`reason`: no home folder): the
+        // game is played, and nothing of it is kept.
+        nothing_kept,
     };
     std::string what;
     std::string reason;
@@ -41,6 +44,26 @@ void report_save_failure(std::string what, const std::exception& error);
 std::string save_failure_reason(const std::exception& error);
 // Tells the player that their options could not be saved, once per run for each reason.
 void report_options_not_saved(std::string reason);
+
+// What the player can do about options that could not be saved, by the reason given.
+enum class OptionsAdvice {
+    // There is no folder for settings at all (no home folder).
+    name_a_home_folder,
+    // A folder stands where the file of options belongs.
+    move_the_folder_away,
+    // A file stands where a folder on the way to it belongs.
+    move_the_file_away,
+    // The disk, or the account's share of it, is full.
+    free_space,
+    // The folder of settings may not be written.
+    make_the_folder_writable,
+    // Another reason: the usual remedies.
+    free_space_or_make_writable,
+};
+OptionsAdvice options_advice(const std::string& reason);
+
+// Tells the player, once per run, that nothing can be kept (`reason`).
+void report_nothing_kept(std::string reason);
 // Tells the player, once per run for each file, that the file of `what` cannot be read and
 // is left alone.
 void report_unread_file(std::string what, std::string reason);

@@ -463,10 +463,22 @@ ProfileUnreadableScreen::ProfileUnreadableScreen(const SaveFailure& failure)
     arguments.add("%what%", failure.what.c_str());
     arguments.add("%reason%", failure.reason.c_str());
     arguments.add("%file%", failure.kept_as.c_str());
+    // What the player can do about options not saved depends on why.
+    const OptionsAdvice advice = options_advice(failure.reason);
+    const std::string advice_text = skin().text(
+        unreadable_root +
+        (advice == OptionsAdvice::name_a_home_folder     ? "/@options_advice_home_folder"
+         : advice == OptionsAdvice::move_the_folder_away ? "/@options_advice_folder_in_place"
+         : advice == OptionsAdvice::move_the_file_away   ? "/@options_advice_file_in_place"
+         : advice == OptionsAdvice::free_space           ? "/@options_advice_free_space"
+         : advice == OptionsAdvice::make_the_folder_writable ? "/@options_advice_writable"
+                                                             : "/@options_advice_space_or_writable"));
+    arguments.add("%advice%", advice_text.c_str());
     std::string key = failure.kind == SaveFailure::Kind::not_read ? "/@score_file_unread"
                       : failure.kind == SaveFailure::Kind::damaged
                           ? (failure.from_defaults ? "/@score_file_damaged_defaults" : "/@score_file_damaged")
                       : failure.kind == SaveFailure::Kind::options_not_saved ? "/@options_not_saved"
+                      : failure.kind == SaveFailure::Kind::nothing_kept      ? "/@nothing_kept"
                                                                              : "/@save_failed";
     // No copy could be made: the damaged file is left in place.
     if (failure.kind == SaveFailure::Kind::damaged && failure.kept_as.empty())

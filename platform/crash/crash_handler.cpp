@@ -1,6 +1,7 @@
 #include "platform/crash/crash_handler.h"
 #include "platform/system/single_instance.h"
 #include "platform/system/files.h"
+#include "platform/system/message_box.h"
 #include "platform/system/j2k_codec.h"
 #include "platform/system/thread.h"
 
@@ -600,6 +601,8 @@ void on_signal(int signal, siginfo_t* info, void* context)
     // Nothing more is written: a later start gets the game while the report is up, the
     // report beside it, instead of handing over to this process or being told it runs.
     platform::SingleInstance::give_up_all();
+    // This start will not come: a box that says it waits for another copy goes.
+    platform::end_wait_notices();
 
     if (g.handover_path[0] != '\0') {
         Out head{g.scratch, kTextSize};

@@ -209,43 +209,10 @@ bool RegistryStore::save(const std::string& file, const std::vector<Entry>& entr
         bytes += '\n';
     }
 
-    const std::string temp = file + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
+    // As every file is replaced: a temporary file of this process's own, synced, renamed
+    // into place, and the folder synced.
+    if (!write_file_replacing(file, bytes, true, 0600))
         return false;
-    std::size_t done = 0;
-    bool ok = true;
-    int error = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0) {
-        error = errno;
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        error = errno;
-        ok = false;
-    }
-    if (ok && !replace_file(temp, file)) {
-        error = errno;
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        errno = error;
-        return false;
-    }
-    // So that the rename, too, survives a power loss.
-    sync_folder_of(file);
     warned_.erase(file);
     return true;
 }

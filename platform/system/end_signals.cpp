@@ -230,8 +230,9 @@ void install(const Limits& limits, const char* name)
     for (int i = 0; i < kSignalCount; ++i) {
         if (sigaction(kSignals[i], nullptr, &earlier[i]) != 0)
             continue;
-        // The terminal's session ending; left alone where the program was started to ignore it (nohup).
-        if (kSignals[i] == SIGHUP && earlier[i].sa_handler == SIG_IGN)
+        // Left alone where the program was started to ignore it: the terminal's session
+        // ending under nohup, the terminal's interrupt for a background job of a shell.
+        if ((kSignals[i] == SIGHUP || kSignals[i] == SIGINT) && earlier[i].sa_handler == SIG_IGN)
             continue;
         handled[i] = sigaction(kSignals[i], &action, nullptr) == 0;
     }

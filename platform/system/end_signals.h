@@ -1,8 +1,9 @@
 #pragma once
 #include <cstdint>
 
-// The signals that ask the program to end (SIGINT, SIGTERM, and SIGHUP unless the program
-// was started to ignore it), and the time limits that keep an end from hanging for good.
+// The signals that ask the program to end (SIGTERM, and SIGINT and SIGHUP unless the
+// program was started to ignore them: a shell's background job, nohup), and the time
+// limits that keep an end from hanging for good.
 //
 // The first signal is a request: the main loop takes it up (requested()) and ends the run
 // in order. Signals that come together with it, within `together_ms` (a session manager

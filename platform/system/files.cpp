@@ -3,6 +3,7 @@
 #include "platform/system/error.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -279,18 +280,26 @@ bool sync_folder_of(const std::string& path)
     return ok;
 }
 
-bool write_file_replacing(const std::string& path, std::string_view bytes, bool sync)
+bool write_file_replacing(const std::string& path, std::string_view bytes, bool sync, unsigned permissions)
 {
-    const std::string temp = path + ".tmp";
-    std::FILE* out = std::fopen(temp.c_str(), "wb");
+    std::string temp;
+    std::FILE* out = create_save_temporary(path, temp, permissions);
     if (!out)
         return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    const bool closed = std::fclose(out) == 0;
-    if (!written || !closed || (sync && !sync_file(temp)) || !replace_file(temp, path)) {
-        // The failed step's error is what the caller reports, not the clean-up's.
-        const int error = errno;
-        std::remove(temp.c_str());
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0 &&
+              (!sync || ::fsync(::fileno(out)) == 0);
+    // The failed step's error is what the caller reports, not the clean-up's.
+    int error = ok ? 0 : errno;
+    if (std::fclose(out) != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
+    if (ok && !replace_file(temp, path)) {
+        error = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
         errno = error;
         return false;
     }
@@ -303,6 +312,31 @@ bool write_file_replacing(const std::string& path, std::string_view bytes, bool 
 std::string save_temporary_name(const std::string& path, unsigned number)
 {
     return path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(number);
+}
+
+std::FILE* create_save_temporary(const std::string& path, std::string& temp, unsigned permissions)
+{
+    static std::atomic<unsigned> counter{0};
+    // A name taken already is a leftover of an earlier process with this id (or something
+    // put there): it is left alone and the next number tried.
+    for (int tries = 0; tries < 100; ++tries) {
+        temp = save_temporary_name(path, counter++);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              static_cast<mode_t>(permissions));
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            break;
+        if (std::FILE* file = ::fdopen(fd, "wb"))
+            return file;
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        errno = error;
+        break;
+    }
+    temp.clear();
+    return nullptr;
 }
 
 bool is_stale_save_temporary(const std::string& name)

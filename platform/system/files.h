@@ -84,14 +84,25 @@ bool sync_file(const std::string& path);
 // it survives a power loss.
 bool sync_folder_of(const std::string& path);
 
-// Writes the bytes to path + ".tmp" and moves that over path, flushing it and then its
-// folder to the disk when `sync` is set, so the old file stays whole if anything fails;
-// the temporary file is removed on failure, and last_error() tells why it failed.
-bool write_file_replacing(const std::string& path, std::string_view bytes, bool sync);
+// Writes the bytes to a temporary file of this process's own (create_save_temporary) and
+// moves that over path, flushing it and then its folder to the disk when `sync` is set, so
+// the old file stays whole if anything fails; the temporary file is removed on failure,
+// and last_error() tells why it failed. A new file gets the permissions given, less the
+// umask.
+bool write_file_replacing(const std::string& path, std::string_view bytes, bool sync,
+                          unsigned permissions = 0666);
 
 // The name a save writes under before it renames the file into place: path, ".tmp",
 // this process's id, "-" and the number.
 std::string save_temporary_name(const std::string& path, unsigned number);
+// Makes the file that a save of path is written to before it is renamed into place: named
+// by save_temporary_name with the process's next number that nothing holds yet, and made
+// new, never an existing file nor through a symbolic link (a link at such a name stays as
+// it is, and so does what it names). Every save replaces its file this way, so two
+// processes never write one temporary file. Open for writing, with the permissions given
+// less the umask; its name goes to temp. Null, with last_error() set, when it cannot be
+// made.
+std::FILE* create_save_temporary(const std::string& path, std::string& temp, unsigned permissions = 0666);
 // Whether a file name ends in a save's temporary suffix (".tmp", a process id, and
 // optionally "-" and a number) of a process that no longer runs: a save that was cut
 // short. A temporary of this process or of another running one is not stale.

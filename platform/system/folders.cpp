@@ -2,8 +2,11 @@
 
 #include "platform/system/files.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <pwd.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,14 +27,33 @@ std::string strip(std::string s)
     return s;
 }
 
+// The home folder of this account's entry in the user list; empty without one.
+std::string passwd_home()
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    for (;;) {
+        passwd entry{};
+        passwd* found = nullptr;
+        const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        return error == 0 && found && found->pw_dir ? std::string(found->pw_dir) : std::string();
+    }
+}
+
+std::string (*account_home_lookup)() = &passwd_home;
+
 std::string xdg_folder(const char* var, const char* fallback, bool create)
 {
     std::string folder = env(var);
     if (folder.empty() || folder[0] != '/') {
-        const std::string home = env("HOME");
+        const std::string home = home_folder();
         if (home.empty())
             return {};
-        folder = home + "/" + fallback;
+        folder = strip(home) + "/" + fallback;
     }
     folder = strip(folder);
     if (create)
@@ -40,6 +62,38 @@ std::string xdg_folder(const char* var, const char* fallback, bool create)
 }
 
 } // namespace
+
+std::string home_folder()
+{
+    const std::string home = env("HOME");
+    if (!home.empty() && home[0] == '/')
+        return strip(home);
+    const std::string account = account_home_lookup();
+    if (!account.empty() && account[0] == '/')
+        return strip(account);
+    return {};
+}
+
+void set_account_home_lookup(std::string (*lookup)())
+{
+    account_home_lookup = lookup ? lookup : &passwd_home;
+}
+
+PrivateTempFolder::PrivateTempFolder(const std::string& prefix) : owner_(::getpid())
+{
+    std::string pattern = temp_folder() + "/" + prefix + "XXXXXX";
+    // Made with the account's permissions alone: nobody else sees what it holds.
+    if (::mkdtemp(pattern.data()))
+        path_ = pattern;
+}
+
+PrivateTempFolder::~PrivateTempFolder()
+{
+    if (path_.empty() || ::getpid() != owner_)
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
 
 std::string app_data_folder(bool create)
 {

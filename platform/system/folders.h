@@ -5,6 +5,15 @@ namespace platform {
 
 // Folder texts come without a trailing separator.
 
+// The account's home folder: $HOME where it is an absolute path, else the home folder of
+// the account's entry in the system's user list (as desktop programs take it, for a
+// program started with an empty environment); empty when neither names one.
+std::string home_folder();
+
+// For tests: replaces the look-up of the account's entry in the user list (the home
+// folder it names, empty for none); null restores the system's.
+void set_account_home_lookup(std::string (*lookup)());
+
 // Where the program keeps data for the user: $XDG_DATA_HOME, else ~/.local/share.
 // It stands for both the common and the per-user application-data folders. With
 // create set the folder is made when missing. Empty when no folder can be had.
@@ -12,6 +21,26 @@ std::string app_data_folder(bool create = false);
 
 // Where settings are kept: $XDG_CONFIG_HOME, else ~/.config.
 std::string config_folder(bool create = false);
+// (A relative $XDG_... is not used. Without a home folder both are empty: nothing is
+// written under the file system's root or the working folder.)
+
+// A new folder that only this account can enter, under the temporary folder, named
+// <prefix> and six characters of its own, removed with everything in it when this goes,
+// by the process that made it (a child made by fork() leaves it alone).
+class PrivateTempFolder {
+public:
+    explicit PrivateTempFolder(const std::string& prefix);
+    ~PrivateTempFolder();
+    PrivateTempFolder(const PrivateTempFolder&) = delete;
+    PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
+
+    // Empty when none could be made.
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    long owner_ = 0;
+};
 
 // $TMPDIR, else /tmp.
 std::string temp_folder();

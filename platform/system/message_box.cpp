@@ -1,6 +1,7 @@
 #include "platform/system/message_box.h"
 
 #include "platform/system/end_signals.h"
+#include "platform/system/single_instance.h"
 #include "platform/system/utf8.h"
 
 #include <SDL.h>
@@ -13,6 +14,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -35,6 +39,41 @@ std::atomic<bool> boxes_ended{false};
 std::atomic<long> box_thread{0};
 long children_before[kMaxChildren];
 int children_before_count = 0;
+
+// Set while this thread shows a box: a child it forks meanwhile is the box.
+thread_local bool showing_box = false;
+std::atomic<pid_t> box_process{0};
+
+// The threads of the wait notices on the screen, each showing its box.
+constexpr int kMaxNotices = 8;
+std::atomic<long> notice_threads[kMaxNotices];
+
+// In a child made by fork() as a box is shown: the box goes with the thread that waits for
+// it, however the program ends (a signal, a kill), rather than stay on the screen for a
+// program that is gone.
+void box_child_starts()
+{
+    if (!showing_box)
+        return;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The program went before that took.
+    if (::getppid() != box_process.load())
+        ::_exit(0);
+}
+
+// While one lives, this thread shows a box.
+struct ShowingBox {
+    ShowingBox()
+    {
+        static const bool registered = pthread_atfork(nullptr, nullptr, &box_child_starts) == 0;
+        (void)registered;
+        box_process = ::getpid();
+        showing_box = true;
+    }
+    ~ShowingBox() { showing_box = false; }
+    ShowingBox(const ShowingBox&) = delete;
+    ShowingBox& operator=(const ShowingBox&) = delete;
+};
 
 // The children of a thread, as the kernel lists them; async-signal-safe. Returns the count.
 int thread_children(long thread, long* out, int capacity)
@@ -129,8 +168,14 @@ int show_box(const MessageBoxRequest& request, const std::atomic<bool>* gone)
         owner = box_owner;
         headless = window_system_missing();
     }
-    if (handler)
+    // A box that waits for nobody (a wait's notice) asks the player nothing.
+    if (handler) {
+        std::optional<SingleInstance::PlayerAsked> player_asked;
+        if (!gone)
+            player_asked.emplace();
+        const ShowingBox showing;
         return handler(request);
+    }
     if (gone && (headless || gone->load()))
         return first_button(request.buttons);
     if (headless || boxes_ended.load())
@@ -184,7 +229,11 @@ int show_box(const MessageBoxRequest& request, const std::atomic<bool>* gone)
     int shown = -1;
     {
         // The time a person takes to answer is not the program's: an end does not run out on it.
-        const end_signals::PersonAsked asked;
+        const end_signals::PersonAsked person_asked;
+        std::optional<SingleInstance::PlayerAsked> player_asked;
+        if (!gone)
+            player_asked.emplace();
+        const ShowingBox showing;
         // An end that came while the box was being prepared found nothing to close.
         shown = boxes_ended.load() ? -1 : SDL_ShowMessageBox(&data, &chosen);
     }
@@ -216,8 +265,19 @@ WaitNotice::WaitNotice(const MessageBoxRequest& request) : shown_(std::make_shar
     std::fflush(stderr);
     try {
         std::thread([shown = shown_, request] {
-            shown->thread = ::syscall(SYS_gettid);
+            const long thread = ::syscall(SYS_gettid);
+            shown->thread = thread;
+            std::atomic<long>* listed = nullptr;
+            for (std::atomic<long>& slot : notice_threads) {
+                long free_slot = 0;
+                if (slot.compare_exchange_strong(free_slot, thread)) {
+                    listed = &slot;
+                    break;
+                }
+            }
             show_box(request, &shown->gone);
+            if (listed)
+                listed->store(0);
             shown->done = true;
         }).detach();
     } catch (const std::system_error&) {
@@ -239,6 +299,18 @@ WaitNotice::~WaitNotice()
                 ::kill(static_cast<pid_t>(children[i]), SIGKILL);
         }
         ::usleep(10000);
+    }
+}
+
+void end_wait_notices() noexcept
+{
+    for (std::atomic<long>& slot : notice_threads) {
+        if (const long thread = slot.load()) {
+            long children[kMaxChildren];
+            const int count = thread_children(thread, children, kMaxChildren);
+            for (int i = 0; i < count; ++i)
+                ::kill(static_cast<pid_t>(children[i]), SIGKILL);
+        }
     }
 }
 

@@ -33,7 +33,7 @@ int show_message_box(const MessageBoxRequest& request);
 // Tells the player what the program waits for, for as long as it waits: the text goes to
 // standard error, and a box (as show_message_box shows it, from a thread of its own)
 // stays on the screen until the object goes, unless the player closes it first. Nothing
-// waits for an answer.
+// waits for an answer, and the player counts as asked nothing.
 class WaitNotice {
 public:
     explicit WaitNotice(const MessageBoxRequest& request);
@@ -46,6 +46,11 @@ public:
 private:
     std::shared_ptr<Shown> shown_;
 };
+
+// The program is going, though it may not end at once (a crash, whose report it waits for):
+// the box of every wait notice goes now. A box goes with its program however it ends.
+// Async-signal-safe.
+void end_wait_notices() noexcept;
 
 // The session is ending (a signal, or the system ending the session): nobody will answer.
 // The box on the screen closes with its default answer (Ok or Yes), and every later

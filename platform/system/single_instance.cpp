@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <pthread.h>
 #include <sys/file.h>
@@ -28,10 +29,19 @@ namespace {
 constexpr int kMaxHeld = 16;
 std::atomic<int> held_fds[kMaxHeld];
 
+// The lock files of the names this process holds, each as its descriptor + 1, for the
+// mark that says the process waits for its player; the mutex keeps a mark from being set
+// on a descriptor that is being closed.
+std::atomic<int> first_fds[kMaxHeld];
+std::mutex asked_mutex;
+int asked_depth = 0;
+
 // Async-signal-safe: it runs in the child of a fork(), also one made in a signal handler,
 // and in a crash handler.
 void close_held()
 {
+    for (std::atomic<int>& slot : first_fds)
+        slot.store(0);
     for (std::atomic<int>& slot : held_fds) {
         const int held = slot.exchange(0);
         if (held > 0)
@@ -60,12 +70,13 @@ void release_fd(int fd)
     }
 }
 
-// The marks of a first instance: write locks of its open file description (not of the
-// process, so a forked child's closing its copy leaves them, and they are no flock) on
-// single bytes past the end of the lock file, which never grows. Apart, so that the
-// system never joins the two into one lock.
+// The marks of a first instance (starting, ending, waiting for its player): write locks
+// of its open file description (not of the process, so a forked child's closing its copy
+// leaves them, and they are no flock) on single bytes past the end of the lock file,
+// which never grows. Apart, so that the system never joins two into one lock.
 constexpr off_t kStartingByte = 1;
 constexpr off_t kEndingByte = 3;
+constexpr off_t kAskingByte = 5;
 
 bool set_mark(int fd, off_t byte, bool held)
 {
@@ -121,6 +132,24 @@ void SingleInstance::give_up_all()
     close_held();
 }
 
+SingleInstance::PlayerAsked::PlayerAsked()
+{
+    const std::lock_guard<std::mutex> guard(asked_mutex);
+    if (asked_depth++ == 0)
+        for (std::atomic<int>& slot : first_fds)
+            if (const int held = slot.load(); held > 0)
+                set_mark(held - 1, kAskingByte, true);
+}
+
+SingleInstance::PlayerAsked::~PlayerAsked()
+{
+    const std::lock_guard<std::mutex> guard(asked_mutex);
+    if (--asked_depth == 0)
+        for (std::atomic<int>& slot : first_fds)
+            if (const int held = slot.load(); held > 0)
+                set_mark(held - 1, kAskingByte, false);
+}
+
 std::string SingleInstance::default_folder()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -169,6 +198,16 @@ bool SingleInstance::take()
     }
     // Before the pipe: a later instance that finds no pipe yet sees the start.
     starting_ = set_mark(lock_fd_, kStartingByte, true);
+    {
+        const std::lock_guard<std::mutex> guard(asked_mutex);
+        if (asked_depth > 0)
+            set_mark(lock_fd_, kAskingByte, true);
+        for (std::atomic<int>& slot : first_fds) {
+            int free_slot = 0;
+            if (slot.compare_exchange_strong(free_slot, lock_fd_ + 1))
+                break;
+        }
+    }
 
     // The first instance owns the pipe; a leftover of a crashed run is replaced.
     struct stat st;
@@ -198,6 +237,14 @@ SingleInstance::~SingleInstance()
         ::close(keep_fd_);
     }
     if (lock_fd_ >= 0) {
+        {
+            const std::lock_guard<std::mutex> guard(asked_mutex);
+            for (std::atomic<int>& slot : first_fds) {
+                int held = lock_fd_ + 1;
+                if (slot.compare_exchange_strong(held, 0))
+                    break;
+            }
+        }
         release_fd(lock_fd_);
         ::close(lock_fd_); // releases the lock and the marks
     }
@@ -264,24 +311,33 @@ FirstState SingleInstance::first_state() const
     return mark_held(lock_fd_, kStartingByte) ? FirstState::starting : FirstState::running;
 }
 
-HandOver SingleInstance::hand_over(const std::function<void(long holder)>& waiting, const HandOverLimits& limits)
+bool SingleInstance::first_asks_player() const
+{
+    return !first_ && lock_fd_ >= 0 && mark_held(lock_fd_, kAskingByte);
+}
+
+HandOver SingleInstance::hand_over(const std::function<void(long holder, bool player_asked)>& waiting,
+                                   const HandOverLimits& limits)
 {
     using Clock = std::chrono::steady_clock;
-    // A first that has just taken the name may not have its pipe yet, and one that has
-    // just ended leaves the name free a moment after its pipe is gone: a notification
-    // that cannot be sent is tried again for this long before the first counts as
-    // unreachable.
+    // A first that has just taken the name may not have its pipe yet, and one that ends
+    // lets go of its marks a moment before the name, its pipe already gone: a
+    // notification that cannot be sent is tried again for this long after the first was
+    // last seen starting or ending before it counts as unreachable.
     constexpr std::chrono::milliseconds unreachable_after{500};
     // A first may take the notification in the very pass of its loop that begins its end
     // (the player quit, or a signal came, as this one started): the hand-over counts
     // once it has not begun its end for this long after.
     constexpr std::chrono::milliseconds settle{500};
-    const Clock::time_point began = Clock::now();
     std::optional<FirstState> seen;
-    Clock::time_point seen_since = began;
+    Clock::time_point seen_since = Clock::now();
+    Clock::time_point looked = seen_since;
+    // Of the time in the state seen, what the first spent waiting for its player.
+    Clock::duration asked_in_state{};
     std::optional<Clock::time_point> taken_at;
     bool notified = false;
     bool told = false;
+    bool told_asked = false;
     for (;;) {
         if (first_ || (lock_fd_ >= 0 && take()))
             return HandOver::first;
@@ -290,16 +346,26 @@ HandOver SingleInstance::hand_over(const std::function<void(long holder)>& waiti
         if (state != seen) {
             seen = state;
             seen_since = now;
+            asked_in_state = {};
         }
         const auto in_state = now - seen_since;
         if (state == FirstState::ending) {
-            // Nothing to tell it: it goes, and then the name is this instance's.
-            if (in_state >= limits.end)
+            // Nothing to tell it: it goes, and then the name is this instance's. The time
+            // its player takes to answer it is not its own.
+            const bool asked = first_asks_player();
+            if (asked)
+                asked_in_state += now - looked;
+            if (in_state - asked_in_state >= limits.end)
                 return HandOver::not_answering;
-            if (!told && in_state >= limits.notice) {
+            if (in_state >= limits.notice && (!told || (asked && !told_asked))) {
+                const long pid = holder();
+                // Not listed: it may have let go just now.
+                if (pid == 0 && take())
+                    return HandOver::first;
                 told = true;
+                told_asked = asked;
                 if (waiting)
-                    waiting(holder());
+                    waiting(pid, asked);
             }
         } else {
             if (!notified)
@@ -308,13 +374,14 @@ HandOver SingleInstance::hand_over(const std::function<void(long holder)>& waiti
                 taken_at = now;
             if (taken_at && now - *taken_at >= settle)
                 return HandOver::handed_over;
-            if (!notified && now - began >= unreachable_after)
+            if (!notified && in_state >= unreachable_after)
                 return HandOver::unreachable;
             if (state == FirstState::starting && in_state >= limits.start)
                 return HandOver::still_starting;
             if (state == FirstState::running && notified && !taken_at && in_state >= limits.answer)
                 return HandOver::not_answering;
         }
+        looked = now;
         ::usleep(20000);
     }
 }

@@ -34,7 +34,8 @@ struct HandOverLimits {
     std::chrono::milliseconds start{60000};
     // For an ending first to go. The game ends its own orderly end within 45 s of its
     // start (the engine's end limit, well under the 90 s a session manager waits before
-    // it kills); this covers that limit, with room for the process to go after it.
+    // it kills); this covers that limit, with room for the process to go after it. As that
+    // limit, it does not count the time the first waits for its player's answer.
     std::chrono::milliseconds end{90000};
     // After this long waiting for an ending first, the player is told (the callback of
     // hand_over): a moment passes unsaid.
@@ -48,10 +49,11 @@ struct HandOverLimits {
 // first instance whose loop is stuck never takes it: the later one can tell
 // (notification_taken), and name it (holder).
 // The first instance also says whether it is still starting (from taking the name until
-// it first looks for notifications) or ending (from mark_ending until it goes), with
-// locks of its own on bytes past the end of the lock file, which stays empty. A later
-// instance waits for either (hand_over) instead of taking the first for stuck; the
-// system drops the locks with the process, however it ends.
+// it first looks for notifications) or ending (from mark_ending until it goes), and
+// whether it waits for its player's answer (PlayerAsked), with locks of its own on bytes
+// past the end of the lock file, which stays empty. A later instance waits for either
+// (hand_over) instead of taking the first for stuck; the system drops the locks with the
+// process, however it ends.
 // A child made by fork() (the system's message box runs in one) holds neither: it closes
 // its copies as it starts, so that it never passes for the first instance once the
 // parent has gone. A crashed process gives up all of them (give_up_all) before it waits
@@ -79,12 +81,16 @@ public:
     // From a later instance: what the first one is doing; running when nothing says
     // otherwise (also when there is no first any more).
     FirstState first_state() const;
+    // From a later instance: whether the first waits for its player's answer.
+    bool first_asks_player() const;
     // From a later instance: hands over to the first, waiting while it is starting (for
     // it to take the notification once it comes to its loop) or ending (for the name to
     // be free, which this instance then takes), each within its limit. waiting, when
     // given, is called once the wait for an ending first takes longer than a moment,
-    // with its process id (0 when unknown); the wait goes on meanwhile.
-    HandOver hand_over(const std::function<void(long holder)>& waiting = {}, const HandOverLimits& limits = {});
+    // with its process id (0 when unknown) and whether it waits for its player; again
+    // when it begins to wait for its player after that. The wait goes on meanwhile.
+    HandOver hand_over(const std::function<void(long holder, bool player_asked)>& waiting = {},
+                       const HandOverLimits& limits = {});
 
     // From a later instance: the process id of the one that holds the lock, as the system
     // lists it (/proc/locks); 0 when it is not to be had (another machine's, say).
@@ -96,6 +102,17 @@ public:
     // In the first instance: its orderly end has begun. A later instance then waits for it
     // to go rather than hand over to it or take it for stuck.
     void mark_ending();
+
+    // While one lives, this process waits for its player's answer (a question in a box):
+    // every name it holds says so, and a later instance does not count that time against
+    // an ending first. They may nest.
+    class PlayerAsked {
+    public:
+        PlayerAsked();
+        ~PlayerAsked();
+        PlayerAsked(const PlayerAsked&) = delete;
+        PlayerAsked& operator=(const PlayerAsked&) = delete;
+    };
 
     // $XDG_RUNTIME_DIR, else a folder of the user's own under the temporary folder.
     static std::string default_folder();

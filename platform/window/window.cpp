@@ -178,8 +178,8 @@ Window::~Window()
         if (captured_)
             SDL_CaptureMouse(SDL_FALSE);
         // SDL hides the window first and waits for the server to say so, which a lost
-        // connection never does: the window then goes with the process.
-        if (!detail::x11_connection_lost())
+        // connection, or a window already gone, never does: the window then goes with the process.
+        if (!x11_lost())
             SDL_DestroyWindow(window_);
     }
 }
@@ -214,6 +214,11 @@ void Window::set_client_size(int width, int height)
     height_ = height;
     if (window_)
         SDL_SetWindowSize(window_, width, height);
+}
+
+bool Window::x11_lost() const
+{
+    return detail::x11_connection_lost() || detail::x11_window_gone(window_);
 }
 
 bool Window::system_client_size(int& width, int& height) const
@@ -275,8 +280,8 @@ void Window::show(bool activate)
     update_screen_saver_hold();
     if (window_) {
         // Showing, hiding and restoring wait for the server's answer, which a lost
-        // connection never gives.
-        if (detail::x11_connection_lost())
+        // connection, or a window gone, never gives.
+        if (x11_lost())
             return;
         SDL_ShowWindow(window_);
         cover_screen();
@@ -292,14 +297,14 @@ void Window::hide()
 {
     visible_ = false;
     update_screen_saver_hold();
-    if (window_ && !detail::x11_connection_lost())
+    if (window_ && !x11_lost())
         SDL_HideWindow(window_);
 }
 
 void Window::restore_and_raise()
 {
     if (window_) {
-        if (detail::x11_connection_lost())
+        if (x11_lost())
             return;
         SDL_RestoreWindow(window_);
         SDL_RaiseWindow(window_);
@@ -638,7 +643,7 @@ void Window::wait(std::uint32_t ms)
         sleep_ms(ms);
         return;
     }
-    if (pending_event_ || (!connection_lost_reported_ && detail::x11_connection_lost()))
+    if (pending_event_ || (!connection_lost_reported_ && x11_lost()))
         return;
     // The event that ends the wait is taken out of SDL's queue: it is the first one the next
     // pump translates.
@@ -658,8 +663,9 @@ void Window::pump()
     // pump does not ask again (what comes meanwhile ends the next wait at once).
     const bool asked = waited_out_;
     waited_out_ = false;
-    // The window system is gone: the program ends as at the end of the session.
-    if (window_ && !connection_lost_reported_ && detail::x11_connection_lost()) {
+    // The window system is gone, or the window with it: the program ends as at the end of
+    // the session.
+    if (window_ && !connection_lost_reported_ && x11_lost()) {
         connection_lost_reported_ = true;
         translate(event_of(InputEvent::Kind::SessionEnding));
     }

@@ -224,6 +224,8 @@ private:
     void to_picture(int& x, int& y) const;
     void update_screen_saver_hold();
     void cover_screen();
+    // The X server is gone, or the window is gone from it.
+    bool x11_lost() const;
 
     bool offscreen_ = true;
     SDL_Window* window_ = nullptr;
@@ -256,7 +258,7 @@ private:
     std::deque<WindowMessage> queue_;
     std::unique_ptr<SDL_Event> pending_event_; // the one that ended the last wait
     bool waited_out_ = false;                  // the last wait ran out without news
-    bool connection_lost_reported_ = false;    // the X server went away, and it was said
+    bool connection_lost_reported_ = false;    // the X server or the window went away, and it was said
     struct Timer {
         std::uint32_t id;
         std::uint32_t period;

@@ -22,6 +22,7 @@ struct X11Library {
     Bool (*query_extension)(::Display*, const char*, int*, int*, int*) = nullptr;
     int (*move_resize_window)(::Display*, ::Window, int, int, unsigned, unsigned) = nullptr;
     int (*flush)(::Display*) = nullptr;
+    XErrorHandler (*set_error_handler)(XErrorHandler) = nullptr;
     XIOErrorHandler (*set_io_error_handler)(XIOErrorHandler) = nullptr;
     // Since libX11 1.7; without it a lost connection ends the process as Xlib always did.
     void (*set_io_error_exit_handler)(::Display*, XIOErrorExitHandler, void*) = nullptr;
@@ -36,6 +37,7 @@ struct X11Library {
         move_resize_window = reinterpret_cast<decltype(move_resize_window)>(x11.symbol("XMoveResizeWindow"));
         flush = reinterpret_cast<decltype(flush)>(x11.symbol("XFlush"));
         ready = get_window_attributes && query_extension && move_resize_window && flush;
+        set_error_handler = reinterpret_cast<decltype(set_error_handler)>(x11.symbol("XSetErrorHandler"));
         set_io_error_handler = reinterpret_cast<decltype(set_io_error_handler)>(x11.symbol("XSetIOErrorHandler"));
         set_io_error_exit_handler =
             reinterpret_cast<decltype(set_io_error_exit_handler)>(x11.symbol("XSetIOErrorExitHandler"));
@@ -43,6 +45,28 @@ struct X11Library {
 };
 
 std::atomic<bool> connection_lost{false};
+std::atomic<bool> error_reported{false};
+// An error came since the window was last asked after: it may be gone.
+std::atomic<bool> error_unchecked{false};
+// The X window that the server said is gone (0: none).
+std::atomic<unsigned long> gone_window{0};
+
+// Xlib calls this for an error the server sends about a request, on whichever thread read
+// it, with the connection locked: nothing here may call Xlib. Xlib's default would end the
+// process, and so would SDL's, which it had in place before: it only puts the screen's mode
+// back and then passes the error on to Xlib's. A request that failed has simply done
+// nothing; whether the window it named is gone is asked outside (x11_window_gone).
+int on_request_error(::Display*, XErrorEvent* error)
+{
+    error_unchecked.store(true);
+    if (!error_reported.exchange(true)) {
+        std::fprintf(stderr, "An X request failed (error %d, request %d.%d); the game goes on.\n",
+                     static_cast<int>(error->error_code), static_cast<int>(error->request_code),
+                     static_cast<int>(error->minor_code));
+        std::fflush(stderr);
+    }
+    return 0;
+}
 
 // Xlib calls this first for any connection that fails, on whichever thread found out.
 int on_connection_error(::Display*)
@@ -84,7 +108,13 @@ bool watch_x11_connection(SDL_Window* window)
     const X11Library& x11 = library();
     ::Display* display = nullptr;
     ::Window id = 0;
-    if (!x11.set_io_error_handler || !x11.set_io_error_exit_handler || !x11_window(window, display, id))
+    if (!x11_window(window, display, id))
+        return false;
+    // SDL puts handlers of its own in place around some of its calls, and back again after.
+    static std::once_flag errors_watched;
+    if (x11.set_error_handler)
+        std::call_once(errors_watched, [&] { x11.set_error_handler(on_request_error); });
+    if (!x11.set_io_error_handler || !x11.set_io_error_exit_handler)
         return false;
     static std::once_flag installed;
     std::call_once(installed, [&] { x11.set_io_error_handler(on_connection_error); });
@@ -95,6 +125,25 @@ bool watch_x11_connection(SDL_Window* window)
 bool x11_connection_lost()
 {
     return connection_lost.load();
+}
+
+bool x11_window_gone(SDL_Window* window)
+{
+    ::Display* display = nullptr;
+    ::Window id = 0;
+    if (!x11_window(window, display, id))
+        return false;
+    if (gone_window.load() == id)
+        return true;
+    // Asked only after an error: a window that is gone fails this request too.
+    XWindowAttributes attributes{};
+    if (!error_unchecked.exchange(false) || connection_lost.load()
+        || library().get_window_attributes(display, id, &attributes) || connection_lost.load())
+        return false;
+    gone_window.store(id);
+    std::fputs("The game's window was destroyed by another program.\n", stderr);
+    std::fflush(stderr);
+    return true;
 }
 
 bool x11_client_size(SDL_Window* window, int& width, int& height)

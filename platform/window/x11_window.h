@@ -29,8 +29,16 @@ bool x11_direct_rendering(SDL_Window* window, bool& hardware);
 // out, in the middle of a frame; watched, that call returns with the connection marked
 // broken, and x11_connection_lost() turns true, so the program can end in order. False
 // when the window is not on an X server, or the library cannot be told (before libX11
-// 1.7): Xlib's default stays.
+// 1.7): Xlib's default stays. An error the server sends about a request (a window that
+// another program destroyed, say) no longer ends the process either, watched or not: the
+// first is logged, and the request has done nothing.
 bool watch_x11_connection(SDL_Window* window);
 bool x11_connection_lost();
+
+// Whether the window is gone from the X server (another program destroyed it, as
+// `xdotool windowclose` does): asked of the server only after an error came. Once it is,
+// nothing more can be drawn or shown, and the program ends in order as when the connection
+// is lost. False when the window is not on an X server.
+bool x11_window_gone(SDL_Window* window);
 
 } // namespace platform::detail

@@ -316,6 +316,41 @@ TEST(FileStream, ReadOnlyFileIsNotReplaced)
     platform::set_read_only(path, false);
 }
 
+// A save's temporary file is made new under a name nothing holds: a link left at one of
+// this process's temporary names (to a file elsewhere) is neither followed nor removed,
+// and a temporary that cannot be made at all fails the save and keeps the old file.
+TEST(FileStream, ASaveNeverWritesThroughALinkAtATemporaryName)
+{
+    testsupport::TempDir dir;
+    testsupport::TempDir elsewhere;
+    const std::string path = dir.file("users.id");
+    testsupport::write_file(path, "old list");
+    const std::string outside = elsewhere.file("outside.txt");
+    testsupport::write_file(outside, "not the game's");
+    for (unsigned number = 0; number < 60; ++number)
+        fs::create_symlink(outside, platform::save_temporary_name(path, number));
+    const std::vector<std::string> before = folder_names(dir.path());
+    {
+        OFStream out(path.c_str(), write_mode);
+        out.write_u32(5);
+    }
+    EXPECT_EQ(testsupport::read_file(path), header() + u32(5));
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_EQ(testsupport::read_file(outside), "not the game's");
+    EXPECT_EQ(folder_names(dir.path()), before) << "a link was taken away or a temporary file stayed";
+
+    // Its name longer than the file's, the temporary is too long a name to be made.
+    const std::string longest = dir.file(std::string(250, 'x'));
+    testsupport::write_file(longest, "keep");
+    try {
+        OFStream out(longest.c_str(), write_mode);
+        ADD_FAILURE() << "the save went on";
+    } catch (const Failure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("too long"), std::string::npos) << failure.what();
+    }
+    EXPECT_EQ(testsupport::read_file(longest), "keep");
+}
+
 TEST(FileStream, BackslashPathsReachTheSameFile)
 {
     testsupport::TempDir dir;

@@ -448,5 +448,31 @@ TEST_F(App3DTest, RenderTargetFailureIsAskedAboutAtExit)
     EXPECT_FALSE(is3D);
 }
 
+// The player switched 3D on where no choice was stored: the end asks, and the answer, "No"
+// as well, is stored for the next start (the game's options are saved before the question).
+TEST_F(App3DTest, TheAnswerAboutASwitchOnIsStored)
+{
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        auto app = WithSurfaceDisplay(MakeApp());
+        app->EraseRegistryValue("Is3D");
+        app->Init();
+        ASSERT_FALSE(app->IsDisplay3D());
+        app->SetDisplay3D(true, true);
+        ASSERT_TRUE(app->IsDisplay3D());
+        boxes.clear();
+        answer = yes ? platform::message_yes : platform::message_no;
+        app->mGetTime = [] { return std::uint32_t{0}; };
+        app->mSleep = [](std::uint32_t) {};
+        app.reset();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("Hardware Acceleration was switched on during this session"), std::string::npos);
+        auto next = MakeApp();
+        bool is3D = !yes;
+        ASSERT_TRUE(next->ReadRegistryBool("Is3D", is3D)) << "nothing stored";
+        EXPECT_EQ(is3D, yes);
+    }
+}
+
 } // namespace
 } // namespace apptest

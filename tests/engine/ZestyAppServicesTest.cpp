@@ -9,6 +9,7 @@
 
 #include "AppTestSupport.h"
 #include "engine/misc/PathUtils.h"
+#include "support/ScopedEnvironment.h"
 #include "engine/resources/ImageLib.h"
 #include "engine/widget/Dialog.h"
 #include "platform/system/clipboard.h"
@@ -24,20 +25,16 @@ struct HookedApp : TestApp {
     std::string hooks;
 };
 
-// An account without a configuration folder keeps no settings: nothing is written under
-// the file system's root.
+// An account without a configuration folder (no variables, and no home folder in the
+// system's user list) keeps no settings: nothing is written under the file system's root.
 TEST_F(AppTest, WithoutAConfigurationFolderTheSettingsStoreWritesNothing)
 {
-    std::vector<std::pair<std::string, std::string>> saved;
-    for (const char* name : {"XDG_CONFIG_HOME", "HOME"}) {
-        const char* value = std::getenv(name);
-        saved.emplace_back(name, value ? value : "");
-        unsetenv(name);
+    std::unique_ptr<TestApp> app;
+    {
+        testsupport::ScopedEnvironment no_folders{{"XDG_CONFIG_HOME", nullptr}, {"HOME", nullptr}};
+        testsupport::ScopedAccountHome no_home(nullptr);
+        app = MakeApp();
     }
-    auto app = MakeApp();
-    for (const auto& [name, value] : saved)
-        if (!value.empty())
-            setenv(name.c_str(), value.c_str(), 1);
     ASSERT_EQ(app->mRegistry->root(), "") << "a write would go under the root";
     EXPECT_FALSE(app->mRegistry->write_string("Software\\Quarnworks\\LexorbTest", "Probe", "x"));
 }

@@ -1,7 +1,10 @@
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -385,6 +388,139 @@ TEST_F(AppTest, SecondInstanceWaitsForAnEndingFirstAndRuns)
         },
         ::testing::ExitedWithCode(3), "BOX\\[LexorbTest\\|" + waits + ".*ran first=1");
     ends.join();
+}
+
+// Short limits: a first that has not gone 1.5 s into its end is stuck, and the player is
+// told of the wait after 0.3 s.
+constexpr platform::HandOverLimits kShortHandOver{std::chrono::milliseconds(1500), std::chrono::milliseconds(1500),
+                                                std::chrono::milliseconds(1500), std::chrono::milliseconds(300)};
+
+// The first asks its player a question at its end (its process's box waits for an answer),
+// for longer than the end may take: the later start waits on and says that the copy waits
+// for its player, then runs once the copy has gone.
+TEST_F(AppTest, ALaterStartWaitsForAFirstThatWaitsForItsPlayer)
+{
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        platform::SingleInstance held("LexorbTestMutex");
+        std::uint32_t w = 0, l = 0;
+        held.poll(w, l);
+        held.mark_ending();
+        platform::set_message_box_handler([](const platform::MessageBoxRequest&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+            return platform::message_yes;
+        });
+        const char byte = held.is_first() ? 1 : 0;
+        if (::write(ready[1], &byte, 1) != 1)
+            ::_exit(1);
+        platform::show_message_box({"Keep it?", "LexorbTest", platform::MessageButtons::YesNo,
+                                    platform::MessageIcon::Question});
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char held = 0;
+    const ssize_t got = ::read(ready[0], &held, 1);
+    ::close(ready[0]);
+    ASSERT_EQ(got, 1);
+    ASSERT_EQ(held, 1);
+
+    auto app = MakeApp();
+    platform::SingleInstance later("LexorbTestMutex");
+    ASSERT_FALSE(later.is_first());
+    const platform::HandOver verdict = app->HandOverTo(later, kShortHandOver);
+    int status = 0;
+    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    app.reset();
+    EXPECT_EQ(verdict, platform::HandOver::first);
+    EXPECT_THAT(boxes, ::testing::ElementsAre("LexorbTest|Waiting for a copy of the game to end (process id " +
+                                              std::to_string(first) +
+                                              ").\nIt waits for its player to answer.\nThe game starts as soon as "
+                                              "it has ended."));
+}
+
+// A start waits for a copy's two names, the second a while after the first: the player is
+// told once, in one box that stays from the first wait until the start holds the last.
+TEST_F(AppTest, ALaterStartThatWaitsForTwoNamesTellsOnce)
+{
+    auto player_files = std::make_unique<platform::SingleInstance>("LexorbTestFiles", dir.path());
+    auto run_time = std::make_unique<platform::SingleInstance>("LexorbTestMutex");
+    ASSERT_TRUE(player_files->is_first() && run_time->is_first());
+    std::uint32_t w = 0, l = 0;
+    for (platform::SingleInstance* held : {player_files.get(), run_time.get()}) {
+        held->poll(w, l);
+        held->mark_ending();
+    }
+    std::thread ends([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        player_files.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        run_time.reset();
+    });
+    auto app = MakeApp();
+    platform::SingleInstance files("LexorbTestFiles", dir.path());
+    platform::SingleInstance mutex("LexorbTestMutex");
+    const platform::HandOver files_verdict = app->HandOverTo(files, kShortHandOver);
+    const platform::HandOver mutex_verdict = app->HandOverTo(mutex, kShortHandOver);
+    ends.join();
+    app.reset();
+    EXPECT_EQ(files_verdict, platform::HandOver::first);
+    EXPECT_EQ(mutex_verdict, platform::HandOver::first);
+    EXPECT_THAT(boxes, ::testing::ElementsAre("LexorbTest|Waiting for a copy of the game to end (process id " +
+                                              std::to_string(::getpid()) + ").\nThe game starts as soon as it has."));
+}
+
+// A start that held the player files after a wait it told of, and then cannot start: its
+// box that says so comes alone, the wait's box gone before it (not left beside it, saying
+// the game starts).
+TEST_F(AppTest, AStartThatFailsAfterItsWaitSaysSoAlone)
+{
+    auto player_files = std::make_unique<platform::SingleInstance>("LexorbTestFiles", dir.path());
+    ASSERT_TRUE(player_files->is_first());
+    std::uint32_t w = 0, l = 0;
+    player_files->poll(w, l);
+    player_files->mark_ending();
+    std::thread ends([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        player_files.reset();
+    });
+    // The wait's box as the system shows it, in a child process of its own that is there
+    // until the box is ended; the other boxes written down.
+    std::mutex mutex;
+    std::vector<std::string> seen;
+    platform::set_message_box_handler([&](const platform::MessageBoxRequest& request) {
+        if (request.text.rfind("Waiting", 0) != 0) {
+            const std::lock_guard<std::mutex> guard(mutex);
+            seen.push_back(request.text);
+            return platform::message_ok;
+        }
+        const pid_t box = ::fork();
+        if (box == 0) {
+            for (;;)
+                ::pause();
+        }
+        {
+            const std::lock_guard<std::mutex> guard(mutex);
+            seen.push_back("wait shown");
+        }
+        while (box > 0 && ::waitpid(box, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        const std::lock_guard<std::mutex> guard(mutex);
+        seen.push_back("wait gone");
+        return platform::message_ok;
+    });
+    auto app = MakeApp();
+    platform::SingleInstance files("LexorbTestFiles", dir.path());
+    const platform::HandOver verdict = app->HandOverTo(files, kShortHandOver);
+    ends.join();
+    ASSERT_EQ(verdict, platform::HandOver::first);
+    app->ShowMessage("The game cannot start: no language", "LexorbTest",
+                     Zesty::ZestyAppBase::kBoxOk | Zesty::ZestyAppBase::kBoxIconError);
+    app.reset();
+    const std::lock_guard<std::mutex> guard(mutex);
+    EXPECT_THAT(seen, ::testing::ElementsAre("wait shown", "wait gone", "The game cannot start: no language"));
 }
 
 TEST_F(AppTest, SecondInstanceRunsWhenMoreThanOneIsAllowed)

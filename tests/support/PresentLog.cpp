@@ -14,13 +14,17 @@
 // named by LEXORB_SLOW_FSYNC_FILE exists, the milliseconds it holds), and each rename, fsync
 // and fdatasync is appended, a line each ("rename <target>", "fsync <file>", "fdatasync
 // <file>"; the synced file as the system names its descriptor), with the monotonic time in
-// microseconds before it, to the file named by LEXORB_FILE_CALLS.
+// microseconds before it, to the file named by LEXORB_FILE_CALLS; a rename that fails
+// adds a line "failed-rename <target>" after it. Where LEXORB_OPENS_UNDER names a folder,
+// each open of a file below it (open, openat, fopen and their 64-bit names) is appended
+// there too, before the call: "open <path as given>".
 #include <SDL.h>
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,11 +32,24 @@
 
 namespace {
 
+template <class Function>
+Function next(const char* name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+// The system's open: this library's own opens must not pass through the recording one.
+int real_open(const char* path, int flags, mode_t mode = 0)
+{
+    static const auto real = next<int (*)(const char*, int, ...)>("open");
+    return real ? real(path, flags, mode) : -1;
+}
+
 // Holds the calling thread for good; signal handlers still run on it.
 [[noreturn]] void hold()
 {
     if (const char* note = std::getenv("LEXORB_HOLD_NOTE")) {
-        const int fd = ::open(note, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const int fd = real_open(note, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd >= 0)
             ::close(fd);
     }
@@ -58,7 +75,7 @@ void note()
 {
     static const int fd = [] {
         const char* path = std::getenv("LEXORB_PRESENT_LOG");
-        return path ? ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+        return path ? real_open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
     }();
     if (fd < 0)
         return;
@@ -73,7 +90,7 @@ void note_file_call(const char* what, const char* target)
 {
     static const int fd = [] {
         const char* path = std::getenv("LEXORB_FILE_CALLS");
-        return path ? ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+        return path ? real_open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
     }();
     if (fd < 0)
         return;
@@ -91,7 +108,7 @@ long delay_from_file()
     static const char* const path = std::getenv("LEXORB_SLOW_FSYNC_FILE");
     if (!path)
         return 0;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = real_open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return 0;
     char text[24] = {};
@@ -119,10 +136,18 @@ void slow_sync(const char* what, int fd)
     }
 }
 
-template <class Function>
-Function next(const char* name)
+// An open of a file below the folder LEXORB_OPENS_UNDER names goes to the list.
+void note_open(const char* path)
 {
-    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+    static const char* const under = std::getenv("LEXORB_OPENS_UNDER");
+    if (under && *under && path && std::strncmp(path, under, std::strlen(under)) == 0)
+        note_file_call("open", path);
+}
+
+// The mode argument, where the flags say there is one.
+mode_t open_mode(int flags, std::va_list arguments)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
 } // namespace
@@ -166,7 +191,68 @@ int rename(const char* from, const char* to) noexcept
             hold();
     }
     note_file_call("rename", to);
-    return real ? real(from, to) : -1;
+    const int result = real ? real(from, to) : -1;
+    if (result != 0)
+        note_file_call("failed-rename", to);
+    return result;
+}
+
+int open(const char* path, int flags, ...)
+{
+    static const auto real = next<int (*)(const char*, int, ...)>("open");
+    std::va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = open_mode(flags, arguments);
+    va_end(arguments);
+    note_open(path);
+    return real ? real(path, flags, mode) : -1;
+}
+
+int open64(const char* path, int flags, ...)
+{
+    static const auto real = next<int (*)(const char*, int, ...)>("open64");
+    std::va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = open_mode(flags, arguments);
+    va_end(arguments);
+    note_open(path);
+    return real ? real(path, flags, mode) : -1;
+}
+
+int openat(int folder, const char* path, int flags, ...)
+{
+    static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
+    std::va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = open_mode(flags, arguments);
+    va_end(arguments);
+    note_open(path);
+    return real ? real(folder, path, flags, mode) : -1;
+}
+
+int openat64(int folder, const char* path, int flags, ...)
+{
+    static const auto real = next<int (*)(int, const char*, int, ...)>("openat64");
+    std::va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = open_mode(flags, arguments);
+    va_end(arguments);
+    note_open(path);
+    return real ? real(folder, path, flags, mode) : -1;
+}
+
+FILE* fopen(const char* path, const char* how)
+{
+    static const auto real = next<FILE* (*)(const char*, const char*)>("fopen");
+    note_open(path);
+    return real ? real(path, how) : nullptr;
+}
+
+FILE* fopen64(const char* path, const char* how)
+{
+    static const auto real = next<FILE* (*)(const char*, const char*)>("fopen64");
+    note_open(path);
+    return real ? real(path, how) : nullptr;
 }
 
 int fsync(int fd)

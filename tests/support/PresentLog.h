@@ -38,8 +38,13 @@ public:
         set.emplace_back("LEXORB_SLOW_FSYNC_FILE", dir_.file("slow_fsync_ms"));
         if (slow_fsync_ms_ > 0)
             set.emplace_back("LEXORB_SLOW_FSYNC_MS", std::to_string(slow_fsync_ms_));
+        if (!opens_under_.empty())
+            set.emplace_back("LEXORB_OPENS_UNDER", opens_under_);
         return set;
     }
+    // The program's opens of files below the folder are listed too (file_calls, "open");
+    // set before variables() is asked.
+    void record_opens_under(const std::string& folder) { opens_under_ = folder; }
     // Every fsync and fdatasync of the program sleeps this long first (a slow disk); set
     // before variables() is asked.
     void slow_fsyncs(int milliseconds) { slow_fsync_ms_ = milliseconds; }
@@ -50,11 +55,13 @@ public:
         testsupport::write_file(dir_.file("slow_fsync_ms"), std::to_string(milliseconds));
     }
 
-    // The renames, fsyncs and fdatasyncs the program made so far, in order.
+    // The renames, fsyncs and fdatasyncs the program made so far, in order, and the opens
+    // where they are recorded.
     struct FileCall {
         Clock::time_point at;
-        std::string what;   // "rename", "fsync" or "fdatasync"
-        std::string target; // the rename's new path, the synced file's path
+        // "rename", "failed-rename" (after its "rename"), "fsync", "fdatasync" or "open"
+        std::string what;
+        std::string target; // the rename's new path, the synced file's path, the opened path
     };
     std::vector<FileCall> file_calls() const
     {
@@ -103,6 +110,7 @@ public:
 private:
     testsupport::TempDir dir_;
     int slow_fsync_ms_ = 0;
+    std::string opens_under_;
 };
 
 inline double seconds_between(Clock::time_point from, Clock::time_point to)

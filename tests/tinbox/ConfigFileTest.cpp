@@ -3,12 +3,19 @@
 #include "TinboxLogCapture.h"
 #include "platform/system/folders.h"
 #include "TinboxFixtures.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "tinbox/PathManager.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -66,7 +73,8 @@ TEST(ConfigFileTest, SavesTheStartUpValuesInTheDocumentedLayout)
                                                          "  <debug\r\n"
                                                          "    debug_keys=\"false\"/>\r\n"
                                                          "</root>\r\n");
-    EXPECT_FALSE(std::filesystem::exists(dir.file("config.cfg.xml.tmp")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1)
+        << "a temporary file stayed";
 }
 
 TEST(ConfigFileTest, SectionsOfSeveralComponentsAreNestedElementsAndReadBack)
@@ -221,6 +229,43 @@ TEST(ConfigFileTest, MissingFileLoadsNothing)
     EXPECT_TRUE(file.sections().empty());
 }
 
+// A pipe in the file's place (a folder, a device) is no file of options: it is refused at
+// once and said, never waited on.
+TEST(ConfigFileTest, APipeInTheFilesPlaceIsRefusedWithoutWaiting)
+{
+    TempDir dir;
+    const std::string pipe = dir.file("app_user.cfg.xml");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // A load that waits on the pipe is let go by a writer after a while, so that the test
+    // fails rather than hangs; a writer that finds no reader opens nothing.
+    std::atomic<bool> loaded{false};
+    std::atomic<bool> released{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 200 && !loaded; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (i < 100)
+                continue;
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                released = true;
+                ::close(fd);
+                return;
+            }
+        }
+    });
+    ConfigFile file;
+    file.add("a/@b", "1");
+    const bool read = file.load(pipe);
+    loaded = true;
+    writer.join();
+    EXPECT_FALSE(released) << "the load waited on the pipe";
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(file.sections().empty());
+    const std::string log = tinboxlog::logged();
+    EXPECT_NE(log.find("The configuration file " + pipe + " cannot be read (not a regular file)"), std::string::npos)
+        << log;
+}
+
 TEST(ConfigFileTest, MalformedFileKeepsWhatWasReadAndLogsTheFault)
 {
     TempDir dir;
@@ -236,14 +281,15 @@ TEST(ConfigFileTest, MalformedFileKeepsWhatWasReadAndLogsTheFault)
 TEST(ConfigFileTest, FailedSaveLeavesThePreviousFile)
 {
     TempDir dir;
-    write_file(dir.file("c.xml"), "old");
-    std::filesystem::create_directory(dir.file("c.xml.tmp"));  // the temporary cannot be made
+    // The temporary cannot be made: its name, longer than the file's, is too long.
+    const std::string longest = dir.file(std::string(250, 'c'));
+    write_file(longest, "old");
     ConfigFile file;
     file.add("a/@b", "1");
     std::string reason;
-    EXPECT_FALSE(file.save(dir.file("c.xml"), &reason));
-    EXPECT_EQ(reason, "Is a directory");
-    EXPECT_EQ(read_file(dir.file("c.xml")), "old");
+    EXPECT_FALSE(file.save(longest, &reason));
+    EXPECT_EQ(reason, "File name too long");
+    EXPECT_EQ(read_file(longest), "old");
     EXPECT_FALSE(file.save(dir.file("no/such/folder/c.xml"), &reason));
     EXPECT_EQ(reason, "No such file or directory");
 }
@@ -275,6 +321,31 @@ TEST_F(ConfigurationStartTest, FreshStartWritesEveryDefaultAndASecondStartChange
     quarn::tinbox::load_configuration(paths);
     EXPECT_EQ(read_file(paths.application), app);
     EXPECT_EQ(read_file(paths.user), user);
+}
+
+// At the start, the user file refused so falls back to the default, which is used.
+TEST_F(ConfigurationStartTest, AUserFileThatIsAPipeIsRefusedAndTheDefaultUsed)
+{
+    std::filesystem::create_directories(dir.file("config"));
+    std::filesystem::create_directories(dir.file("default"));
+    write_file(paths.default_user, "<root><tinbox_test_options volume=\"12\"/></root>");
+    ASSERT_EQ(::mkfifo(paths.user.c_str(), 0600), 0);
+    std::atomic<bool> started{false};
+    std::thread writer([&] {
+        // As above: lets a start that waits on the pipe go, once.
+        for (int i = 0; i < 200 && !started; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const int fd = i < 100 ? -1 : ::open(paths.user.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                ::close(fd);
+                return;
+            }
+        }
+    });
+    quarn::tinbox::load_configuration(paths);
+    started = true;
+    writer.join();
+    EXPECT_EQ(test_volume.get(), 12);
 }
 
 TEST_F(ConfigurationStartTest, ReadsTheFilesValuesAndKeepsOtherKeys)
@@ -372,9 +443,7 @@ INSTANTIATE_TEST_SUITE_P(
                           [](ConfigPaths&, const TempDir& dir) { write_file(dir.file("config"), "a file"); },
                           "Not a directory"},
         UnsavableUserFile{"FileTakenByAFolder",
-                          [](ConfigPaths& paths, const TempDir&) {
-                              std::filesystem::create_directories(paths.user + ".tmp");
-                          },
+                          [](ConfigPaths& paths, const TempDir&) { std::filesystem::create_directories(paths.user); },
                           "Is a directory"},
         UnsavableUserFile{"NoConfigurationFolder", [](ConfigPaths& paths, const TempDir&) { paths.user.clear(); },
                           "there is no folder for your settings"}),
@@ -425,39 +494,12 @@ TEST_F(ConfigurationStartTest, UserChangesReachTheDiskWhenSaved)
     EXPECT_TRUE(user_config().get<bool>("tinbox_test_options/@windowed", false));
 }
 
-// The environment variables named, set (or unset, for a null value) while it lives.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values)
-    {
-        for (const auto& [name, value] : values) {
-            const char* old = std::getenv(name);
-            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-            if (value)
-                setenv(name, value, 1);
-            else
-                unsetenv(name);
-        }
-    }
-    ~ScopedEnvironment()
-    {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
 struct AccountFolder {
     const char* name;
     const char* config_home;
     const char* home;
-    const char* user; // empty: no place for it
+    const char* account_home; // in the system's user list; null: the account has no entry
+    const char* user;         // empty: no place for it
 };
 
 class ConfigPathsForAccount : public ::testing::TestWithParam<AccountFolder> {};
@@ -466,7 +508,9 @@ class ConfigPathsForAccount : public ::testing::TestWithParam<AccountFolder> {};
 // the game folder holds the application file and the default the options start from.
 TEST_P(ConfigPathsForAccount, TheUserFileIsTheAccountsAndTheOthersTheGameFolders)
 {
-    const ScopedEnvironment environment{{"XDG_CONFIG_HOME", GetParam().config_home}, {"HOME", GetParam().home}};
+    const testsupport::ScopedEnvironment environment{{"XDG_CONFIG_HOME", GetParam().config_home},
+                                                     {"HOME", GetParam().home}};
+    const testsupport::ScopedAccountHome account(GetParam().account_home);
     const ConfigPaths paths = ConfigPaths::for_account("/opt/lexorb", "Quarnworks/Lexorb");
     EXPECT_EQ(paths.application, "/opt/lexorb/config/config.cfg.xml");
     EXPECT_EQ(paths.default_user, "/opt/lexorb/config/config_user.cfg.xml");
@@ -476,14 +520,18 @@ TEST_P(ConfigPathsForAccount, TheUserFileIsTheAccountsAndTheOthersTheGameFolders
 INSTANTIATE_TEST_SUITE_P(
     Accounts, ConfigPathsForAccount,
     ::testing::Values(
-        AccountFolder{"ConfigHome", "/home/ann/settings", "/home/ann",
+        AccountFolder{"ConfigHome", "/home/ann/settings", "/home/ann", "/home/pw",
                       "/home/ann/settings/Quarnworks/Lexorb/config_user.cfg.xml"},
-        AccountFolder{"ConfigHomeWithATrailingSlash", "/home/ann/settings/", "/home/ann",
+        AccountFolder{"ConfigHomeWithATrailingSlash", "/home/ann/settings/", "/home/ann", "/home/pw",
                       "/home/ann/settings/Quarnworks/Lexorb/config_user.cfg.xml"},
-        AccountFolder{"HomeOnly", nullptr, "/home/bob", "/home/bob/.config/Quarnworks/Lexorb/config_user.cfg.xml"},
-        AccountFolder{"RelativeConfigHomeIsNotUsed", "settings", "/home/bob",
+        AccountFolder{"HomeOnly", nullptr, "/home/bob", "/home/pw",
                       "/home/bob/.config/Quarnworks/Lexorb/config_user.cfg.xml"},
-        AccountFolder{"NoFolderAtAll", nullptr, nullptr, ""}),
+        AccountFolder{"RelativeConfigHomeIsNotUsed", "settings", "/home/bob", "/home/pw",
+                      "/home/bob/.config/Quarnworks/Lexorb/config_user.cfg.xml"},
+        // A program started with an empty environment: the account's home, as the system names it.
+        AccountFolder{"NoVariablesTheAccountsHome", nullptr, nullptr, "/home/pw",
+                      "/home/pw/.config/Quarnworks/Lexorb/config_user.cfg.xml"},
+        AccountFolder{"NoFolderAtAll", nullptr, nullptr, nullptr, ""}),
     [](const ::testing::TestParamInfo<AccountFolder>& info) { return std::string(info.param.name); });
 
 TEST(ConfigPathsTest, FilesLiveInTheConfigFolderBesideTheProgram)

@@ -170,9 +170,9 @@ TEST_F(PropertyManagerTest, AReadOnlyFileIsReplaced)
 
 TEST_F(PropertyManagerTest, FailedWriteLeavesTheFileAndDoesNotThrow)
 {
-    const std::string path = dir.file("p.xml");
+    // Its temporary file cannot be made: the name, longer than the file's, is too long.
+    const std::string path = dir.file(std::string(250, 'p'));
     write_file(path, "old");
-    std::filesystem::create_directory(path + ".tmp");
     add_group(manager, "r", {{"v", "1"}});
     EXPECT_NO_THROW(manager.save(path.c_str()));
     EXPECT_EQ(read_file(path), "old");

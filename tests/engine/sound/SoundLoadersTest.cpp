@@ -3,6 +3,7 @@
 #include "engine/sound/DSoundManager.h"
 
 #include "SoundTestSupport.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 
 #include "platform/sound/sound.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -184,6 +186,24 @@ TEST_F(SoundLoadersTest, CacheNames) {
     for (const char* name : {"ab", "/abs/path", "\\abs", "c:\\sounds\\x", "../outside", "a/../../b", "sounds/..\\..\\x"})
         EXPECT_EQ(DSoundManager::GetCachePath(name), "") << name;
     EXPECT_NE(DSoundManager::GetCachePath("a..b/c"), "");
+}
+
+// Without a home folder there is no cache: the sounds are decoded each time, and nothing
+// is written into the game folder (the working folder).
+TEST_F(SoundLoadersTest, WithoutAHomeFolderNothingIsCachedAnywhere) {
+    const testsupport::ScopedEnvironment noHome{{"HOME", nullptr}, {"XDG_DATA_HOME", nullptr}};
+    const testsupport::ScopedAccountHome noEntry(nullptr);
+    EXPECT_EQ(DSoundManager::GetCacheFolder(), "");
+    EXPECT_EQ(DSoundManager::GetCachePath("sounds/click"), "");
+    PutOgg("sounds/click.ogg");
+    Put("sounds/plain.wav", MakeWav({1, -1}, 1, 22050));
+    ASSERT_TRUE(manager->LoadSound(0, "sounds/click"));
+    ASSERT_TRUE(manager->LoadSound(1, "sounds/plain"));
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+        files.push_back(std::filesystem::relative(entry.path(), dir.path()).string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"sounds", "sounds/click.ogg", "sounds/plain.wav"}));
 }
 
 TEST_F(SoundLoadersTest, AbsoluteAndShortNamesWriteNoCopy) {

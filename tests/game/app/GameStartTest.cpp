@@ -5,11 +5,14 @@
 #include "game/app/GameMain.h"
 #include "game/app/Options.h"
 #include "game/app/Paths.h"
+#include "game/app/SaveFailureNotice.h"
 
 #include "core/Log.h"
 #include "engine/graphics/MemoryImage.h"
+#include "engine/misc/PathUtils.h"
 #include "support/GameDoubles.h"
 #include "support/GameHarness.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 #include "tinbox/MusicPlayer.h"
 #include "tinbox/ResourceManager.h"
@@ -23,10 +26,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -318,16 +325,94 @@ TEST_F(FreshProcess, ProfilePathsAreInTheUsersDataFolderWithOneKindOfSeparator)
         ::testing::ExitedWithCode(0), "");
 }
 
+// Where the fresh process below tells its test which profiles folder it took: a name the
+// test process and its child both know.
+std::string told_folder_file(long test_process, bool has_home)
+{
+    return (fs::temp_directory_path() / ("lexorb-test-profiles-folder-" + std::to_string(test_process) +
+                                         (has_home ? "-home" : "-none")))
+        .string();
+}
+
+// In a fresh process with neither HOME nor XDG_DATA_HOME, and the account's home as the
+// user list names it (empty: none): the profiles folder it takes, told to the test, and a
+// player file made there. Exits in order, so that what the run made for itself goes.
+[[noreturn]] void take_profiles_folder_without_home(const std::string& account_home, const std::string& game_folder)
+{
+    const std::string told = told_folder_file(::getppid(), !account_home.empty());
+    const testsupport::ScopedEnvironment no_variables{{"HOME", nullptr}, {"XDG_DATA_HOME", nullptr}};
+    const testsupport::ScopedAccountHome entry(account_home.empty() ? nullptr : account_home.c_str());
+    platform::set_current_folder(game_folder);
+    Zesty::SetCommonDataSubfolder(quarn::lexorb::data_subfolder);
+    Zesty::SetApplicationExistsCheck([] { return true; });
+    const std::string dir = quarn::lexorb::profiles_dir();
+    write_file(told, dir);
+    const std::optional<quarn::lexorb::SaveFailure> notice = quarn::lexorb::take_save_failure();
+    bool ok = quarn::lexorb::users_file_path() == dir + "/users.id";
+    if (!account_home.empty()) {
+        ok = ok && dir == account_home + "/.local/share/Quarnworks/Lexorb/profiles" && !notice;
+    } else {
+        ok = ok && dir.rfind(platform::temp_folder() + "/lexorb-unkept-", 0) == 0 && dir.ends_with("/profiles") &&
+             notice && notice->kind == quarn::lexorb::SaveFailure::Kind::nothing_kept &&
+             notice->reason.find("no home folder") != std::string::npos;
+    }
+    if (!ok)
+        std::fprintf(stderr, "profiles folder: %s, notice: %s\n", dir.c_str(), notice ? notice->reason.c_str() : "none");
+    fs::create_directories(dir);
+    write_file(dir + "/users.id", "a player");
+    if (fs::exists(game_folder + "/profiles")) {
+        std::fprintf(stderr, "the game folder was written\n");
+        ok = false;
+    }
+    std::fflush(nullptr);
+    std::exit(ok ? 0 : 1);
+}
+
+// A program started with an empty environment keeps its player files in the account's
+// home as the user list names it; an account without one plays from a folder of the
+// run's own, gone as the program ends, is told that nothing is kept, and nothing goes
+// into the game folder. One fresh process per test: a death test's child runs its test
+// again up to its own statement.
+void profiles_folder_without_home_variables(bool has_home)
+{
+    GameSandbox sandbox(gametest::fixture_game_folder());
+    testsupport::TempDir account;
+    const std::string told = told_folder_file(::getpid(), has_home);
+    EXPECT_EXIT(take_profiles_folder_without_home(has_home ? account.path() : std::string(), sandbox.game_folder()),
+                ::testing::ExitedWithCode(0), "");
+    const std::string dir = read_file(told);
+    fs::remove(told);
+    ASSERT_FALSE(dir.empty());
+    if (!has_home) {
+        EXPECT_FALSE(fs::exists(fs::path(dir).parent_path())) << "the run's own folder stayed: " << dir;
+    }
+}
+
+TEST_F(FreshProcess, WithoutHomeVariablesTheProfilesAreInTheAccountsHome)
+{
+    profiles_folder_without_home_variables(true);
+}
+
+TEST_F(FreshProcess, WithNoHomeAtAllTheProfilesAreInAFolderOfTheRunAndNothingIsKept)
+{
+    profiles_folder_without_home_variables(false);
+}
+
 TEST_F(FreshProcess, AStartRemovesTheTemporaryFilesOfSavesCutShort)
 {
     GameSandbox sandbox(gametest::fixture_game_folder());
     const std::string ended = std::to_string(testsupport::ended_process_id());
     const std::string profiles = sandbox.data_home() + "/Quarnworks/Lexorb/profiles";
     const std::string registry = sandbox.config_home() + "/Quarnworks/Lexorb/registry/software/quarnworks";
-    fs::create_directories(profiles);
-    fs::create_directories(registry);
+    const std::string options = sandbox.config_home() + "/Quarnworks/Lexorb";
+    const std::string sounds = sandbox.data_home() + "/Quarnworks/Lexorb/cached/sounds";
+    for (const std::string& folder : {profiles, registry, sounds})
+        fs::create_directories(folder);
     const std::vector<std::string> stale{profiles + "/0.dat.tmp" + ended + "-4", profiles + "/users.id.tmp" + ended + "-5",
-                                         registry + "/lexorb.key.tmp" + ended};
+                                         registry + "/lexorb.key.tmp" + ended,
+                                         registry + "/lexorb.key.tmp" + ended + "-9",
+                                         options + "/config_user.cfg.xml.tmp" + ended + "-7",
+                                         sounds + "/click.wav.tmp" + ended + "-8"};
     // A save of a copy that only looks ended (another process namespace or machine) is
     // recent and stays for its rename.
     const std::vector<std::string> kept{profiles + "/0.dat", profiles + "/users.id.bad",

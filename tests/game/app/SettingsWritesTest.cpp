@@ -2,7 +2,9 @@
 // the end) as one write of each file: each file it saves is renamed into place once as it
 // starts and once as it ends, however many values change, with a sync of the file and of
 // its folder for each. The run is marked as in progress on the disk before the first frame,
-// and as ended after an end in order, by a signal or by the player.
+// and as ended after an end in order, by a signal or by the player. No rename fails, and
+// a link left at the temporary name the options were once written under is left alone,
+// with the file it names unchanged.
 #include "support/FirstScreens.h"
 #include "support/PresentLog.h"
 #include "support/RealDisplay.h"
@@ -11,6 +13,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,7 +62,7 @@ Writes writes_between(const std::vector<PresentLog::FileCall>& calls, Clock::tim
             continue;
         if (call.what == "rename")
             ++writes.renames[call.target];
-        else
+        else if (call.what == "fsync" || call.what == "fdatasync")
             syncs.push_back(&call);
     }
     for (const PresentLog::FileCall* sync : syncs) {
@@ -104,6 +107,12 @@ TEST_P(SettingsWrites, EachFileIsWrittenOnceAtTheStartAndOnceAtTheEnd)
                                         "    acceleration=\"") +
                                 (param.acceleration ? "true" : "false") + "\"/>\n</root>\n");
     const std::string registry = sandbox.config_home() + "/Quarnworks/Lexorb/registry/software/quarnworks/lexorb.key";
+    // A link at "config_user.cfg.xml.tmp", to a file outside the account's folders.
+    const testsupport::TempDir elsewhere;
+    const std::string outside = elsewhere.file("outside.txt");
+    testsupport::write_file(outside, "not the game's");
+    std::filesystem::create_directories(sandbox.config_home() + "/Quarnworks/Lexorb");
+    std::filesystem::create_symlink(outside, sandbox.user_config_file() + ".tmp");
 
     const PresentLog log;
     const auto started = Clock::now();
@@ -144,12 +153,21 @@ TEST_P(SettingsWrites, EachFileIsWrittenOnceAtTheStartAndOnceAtTheEnd)
     // The mark of a run in progress is on the disk before the first frame.
     EXPECT_EQ(start.renames.count(registry), 1u) << start.figures();
     EXPECT_EQ(end.renames.count(registry), 1u) << end.figures();
+    for (const PresentLog::FileCall& call : calls)
+        EXPECT_NE(call.what, "failed-rename") << call.target;
+    EXPECT_EQ(start.renames.count(sandbox.user_config_file()), 1u) << start.figures();
+    EXPECT_EQ(end.renames.count(sandbox.user_config_file()), 1u) << end.figures();
+    EXPECT_TRUE(std::filesystem::is_symlink(sandbox.user_config_file() + ".tmp")) << "the link was taken away";
+    EXPECT_EQ(std::filesystem::read_symlink(sandbox.user_config_file() + ".tmp").string(), outside);
+    EXPECT_EQ(testsupport::read_file(outside), "not the game's");
+    EXPECT_FALSE(std::filesystem::is_symlink(sandbox.user_config_file()));
+    EXPECT_NE(testsupport::read_file(sandbox.user_config_file()).find("acceleration=\""), std::string::npos);
 
     const std::string stored = testsupport::read_file(registry);
     EXPECT_NE(stored.find(registry_number_record("InProgress", 0)), std::string::npos) << "the run is not marked as ended";
     if (param.acceleration) {
-        // The end's answer to the question nobody is asked on a signal: it stays on.
-        EXPECT_NE(stored.find(registry_number_record("Is3D", 1)), std::string::npos) << "no Is3D = 1 stored";
+        // Nothing asked (the player switched nothing), and nothing stores 3D off for the next start.
+        EXPECT_EQ(stored.find(registry_number_record("Is3D", 0)), std::string::npos) << "Is3D = 0 stored";
     }
 }
 

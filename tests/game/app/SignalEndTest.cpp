@@ -36,7 +36,8 @@ struct SignalCase {
     const char* name;
     bool acceleration;
     int signal;
-    // The signal comes while the question at the end of a normal quit is on the screen.
+    // The signal comes while the question at the end of a normal quit is on the screen: the
+    // player switched 3D on during the run (with the developer keys' switch).
     bool question_open = false;
     // Under a window manager, the window is minimised and brought back before the signal.
     bool minimised_and_restored = false;
@@ -104,6 +105,16 @@ TEST_P(SignalEnd, EndsPromptlyAndKeepsWhatANormalQuitKeeps)
             << "restored: " << bus.summary();
     }
     if (param.question_open) {
+        server.key("ctrl+alt+d");
+        server.key("shift+F8");
+        std::string switched;
+        ASSERT_TRUE(realdisplay::wait_until(60, [&] {
+            switched = realdisplay::box_on_screen(server, "Mode Switch");
+            return !switched.empty() || game.ended();
+        })) << "3D was not switched";
+        ASSERT_FALSE(game.ended()) << game.output();
+        realdisplay::answer_box(server, switched);
+        ASSERT_TRUE(realdisplay::wait_until(30, [&] { return realdisplay::children_of(game.pid()).empty(); }));
         // A normal quit; the system's box then runs in a child process of the program.
         server.key("alt+F4");
         ASSERT_TRUE(realdisplay::wait_until(60, [&] { return !realdisplay::children_of(game.pid()).empty() || game.ended(); }))
@@ -133,9 +144,12 @@ TEST_P(SignalEnd, EndsPromptlyAndKeepsWhatANormalQuitKeeps)
 
     const std::string stored = testsupport::read_file(registry);
     EXPECT_NE(stored.find(registry_number_record("InProgress", 0)), std::string::npos) << "the run is not marked as ended";
-    if (param.acceleration) {
+    if (param.question_open) {
         // The question's default answer: Hardware Acceleration stays switched on.
         EXPECT_NE(stored.find(registry_number_record("Is3D", 1)), std::string::npos) << "no Is3D = 1 stored";
+    } else if (param.acceleration) {
+        // Nothing asked (the player switched nothing), and nothing stores 3D off for the next start.
+        EXPECT_EQ(stored.find(registry_number_record("Is3D", 0)), std::string::npos) << "Is3D = 0 stored";
     }
 }
 
@@ -143,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(RealX, SignalEnd,
                          ::testing::Values(SignalCase{"term_2d", false, SIGTERM}, SignalCase{"term_3d", true, SIGTERM},
                                            SignalCase{"int_2d", false, SIGINT}, SignalCase{"int_3d", true, SIGINT},
                                            SignalCase{"hangup_3d", true, SIGHUP},
-                                           SignalCase{"term_3d_question_open", true, SIGTERM, true},
+                                           SignalCase{"term_3d_question_open", false, SIGTERM, true},
                                            SignalCase{"term_2d_minimised_and_restored", false, SIGTERM, false, true}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
@@ -161,9 +175,9 @@ std::vector<std::string> open_files(pid_t pid, const std::vector<std::string>& p
     return found;
 }
 
-// The system's box runs in a child process of the program. The program killed while one
-// is open leaves the box on the screen; the next start runs all the same (it does not
-// hand over to the box and end without a word).
+// The system's box runs in a child process of the program, which holds none of its locks.
+// The program killed while one is open takes the box with it, and the next start runs (it
+// does not hand over to the box and end without a word).
 TEST(KilledWithABoxOpen, TheBoxHoldsNoLockAndTheNextStartRuns)
 {
     if (const std::string why = realdisplay::cannot_run_program(false); !why.empty())
@@ -202,7 +216,8 @@ TEST(KilledWithABoxOpen, TheBoxHoldsNoLockAndTheNextStartRuns)
 
     ASSERT_EQ(::kill(game.pid(), SIGKILL), 0);
     ASSERT_TRUE(realdisplay::wait_until(10, [&] { return game.ended(); }));
-    ASSERT_FALSE(realdisplay::process_gone(boxes.front())) << "the box outlives the game";
+    EXPECT_TRUE(realdisplay::wait_until(10, [&] { return realdisplay::process_gone(boxes.front()); }))
+        << "the box outlives the game";
 
     const auto started = Clock::now();
     GameProcess next(server, sandbox, {});

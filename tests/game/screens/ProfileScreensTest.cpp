@@ -16,6 +16,7 @@
 #include "support/ScreenPlay.h"
 #include "support/TestSupport.h"
 #include "support/UnreadableFiles.h"
+#include "tinbox/ConfigFile.h"
 #include "tinbox/gui/BasicScreen.h"
 #include "tinbox/gui/ScreenControl.h"
 #include "tinbox/gui/ScreenSystem.h"
@@ -720,6 +721,38 @@ TEST_F(ProfileScreensTest, EachNoticeSaysWhatHappened)
          {"the player files in the profiles folder cannot be written"}},
         {"SaveFailed", file(Kind::not_saved, "your profile", "No space left on device", "", false),
          {"could not save your profile: No space left on device.", "Free some space"}, {}},
+        // The options' advice fits why they could not be saved.
+        {"OptionsNoSettingsFolder", file(Kind::options_not_saved, "your options", quarn::tinbox::no_settings_folder_reason,
+                                         "", false),
+         {"could not save your options: there is no folder for your settings", "with HOME set to your home folder"},
+         {"Free some space", "writable", "move it away"}},
+        {"OptionsFolderInTheFilesPlace", file(Kind::options_not_saved, "your options", "Is a directory", "", false),
+         {"could not save your options: Is a directory.", "A folder stands where the file of your options belongs",
+          "move it away"},
+         {"Free some space", "writable", "HOME"}},
+        {"OptionsFileInAFoldersPlace", file(Kind::options_not_saved, "your options", "Not a directory", "", false),
+         {"could not save your options: Not a directory.", "A file stands where your settings folder", "move it away"},
+         {"Free some space", "writable", "HOME"}},
+        {"OptionsFullDisk", file(Kind::options_not_saved, "your options", "No space left on device", "", false),
+         {"could not save your options: No space left on device.", "Free some space on the disk."},
+         {"writable", "move it away", "HOME"}},
+        {"OptionsOverQuota", file(Kind::options_not_saved, "your options", "Disk quota exceeded", "", false),
+         {"Free some space on the disk."}, {"writable", "move it away", "HOME"}},
+        {"OptionsReadOnlyFolder", file(Kind::options_not_saved, "your options", "Read-only file system", "", false),
+         {"could not save your options: Read-only file system.", "Make your settings folder writable."},
+         {"Free some space", "move it away", "HOME"}},
+        {"OptionsNoPermission", file(Kind::options_not_saved, "your options", "Permission denied", "", false),
+         {"Make your settings folder writable."}, {"Free some space", "move it away", "HOME"}},
+        {"OptionsOtherReason", file(Kind::options_not_saved, "your options", "Input/output error", "", false),
+         {"could not save your options: Input/output error.",
+          "Free some space on the disk, or make your settings folder writable."},
+         {"move it away", "HOME"}},
+        // No home folder: the game is played, and the player knows that nothing of it stays.
+        {"NothingKept", file(Kind::nothing_kept, "your players, scores and options", "there is no home folder", "",
+                             false),
+         {"no folder to keep anything in: there is no home folder.", "You can play", "nothing is kept",
+          "with HOME set to your home folder"},
+         {"Free some space", "writable", "could not save"}},
         {"ScoreFileUnread", file(Kind::not_read, "the high scores", "Is a directory", "", false),
          {"could not read the high scores: Is a directory.", "left as it is",
           "the high scores are not saved while it cannot be read"},

@@ -3,6 +3,7 @@
 // values, what the store refuses is still refused at once, and a file that cannot be
 // written keeps its old values and is told.
 #include "platform/registry/registry.h"
+#include "platform/system/files.h"
 
 #include "support/TestSupport.h"
 
@@ -212,38 +213,78 @@ TEST(RegistryBatch, RefusesAtOnceWhatASingleChangeIsRefused)
 }
 
 // A key file that cannot be replaced as the batch ends (here its temporary file cannot be
-// made) keeps its old values whole; the failure is told, and the other files are written.
+// made: the key's name is as long as a file name may be, and the temporary's is longer)
+// keeps its old values whole; the failure is told, and the other files are written.
 TEST(RegistryBatch, AFileThatCannotBeWrittenKeepsItsOldValuesAndIsTold)
 {
     Store s;
+    const std::string long_key = "SOFTWARE\\Quarnworks\\" + std::string(245, 'L');
+    const std::string long_file = s.folder + "/" + std::string(245, 'l') + ".key";
+    // Its old values, as the store writes them.
     ASSERT_TRUE(s.store.write_dword(settings_key, "InProgress", 0));
-    const std::string before = testsupport::read_file(s.settings_file);
-    const std::string in_the_way = s.settings_file + ".tmp" + std::to_string(::getpid());
+    fs::copy_file(s.settings_file, long_file);
+    const std::string before = testsupport::read_file(long_file);
+    ASSERT_EQ(dword(s.store, long_key, "InProgress"), 0u);
 
     ::testing::internal::CaptureStderr();
     bool written = true;
     {
         RegistryBatch batch(s.store);
-        ASSERT_TRUE(s.store.write_dword(settings_key, "InProgress", 1));
-        ASSERT_TRUE(s.store.write_dword(settings_key, "MusicVolume", 30));
+        ASSERT_TRUE(s.store.write_dword(long_key, "InProgress", 1));
+        ASSERT_TRUE(s.store.write_dword(long_key, "MusicVolume", 30));
         ASSERT_TRUE(s.store.write_dword(test_key, "Version", 2));
-        fs::create_directories(in_the_way + "/inside");
         written = batch.commit();
     }
     const std::string warnings = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(written);
-    EXPECT_EQ(testsupport::read_file(s.settings_file), before);
-    EXPECT_NE(warnings.find("\"" + s.settings_file + "\" cannot be written (Is a directory)"), std::string::npos)
+    EXPECT_EQ(testsupport::read_file(long_file), before);
+    EXPECT_NE(warnings.find("\"" + long_file + "\" cannot be written (File name too long)"), std::string::npos)
         << warnings;
     RegistryStore next(s.dir.path());
-    EXPECT_EQ(dword(next, settings_key, "InProgress"), 0u);
+    EXPECT_EQ(dword(next, long_key, "InProgress"), 0u);
     EXPECT_EQ(dword(next, test_key, "Version"), 2u) << "the other file was not written";
     // The held values are gone with the batch: the store reads the disk again.
-    EXPECT_EQ(dword(s.store, settings_key, "MusicVolume"), 0xDEADu);
+    EXPECT_EQ(dword(s.store, long_key, "MusicVolume"), 0xDEADu);
+    EXPECT_EQ(std::distance(fs::directory_iterator(s.folder), fs::directory_iterator()), 3)
+        << "a temporary file stayed";
 
-    fs::remove_all(in_the_way);
+    // The store goes on writing the files it can.
     EXPECT_TRUE(s.store.write_dword(settings_key, "InProgress", 1));
     EXPECT_EQ(dword(next, settings_key, "InProgress"), 1u);
+}
+
+// A save of a key file never writes through what stands at a temporary name of this
+// process (a link to a file elsewhere, left by an earlier process with this id), nor
+// removes it.
+TEST(RegistryBatch, ALinkAtATemporaryNameIsLeftAloneAndWhatItNamesUnchanged)
+{
+    Store s;
+    ASSERT_TRUE(s.store.write_dword(settings_key, "InProgress", 0));
+    testsupport::TempDir elsewhere;
+    const std::string outside = elsewhere.file("outside.txt");
+    testsupport::write_file(outside, "not the game's");
+    std::vector<std::string> links{s.settings_file + ".tmp" + std::to_string(::getpid())};
+    for (unsigned number = 0; number < 60; ++number)
+        links.push_back(platform::save_temporary_name(s.settings_file, number));
+    for (const std::string& link : links)
+        fs::create_symlink(outside, link);
+    const auto entries = [&] { return std::distance(fs::directory_iterator(s.folder), fs::directory_iterator()); };
+    const auto before = entries();
+
+    ASSERT_TRUE(s.store.write_dword(settings_key, "InProgress", 1));
+    {
+        RegistryBatch batch(s.store);
+        ASSERT_TRUE(s.store.write_dword(settings_key, "MusicVolume", 30));
+        EXPECT_TRUE(batch.commit());
+    }
+    EXPECT_EQ(testsupport::read_file(outside), "not the game's");
+    EXPECT_FALSE(fs::is_symlink(s.settings_file));
+    RegistryStore next(s.dir.path());
+    EXPECT_EQ(dword(next, settings_key, "InProgress"), 1u);
+    EXPECT_EQ(dword(next, settings_key, "MusicVolume"), 30u);
+    EXPECT_EQ(entries(), before) << "a link was taken away or a temporary file stayed";
+    for (const std::string& link : links)
+        EXPECT_TRUE(fs::is_symlink(link)) << link;
 }
 
 } // namespace

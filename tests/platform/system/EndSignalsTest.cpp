@@ -57,6 +57,9 @@ struct EndCase {
     double at_most_s;
     // Whether it says it ended out of time.
     bool out_of_time_note;
+    // Ignored as the child starts, before the facility is installed (a shell's background
+    // job, nohup).
+    std::vector<int> ignored = {};
 };
 
 void PrintTo(const EndCase& c, std::ostream* out)
@@ -74,6 +77,8 @@ void wait_ms(int ms)
 
 [[noreturn]] void run_child(const EndCase& c, int ready)
 {
+    for (const int signal : c.ignored)
+        ::signal(signal, SIG_IGN);
     es::install(kShortLimits, "child");
     const char byte = 1;
     if (::write(ready, &byte, 1) != 1)
@@ -193,7 +198,12 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"removed_leaves_nothing_armed", Child::takes_requests_up, 0, 0, 2500, {{SIGTERM, 0}}, 0, 0, 2.4, 5.0,
                 false},
         EndCase{"removed_signal_ends_by_default", Child::ends_by_itself, 0, 0, 5000, {{SIGTERM, 300}}, 0, SIGTERM,
-                0, 2.0, false}),
+                0, 2.0, false},
+        // Signals ignored as the program starts stay ignored: the later SIGTERM is the request.
+        EndCase{"ignored_interrupt_stays_ignored", Child::takes_requests_up, 0, 0, 0, {{SIGINT, 0}, {SIGTERM, 800}},
+                0, 0, 0.8, 3.0, false, {SIGINT}},
+        EndCase{"ignored_hangup_stays_ignored", Child::takes_requests_up, 0, 0, 0, {{SIGHUP, 0}, {SIGTERM, 800}},
+                0, 0, 0.8, 3.0, false, {SIGHUP}}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // A child made by fork() without an exec (the system's message box runs in one) takes the

@@ -13,8 +13,11 @@
 #include <cerrno>
 #include <csignal>
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <thread>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -446,13 +449,17 @@ struct FirstDoes {
     int answers_from = -1; // it looks for notifications every 10 ms from then on
     int ends_at = -1;      // its end begins then
     int goes_at = -1;      // it goes then
+    int asks_from = -1;    // it asks its player a question in a box then
+    int answered_at = -1;  // the player answers then
 };
 
 struct HandOverRow {
     const char* name;
     FirstDoes first;
     platform::HandOver verdict;
-    bool told; // the player was told that the later start waits
+    // Each time the player was told that the later start waits: whether it said that the
+    // first waits for its player.
+    std::vector<bool> told;
 };
 
 void PrintTo(const HandOverRow& row, std::ostream* out)
@@ -485,6 +492,22 @@ TEST_P(LaterInstance, HandsOverWaitsOrSaysWhatTheFirstIs)
 
     std::atomic<bool> over{false};
     bool took = false;
+    // The question, as the first's end asks it: a box that its player answers in time.
+    std::thread asks;
+    const auto row_began = std::chrono::steady_clock::now();
+    if (row.first.asks_from >= 0) {
+        platform::set_message_box_handler([&](const platform::MessageBoxRequest&) {
+            const auto until = row_began + std::chrono::milliseconds(row.first.answered_at);
+            while (!over && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return platform::message_yes;
+        });
+        asks = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(row.first.asks_from));
+            platform::show_message_box({"Keep it?", "Lexorb", platform::MessageButtons::YesNo,
+                                        platform::MessageIcon::Question});
+        });
+    }
     std::thread acts([&] {
         const auto began = std::chrono::steady_clock::now();
         const auto at = [&](int ms) {
@@ -502,15 +525,23 @@ TEST_P(LaterInstance, HandsOverWaitsOrSaysWhatTheFirstIs)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
-    std::vector<long> told;
+    std::vector<long> holders;
+    std::vector<bool> told;
     const auto began = std::chrono::steady_clock::now();
-    const platform::HandOver verdict = later.hand_over([&](long holder) { told.push_back(holder); }, kLimits);
+    const platform::HandOver verdict = later.hand_over([&](long holder, bool player_asked) {
+        holders.push_back(holder);
+        told.push_back(player_asked);
+    }, kLimits);
     const double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     over = true;
     acts.join();
+    if (asks.joinable())
+        asks.join();
+    platform::set_message_box_handler({});
 
     EXPECT_EQ(verdict, row.verdict) << "after " << after << " s";
-    EXPECT_EQ(told, row.told ? std::vector<long>{static_cast<long>(::getpid())} : std::vector<long>{});
+    EXPECT_EQ(told, row.told);
+    EXPECT_EQ(holders, std::vector<long>(told.size(), static_cast<long>(::getpid())));
     EXPECT_EQ(later.is_first(), row.verdict == platform::HandOver::first);
     if (row.verdict == platform::HandOver::handed_over) {
         EXPECT_TRUE(took) << "the notification was not the first's to take";
@@ -528,16 +559,23 @@ TEST_P(LaterInstance, HandsOverWaitsOrSaysWhatTheFirstIs)
 INSTANTIATE_TEST_SUITE_P(
     SingleInstance, LaterInstance,
     ::testing::Values(
-        HandOverRow{"answering", {true, false, 0}, platform::HandOver::handed_over, false},
-        HandOverRow{"starting_then_its_loop_runs", {false, false, 1000}, platform::HandOver::handed_over, false},
-        HandOverRow{"ending_then_gone", {true, true, -1, -1, 1500}, platform::HandOver::first, true},
-        HandOverRow{"ending_for_a_moment", {true, true, -1, -1, 20}, platform::HandOver::first, false},
-        HandOverRow{"running_then_ending_unanswered", {true, false, -1, 200, 1500}, platform::HandOver::first, true},
-        HandOverRow{"taken_as_its_end_begins", {true, false, 0, 100, 1500}, platform::HandOver::first, true},
-        HandOverRow{"starting_then_gone", {false, false, -1, -1, 200}, platform::HandOver::first, false},
-        HandOverRow{"stopped_after_its_loop_ran", {true}, platform::HandOver::not_answering, false},
-        HandOverRow{"never_comes_to_its_loop", {false}, platform::HandOver::still_starting, false},
-        HandOverRow{"ending_for_good", {true, true}, platform::HandOver::not_answering, true}),
+        HandOverRow{"answering", {true, false, 0}, platform::HandOver::handed_over, {}},
+        HandOverRow{"starting_then_its_loop_runs", {false, false, 1000}, platform::HandOver::handed_over, {}},
+        HandOverRow{"ending_then_gone", {true, true, -1, -1, 1500}, platform::HandOver::first, {false}},
+        HandOverRow{"ending_for_a_moment", {true, true, -1, -1, 20}, platform::HandOver::first, {}},
+        HandOverRow{"running_then_ending_unanswered", {true, false, -1, 200, 1500}, platform::HandOver::first, {false}},
+        HandOverRow{"taken_as_its_end_begins", {true, false, 0, 100, 1500}, platform::HandOver::first, {false}},
+        HandOverRow{"starting_then_gone", {false, false, -1, -1, 200}, platform::HandOver::first, {}},
+        HandOverRow{"stopped_after_its_loop_ran", {true}, platform::HandOver::not_answering, {}},
+        HandOverRow{"never_comes_to_its_loop", {false}, platform::HandOver::still_starting, {}},
+        HandOverRow{"ending_for_good", {true, true}, platform::HandOver::not_answering, {false}},
+        // The end's question: the player's time is not the first's, however long it takes.
+        HandOverRow{"ending_asking_its_player_past_the_end_limit", {true, true, -1, -1, 5000, 0, 4500},
+                    platform::HandOver::first, {true}},
+        HandOverRow{"ending_then_asking_its_player_after_the_notice", {true, true, -1, -1, 5000, 1000, 4500},
+                    platform::HandOver::first, {false, true}},
+        HandOverRow{"ending_answered_then_stuck", {true, true, -1, -1, -1, 0, 1500}, platform::HandOver::not_answering,
+                    {true}}),
     [](const ::testing::TestParamInfo<HandOverRow>& info) { return std::string(info.param.name); });
 
 // A first with no pipe to be told through (another machine's, sharing the folder) cannot
@@ -553,6 +591,217 @@ TEST(SingleInstance, AFirstWithNoPipeIsUnreachable)
     platform::SingleInstance later("LexorbMutex", dir.path());
     EXPECT_EQ(later.hand_over({}, kLimits), platform::HandOver::unreachable);
 }
+
+namespace {
+
+// An ending first laid out by hand as the class lays it out (the name: a lock of the whole
+// lock file; its end: a lock of its fourth byte), with no pipe. It lets go of its mark and
+// its name one after the other, as the system does when a first's lock file is closed:
+// there a few microseconds apart, here as far apart as a row says.
+class EndingFirstByHand {
+public:
+    explicit EndingFirstByHand(const std::string& lock_path)
+        : fd_(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0 && mark(F_WRLCK);
+    }
+    ~EndingFirstByHand() { let_go_of_the_name(); }
+    EndingFirstByHand(const EndingFirstByHand&) = delete;
+    EndingFirstByHand& operator=(const EndingFirstByHand&) = delete;
+
+    bool held() const { return held_; }
+    void let_go_of_the_mark() { mark(F_UNLCK); }
+    void let_go_of_the_name()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    bool mark(short type)
+    {
+        struct flock byte {};
+        byte.l_type = type;
+        byte.l_whence = SEEK_SET;
+        byte.l_start = 3;
+        byte.l_len = 1;
+        return ::fcntl(fd_, F_OFD_SETLK, &byte) == 0;
+    }
+
+    int fd_;
+    bool held_ = false;
+};
+
+struct LettingGoRow {
+    const char* name;
+    int mark_goes_at; // milliseconds after the later instance began to wait
+    int name_goes_at; // -1: never
+    platform::HandOver verdict;
+};
+
+void PrintTo(const LettingGoRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class AFirstLettingGo : public ::testing::TestWithParam<LettingGoRow> {};
+
+} // namespace
+
+// A later instance that has waited a while for an ending first sees it, for a moment, with
+// no mark and no pipe but still holding the name: it waits on for the name rather than
+// take the first for one that cannot be told.
+TEST_P(AFirstLettingGo, IsWaitedForUntilTheNameIsFree)
+{
+    const LettingGoRow& row = GetParam();
+    TempDir dir;
+    EndingFirstByHand first(dir.file("LexorbMutex.lock"));
+    ASSERT_TRUE(first.held());
+    platform::SingleInstance later("LexorbMutex", dir.path());
+    ASSERT_FALSE(later.is_first());
+    ASSERT_EQ(later.first_state(), platform::FirstState::ending);
+
+    std::atomic<bool> over{false};
+    const auto began = std::chrono::steady_clock::now();
+    std::thread lets_go([&] {
+        const auto wait_until = [&](int ms) {
+            while (!over && std::chrono::steady_clock::now() - began < std::chrono::milliseconds(ms))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return !over;
+        };
+        if (!wait_until(row.mark_goes_at))
+            return;
+        first.let_go_of_the_mark();
+        if (row.name_goes_at >= 0 && wait_until(row.name_goes_at))
+            first.let_go_of_the_name();
+    });
+    const platform::HandOver verdict = later.hand_over({}, kLimits);
+    const double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    over = true;
+    lets_go.join();
+    EXPECT_EQ(verdict, row.verdict) << "after " << after << " s";
+    EXPECT_EQ(later.is_first(), row.verdict == platform::HandOver::first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SingleInstance, AFirstLettingGo,
+    ::testing::Values(LettingGoRow{"mark_and_name_together_at_once", 0, 0, platform::HandOver::first},
+                      LettingGoRow{"mark_and_name_together_after_a_while", 800, 800, platform::HandOver::first},
+                      LettingGoRow{"mark_a_moment_before_the_name_at_once", 0, 100, platform::HandOver::first},
+                      LettingGoRow{"mark_a_moment_before_the_name_after_a_while", 800, 900, platform::HandOver::first},
+                      LettingGoRow{"mark_well_before_the_name_after_a_while", 800, 1200, platform::HandOver::first},
+                      // Then it is a first that nobody can tell: one of another machine, say.
+                      LettingGoRow{"mark_only", 800, -1, platform::HandOver::unreachable}),
+    [](const ::testing::TestParamInfo<LettingGoRow>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// How the program that shows a wait notice ends.
+enum class NoticeProgramEnds { sigterm, sigkill, crash };
+
+const char* name_of(NoticeProgramEnds how)
+{
+    return how == NoticeProgramEnds::sigterm ? "sigterm" : how == NoticeProgramEnds::sigkill ? "sigkill" : "crash";
+}
+
+void PrintTo(NoticeProgramEnds how, std::ostream* out)
+{
+    *out << name_of(how);
+}
+
+// Whether the process is gone: no such process, or one ended that nobody has taken yet.
+bool box_process_gone(pid_t pid)
+{
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return true;
+    char stat[512] = {};
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const ssize_t n = ::read(fd, stat, sizeof stat - 1);
+    ::close(fd);
+    const char* close = n > 0 ? std::strrchr(stat, ')') : nullptr;
+    return close && close[1] == ' ' && close[2] == 'Z';
+}
+
+class AWaitNoticesBox : public ::testing::TestWithParam<NoticeProgramEnds> {};
+
+} // namespace
+
+// The system's box runs in a child process of the notice's thread: here a child that waits
+// for good. The program that shows it ends while it waits (a crash leaves it waiting for
+// its report): the box goes with it, promising no start that never comes.
+TEST_P(AWaitNoticesBox, GoesWithItsProgramHoweverItEnds)
+{
+    int report[2], go[2];
+    ASSERT_EQ(::pipe(report), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    Processes processes;
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        ::signal(SIGTERM, SIG_DFL);
+        platform::set_message_box_handler([&](const platform::MessageBoxRequest&) {
+            const pid_t box = ::fork();
+            if (box == 0) {
+                for (;;)
+                    ::pause();
+            }
+            const int pid = box;
+            if (::write(report[1], &pid, sizeof pid) != static_cast<ssize_t>(sizeof pid))
+                ::_exit(1);
+            while (::waitpid(box, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            return platform::message_ok;
+        });
+        const platform::WaitNotice notice({"Waiting", "Lexorb", platform::MessageButtons::Ok,
+                                           platform::MessageIcon::Information});
+        char byte = 0;
+        if (::read(go[0], &byte, 1) != 1)
+            ::_exit(1);
+        // As the crash handler does, before it waits for the report.
+        platform::end_wait_notices();
+        for (;;)
+            ::pause();
+    }
+    processes.pids.push_back(program);
+    int box = 0;
+    ASSERT_EQ(::read(report[0], &box, sizeof box), static_cast<ssize_t>(sizeof box));
+    processes.pids.push_back(static_cast<pid_t>(box));
+    ASSERT_FALSE(box_process_gone(box));
+
+    switch (GetParam()) {
+    case NoticeProgramEnds::sigterm:
+        ASSERT_EQ(::kill(program, SIGTERM), 0);
+        break;
+    case NoticeProgramEnds::sigkill:
+        ASSERT_EQ(::kill(program, SIGKILL), 0);
+        break;
+    case NoticeProgramEnds::crash: {
+        const char byte = 1;
+        ASSERT_EQ(::write(go[1], &byte, 1), 1);
+        break;
+    }
+    }
+    bool gone = false;
+    for (int i = 0; i < 3000 && !gone; ++i) {
+        gone = box_process_gone(box);
+        if (!gone)
+            platform::sleep_ms(10);
+    }
+    EXPECT_TRUE(gone) << "the box outlives its program";
+    if (GetParam() == NoticeProgramEnds::crash) {
+        EXPECT_FALSE(box_process_gone(program)) << "the program was to wait";
+    }
+    for (const int fd : {report[0], report[1], go[0], go[1]})
+        ::close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MessageBox, AWaitNoticesBox,
+    ::testing::Values(NoticeProgramEnds::sigterm, NoticeProgramEnds::sigkill, NoticeProgramEnds::crash),
+    [](const ::testing::TestParamInfo<NoticeProgramEnds>& info) { return std::string(name_of(info.param)); });
 
 TEST(SingleInstance, DefaultFolderIsPrivate)
 {

@@ -6,6 +6,7 @@
 #include "platform/system/thread.h"
 #include "platform/system/version.h"
 
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,14 @@
 #include <filesystem>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
 #include <algorithm>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testsupport::TempDir;
@@ -119,6 +124,16 @@ TEST(Files, ListFolderMarksLinksAndFolders)
     EXPECT_FALSE(platform::list_folder(dir.file("missing"), entries));
 }
 
+// The names in the folder.
+std::vector<std::string> names_in(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST(Files, WriteReplacingSwapsWholeFilesAndKeepsTheOldOneOnFailure)
 {
     TempDir dir;
@@ -127,12 +142,15 @@ TEST(Files, WriteReplacingSwapsWholeFilesAndKeepsTheOldOneOnFailure)
         ASSERT_TRUE(platform::write_file_replacing(path, "first", sync));
         ASSERT_TRUE(platform::write_file_replacing(path, std::string("sec\0nd", 6), sync));
         EXPECT_EQ(testsupport::read_file(path), std::string("sec\0nd", 6));
-        EXPECT_FALSE(platform::is_file(path + ".tmp"));
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"saved.txt"}) << "a temporary file stayed";
     }
-    // A temporary file that cannot be made leaves the target as it was.
-    ASSERT_TRUE(platform::make_folders(path + ".tmp"));
-    EXPECT_FALSE(platform::write_file_replacing(path, "lost", true));
-    EXPECT_EQ(testsupport::read_file(path), std::string("sec\0nd", 6));
+    // A temporary file that cannot be made (its name, longer than the target's, is too
+    // long for the file system) leaves the target as it was.
+    const std::string longest = dir.file(std::string(255, 'n'));
+    testsupport::write_file(longest, "first");
+    EXPECT_FALSE(platform::write_file_replacing(longest, "lost", true));
+    EXPECT_EQ(platform::error_text(platform::last_error()), "File name too long");
+    EXPECT_EQ(testsupport::read_file(longest), "first");
     // A target in a missing folder is refused without leaving anything behind.
     EXPECT_FALSE(platform::write_file_replacing(dir.file("missing/x.txt"), "x", false));
     EXPECT_FALSE(platform::is_folder(dir.file("missing")));
@@ -187,6 +205,22 @@ TEST(Files, AStartRemovesStaleSaveTemporariesAndLeavesEverythingElse)
         testsupport::write_file(dir.file(name), "kept");
         make_older(dir.file(name), platform::stale_temporary_age + 60);
     }
+    // A link at a stale temporary's name (to a file elsewhere, or to a folder) is neither
+    // removed nor followed, however old.
+    TempDir elsewhere;
+    testsupport::write_file(elsewhere.file("outside.tmp" + ended + "-1"), "not the game's");
+    std::filesystem::create_directory(elsewhere.file("folder"));
+    testsupport::write_file(elsewhere.file("folder/inside.tmp" + ended + "-2"), "not the game's");
+    make_older(elsewhere.file("outside.tmp" + ended + "-1"), platform::stale_temporary_age + 60);
+    make_older(elsewhere.file("folder/inside.tmp" + ended + "-2"), platform::stale_temporary_age + 60);
+    const std::vector<std::string> links{"1.dat.tmp" + ended + "-3", "linked.tmp" + ended + "-4"};
+    std::filesystem::create_symlink(elsewhere.file("outside.tmp" + ended + "-1"), dir.file(links[0]));
+    std::filesystem::create_symlink(elsewhere.file("folder"), dir.file(links[1]));
+    for (const auto& name : links) {
+        const timespec old[2] = {{::time(nullptr) - platform::stale_temporary_age - 60, 0},
+                                 {::time(nullptr) - platform::stale_temporary_age - 60, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, dir.file(name).c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+    }
     EXPECT_EQ(platform::remove_stale_save_temporaries(dir.path(), false), 1);
     EXPECT_FALSE(platform::path_exists(dir.file(stale[0])));
     EXPECT_TRUE(platform::path_exists(dir.file(stale[1]))) << "not below the folder unless asked";
@@ -195,6 +229,10 @@ TEST(Files, AStartRemovesStaleSaveTemporariesAndLeavesEverythingElse)
         EXPECT_FALSE(platform::path_exists(dir.file(name))) << name;
     for (const auto& name : kept)
         EXPECT_TRUE(platform::path_exists(dir.file(name))) << name;
+    for (const auto& name : links)
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file(name))) << name;
+    EXPECT_EQ(testsupport::read_file(elsewhere.file("outside.tmp" + ended + "-1")), "not the game's");
+    EXPECT_EQ(testsupport::read_file(elsewhere.file("folder/inside.tmp" + ended + "-2")), "not the game's");
     EXPECT_EQ(platform::remove_stale_save_temporaries(dir.file("missing"), true), 0);
 }
 
@@ -228,6 +266,56 @@ TEST(Files, ARecentTemporaryOfAProcessThatLooksEndedStays)
     for (const auto& c : cases)
         EXPECT_EQ(platform::path_exists(dir.file(std::string(c.name) + ".dat.tmp" + ended + "-1")), !c.removed)
             << c.name;
+}
+
+// Whatever stands at the names a save may write under (a link to a file elsewhere, a
+// dangling link, a file or a folder an earlier process with this id left there, and a
+// link at "<file>.tmp") is left as it is, and so is what a link names: the save takes a
+// name nothing holds, made new, and only its target changes.
+TEST(Files, ASaveNeverWritesThroughOrOverWhatStandsAtATemporaryName)
+{
+    TempDir dir;
+    TempDir elsewhere;
+    const std::string path = dir.file("config_user.cfg.xml");
+    testsupport::write_file(path, "old");
+    const std::string outside = elsewhere.file("outside.txt");
+    testsupport::write_file(outside, "not the game's");
+    const std::vector<std::string> kinds{"link", "dangling link", "file", "folder"};
+    std::vector<std::string> taken;
+    for (unsigned number = 0; number < 60; ++number) {
+        const std::string name = platform::save_temporary_name(path, number);
+        const std::string& kind = kinds[number % kinds.size()];
+        if (kind == "link")
+            std::filesystem::create_symlink(outside, name);
+        else if (kind == "dangling link")
+            std::filesystem::create_symlink(elsewhere.file("missing.txt"), name);
+        else if (kind == "file")
+            testsupport::write_file(name, "left");
+        else
+            std::filesystem::create_directory(name);
+        taken.push_back(name);
+    }
+    std::filesystem::create_symlink(outside, path + ".tmp");
+    const std::vector<std::string> before = names_in(dir.path());
+    for (const bool sync : {false, true}) {
+        ASSERT_TRUE(platform::write_file_replacing(path, sync ? "synced" : "new", sync));
+        EXPECT_EQ(testsupport::read_file(path), sync ? "synced" : "new");
+        EXPECT_FALSE(std::filesystem::is_symlink(path));
+    }
+    EXPECT_EQ(testsupport::read_file(outside), "not the game's");
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.file("missing.txt"))) << "made through a dangling link";
+    EXPECT_EQ(names_in(dir.path()), before) << "something was added or taken away";
+    EXPECT_TRUE(std::filesystem::is_symlink(path + ".tmp"));
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        const std::string& kind = kinds[i % kinds.size()];
+        const auto status = std::filesystem::symlink_status(taken[i]);
+        if (kind == "file")
+            EXPECT_EQ(testsupport::read_file(taken[i]), "left") << taken[i];
+        else
+            EXPECT_EQ(status.type(), kind == "folder" ? std::filesystem::file_type::directory
+                                                      : std::filesystem::file_type::symlink)
+                << taken[i];
+    }
 }
 
 TEST(Files, AFolderIsSyncedByThePathOfAFileInIt)
@@ -278,6 +366,83 @@ TEST(Folders, FollowXdgEnvironment)
     else
         unsetenv("XDG_DATA_HOME");
     EXPECT_FALSE(platform::program_folder().empty());
+}
+
+// Where the account's files go, from the environment and the account's entry in the user
+// list: a program started with an empty environment still finds its home, and without one
+// nothing is placed under the root or the working folder.
+struct FolderChoice {
+    const char* name;
+    const char* home;
+    const char* data_home;
+    const char* config_home;
+    const char* account_home; // in the user list; null: the account has no entry
+    const char* expected_home;
+    const char* expected_data;
+    const char* expected_config;
+};
+
+class FolderChoices : public ::testing::TestWithParam<FolderChoice> {};
+
+TEST_P(FolderChoices, FollowTheVariablesThenTheAccountsHome)
+{
+    const FolderChoice& c = GetParam();
+    const testsupport::ScopedEnvironment environment{
+        {"HOME", c.home}, {"XDG_DATA_HOME", c.data_home}, {"XDG_CONFIG_HOME", c.config_home}};
+    const testsupport::ScopedAccountHome account(c.account_home);
+    EXPECT_EQ(platform::home_folder(), c.expected_home);
+    EXPECT_EQ(platform::app_data_folder(), c.expected_data);
+    EXPECT_EQ(platform::config_folder(), c.expected_config);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, FolderChoices,
+    ::testing::Values(
+        FolderChoice{"HomeSet", "/home/ann", nullptr, nullptr, "/home/pw", "/home/ann", "/home/ann/.local/share",
+                     "/home/ann/.config"},
+        FolderChoice{"HomeWithATrailingSlash", "/home/ann/", nullptr, nullptr, "/home/pw", "/home/ann",
+                     "/home/ann/.local/share", "/home/ann/.config"},
+        FolderChoice{"XdgSet", "/home/ann", "/data/ann", "/settings/ann", "/home/pw", "/home/ann", "/data/ann",
+                     "/settings/ann"},
+        FolderChoice{"XdgRelativeIsNotUsed", "/home/ann", "data", "settings", "/home/pw", "/home/ann",
+                     "/home/ann/.local/share", "/home/ann/.config"},
+        FolderChoice{"HomeUnsetTheAccountsHome", nullptr, nullptr, nullptr, "/home/pw", "/home/pw",
+                     "/home/pw/.local/share", "/home/pw/.config"},
+        FolderChoice{"HomeEmptyTheAccountsHome", "", nullptr, nullptr, "/home/pw", "/home/pw", "/home/pw/.local/share",
+                     "/home/pw/.config"},
+        FolderChoice{"HomeRelativeTheAccountsHome", "ann", nullptr, nullptr, "/home/pw", "/home/pw",
+                     "/home/pw/.local/share", "/home/pw/.config"},
+        FolderChoice{"XdgSetWithoutAHome", nullptr, "/data/ann", "/settings/ann", nullptr, "", "/data/ann",
+                     "/settings/ann"},
+        FolderChoice{"NoHomeAtAll", nullptr, nullptr, nullptr, nullptr, "", "", ""},
+        FolderChoice{"HomeUnsetAndARelativeAccountsHome", nullptr, nullptr, nullptr, "pw", "", "", ""},
+        FolderChoice{"XdgRelativeAndNoHome", "", "data", "settings", nullptr, "", "", ""}),
+    [](const ::testing::TestParamInfo<FolderChoice>& info) { return std::string(info.param.name); });
+
+// The account's entry as the system's user list gives it.
+TEST(Folders, WithoutHomeTheAccountsEntryNamesIt)
+{
+    const testsupport::ScopedEnvironment environment{{"HOME", nullptr}};
+    const passwd* entry = ::getpwuid(::getuid());
+    if (!entry || !entry->pw_dir || entry->pw_dir[0] != '/')
+        GTEST_SKIP() << "this account has no home folder in the user list";
+    EXPECT_EQ(platform::home_folder(), std::filesystem::path(entry->pw_dir).lexically_normal().string());
+}
+
+// A folder of the run's own: only its account enters it, and it goes with everything in it.
+TEST(Folders, APrivateTemporaryFolderIsTheAccountsAloneAndGoesWithItsObject)
+{
+    std::string path;
+    {
+        const platform::PrivateTempFolder folder("lexorb-test-private-");
+        path = folder.path();
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ(path.rfind(platform::temp_folder() + "/lexorb-test-private-", 0), 0u) << path;
+        EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_all);
+        std::filesystem::create_directories(path + "/profiles");
+        testsupport::write_file(path + "/profiles/users.id", "x");
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(Errors, TextHasNoTrailingBreakAndUnknownIsEmpty)

@@ -1,0 +1,329 @@
+// The built program in a real X window, started as the system or a shell may start it:
+// with a pipe where the account's file of options belongs, with an empty environment
+// (its display alone: no HOME, no XDG variables), and as a background job of a shell,
+// which starts it with the terminal's interrupt ignored.
+#include "support/FirstScreens.h"
+#include "support/RealDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <grp.h>
+#include <optional>
+#include <pwd.h>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using realdisplay::Clock;
+using realdisplay::GameProcess;
+using realdisplay::Shows;
+using realdisplay::XServer;
+
+class StartSurroundings : public realdisplay::ProgramOnItsOwnServer<> {};
+
+TEST_F(StartSurroundings, APipeWhereTheOptionsBelongIsRefusedAndTheGameStartsOnItsDefaults)
+{
+    const std::string options = sandbox_->user_config_file();
+    fs::create_directories(fs::path(options).parent_path());
+    ASSERT_EQ(::mkfifo(options.c_str(), 0600), 0);
+
+    const auto started = Clock::now();
+    GameProcess game(*server_, *sandbox_, {});
+    ASSERT_GT(game.pid(), 0);
+    std::string window;
+    ASSERT_TRUE(realdisplay::game_window_shown(*server_, game, window, 60));
+    const double shown_after = realdisplay::seconds_since(started);
+    ASSERT_TRUE(realdisplay::comes_to(*server_, window, game, Shows::NewPlayerDialog, 60)) << game.own_output();
+    std::printf("[ figures  ] options file a pipe: window after %.2f s, new-player dialog after %.2f s\n", shown_after,
+                realdisplay::seconds_since(started));
+
+    ASSERT_EQ(::kill(game.pid(), SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(realdisplay::wait_until(30, [&] { return game.ended(&status); })) << game.own_output();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << game.own_output();
+    // The pipe was never read; the options the start used (the defaults) took its place.
+    EXPECT_TRUE(fs::is_regular_file(options));
+    EXPECT_NE(testsupport::read_file(options).find("music_volume=\"50\""), std::string::npos)
+        << testsupport::read_file(options);
+}
+
+// A program started with its display alone in its environment, in its own process group,
+// with a step of the test's own in the child before it runs (the account it runs as, say).
+// Ended with everything it started.
+class EmptyEnvironmentRun {
+public:
+    EmptyEnvironmentRun(const XServer& server, const std::string& game_folder, const std::string& output,
+                        const std::function<bool()>& in_child)
+    {
+        std::vector<std::string> args{gametest::program_path()};
+        // The sanitizers' and the sound driver's variables decide nothing about folders.
+        std::vector<std::string> env{"DISPLAY=" + server.display(), "SDL_AUDIODRIVER=dummy",
+                                     "ASAN_OPTIONS=detect_leaks=0"};
+        std::vector<char*> argv = testsupport::exec_array(args);
+        std::vector<char*> envp = testsupport::exec_array(env);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setpgid(0, 0);
+            for (const int signal : {SIGHUP, SIGINT, SIGTERM, SIGPIPE})
+                ::signal(signal, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            const int in = ::open("/dev/null", O_RDONLY);
+            const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+            ::dup2(in, 0);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            for (int fd = 3; fd < 1024; ++fd)
+                ::close(fd);
+            if (!in_child() || ::chdir(game_folder.c_str()) != 0)
+                ::_exit(126);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        if (pid_ > 0)
+            ::setpgid(pid_, pid_);
+    }
+    ~EmptyEnvironmentRun()
+    {
+        if (pid_ > 0)
+            ::kill(-pid_, SIGKILL);
+        realdisplay::end_group(pid_);
+    }
+    EmptyEnvironmentRun(const EmptyEnvironmentRun&) = delete;
+    EmptyEnvironmentRun& operator=(const EmptyEnvironmentRun&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool ended(int* status = nullptr)
+    {
+        if (!ended_ && pid_ > 0 && ::waitpid(pid_, &status_, WNOHANG) == pid_) {
+            ended_ = true;
+            pid_ = -1;
+        }
+        if (ended_ && status)
+            *status = status_;
+        return ended_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    int status_ = 0;
+};
+
+// Whether the screen shows it, twice in a row, within the time.
+bool shows(const XServer& server, const std::string& window, EmptyEnvironmentRun& game, Shows what, double seconds)
+{
+    const realdisplay::Placement place = realdisplay::placement(server, window);
+    int seen = 0;
+    realdisplay::wait_until(seconds, [&] {
+        realdisplay::Picture screen;
+        seen = server.screenshot(screen) && realdisplay::screen_shows(screen, place, what) ? seen + 1 : 0;
+        return seen >= 2 || game.ended();
+    }, 300);
+    return seen >= 2;
+}
+
+// Every file and folder under the folder, by its path there.
+std::vector<std::string> tree_of(const std::string& folder)
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        paths.push_back(fs::relative(entry.path(), folder).string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// The temporary folders of the runs that had nowhere to keep anything.
+std::vector<std::string> unkept_folders()
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+        if (entry.path().filename().string().rfind("lexorb-unkept-", 0) == 0)
+            found.push_back(entry.path().string());
+    return found;
+}
+
+// The game started with an empty environment, as root: its player files go to the home
+// the user list names for the account (here a folder of the test's own, mounted over it
+// for the program alone), nothing into the game folder; with an account the user list
+// does not name, the game is played all the same, from a folder of its own that goes with
+// it, and nothing is written into the game folder, which that account cannot write.
+struct EmptyEnvironmentCase {
+    const char* name;
+    bool listed_account;
+};
+
+class EmptyEnvironment : public StartSurroundings, public ::testing::WithParamInterface<EmptyEnvironmentCase> {};
+
+TEST_P(EmptyEnvironment, TheGameIsPlayedAndNothingGoesIntoTheGameFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: an account's home replaced for the program, or an account with no entry";
+    const bool listed = GetParam().listed_account;
+    testsupport::TempDir home;
+    std::string account_home;
+    uid_t unlisted = 0;
+    if (listed) {
+        const passwd* entry = ::getpwuid(0);
+        if (!entry || !entry->pw_dir || !fs::is_directory(entry->pw_dir))
+            GTEST_SKIP() << "root has no home folder here";
+        account_home = entry->pw_dir;
+    } else {
+        for (unlisted = 61000; unlisted < 62000 && ::getpwuid(unlisted); ++unlisted) {
+        }
+        ASSERT_EQ(::getpwuid(unlisted), nullptr);
+        // The game folder readable by that account, and nothing it may write.
+        fs::permissions(fs::path(sandbox_->game_folder()).parent_path(), fs::perms::others_read | fs::perms::others_exec,
+                        fs::perm_options::add);
+        for (const auto& entry : fs::recursive_directory_iterator(sandbox_->game_folder()))
+            fs::permissions(entry.path(),
+                            entry.is_directory() ? fs::perms::others_read | fs::perms::others_exec : fs::perms::others_read,
+                            fs::perm_options::add);
+    }
+    const std::string home_path = home.path();
+    const auto in_child = [&]() -> bool {
+        if (listed) {
+            // The account's home replaced by the test's folder, for this process alone.
+            return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount(home_path.c_str(), account_home.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        }
+        return ::setgroups(0, nullptr) == 0 && ::setgid(unlisted) == 0 && ::setuid(unlisted) == 0;
+    };
+    const std::vector<std::string> game_folder_before = tree_of(sandbox_->game_folder());
+    const std::vector<std::string> unkept_before = unkept_folders();
+    const std::string output = home.file("output.txt");
+
+    EmptyEnvironmentRun game(*server_, sandbox_->game_folder(), output, in_child);
+    ASSERT_GT(game.pid(), 0);
+    const std::string window = server_->wait_for_window("^Lexorb$", 60, [&] { return game.ended(); });
+    int status = 0;
+    if (game.ended(&status) && WIFEXITED(status) && WEXITSTATUS(status) == 126)
+        GTEST_SKIP() << "the program cannot be started that way here (no mount namespace or account change)";
+    ASSERT_FALSE(window.empty()) << testsupport::read_file(output);
+    if (!listed) {
+        // Told first that nothing is kept, once the loading is over: the notice's cream
+        // panel over the player list, which goes with Enter.
+        const auto notice_shown = [&] {
+            realdisplay::Picture screen;
+            if (!server_->screenshot(screen))
+                return false;
+            const realdisplay::Rect text = realdisplay::placement(*server_, window).on_screen(250, 250, 300, 60);
+            return realdisplay::pixel_share(screen, text, [](int r, int g, int b) {
+                       return r >= 230 && g >= 214 && b >= 168;
+                   }) >= 0.5;
+        };
+        ASSERT_TRUE(realdisplay::wait_until(120, [&] { return notice_shown() || game.ended(); }, 300))
+            << "no notice that nothing is kept\n" << testsupport::read_file(output);
+        ASSERT_FALSE(game.ended()) << testsupport::read_file(output);
+        server_->tool({XServer::kXdotool, "key", "--window", window, "Return"});
+    }
+    // A player is made, as a first start asks.
+    ASSERT_TRUE(shows(*server_, window, game, Shows::NewPlayerDialog, 60)) << testsupport::read_file(output);
+    server_->tool({XServer::kXdotool, "type", "--window", window, "--delay", "100", "Ann"});
+    server_->tool({XServer::kXdotool, "key", "--window", window, "Return"});
+    ASSERT_TRUE(shows(*server_, window, game, Shows::MainMenu, 60)) << "no player was made\n"
+                                                                    << testsupport::read_file(output);
+    const std::vector<std::string> unkept_during = unkept_folders();
+
+    ASSERT_EQ(::kill(game.pid(), SIGTERM), 0);
+    ASSERT_TRUE(realdisplay::wait_until(30, [&] { return game.ended(&status); })) << testsupport::read_file(output);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
+                                                               << testsupport::read_file(output);
+
+    EXPECT_EQ(tree_of(sandbox_->game_folder()), game_folder_before) << "the game folder was written";
+    if (listed) {
+        const std::string kept = home_path + "/.local/share/Quarnworks/Lexorb/profiles/";
+        EXPECT_TRUE(fs::is_regular_file(kept + "users.id"));
+        EXPECT_TRUE(fs::is_regular_file(kept + "0.dat"));
+        EXPECT_TRUE(fs::is_regular_file(home_path + "/.config/Quarnworks/Lexorb/config_user.cfg.xml"));
+        EXPECT_EQ(unkept_during, unkept_before);
+        std::printf("[ figures  ] empty environment, the account's home: %s\n",
+                    ::testing::PrintToString(tree_of(home_path)).c_str());
+    } else {
+        // Played from a folder of the run's own, which went with it.
+        EXPECT_EQ(unkept_during.size(), unkept_before.size() + 1);
+        EXPECT_EQ(unkept_folders(), unkept_before);
+        std::printf("[ figures  ] empty environment, no home at all: the game folder unchanged, %zu folder of the "
+                    "run's own while it ran, none after\n",
+                    unkept_during.size() - unkept_before.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealX, EmptyEnvironment,
+                         ::testing::Values(EmptyEnvironmentCase{"TheAccountsHome", true},
+                                           EmptyEnvironmentCase{"NoHomeAtAll", false}),
+                         [](const ::testing::TestParamInfo<EmptyEnvironmentCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A shell that runs the game as a background job, without job control, starts it with the
+// terminal's interrupt ignored: a Ctrl+C meant for the shell's foreground leaves the game
+// running. A SIGTERM still ends it in order.
+TEST_F(StartSurroundings, ABackgroundJobOfAShellKeepsRunningThroughAnInterrupt)
+{
+    const std::string folder = fs::path(sandbox_->game_folder()).parent_path().string();
+    const std::string pid_file = folder + "/game.pid";
+    const std::string status_file = folder + "/game.status";
+    const std::string command = "'" + gametest::program_path() + "' & echo $! > '" + pid_file + "'; wait $!; echo $? > '" +
+                                status_file + "'";
+    for (const std::string& each : {sandbox_->data_home(), sandbox_->config_home(), sandbox_->runtime_dir()})
+        fs::create_directories(each);
+    ::chmod(sandbox_->runtime_dir().c_str(), 0700);
+    pid_t shell = realdisplay::spawn(
+        {"/bin/sh", "-c", command},
+        realdisplay::environment_with({{"DISPLAY", server_->display()}, {"HOME", sandbox_->data_home()},
+                                       {"XDG_DATA_HOME", sandbox_->data_home()},
+                                       {"XDG_CONFIG_HOME", sandbox_->config_home()},
+                                       {"XDG_RUNTIME_DIR", sandbox_->runtime_dir()}, {"SDL_AUDIODRIVER", "dummy"},
+                                       {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", "detect_leaks=0"}}),
+        sandbox_->game_folder(), folder + "/program-output.txt");
+    struct EndShell {
+        pid_t& pid;
+        ~EndShell() { realdisplay::end_group(pid); }
+    } end_shell{shell};
+    ASSERT_GT(shell, 0);
+    pid_t game = 0;
+    ASSERT_TRUE(realdisplay::wait_until(30, [&] {
+        game = std::atoi(testsupport::read_file(pid_file).c_str());
+        return game > 0;
+    }));
+    const std::string window =
+        server_->wait_for_window("^Lexorb$", 60, [&] { return realdisplay::process_gone(game); });
+    ASSERT_FALSE(window.empty()) << testsupport::read_file(folder + "/program-output.txt");
+    // Running: its handlers are installed by now.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+
+    ASSERT_EQ(::kill(game, SIGINT), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const std::string state = testsupport::read_file("/proc/" + std::to_string(game) + "/status");
+    const std::size_t ignored_at = state.find("SigIgn:");
+    EXPECT_FALSE(realdisplay::process_gone(game)) << "the interrupt ended the game";
+    std::printf("[ figures  ] background job: %s after SIGINT; %s\n",
+                realdisplay::process_gone(game) ? "ended" : "still running 3 s",
+                ignored_at == std::string::npos ? "gone"
+                                                : state.substr(ignored_at, state.find('\n', ignored_at) - ignored_at).c_str());
+
+    ::kill(game, SIGTERM);
+    ASSERT_TRUE(realdisplay::wait_until(30, [&] { return realdisplay::process_gone(shell); }));
+    EXPECT_EQ(testsupport::read_file(status_file), "0\n") << testsupport::read_file(folder + "/program-output.txt");
+}
+
+} // namespace
