@@ -169,10 +169,9 @@ void App::show_save_failure()
     // (fonts, button styles) loaded; one told as the game starts waits until the loading
     // screen has made way for the menu (it pops the top screen as it goes). The game
     // under it goes on once the player closes it; the next one waits until then.
-    const bool showing = save_failed_screen_ && (screen_system_->contains(save_failed_screen_.get()) ||
-                                                 !screen_system_->queued_requests().empty());
-    if (showing || !seams_.create_save_failed_screen || screen_system_->is_empty() || !tinbox::Skin::instance() ||
-        !resource_manager()->IsGroupLoaded("Common") || !screen_system_->queued_requests().empty() ||
+    const bool showing = save_failed_screen_ && screen_system_->contains(save_failed_screen_.get());
+    if (showing || !screen_system_->queued_requests().empty() || !seams_.create_save_failed_screen ||
+        screen_system_->is_empty() || !tinbox::Skin::instance() || !resource_manager()->IsGroupLoaded("Common") ||
         dynamic_cast<tinbox::LoadingScreen*>(screen_system_->top_screen()))
         return;
     const std::optional<SaveFailure> failure = take_save_failure();

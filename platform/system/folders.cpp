@@ -53,7 +53,7 @@ std::string xdg_folder(const char* var, const char* fallback, bool create)
         const std::string home = home_folder();
         if (home.empty())
             return {};
-        folder = strip(home) + "/" + fallback;
+        folder = home + "/" + fallback;
     }
     folder = strip(folder);
     if (create)

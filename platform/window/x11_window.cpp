@@ -129,6 +129,9 @@ bool x11_connection_lost()
 
 bool x11_window_gone(SDL_Window* window)
 {
+    // Asked each frame: nothing to look up until an error came.
+    if (gone_window.load() == 0 && !error_unchecked.load())
+        return false;
     ::Display* display = nullptr;
     ::Window id = 0;
     if (!x11_window(window, display, id))

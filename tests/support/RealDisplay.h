@@ -81,8 +81,11 @@ inline std::vector<std::string> environment_with(const std::vector<std::pair<std
 
 // Starts a program in a process group of its own (so that it and whatever it starts can
 // be ended together), its output into output_path (or /dev/null), in folder (or here).
+// in_child is a step of the caller's own in the child before the program runs (the account
+// it runs as, say); where it fails the child ends with 126.
 inline pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                   const std::string& folder = {}, const std::string& output_path = {}, int keep_fd = -1)
+                   const std::string& folder = {}, const std::string& output_path = {}, int keep_fd = -1,
+                   const std::function<bool()>& in_child = {})
 {
     std::vector<std::string> args = arguments;
     std::vector<std::string> env = environment;
@@ -106,6 +109,8 @@ inline pid_t spawn(const std::vector<std::string>& arguments, const std::vector<
         for (int fd = 3; fd < 1024; ++fd)
             if (fd != keep_fd)
                 ::close(fd);
+        if (in_child && !in_child())
+            ::_exit(126);
         if (!folder.empty() && ::chdir(folder.c_str()) != 0)
             ::_exit(127);
         ::execve(argv[0], argv.data(), envp.data());

@@ -72,34 +72,10 @@ public:
     EmptyEnvironmentRun(const XServer& server, const std::string& game_folder, const std::string& output,
                         const std::function<bool()>& in_child)
     {
-        std::vector<std::string> args{gametest::program_path()};
         // The sanitizers' and the sound driver's variables decide nothing about folders.
-        std::vector<std::string> env{"DISPLAY=" + server.display(), "SDL_AUDIODRIVER=dummy",
-                                     "ASAN_OPTIONS=detect_leaks=0"};
-        std::vector<char*> argv = testsupport::exec_array(args);
-        std::vector<char*> envp = testsupport::exec_array(env);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::setpgid(0, 0);
-            for (const int signal : {SIGHUP, SIGINT, SIGTERM, SIGPIPE})
-                ::signal(signal, SIG_DFL);
-            sigset_t none;
-            sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            const int in = ::open("/dev/null", O_RDONLY);
-            const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
-            ::dup2(in, 0);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            for (int fd = 3; fd < 1024; ++fd)
-                ::close(fd);
-            if (!in_child() || ::chdir(game_folder.c_str()) != 0)
-                ::_exit(126);
-            ::execve(argv[0], argv.data(), envp.data());
-            ::_exit(127);
-        }
-        if (pid_ > 0)
-            ::setpgid(pid_, pid_);
+        pid_ = realdisplay::spawn({gametest::program_path()},
+                                  {"DISPLAY=" + server.display(), "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"},
+                                  game_folder, output, -1, in_child);
     }
     ~EmptyEnvironmentRun()
     {
