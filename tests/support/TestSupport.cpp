@@ -28,11 +28,18 @@ TempDir::TempDir()
 
 TempDir::~TempDir()
 {
+    remove_folder(path_);
+}
+
+void remove_folder(const std::string& path)
+{
     std::error_code ec;
-    // Tests may leave read-only files behind; make them writable so removal succeeds.
-    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
+    // Tests may leave read-only files behind; make them writable so removal succeeds. A
+    // link is left as it is: its target lies outside (the build's program, for one).
+    for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (!it->is_symlink(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path, ec);
 }
 
 std::string TempDir::file(const std::string& name) const

@@ -42,6 +42,9 @@ private:
     std::string path_;
 };
 
+// Removes the folder with all it holds, whatever the permissions a test left on it.
+void remove_folder(const std::string& path);
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 // The id of a process that has just ended (a child made and waited for).
