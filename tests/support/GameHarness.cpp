@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <stdexcept>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,7 +76,18 @@ std::string program_path()
 
 GameSandbox::GameSandbox(const std::string& source_folder) : game_folder_(dir_.file("game"))
 {
-    fs::copy(source_folder, game_folder_, fs::copy_options::recursive);
+    // The build's program and what it loads beside it are most of a built game folder's
+    // bytes, the same in every sandbox, and no test writes them: linked, not copied.
+    constexpr std::string_view program_files[] = {"lexorb", "lexorb.map", "bass.so", "fmod.so", "j2kdecode"};
+    fs::create_directory(game_folder_);
+    for (const fs::directory_entry& entry : fs::directory_iterator(source_folder)) {
+        const fs::path to = game_folder_ / entry.path().filename();
+        if (entry.is_regular_file() && std::ranges::find(program_files, entry.path().filename().string()) !=
+                                           std::end(program_files))
+            fs::create_symlink(fs::absolute(entry.path()), to);
+        else
+            fs::copy(entry.path(), to, fs::copy_options::recursive);
+    }
     for (const std::string& folder : {data_home(), config_home(), runtime_dir()})
         fs::create_directories(folder);
     fs::permissions(runtime_dir(), fs::perms::owner_all, fs::perm_options::replace);

@@ -35,8 +35,9 @@ std::string fixture_game_folder();
 // dictionary); empty when this build makes none.
 std::string packed_game_folder();
 
-// A copy of a game folder that the program may write to, and user data, settings and
-// run-time folders of its own.
+// A copy of a game folder that the program may write to (the build's program and the
+// libraries beside it are links to the source's), and user data, settings and run-time
+// folders of its own.
 class GameSandbox {
 public:
     explicit GameSandbox(const std::string& source_folder);
