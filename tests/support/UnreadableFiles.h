@@ -58,21 +58,21 @@ private:
 // lives: false where this process reads past permissions all the same.
 inline bool permissions_hold()
 {
-    char path[] = "/tmp/lexorb-permission-XXXXXX";
-    const int made = ::mkstemp(path);
+    std::string path = (std::filesystem::temp_directory_path() / "lexorb-permission-XXXXXX").string();
+    const int made = ::mkstemp(path.data());
     if (made < 0)
         return false;
     ::close(made);
-    ::chmod(path, 0);
+    ::chmod(path.c_str(), 0);
     bool refused = false;
     {
         WithoutPermissionOverride as_a_user;
-        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         refused = fd < 0 && errno == EACCES;
         if (fd >= 0)
             ::close(fd);
     }
-    ::unlink(path);
+    ::unlink(path.c_str());
     return refused;
 }
 

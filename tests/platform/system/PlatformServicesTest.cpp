@@ -5,6 +5,7 @@
 #include "platform/system/single_instance.h"
 #include "platform/system/utf8.h"
 
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -805,11 +806,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SingleInstance, DefaultFolderIsPrivate)
 {
+    // Without a run-time folder the lock goes into the temporary folder: this test's own,
+    // not the one the machine shares.
+    TempDir temp;
+    const testsupport::ScopedEnvironment environment{{"XDG_RUNTIME_DIR", nullptr}, {"TMPDIR", temp.path().c_str()}};
     const std::string folder = platform::SingleInstance::default_folder();
-    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder, temp.file("lexorb-" + std::to_string(::getuid())));
     struct stat st;
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 namespace {
