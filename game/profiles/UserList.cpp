@@ -336,7 +336,8 @@ bool UserList::refuse_while_unreadable(const std::string& name, const char* what
 void UserList::set_current(const std::string& name)
 {
     current_name_ = name;
-    save();
+    if (!save() && trouble_ != ListTrouble::unreadable)
+        report_save_failure("the list of players", save_failure_);
 }
 
 bool UserList::save()

@@ -111,7 +111,9 @@ public:
     // Why the last create or remove changed nothing, in words for the player; empty when
     // it made its change.
     const std::string& change_failure() const { return change_failure_; }
-    // Makes the name the current one and rewrites "users.id".
+    // Makes the name the current one and rewrites "users.id"; a save that fails is told as
+    // every failed save is (a list that cannot be read was told already, and is never
+    // written in this run).
     void set_current(const std::string& name);
 
     const Names& names() const { return names_; }
