@@ -289,6 +289,37 @@ TEST_F(UserListTest, AFailedListWriteKeepsTheOldListAndIsLoggedAndTold)
     EXPECT_EQ(told->reason, "Permission denied");
 }
 
+// The save as the run ends: its failure comes back with the system's reason for the
+// caller to tell (the notice it queues would never be shown), once, and the file saved
+// before stays; a save that is kept gives nothing back.
+TEST_F(UserListTest, TheEndSaveGivesBackWhyItFailed)
+{
+    {
+        lx::UserManager manager(folder);
+        manager.set(manager.user_list()->create("Ada"));
+        manager.save();
+    }
+    const std::string before = read_file(folder + "/0.dat");
+    {
+        lx::UserManager manager(folder);
+        manager.set(manager.user_list()->load_user("Ada").user);
+        ASSERT_NE(manager.current_user(), nullptr);
+        manager.current_user()->tutorial_done = true;
+        recordstest::ReadOnlyFile read_only(folder + "/0.dat");
+        EXPECT_EQ(manager.save_at_end(), "Permission denied");
+        EXPECT_EQ(manager.save_at_end(), "") << "told twice";
+    }
+    EXPECT_EQ(read_file(folder + "/0.dat"), before);
+    {
+        lx::UserManager manager(folder);
+        manager.set(manager.user_list()->load_user("Ada").user);
+        ASSERT_NE(manager.current_user(), nullptr);
+        manager.current_user()->tutorial_done = true;
+        EXPECT_EQ(manager.save_at_end(), "");
+    }
+    EXPECT_NE(read_file(folder + "/0.dat"), before);
+}
+
 TEST_F(UserListTest, ADamagedListKeepsWhatWasReadAndStaysAsItIs)
 {
     std::filesystem::create_directories(folder);
