@@ -103,7 +103,7 @@ void App::ShutdownStarted()
     mark_ending();
     run_shutdown_handler();
     if (user_manager_)
-        user_manager_->save_at_end();
+        tell_end_save_failure(user_manager_->save_at_end());
 }
 
 void App::MainLoopEnded()
@@ -112,7 +112,21 @@ void App::MainLoopEnded()
     mark_ending();
     tinbox::App::MainLoopEnded();
     if (user_manager_)
-        user_manager_->save_at_end();
+        tell_end_save_failure(user_manager_->save_at_end());
+}
+
+void App::tell_end_save_failure(const std::string& reason)
+{
+    if (reason.empty())
+        return;
+    log_text(game_log(), "The player's game could not be saved as the run ended: ") << reason << '\n';
+    // A box does not wrap its lines. After the player's own quit it waits for the player
+    // before the game goes; at an end the system asks for nobody answers it, and the words
+    // go to standard error.
+    ShowMessage("Your progress could not be saved as the game ended:\n" + reason +
+                    ".\nThe game as it was saved before is kept; what was played since is lost.\n"
+                    "Free some space on the disk, or make the profiles folder writable.",
+                "Lexorb", kBoxOk | kBoxIconError);
 }
 
 void App::mark_ending()

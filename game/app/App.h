@@ -41,7 +41,7 @@ public:
     static void set_instance(App* app);
 
     // Runs the shutdown handler, which is cleared first, then saves the player's game:
-    // first in the end, so that an end cut short keeps it.
+    // first in the end, so that an end cut short keeps it. A save that fails is told.
     void ShutdownStarted() override;
     // A loop ended by the application layer (quit from the menu) saves the player's game
     // the same way, before the settings.
@@ -115,6 +115,9 @@ private:
     void run_shutdown_handler();
     void mark_ending();
     void show_save_failure();
+    // Tells the player that the end's save of their game failed (`reason`); nothing when
+    // it is empty.
+    void tell_end_save_failure(const std::string& reason);
 
     GameSeams seams_;
     std::unique_ptr<tinbox::ScreenSystem> screen_system_;

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace quarn::screens {
 class Screen;
@@ -14,12 +15,13 @@ struct SaveFailure;
 
 // What the application asks of the profile manager: the unfinished game of the active
 // profile, or null without an active profile or game; and the save of the active profile
-// as the program's end begins, after which the manager does not save it again.
+// as the program's end begins, after which the manager does not save it again: why that
+// save failed, in the system's words, or empty when it was kept (or there was none).
 class ProfileGameSource {
 public:
     virtual ~ProfileGameSource() = default;
     virtual Game* active_game() = 0;
-    virtual void save_at_end() {}
+    virtual std::string save_at_end() { return {}; }
 };
 
 // The screens the program starts with: the logo screen (which gives way to the loading

@@ -147,12 +147,16 @@ void UserManager::save()
         list_->save_user(*current_);
 }
 
-void UserManager::save_at_end()
+std::string UserManager::save_at_end()
 {
     if (saved_at_end_)
-        return;
+        return {};
     saved_at_end_ = true;
-    save();
+    // The notice the failure queues would never be shown now: the caller tells it.
+    std::string reason;
+    if (!current_ || !list_ || list_->save_user(*current_, &reason))
+        return {};
+    return reason;
 }
 
 Game* UserManager::active_game()

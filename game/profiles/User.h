@@ -90,8 +90,8 @@ public:
     // Writes the active profile's file; nothing without one.
     void save();
     // The exit save: the active profile is written once, as the program's end begins;
-    // nothing changes it after that.
-    void save_at_end() override;
+    // nothing changes it after that. Why it failed, empty when it was kept.
+    std::string save_at_end() override;
     UserListHolder& user_list() { return list_; }
     // The active profile's unfinished game.
     Game* active_game() override;

@@ -272,16 +272,18 @@ std::string UserList::keep_damaged(const std::string& file_name) const
     return kept.empty() ? kept : kept.substr(folder_.size() + 1);
 }
 
-bool UserList::save_user(const User& user) const
+bool UserList::save_user(const User& user, std::string* reason) const
 {
     const Entry* entry = find(user.name);
     if (!entry) {
         log_text(game_log(), "The profile \"") << user.name << "\" has no entry in " << users_path()
                                                << "; it is not saved\n";
+        if (reason)
+            *reason = "the player is not in the list of players";
         return false;
     }
     return write_player_file(
-        path_of(entry->second), "profile", [&](io::OStream& out) { user.save(out); }, "your profile");
+        path_of(entry->second), "profile", [&](io::OStream& out) { user.save(out); }, "your profile", reason);
 }
 
 bool UserList::remove(const std::string& name)
@@ -336,7 +338,8 @@ bool UserList::refuse_while_unreadable(const std::string& name, const char* what
 void UserList::set_current(const std::string& name)
 {
     current_name_ = name;
-    save();
+    if (!save() && trouble_ != ListTrouble::unreadable)
+        report_save_failure("the list of players", save_failure_);
 }
 
 bool UserList::save()

@@ -98,8 +98,9 @@ public:
     // came when nothing did (settled first, see settle).
     LoadedUser load_user(const std::string& name);
     // Writes the profile to the file of the first entry with its name; false (logged,
-    // the old file kept) when it has no entry or the writing failed.
-    bool save_user(const User& user) const;
+    // the old file kept, the player told, the reason in `reason` when given) when it has
+    // no entry or the writing failed.
+    bool save_user(const User& user, std::string* reason = nullptr) const;
     // Deletes the first entry with the name and its file; "users.id" is rewritten even
     // when there is no such entry. The current name stays. False (logged, nothing
     // changed, change_failure says why) when the list cannot be read (it would not be
@@ -111,7 +112,9 @@ public:
     // Why the last create or remove changed nothing, in words for the player; empty when
     // it made its change.
     const std::string& change_failure() const { return change_failure_; }
-    // Makes the name the current one and rewrites "users.id".
+    // Makes the name the current one and rewrites "users.id"; a save that fails is told as
+    // every failed save is (a list that cannot be read was told already, and is never
+    // written in this run).
     void set_current(const std::string& name);
 
     const Names& names() const { return names_; }

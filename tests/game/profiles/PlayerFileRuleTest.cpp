@@ -229,6 +229,8 @@ const PlayerFileKind file_kinds[] = {
          EXPECT_TRUE(list.take_damage_notice()) << "the player is not told";
          EXPECT_FALSE(list.save());
          list.set_current("Ada");
+         // Told as the list was read; it is never written in this run.
+         EXPECT_FALSE(lx::take_save_failure().has_value()) << "told again as a failed save";
          EXPECT_EQ(list.create("Zed"), nullptr) << "a player was made over the list";
          EXPECT_EQ(list.change_failure(), "the list of players cannot be read (" + list.list_read_failure() + ")");
          // The list would name Cy again once it reads: Cy is not deleted.

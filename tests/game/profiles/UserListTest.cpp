@@ -6,6 +6,7 @@
 #include "game/app/App.h"
 #include "game/app/AppSeams.h"
 #include "game/app/Paths.h"
+#include "game/app/SaveFailureNotice.h"
 #include "game/records/RecordFiles.h"
 #include "support/GameHarness.h"
 #include "support/GameLogSink.h"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -267,11 +269,12 @@ TEST_F(UserListTest, AProfileFileThatIsAFolderIsLeftAlone)
     EXPECT_NE(log.text().find(folder + "/0.dat"), std::string::npos) << log.text();
 }
 
-TEST_F(UserListTest, AFailedListWriteKeepsTheOldListAndIsLogged)
+TEST_F(UserListTest, AFailedListWriteKeepsTheOldListAndIsLoggedAndTold)
 {
     lx::UserList list(folder);
     list.create("Ada");
     const std::string before = read_file(users());
+    lx::reset_save_failure_notice();
     {
         recordstest::ReadOnlyFile read_only(users());
         list.set_current("Ada");
@@ -279,6 +282,42 @@ TEST_F(UserListTest, AFailedListWriteKeepsTheOldListAndIsLogged)
     EXPECT_EQ(read_file(users()), before);
     EXPECT_NE(log.text().find("Saving the profile list " + users() + " failed"), std::string::npos) << log.text();
     EXPECT_EQ(list.current_name(), "Ada") << "the list in memory is written at the next save";
+    const std::optional<lx::SaveFailure> told = lx::take_save_failure();
+    ASSERT_TRUE(told.has_value()) << "the player is not told";
+    EXPECT_EQ(told->kind, lx::SaveFailure::Kind::not_saved);
+    EXPECT_EQ(told->what, "the list of players");
+    EXPECT_EQ(told->reason, "Permission denied");
+}
+
+// The save as the run ends: its failure comes back with the system's reason for the
+// caller to tell (the notice it queues would never be shown), once, and the file saved
+// before stays; a save that is kept gives nothing back.
+TEST_F(UserListTest, TheEndSaveGivesBackWhyItFailed)
+{
+    {
+        lx::UserManager manager(folder);
+        manager.set(manager.user_list()->create("Ada"));
+        manager.save();
+    }
+    const std::string before = read_file(folder + "/0.dat");
+    {
+        lx::UserManager manager(folder);
+        manager.set(manager.user_list()->load_user("Ada").user);
+        ASSERT_NE(manager.current_user(), nullptr);
+        manager.current_user()->tutorial_done = true;
+        recordstest::ReadOnlyFile read_only(folder + "/0.dat");
+        EXPECT_EQ(manager.save_at_end(), "Permission denied");
+        EXPECT_EQ(manager.save_at_end(), "") << "told twice";
+    }
+    EXPECT_EQ(read_file(folder + "/0.dat"), before);
+    {
+        lx::UserManager manager(folder);
+        manager.set(manager.user_list()->load_user("Ada").user);
+        ASSERT_NE(manager.current_user(), nullptr);
+        manager.current_user()->tutorial_done = true;
+        EXPECT_EQ(manager.save_at_end(), "");
+    }
+    EXPECT_NE(read_file(folder + "/0.dat"), before);
 }
 
 TEST_F(UserListTest, ADamagedListKeepsWhatWasReadAndStaysAsItIs)
