@@ -65,13 +65,14 @@ std::string xdg_folder(const char* var, const char* fallback, bool create)
 
 std::string home_folder()
 {
-    const std::string home = env("HOME");
-    if (!home.empty() && home[0] == '/')
-        return strip(home);
-    const std::string account = account_home_lookup();
-    if (!account.empty() && account[0] == '/')
-        return strip(account);
-    return {};
+    std::string home = env("HOME");
+    if (home.empty() || home[0] != '/')
+        home = account_home_lookup();
+    // A home that is not there is none: nothing is made under a folder the account was
+    // never given (as root, the whole path would be).
+    if (home.empty() || home[0] != '/' || !is_folder(home))
+        return {};
+    return strip(home);
 }
 
 void set_account_home_lookup(std::string (*lookup)())

@@ -7,7 +7,8 @@ namespace platform {
 
 // The account's home folder: $HOME where it is an absolute path, else the home folder of
 // the account's entry in the system's user list (as desktop programs take it, for a
-// program started with an empty environment); empty when neither names one.
+// program started with an empty environment); empty when neither names one, and when the
+// one named is not a folder (the system's own accounts name "/nonexistent").
 std::string home_folder();
 
 // For tests: replaces the look-up of the account's entry in the user list (the home

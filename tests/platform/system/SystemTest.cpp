@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 #include <algorithm>
@@ -370,7 +371,10 @@ TEST(Folders, FollowXdgEnvironment)
 
 // Where the account's files go, from the environment and the account's entry in the user
 // list: a program started with an empty environment still finds its home, and without one
-// nothing is placed under the root or the working folder.
+// nothing is placed under the root or the working folder. A home named that is not a folder
+// (Debian's system accounts name "/nonexistent") is none. The absolute paths of the table
+// lie in a folder of the test's own, where "/home/ann" and "/home/pw" are folders and
+// "/home/file" is a file.
 struct FolderChoice {
     const char* name;
     const char* home;
@@ -387,12 +391,24 @@ class FolderChoices : public ::testing::TestWithParam<FolderChoice> {};
 TEST_P(FolderChoices, FollowTheVariablesThenTheAccountsHome)
 {
     const FolderChoice& c = GetParam();
+    const TempDir root;
+    std::filesystem::create_directories(root.file("home/ann"));
+    std::filesystem::create_directories(root.file("home/pw"));
+    testsupport::write_file(root.file("home/file"), "not a folder");
+    const auto placed = [&](const char* path) -> std::optional<std::string> {
+        if (!path)
+            return std::nullopt;
+        return path[0] == '/' ? root.path() + path : std::string(path);
+    };
+    const auto home = placed(c.home), data_home = placed(c.data_home), config_home = placed(c.config_home),
+               account_home = placed(c.account_home);
+    const auto text = [](const std::optional<std::string>& value) { return value ? value->c_str() : nullptr; };
     const testsupport::ScopedEnvironment environment{
-        {"HOME", c.home}, {"XDG_DATA_HOME", c.data_home}, {"XDG_CONFIG_HOME", c.config_home}};
-    const testsupport::ScopedAccountHome account(c.account_home);
-    EXPECT_EQ(platform::home_folder(), c.expected_home);
-    EXPECT_EQ(platform::app_data_folder(), c.expected_data);
-    EXPECT_EQ(platform::config_folder(), c.expected_config);
+        {"HOME", text(home)}, {"XDG_DATA_HOME", text(data_home)}, {"XDG_CONFIG_HOME", text(config_home)}};
+    const testsupport::ScopedAccountHome account(text(account_home));
+    EXPECT_EQ(platform::home_folder(), *placed(c.expected_home));
+    EXPECT_EQ(platform::app_data_folder(), *placed(c.expected_data));
+    EXPECT_EQ(platform::config_folder(), *placed(c.expected_config));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -416,7 +432,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "/settings/ann"},
         FolderChoice{"NoHomeAtAll", nullptr, nullptr, nullptr, nullptr, "", "", ""},
         FolderChoice{"HomeUnsetAndARelativeAccountsHome", nullptr, nullptr, nullptr, "pw", "", "", ""},
-        FolderChoice{"XdgRelativeAndNoHome", "", "data", "settings", nullptr, "", "", ""}),
+        FolderChoice{"XdgRelativeAndNoHome", "", "data", "settings", nullptr, "", "", ""},
+        // Set, it is the account's choice: the user list's home does not stand in for it.
+        FolderChoice{"HomeMissing", "/home/gone", nullptr, nullptr, "/home/pw", "", "", ""},
+        FolderChoice{"HomeAFile", "/home/file", nullptr, nullptr, "/home/pw", "", "", ""},
+        FolderChoice{"HomeUnsetTheAccountsHomeMissing", nullptr, nullptr, nullptr, "/nonexistent", "", "", ""},
+        FolderChoice{"XdgSetWithAMissingHome", "/home/gone", "/data/ann", "/settings/ann", "/home/pw", "",
+                     "/data/ann", "/settings/ann"}),
     [](const ::testing::TestParamInfo<FolderChoice>& info) { return std::string(info.param.name); });
 
 // The account's entry as the system's user list gives it.
@@ -424,7 +446,7 @@ TEST(Folders, WithoutHomeTheAccountsEntryNamesIt)
 {
     const testsupport::ScopedEnvironment environment{{"HOME", nullptr}};
     const passwd* entry = ::getpwuid(::getuid());
-    if (!entry || !entry->pw_dir || entry->pw_dir[0] != '/')
+    if (!entry || !entry->pw_dir || entry->pw_dir[0] != '/' || !std::filesystem::is_directory(entry->pw_dir))
         GTEST_SKIP() << "this account has no home folder in the user list";
     EXPECT_EQ(platform::home_folder(), std::filesystem::path(entry->pw_dir).lexically_normal().string());
 }
