@@ -22,7 +22,10 @@
 #include <string>
 #include <vector>
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -451,20 +454,146 @@ TEST(Folders, WithoutHomeTheAccountsEntryNamesIt)
     EXPECT_EQ(platform::home_folder(), std::filesystem::path(entry->pw_dir).lexically_normal().string());
 }
 
-// A folder of the run's own: only its account enters it, and it goes with everything in it.
+// A folder of the run's own: only its account enters it, its name tells whose it is, and
+// it goes with everything in it, with its object or when removed before.
 TEST(Folders, APrivateTemporaryFolderIsTheAccountsAloneAndGoesWithItsObject)
 {
     std::string path;
     {
-        const platform::PrivateTempFolder folder("lexorb-test-private-");
+        platform::PrivateTempFolder folder("lexorb-test-private-");
         path = folder.path();
         ASSERT_FALSE(path.empty());
-        EXPECT_EQ(path.rfind(platform::temp_folder() + "/lexorb-test-private-", 0), 0u) << path;
+        const std::string named = platform::temp_folder() + "/lexorb-test-private-" + std::to_string(::getpid()) + "-";
+        EXPECT_EQ(path.rfind(named, 0), 0u) << path;
+        EXPECT_EQ(path.size(), named.size() + 6) << path;
         EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_all);
         std::filesystem::create_directories(path + "/profiles");
         testsupport::write_file(path + "/profiles/users.id", "x");
     }
     EXPECT_FALSE(std::filesystem::exists(path));
+
+    platform::PrivateTempFolder removed_early("lexorb-test-private-");
+    path = removed_early.path();
+    ASSERT_FALSE(path.empty());
+    removed_early.remove();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(removed_early.path().empty());
+}
+
+// What a later process removes of the folders that runs left in the temporary folder
+// (TMPDIR, a folder of the test's own here): those of processes that no longer exist, and
+// nothing else.
+enum class NamedProcess { ended, running, this_one, none };
+enum class LeftThing { folder, link_to_a_folder, file };
+
+struct LeftFolder {
+    const char* name;
+    NamedProcess process;
+    LeftThing thing;
+    const char* ending; // after the process id and '-'
+    bool lock_held;     // as by a run in another process namespace, where its id means nothing
+    bool another_account;
+    bool removed;
+};
+
+class StalePrivateFolders : public ::testing::TestWithParam<LeftFolder> {};
+
+TEST_P(StalePrivateFolders, OnlyThoseOfEndedProcessesGo)
+{
+    const LeftFolder& c = GetParam();
+    if (c.another_account && ::geteuid() != 0)
+        GTEST_SKIP() << "needs root: a folder of another account";
+    const TempDir temp;
+    const TempDir elsewhere;
+    const testsupport::ScopedEnvironment environment{{"TMPDIR", temp.path().c_str()}};
+    const std::string prefix = "lexorb-test-run-";
+    const long pid = c.process == NamedProcess::ended     ? testsupport::ended_process_id()
+                     : c.process == NamedProcess::running ? static_cast<long>(::getppid())
+                                                          : static_cast<long>(::getpid());
+    const std::string path =
+        temp.file(prefix + (c.process == NamedProcess::none ? "" : std::to_string(pid) + "-") + c.ending);
+    testsupport::write_file(elsewhere.file("kept"), "not the run's");
+    switch (c.thing) {
+    case LeftThing::folder:
+        std::filesystem::create_directories(path + "/profiles");
+        testsupport::write_file(path + "/profiles/users.id", "a player");
+        break;
+    case LeftThing::link_to_a_folder:
+        std::filesystem::create_directory_symlink(elsewhere.path(), path);
+        break;
+    case LeftThing::file:
+        testsupport::write_file(path, "a file");
+        break;
+    }
+    const int held = c.lock_held ? ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (c.lock_held) {
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    }
+    if (c.another_account) {
+        ASSERT_EQ(::chown(path.c_str(), 61000, 61000), 0);
+    }
+
+    EXPECT_EQ(platform::remove_stale_private_temp_folders(prefix), c.removed ? 1 : 0);
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(path)), !c.removed);
+    EXPECT_EQ(testsupport::read_file(elsewhere.file("kept")), "not the run's");
+    if (held >= 0)
+        ::close(held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, StalePrivateFolders,
+    ::testing::Values(
+        LeftFolder{"OfAnEndedProcess", NamedProcess::ended, LeftThing::folder, "Ab3xYz", false, false, true},
+        LeftFolder{"ItsLockStillHeld", NamedProcess::ended, LeftThing::folder, "Ab3xYz", true, false, false},
+        LeftFolder{"AnotherAccounts", NamedProcess::ended, LeftThing::folder, "Ab3xYz", false, true, false},
+        LeftFolder{"OfARunningProcess", NamedProcess::running, LeftThing::folder, "Ab3xYz", false, false, false},
+        LeftFolder{"OfThisProcess", NamedProcess::this_one, LeftThing::folder, "Ab3xYz", false, false, false},
+        LeftFolder{"ALinkToAFolder", NamedProcess::ended, LeftThing::link_to_a_folder, "Ab3xYz", false, false, false},
+        LeftFolder{"AFile", NamedProcess::ended, LeftThing::file, "Ab3xYz", false, false, false},
+        LeftFolder{"ALongerName", NamedProcess::ended, LeftThing::folder, "Ab3xYz-more", false, false, false},
+        LeftFolder{"NoProcessId", NamedProcess::none, LeftThing::folder, "Ab3xYz", false, false, false}),
+    [](const ::testing::TestParamInfo<LeftFolder>& info) { return std::string(info.param.name); });
+
+// A folder the object made is the run's own while it lives, and a leftover once its
+// process has ended without removing it (killed, say).
+TEST(Folders, ALiveRunsFolderStaysAndAKilledRunsGoes)
+{
+    const TempDir temp;
+    const testsupport::ScopedEnvironment environment{{"TMPDIR", temp.path().c_str()}};
+    const std::string prefix = "lexorb-test-run-";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        platform::PrivateTempFolder folder(prefix);
+        const char made = folder.path().empty() ? '0' : '1';
+        static_cast<void>(::write(ready[1], &made, 1));
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char made = 0;
+    ASSERT_EQ(::read(ready[0], &made, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(made, '1');
+    const auto folders = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(temp.path()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(folders().size(), 1u);
+    EXPECT_EQ(folders()[0].rfind(prefix + std::to_string(child) + "-", 0), 0u) << folders()[0];
+
+    EXPECT_EQ(platform::remove_stale_private_temp_folders(prefix), 0);
+    EXPECT_EQ(folders().size(), 1u);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(platform::remove_stale_private_temp_folders(prefix), 1);
+    EXPECT_TRUE(folders().empty());
 }
 
 TEST(Errors, TextHasNoTrailingBreakAndUnknownIsEmpty)
