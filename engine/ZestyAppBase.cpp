@@ -222,7 +222,9 @@ void ZestyAppBase::Terminate(int code)
     WriteHeldSettings();
     SaveDemoFile();
     std::fflush(nullptr);
-    std::_Exit(code);
+    // No destructors run; what must go all the same (a folder of the run's own) is
+    // registered with at_quick_exit.
+    std::quick_exit(code);
 }
 
 void ZestyAppBase::DialogButtonPressed(int dialogId, int buttonId)

@@ -6,6 +6,8 @@
 #include "tinbox/FlatXmlDocument.h"
 #include "tinbox/gui/Skin.h"
 
+#include <cstdlib>
+
 namespace quarn::lexorb {
 
 namespace {
@@ -45,14 +47,19 @@ struct ProfilePaths {
 // even that, a folder that cannot be made: every save fails and is told.
 std::string unkept_folder()
 {
-    static const platform::PrivateTempFolder folder("lexorb-unkept-");
-    static const bool told = [] {
-        report_nothing_kept("there is no home folder for this account (neither XDG_DATA_HOME nor HOME is set, "
-                            "and the system names none)");
-        return true;
+    static const std::string prefix = "lexorb-unkept-";
+    static platform::PrivateTempFolder* folder = [] {
+        // The folders of earlier runs that ended without removing theirs (killed, say).
+        platform::remove_stale_private_temp_folders(prefix);
+        static platform::PrivateTempFolder made(prefix);
+        // An end that runs no destructors (a start that hands over, one that fails
+        // before it plays) removes it too.
+        std::at_quick_exit([] { made.remove(); });
+        report_nothing_kept("there is no home folder for this account (XDG_DATA_HOME is not set, and no home "
+                            "folder named by HOME or by the system exists)");
+        return &made;
     }();
-    static_cast<void>(told);
-    return folder.path().empty() ? std::string("/dev/null/lexorb") : folder.path();
+    return folder->path().empty() ? std::string("/dev/null/lexorb") : folder->path();
 }
 
 const ProfilePaths& profile_paths()

@@ -4,9 +4,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -65,13 +69,14 @@ std::string xdg_folder(const char* var, const char* fallback, bool create)
 
 std::string home_folder()
 {
-    const std::string home = env("HOME");
-    if (!home.empty() && home[0] == '/')
-        return strip(home);
-    const std::string account = account_home_lookup();
-    if (!account.empty() && account[0] == '/')
-        return strip(account);
-    return {};
+    std::string home = env("HOME");
+    if (home.empty() || home[0] != '/')
+        home = account_home_lookup();
+    // A home that is not there is none: nothing is made under a folder the account was
+    // never given (as root, the whole path would be).
+    if (home.empty() || home[0] != '/' || !is_folder(home))
+        return {};
+    return strip(home);
 }
 
 void set_account_home_lookup(std::string (*lookup)())
@@ -81,18 +86,68 @@ void set_account_home_lookup(std::string (*lookup)())
 
 PrivateTempFolder::PrivateTempFolder(const std::string& prefix) : owner_(::getpid())
 {
-    std::string pattern = temp_folder() + "/" + prefix + "XXXXXX";
+    std::string pattern = temp_folder() + "/" + prefix + std::to_string(owner_) + "-XXXXXX";
     // Made with the account's permissions alone: nobody else sees what it holds.
-    if (::mkdtemp(pattern.data()))
-        path_ = pattern;
+    if (!::mkdtemp(pattern.data()))
+        return;
+    path_ = pattern;
+    // Held until the process ends, however it ends: a later process tells by it that the
+    // folder is a leftover, whatever process namespace made it.
+    lock_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock_ >= 0)
+        ::flock(lock_, LOCK_EX | LOCK_NB);
 }
 
 PrivateTempFolder::~PrivateTempFolder()
+{
+    remove();
+}
+
+void PrivateTempFolder::remove()
 {
     if (path_.empty() || ::getpid() != owner_)
         return;
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+    path_.clear();
+    if (lock_ >= 0)
+        ::close(lock_);
+    lock_ = -1;
+}
+
+int remove_stale_private_temp_folders(const std::string& prefix)
+{
+    const std::string temp = temp_folder();
+    std::vector<FolderEntry> entries;
+    if (prefix.empty() || !list_folder(temp, entries))
+        return 0;
+    int removed = 0;
+    for (const FolderEntry& entry : entries) {
+        if (!entry.is_folder || entry.name.size() <= prefix.size() || entry.name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        // <process id>-<six characters>.
+        const std::string rest = entry.name.substr(prefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash == 0 || dash > 10 || rest.size() != dash + 7 ||
+            rest.find_first_not_of("0123456789") != dash)
+            continue;
+        const long long pid = std::stoll(rest.substr(0, dash));
+        if (pid <= 0 || pid > 0x7FFFFFFF || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 ||
+            errno != ESRCH)
+            continue;
+        const std::string path = temp + "/" + entry.name;
+        const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder < 0)
+            continue;
+        struct stat st;
+        if (::fstat(folder, &st) == 0 && st.st_uid == ::geteuid() && ::flock(folder, LOCK_EX | LOCK_NB) == 0) {
+            std::error_code error;
+            if (std::filesystem::remove_all(path, error) > 0 && !error)
+                ++removed;
+        }
+        ::close(folder);
+    }
+    return removed;
 }
 
 std::string app_data_folder(bool create)

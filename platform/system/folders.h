@@ -7,7 +7,8 @@ namespace platform {
 
 // The account's home folder: $HOME where it is an absolute path, else the home folder of
 // the account's entry in the system's user list (as desktop programs take it, for a
-// program started with an empty environment); empty when neither names one.
+// program started with an empty environment); empty when neither names one, and when the
+// one named is not a folder (the system's own accounts name "/nonexistent").
 std::string home_folder();
 
 // For tests: replaces the look-up of the account's entry in the user list (the home
@@ -25,8 +26,9 @@ std::string config_folder(bool create = false);
 // written under the file system's root or the working folder.)
 
 // A new folder that only this account can enter, under the temporary folder, named
-// <prefix> and six characters of its own, removed with everything in it when this goes,
-// by the process that made it (a child made by fork() leaves it alone).
+// <prefix>, the process id, '-' and six characters of its own, removed with everything in
+// it when this goes, by the process that made it (a child made by fork() leaves it alone).
+// The process holds a lock on it while it lives.
 class PrivateTempFolder {
 public:
     explicit PrivateTempFolder(const std::string& prefix);
@@ -34,13 +36,23 @@ public:
     PrivateTempFolder(const PrivateTempFolder&) = delete;
     PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
 
-    // Empty when none could be made.
+    // Empty when none could be made, or once removed.
     const std::string& path() const { return path_; }
+    // Removes it now, as the object's end does: for an end that runs no destructors.
+    void remove();
 
 private:
     std::string path_;
     long owner_ = 0;
+    int lock_ = -1;
 };
+
+// Removes the folders <prefix><process id>-... of PrivateTempFolder in the temporary folder
+// that processes which no longer exist left (one ended by SIGKILL, say): only this
+// account's own folders, never through a symbolic link, and none whose lock a process
+// still holds (one of another process namespace, where its id means nothing). Returns how
+// many went.
+int remove_stale_private_temp_folders(const std::string& prefix);
 
 // $TMPDIR, else /tmp.
 std::string temp_folder();

@@ -508,13 +508,25 @@ class ConfigPathsForAccount : public ::testing::TestWithParam<AccountFolder> {};
 // the game folder holds the application file and the default the options start from.
 TEST_P(ConfigPathsForAccount, TheUserFileIsTheAccountsAndTheOthersTheGameFolders)
 {
-    const testsupport::ScopedEnvironment environment{{"XDG_CONFIG_HOME", GetParam().config_home},
-                                                     {"HOME", GetParam().home}};
-    const testsupport::ScopedAccountHome account(GetParam().account_home);
+    // The homes named are folders that exist: the table's absolute paths lie in a folder
+    // of the test's own.
+    const TempDir root;
+    for (const char* home : {"/home/ann", "/home/bob", "/home/pw"})
+        std::filesystem::create_directories(root.path() + home);
+    const auto placed = [&](const char* path) -> std::optional<std::string> {
+        if (!path)
+            return std::nullopt;
+        return path[0] == '/' ? root.path() + path : std::string(path);
+    };
+    const auto config_home = placed(GetParam().config_home), home = placed(GetParam().home),
+               account_home = placed(GetParam().account_home);
+    const auto text = [](const std::optional<std::string>& value) { return value ? value->c_str() : nullptr; };
+    const testsupport::ScopedEnvironment environment{{"XDG_CONFIG_HOME", text(config_home)}, {"HOME", text(home)}};
+    const testsupport::ScopedAccountHome account(text(account_home));
     const ConfigPaths paths = ConfigPaths::for_account("/opt/lexorb", "Quarnworks/Lexorb");
     EXPECT_EQ(paths.application, "/opt/lexorb/config/config.cfg.xml");
     EXPECT_EQ(paths.default_user, "/opt/lexorb/config/config_user.cfg.xml");
-    EXPECT_EQ(paths.user, GetParam().user);
+    EXPECT_EQ(paths.user, *placed(GetParam().user));
 }
 
 INSTANTIATE_TEST_SUITE_P(

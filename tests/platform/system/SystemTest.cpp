@@ -18,10 +18,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -370,7 +374,10 @@ TEST(Folders, FollowXdgEnvironment)
 
 // Where the account's files go, from the environment and the account's entry in the user
 // list: a program started with an empty environment still finds its home, and without one
-// nothing is placed under the root or the working folder.
+// nothing is placed under the root or the working folder. A home named that is not a folder
+// (Debian's system accounts name "/nonexistent") is none. The absolute paths of the table
+// lie in a folder of the test's own, where "/home/ann" and "/home/pw" are folders and
+// "/home/file" is a file.
 struct FolderChoice {
     const char* name;
     const char* home;
@@ -387,12 +394,24 @@ class FolderChoices : public ::testing::TestWithParam<FolderChoice> {};
 TEST_P(FolderChoices, FollowTheVariablesThenTheAccountsHome)
 {
     const FolderChoice& c = GetParam();
+    const TempDir root;
+    std::filesystem::create_directories(root.file("home/ann"));
+    std::filesystem::create_directories(root.file("home/pw"));
+    testsupport::write_file(root.file("home/file"), "not a folder");
+    const auto placed = [&](const char* path) -> std::optional<std::string> {
+        if (!path)
+            return std::nullopt;
+        return path[0] == '/' ? root.path() + path : std::string(path);
+    };
+    const auto home = placed(c.home), data_home = placed(c.data_home), config_home = placed(c.config_home),
+               account_home = placed(c.account_home);
+    const auto text = [](const std::optional<std::string>& value) { return value ? value->c_str() : nullptr; };
     const testsupport::ScopedEnvironment environment{
-        {"HOME", c.home}, {"XDG_DATA_HOME", c.data_home}, {"XDG_CONFIG_HOME", c.config_home}};
-    const testsupport::ScopedAccountHome account(c.account_home);
-    EXPECT_EQ(platform::home_folder(), c.expected_home);
-    EXPECT_EQ(platform::app_data_folder(), c.expected_data);
-    EXPECT_EQ(platform::config_folder(), c.expected_config);
+        {"HOME", text(home)}, {"XDG_DATA_HOME", text(data_home)}, {"XDG_CONFIG_HOME", text(config_home)}};
+    const testsupport::ScopedAccountHome account(text(account_home));
+    EXPECT_EQ(platform::home_folder(), *placed(c.expected_home));
+    EXPECT_EQ(platform::app_data_folder(), *placed(c.expected_data));
+    EXPECT_EQ(platform::config_folder(), *placed(c.expected_config));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -416,7 +435,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "/settings/ann"},
         FolderChoice{"NoHomeAtAll", nullptr, nullptr, nullptr, nullptr, "", "", ""},
         FolderChoice{"HomeUnsetAndARelativeAccountsHome", nullptr, nullptr, nullptr, "pw", "", "", ""},
-        FolderChoice{"XdgRelativeAndNoHome", "", "data", "settings", nullptr, "", "", ""}),
+        FolderChoice{"XdgRelativeAndNoHome", "", "data", "settings", nullptr, "", "", ""},
+        // Set, it is the account's choice: the user list's home does not stand in for it.
+        FolderChoice{"HomeMissing", "/home/gone", nullptr, nullptr, "/home/pw", "", "", ""},
+        FolderChoice{"HomeAFile", "/home/file", nullptr, nullptr, "/home/pw", "", "", ""},
+        FolderChoice{"HomeUnsetTheAccountsHomeMissing", nullptr, nullptr, nullptr, "/nonexistent", "", "", ""},
+        FolderChoice{"XdgSetWithAMissingHome", "/home/gone", "/data/ann", "/settings/ann", "/home/pw", "",
+                     "/data/ann", "/settings/ann"}),
     [](const ::testing::TestParamInfo<FolderChoice>& info) { return std::string(info.param.name); });
 
 // The account's entry as the system's user list gives it.
@@ -424,25 +449,151 @@ TEST(Folders, WithoutHomeTheAccountsEntryNamesIt)
 {
     const testsupport::ScopedEnvironment environment{{"HOME", nullptr}};
     const passwd* entry = ::getpwuid(::getuid());
-    if (!entry || !entry->pw_dir || entry->pw_dir[0] != '/')
+    if (!entry || !entry->pw_dir || entry->pw_dir[0] != '/' || !std::filesystem::is_directory(entry->pw_dir))
         GTEST_SKIP() << "this account has no home folder in the user list";
     EXPECT_EQ(platform::home_folder(), std::filesystem::path(entry->pw_dir).lexically_normal().string());
 }
 
-// A folder of the run's own: only its account enters it, and it goes with everything in it.
+// A folder of the run's own: only its account enters it, its name tells whose it is, and
+// it goes with everything in it, with its object or when removed before.
 TEST(Folders, APrivateTemporaryFolderIsTheAccountsAloneAndGoesWithItsObject)
 {
     std::string path;
     {
-        const platform::PrivateTempFolder folder("lexorb-test-private-");
+        platform::PrivateTempFolder folder("lexorb-test-private-");
         path = folder.path();
         ASSERT_FALSE(path.empty());
-        EXPECT_EQ(path.rfind(platform::temp_folder() + "/lexorb-test-private-", 0), 0u) << path;
+        const std::string named = platform::temp_folder() + "/lexorb-test-private-" + std::to_string(::getpid()) + "-";
+        EXPECT_EQ(path.rfind(named, 0), 0u) << path;
+        EXPECT_EQ(path.size(), named.size() + 6) << path;
         EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_all);
         std::filesystem::create_directories(path + "/profiles");
         testsupport::write_file(path + "/profiles/users.id", "x");
     }
     EXPECT_FALSE(std::filesystem::exists(path));
+
+    platform::PrivateTempFolder removed_early("lexorb-test-private-");
+    path = removed_early.path();
+    ASSERT_FALSE(path.empty());
+    removed_early.remove();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(removed_early.path().empty());
+}
+
+// What a later process removes of the folders that runs left in the temporary folder
+// (TMPDIR, a folder of the test's own here): those of processes that no longer exist, and
+// nothing else.
+enum class NamedProcess { ended, running, this_one, none };
+enum class LeftThing { folder, link_to_a_folder, file };
+
+struct LeftFolder {
+    const char* name;
+    NamedProcess process;
+    LeftThing thing;
+    const char* ending; // after the process id and '-'
+    bool lock_held;     // as by a run in another process namespace, where its id means nothing
+    bool another_account;
+    bool removed;
+};
+
+class StalePrivateFolders : public ::testing::TestWithParam<LeftFolder> {};
+
+TEST_P(StalePrivateFolders, OnlyThoseOfEndedProcessesGo)
+{
+    const LeftFolder& c = GetParam();
+    if (c.another_account && ::geteuid() != 0)
+        GTEST_SKIP() << "needs root: a folder of another account";
+    const TempDir temp;
+    const TempDir elsewhere;
+    const testsupport::ScopedEnvironment environment{{"TMPDIR", temp.path().c_str()}};
+    const std::string prefix = "lexorb-test-run-";
+    const long pid = c.process == NamedProcess::ended     ? testsupport::ended_process_id()
+                     : c.process == NamedProcess::running ? static_cast<long>(::getppid())
+                                                          : static_cast<long>(::getpid());
+    const std::string path =
+        temp.file(prefix + (c.process == NamedProcess::none ? "" : std::to_string(pid) + "-") + c.ending);
+    testsupport::write_file(elsewhere.file("kept"), "not the run's");
+    switch (c.thing) {
+    case LeftThing::folder:
+        std::filesystem::create_directories(path + "/profiles");
+        testsupport::write_file(path + "/profiles/users.id", "a player");
+        break;
+    case LeftThing::link_to_a_folder:
+        std::filesystem::create_directory_symlink(elsewhere.path(), path);
+        break;
+    case LeftThing::file:
+        testsupport::write_file(path, "a file");
+        break;
+    }
+    const int held = c.lock_held ? ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (c.lock_held) {
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    }
+    if (c.another_account) {
+        ASSERT_EQ(::chown(path.c_str(), 61000, 61000), 0);
+    }
+
+    EXPECT_EQ(platform::remove_stale_private_temp_folders(prefix), c.removed ? 1 : 0);
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(path)), !c.removed);
+    EXPECT_EQ(testsupport::read_file(elsewhere.file("kept")), "not the run's");
+    if (held >= 0)
+        ::close(held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, StalePrivateFolders,
+    ::testing::Values(
+        LeftFolder{"OfAnEndedProcess", NamedProcess::ended, LeftThing::folder, "Ab3xYz", false, false, true},
+        LeftFolder{"ItsLockStillHeld", NamedProcess::ended, LeftThing::folder, "Ab3xYz", true, false, false},
+        LeftFolder{"AnotherAccounts", NamedProcess::ended, LeftThing::folder, "Ab3xYz", false, true, false},
+        LeftFolder{"OfARunningProcess", NamedProcess::running, LeftThing::folder, "Ab3xYz", false, false, false},
+        LeftFolder{"OfThisProcess", NamedProcess::this_one, LeftThing::folder, "Ab3xYz", false, false, false},
+        LeftFolder{"ALinkToAFolder", NamedProcess::ended, LeftThing::link_to_a_folder, "Ab3xYz", false, false, false},
+        LeftFolder{"AFile", NamedProcess::ended, LeftThing::file, "Ab3xYz", false, false, false},
+        LeftFolder{"ALongerName", NamedProcess::ended, LeftThing::folder, "Ab3xYz-more", false, false, false},
+        LeftFolder{"NoProcessId", NamedProcess::none, LeftThing::folder, "Ab3xYz", false, false, false}),
+    [](const ::testing::TestParamInfo<LeftFolder>& info) { return std::string(info.param.name); });
+
+// A folder the object made is the run's own while it lives, and a leftover once its
+// process has ended without removing it (killed, say).
+TEST(Folders, ALiveRunsFolderStaysAndAKilledRunsGoes)
+{
+    const TempDir temp;
+    const testsupport::ScopedEnvironment environment{{"TMPDIR", temp.path().c_str()}};
+    const std::string prefix = "lexorb-test-run-";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        platform::PrivateTempFolder folder(prefix);
+        const char made = folder.path().empty() ? '0' : '1';
+        static_cast<void>(::write(ready[1], &made, 1));
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char made = 0;
+    ASSERT_EQ(::read(ready[0], &made, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(made, '1');
+    const auto folders = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(temp.path()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(folders().size(), 1u);
+    EXPECT_EQ(folders()[0].rfind(prefix + std::to_string(child) + "-", 0), 0u) << folders()[0];
+
+    EXPECT_EQ(platform::remove_stale_private_temp_folders(prefix), 0);
+    EXPECT_EQ(folders().size(), 1u);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(platform::remove_stale_private_temp_folders(prefix), 1);
+    EXPECT_TRUE(folders().empty());
 }
 
 TEST(Errors, TextHasNoTrailingBreakAndUnknownIsEmpty)
