@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -43,14 +43,30 @@ struct CrashRun {
 };
 
 // Starts the folder's program with "-crash" in that folder, without a window system (so
-// the reporter shows its report as text and reads no answer), and waits for it.
+// the reporter shows its report as text and reads no answer), and waits for it. Its home,
+// data, settings and run-time folders are its own, beside the game folder.
 CrashRun RunCrashing(const std::string& folder)
 {
+    const std::string own = fs::path(folder).parent_path().string();
+    const std::vector<std::pair<std::string, std::string>> homes{{"HOME", own + "/home"},
+                                                                 {"XDG_DATA_HOME", own + "/data"},
+                                                                 {"XDG_CONFIG_HOME", own + "/config"},
+                                                                 {"XDG_RUNTIME_DIR", own + "/run"}};
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0 &&
-            std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0)
-            env.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool dropped = name == "ASAN_OPTIONS" || name == "DISPLAY" || name == "WAYLAND_DISPLAY";
+        for (const auto& [home, path] : homes)
+            dropped = dropped || name == home;
+        if (!dropped)
+            env.push_back(entry);
+    }
+    for (const auto& [home, path] : homes) {
+        fs::create_directory(path);
+        env.push_back(home + "=" + path);
+    }
+    fs::permissions(own + "/run", fs::perms::owner_all, fs::perm_options::replace);
     // The sanitizer must leave the fatal signals to the program's own catcher.
     env.emplace_back("ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
                      "allow_user_segv_handler=1:detect_leaks=0");

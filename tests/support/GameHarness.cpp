@@ -82,8 +82,8 @@ GameSandbox::GameSandbox(const std::string& source_folder) : game_folder_(dir_.f
     fs::create_directory(game_folder_);
     for (const fs::directory_entry& entry : fs::directory_iterator(source_folder)) {
         const fs::path to = game_folder_ / entry.path().filename();
-        if (entry.is_regular_file() && std::ranges::find(program_files, entry.path().filename().string()) !=
-                                           std::end(program_files))
+        const bool program = std::ranges::count(program_files, entry.path().filename().string()) > 0;
+        if (program && entry.is_regular_file())
             fs::create_symlink(fs::absolute(entry.path()), to);
         else
             fs::copy(entry.path(), to, fs::copy_options::recursive);

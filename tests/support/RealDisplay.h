@@ -313,7 +313,7 @@ public:
         // The server takes connections once a tool's does, which on a loaded machine
         // shared with other servers has been seen to fail: it gets a second start.
         for (int start = 0; start < 2; ++start) {
-            end_group(server_);
+            end_server();
             error_.clear();
             if (start_server(width, height) && tool({kXprop, "-root", "-len", "0", "_NET_SUPPORTING_WM_CHECK"}).status == 0)
                 break;
@@ -342,11 +342,8 @@ public:
         error_ = "openbox did not start: " + testsupport::read_file(home_.file("openbox.log")) +
                  "\nXvfb: " + testsupport::read_file(home_.file("xvfb.log"));
     }
-    ~XServer()
-    {
-        end_group(wm_);
-        end_group(server_);
-    }
+    // Ended as a session ends it: a server that is killed leaves its socket in /tmp.
+    ~XServer() { end_server(); }
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 
