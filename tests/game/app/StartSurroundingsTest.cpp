@@ -1,7 +1,8 @@
 // The built program in a real X window, started as the system or a shell may start it:
 // with a pipe where the account's file of options belongs, with an empty environment
-// (its display alone: no HOME, no XDG variables), and as a background job of a shell,
-// which starts it with the terminal's interrupt ignored.
+// (its display and a temporary folder alone: no HOME, no XDG variables), with a home
+// folder that does not exist, and as a background job of a shell, which starts it with
+// the terminal's interrupt ignored.
 #include "support/FirstScreens.h"
 #include "support/RealDisplay.h"
 
@@ -64,17 +65,20 @@ TEST_F(StartSurroundings, APipeWhereTheOptionsBelongIsRefusedAndTheGameStartsOnI
         << testsupport::read_file(options);
 }
 
-// A program started with its display alone in its environment, in its own process group,
-// with a step of the test's own in the child before it runs (the account it runs as, say).
-// Ended with everything it started.
+// A program started with its display alone in its environment, and a temporary folder of
+// the test's own (TMPDIR): what it makes there, its folder of the run's own and its lock
+// against a second copy, is this run's, whatever else runs on the machine. In its own
+// process group, with a step of the test's own in the child before it runs (the account it
+// runs as, say). Ended with everything it started.
 class EmptyEnvironmentRun {
 public:
-    EmptyEnvironmentRun(const XServer& server, const std::string& game_folder, const std::string& output,
-                        const std::function<bool()>& in_child)
+    EmptyEnvironmentRun(const XServer& server, const std::string& game_folder, const std::string& temp,
+                        const std::string& output, const std::function<bool()>& in_child)
     {
         // The sanitizers' and the sound driver's variables decide nothing about folders.
         pid_ = realdisplay::spawn({gametest::program_path()},
-                                  {"DISPLAY=" + server.display(), "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"},
+                                  {"DISPLAY=" + server.display(), "TMPDIR=" + temp, "SDL_AUDIODRIVER=dummy",
+                                   "ASAN_OPTIONS=detect_leaks=0"},
                                   game_folder, output, -1, in_child);
     }
     ~EmptyEnvironmentRun()
@@ -105,7 +109,8 @@ private:
 };
 
 // Whether the screen shows it, twice in a row, within the time.
-bool shows(const XServer& server, const std::string& window, EmptyEnvironmentRun& game, Shows what, double seconds)
+template <class Game>
+bool shows(const XServer& server, const std::string& window, Game& game, Shows what, double seconds)
 {
     const realdisplay::Placement place = realdisplay::placement(server, window);
     int seen = 0;
@@ -115,6 +120,37 @@ bool shows(const XServer& server, const std::string& window, EmptyEnvironmentRun
         return seen >= 2 || game.ended();
     }, 300);
     return seen >= 2;
+}
+
+// The notice that nothing is kept, told first once the loading is over: its cream panel
+// over the player list.
+bool nothing_kept_notice_shown(const XServer& server, const std::string& window)
+{
+    realdisplay::Picture screen;
+    if (!server.screenshot(screen))
+        return false;
+    const realdisplay::Rect text = realdisplay::placement(server, window).on_screen(250, 250, 300, 60);
+    return realdisplay::pixel_share(screen, text, [](int r, int g, int b) {
+               return r >= 230 && g >= 214 && b >= 168;
+           }) >= 0.5;
+}
+
+// A first start with nowhere to keep anything, as a player goes through it: told that
+// nothing is kept (the notice goes with Enter), then a player made, and the main menu.
+template <class Game>
+::testing::AssertionResult plays_keeping_nothing(const XServer& server, const std::string& window, Game& game)
+{
+    if (!realdisplay::wait_until(120, [&] { return nothing_kept_notice_shown(server, window) || game.ended(); }, 300) ||
+        game.ended())
+        return ::testing::AssertionFailure() << "no notice that nothing is kept";
+    server.tool({XServer::kXdotool, "key", "--window", window, "Return"});
+    if (!shows(server, window, game, Shows::NewPlayerDialog, 60))
+        return ::testing::AssertionFailure() << "no new-player dialog";
+    server.tool({XServer::kXdotool, "type", "--window", window, "--delay", "100", "Ann"});
+    server.tool({XServer::kXdotool, "key", "--window", window, "Return"});
+    if (!shows(server, window, game, Shows::MainMenu, 60))
+        return ::testing::AssertionFailure() << "no player was made";
+    return ::testing::AssertionSuccess();
 }
 
 // Every file and folder under the folder, by its path there.
@@ -127,24 +163,29 @@ std::vector<std::string> tree_of(const std::string& folder)
     return paths;
 }
 
-// The temporary folders of the runs that had nowhere to keep anything.
-std::vector<std::string> unkept_folders()
+// The folders of their own that the run with the process id made, in the temporary folder
+// given, found by the id in their names: no other run's count.
+std::vector<std::string> run_folders(const std::string& temp, pid_t pid)
 {
     std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
-        if (entry.path().filename().string().rfind("lexorb-unkept-", 0) == 0)
+    const std::string named = "lexorb-unkept-" + std::to_string(pid) + "-";
+    for (const auto& entry : fs::directory_iterator(temp))
+        if (entry.path().filename().string().rfind(named, 0) == 0)
             found.push_back(entry.path().string());
     return found;
 }
 
 // The game started with an empty environment, as root: its player files go to the home
 // the user list names for the account (here a folder of the test's own, mounted over it
-// for the program alone), nothing into the game folder; with an account the user list
-// does not name, the game is played all the same, from a folder of its own that goes with
+// for the program alone), nothing into the game folder. With an account the user list
+// does not name, or one whose home there does not exist (Debian's "nobody" names
+// "/nonexistent"), the game is played all the same, from a folder of its own that goes with
 // it, and nothing is written into the game folder, which that account cannot write.
+enum class Account { listed_with_its_home, unlisted, home_missing };
+
 struct EmptyEnvironmentCase {
     const char* name;
-    bool listed_account;
+    Account account;
 };
 
 class EmptyEnvironment : public StartSurroundings, public ::testing::WithParamInterface<EmptyEnvironmentCase> {};
@@ -153,19 +194,30 @@ TEST_P(EmptyEnvironment, TheGameIsPlayedAndNothingGoesIntoTheGameFolder)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root: an account's home replaced for the program, or an account with no entry";
-    const bool listed = GetParam().listed_account;
+    const Account account = GetParam().account;
+    const bool listed = account == Account::listed_with_its_home;
     testsupport::TempDir home;
     std::string account_home;
-    uid_t unlisted = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
     if (listed) {
         const passwd* entry = ::getpwuid(0);
         if (!entry || !entry->pw_dir || !fs::is_directory(entry->pw_dir))
             GTEST_SKIP() << "root has no home folder here";
         account_home = entry->pw_dir;
-    } else {
-        for (unlisted = 61000; unlisted < 62000 && ::getpwuid(unlisted); ++unlisted) {
+    } else if (account == Account::unlisted) {
+        for (uid = 61000; uid < 62000 && ::getpwuid(uid); ++uid) {
         }
-        ASSERT_EQ(::getpwuid(unlisted), nullptr);
+        ASSERT_EQ(::getpwuid(uid), nullptr);
+        gid = uid;
+    } else {
+        const passwd* entry = ::getpwnam("nobody");
+        if (!entry || entry->pw_uid == 0 || !entry->pw_dir || fs::exists(entry->pw_dir))
+            GTEST_SKIP() << "no account \"nobody\" whose home folder is missing here";
+        uid = entry->pw_uid;
+        gid = entry->pw_gid;
+    }
+    if (!listed) {
         // The game folder readable by that account, and nothing it may write.
         fs::permissions(fs::path(sandbox_->game_folder()).parent_path(), fs::perms::others_read | fs::perms::others_exec,
                         fs::perm_options::add);
@@ -181,74 +233,168 @@ TEST_P(EmptyEnvironment, TheGameIsPlayedAndNothingGoesIntoTheGameFolder)
             return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
                    ::mount(home_path.c_str(), account_home.c_str(), nullptr, MS_BIND, nullptr) == 0;
         }
-        return ::setgroups(0, nullptr) == 0 && ::setgid(unlisted) == 0 && ::setuid(unlisted) == 0;
+        return ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
     };
     const std::vector<std::string> game_folder_before = tree_of(sandbox_->game_folder());
-    const std::vector<std::string> unkept_before = unkept_folders();
     const std::string output = home.file("output.txt");
+    // Any account may make its own there, as in /tmp.
+    testsupport::TempDir temp;
+    fs::permissions(temp.path(), fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
 
-    EmptyEnvironmentRun game(*server_, sandbox_->game_folder(), output, in_child);
-    ASSERT_GT(game.pid(), 0);
+    EmptyEnvironmentRun game(*server_, sandbox_->game_folder(), temp.path(), output, in_child);
+    const pid_t pid = game.pid();
+    ASSERT_GT(pid, 0);
     const std::string window = server_->wait_for_window("^Lexorb$", 60, [&] { return game.ended(); });
     int status = 0;
     if (game.ended(&status) && WIFEXITED(status) && WEXITSTATUS(status) == 126)
         GTEST_SKIP() << "the program cannot be started that way here (no mount namespace or account change)";
     ASSERT_FALSE(window.empty()) << testsupport::read_file(output);
-    if (!listed) {
-        // Told first that nothing is kept, once the loading is over: the notice's cream
-        // panel over the player list, which goes with Enter.
-        const auto notice_shown = [&] {
-            realdisplay::Picture screen;
-            if (!server_->screenshot(screen))
-                return false;
-            const realdisplay::Rect text = realdisplay::placement(*server_, window).on_screen(250, 250, 300, 60);
-            return realdisplay::pixel_share(screen, text, [](int r, int g, int b) {
-                       return r >= 230 && g >= 214 && b >= 168;
-                   }) >= 0.5;
-        };
-        ASSERT_TRUE(realdisplay::wait_until(120, [&] { return notice_shown() || game.ended(); }, 300))
-            << "no notice that nothing is kept\n" << testsupport::read_file(output);
-        ASSERT_FALSE(game.ended()) << testsupport::read_file(output);
+    if (listed) {
+        // A player is made, as a first start asks.
+        ASSERT_TRUE(shows(*server_, window, game, Shows::NewPlayerDialog, 60)) << testsupport::read_file(output);
+        server_->tool({XServer::kXdotool, "type", "--window", window, "--delay", "100", "Ann"});
         server_->tool({XServer::kXdotool, "key", "--window", window, "Return"});
+        ASSERT_TRUE(shows(*server_, window, game, Shows::MainMenu, 60)) << "no player was made\n"
+                                                                        << testsupport::read_file(output);
+    } else {
+        ASSERT_TRUE(plays_keeping_nothing(*server_, window, game)) << testsupport::read_file(output);
     }
-    // A player is made, as a first start asks.
-    ASSERT_TRUE(shows(*server_, window, game, Shows::NewPlayerDialog, 60)) << testsupport::read_file(output);
-    server_->tool({XServer::kXdotool, "type", "--window", window, "--delay", "100", "Ann"});
-    server_->tool({XServer::kXdotool, "key", "--window", window, "Return"});
-    ASSERT_TRUE(shows(*server_, window, game, Shows::MainMenu, 60)) << "no player was made\n"
-                                                                    << testsupport::read_file(output);
-    const std::vector<std::string> unkept_during = unkept_folders();
+    const std::size_t folders_during = run_folders(temp.path(), pid).size();
 
-    ASSERT_EQ(::kill(game.pid(), SIGTERM), 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
     ASSERT_TRUE(realdisplay::wait_until(30, [&] { return game.ended(&status); })) << testsupport::read_file(output);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
                                                                << testsupport::read_file(output);
 
     EXPECT_EQ(tree_of(sandbox_->game_folder()), game_folder_before) << "the game folder was written";
+    EXPECT_TRUE(run_folders(temp.path(), pid).empty());
     if (listed) {
         const std::string kept = home_path + "/.local/share/Quarnworks/Lexorb/profiles/";
         EXPECT_TRUE(fs::is_regular_file(kept + "users.id"));
         EXPECT_TRUE(fs::is_regular_file(kept + "0.dat"));
         EXPECT_TRUE(fs::is_regular_file(home_path + "/.config/Quarnworks/Lexorb/config_user.cfg.xml"));
-        EXPECT_EQ(unkept_during, unkept_before);
+        EXPECT_EQ(folders_during, 0u);
         std::printf("[ figures  ] empty environment, the account's home: %s\n",
                     ::testing::PrintToString(tree_of(home_path)).c_str());
     } else {
         // Played from a folder of the run's own, which went with it.
-        EXPECT_EQ(unkept_during.size(), unkept_before.size() + 1);
-        EXPECT_EQ(unkept_folders(), unkept_before);
-        std::printf("[ figures  ] empty environment, no home at all: the game folder unchanged, %zu folder of the "
-                    "run's own while it ran, none after\n",
-                    unkept_during.size() - unkept_before.size());
+        EXPECT_EQ(folders_during, 1u);
+        std::printf("[ figures  ] empty environment, %s: the game folder unchanged, %zu folder of the run's own while "
+                    "it ran, %zu after\n",
+                    GetParam().name, folders_during, run_folders(temp.path(), pid).size());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(RealX, EmptyEnvironment,
-                         ::testing::Values(EmptyEnvironmentCase{"TheAccountsHome", true},
-                                           EmptyEnvironmentCase{"NoHomeAtAll", false}),
+                         ::testing::Values(EmptyEnvironmentCase{"TheAccountsHome", Account::listed_with_its_home},
+                                           EmptyEnvironmentCase{"NoHomeAtAll", Account::unlisted},
+                                           EmptyEnvironmentCase{"TheAccountsHomeMissing", Account::home_missing}),
                          [](const ::testing::TestParamInfo<EmptyEnvironmentCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Runs of an account whose HOME names a folder that does not exist, and no XDG variables:
+// each with the temporary folder of the test's own (TMPDIR), which holds nothing but what
+// these runs make.
+class MissingHome : public StartSurroundings {
+protected:
+    std::vector<std::pair<std::string, std::string>> variables() const
+    {
+        return {{"HOME", missing_home()}, {"XDG_DATA_HOME", ""}, {"XDG_CONFIG_HOME", ""}, {"TMPDIR", temp_.path()}};
+    }
+    std::string missing_home() const { return elsewhere_.file("home"); }
+    std::vector<std::string> temp_entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(temp_.path()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+    static bool ends_in_order(GameProcess& game)
+    {
+        int status = 0;
+        return ::kill(game.pid(), SIGTERM) == 0 && realdisplay::wait_until(30, [&] { return game.ended(&status); }) &&
+               WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    testsupport::TempDir temp_;
+    testsupport::TempDir elsewhere_;
+};
+
+TEST_F(MissingHome, ThePlayerIsToldNothingIsKeptPlaysAndNothingIsLeft)
+{
+    const std::vector<std::string> game_folder_before = tree_of(sandbox_->game_folder());
+    GameProcess game(*server_, *sandbox_, {}, variables());
+    const pid_t pid = game.pid();
+    std::string window;
+    ASSERT_TRUE(realdisplay::game_window_shown(*server_, game, window));
+    ASSERT_TRUE(plays_keeping_nothing(*server_, window, game)) << game.own_output();
+    const std::vector<std::string> during = temp_entries();
+    EXPECT_EQ(during.size(), 1u);
+    EXPECT_EQ(run_folders(temp_.path(), pid).size(), 1u);
+
+    EXPECT_TRUE(ends_in_order(game)) << game.own_output();
+    EXPECT_TRUE(temp_entries().empty());
+    EXPECT_FALSE(fs::exists(missing_home())) << "the missing home was made";
+    EXPECT_EQ(tree_of(sandbox_->game_folder()), game_folder_before) << "the game folder was written";
+    std::printf("[ figures  ] HOME missing: a player made, %zu folder of the run's own while it ran, %zu after; the "
+                "home %s\n",
+                during.size(), temp_entries().size(), fs::exists(missing_home()) ? "made" : "still missing");
+}
+
+TEST_F(MissingHome, AStartThatHandsOverLeavesNoFolderOfItsOwn)
+{
+    GameProcess first(*server_, *sandbox_, {}, variables());
+    std::string window;
+    ASSERT_TRUE(realdisplay::game_window_shown(*server_, first, window));
+    // Its loop runs: the later start hands over to it.
+    ASSERT_TRUE(realdisplay::wait_until(120, [&] { return nothing_kept_notice_shown(*server_, window) || first.ended(); },
+                                        300));
+    ASSERT_FALSE(first.ended()) << first.own_output();
+
+    GameProcess later(*server_, *sandbox_, {}, variables());
+    const pid_t later_pid = later.pid();
+    int status = 0;
+    ASSERT_TRUE(realdisplay::wait_until(60, [&] { return later.ended(&status); })) << later.own_output();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << later.own_output();
+    const std::size_t later_left = run_folders(temp_.path(), later_pid).size();
+    EXPECT_EQ(later_left, 0u);
+    // The first run's own, and nothing else.
+    EXPECT_EQ(run_folders(temp_.path(), first.pid()).size(), 1u);
+    EXPECT_EQ(temp_entries().size(), 1u);
+
+    EXPECT_TRUE(ends_in_order(first)) << first.own_output();
+    EXPECT_TRUE(temp_entries().empty());
+    std::printf("[ figures  ] a start that handed over: %zu folder of its own left; %zu folders after the first "
+                "ended\n",
+                later_left, temp_entries().size());
+}
+
+TEST_F(MissingHome, AKilledRunsFolderGoesAtTheNextStart)
+{
+    GameProcess killed(*server_, *sandbox_, {}, variables());
+    const pid_t killed_pid = killed.pid();
+    std::string window;
+    ASSERT_TRUE(realdisplay::game_window_shown(*server_, killed, window));
+    ASSERT_EQ(run_folders(temp_.path(), killed_pid).size(), 1u);
+    ASSERT_EQ(::kill(killed_pid, SIGKILL), 0);
+    ASSERT_TRUE(realdisplay::wait_until(30, [&] { return killed.ended(); }));
+    ASSERT_EQ(run_folders(temp_.path(), killed_pid).size(), 1u) << "the kill left nothing to remove";
+
+    GameProcess next(*server_, *sandbox_, {}, variables());
+    const pid_t next_pid = next.pid();
+    ASSERT_TRUE(realdisplay::game_window_shown(*server_, next, window));
+    EXPECT_TRUE(run_folders(temp_.path(), killed_pid).empty());
+    EXPECT_EQ(run_folders(temp_.path(), next_pid).size(), 1u);
+    EXPECT_EQ(temp_entries().size(), 1u);
+    const std::size_t killed_left = run_folders(temp_.path(), killed_pid).size();
+
+    EXPECT_TRUE(ends_in_order(next)) << next.own_output();
+    EXPECT_TRUE(temp_entries().empty());
+    std::printf("[ figures  ] a killed run's folder: 1 after SIGKILL, %zu once the next start ran; %zu after it "
+                "ended\n",
+                killed_left, temp_entries().size());
+}
 
 // A shell that runs the game as a background job, without job control, starts it with the
 // terminal's interrupt ignored: a Ctrl+C meant for the shell's foreground leaves the game
