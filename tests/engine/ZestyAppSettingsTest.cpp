@@ -395,6 +395,19 @@ TEST_F(AppTest, SecondInstanceWaitsForAnEndingFirstAndRuns)
 constexpr platform::HandOverLimits kShortHandOver{std::chrono::milliseconds(1500), std::chrono::milliseconds(1500),
                                                 std::chrono::milliseconds(1500), std::chrono::milliseconds(300)};
 
+// The same, but the copy's end may take long: for tests whose copy lets go of a name after
+// something the start did (its box shown, say), so that a sleep that a loaded machine draws
+// out never makes the copy look stuck.
+constexpr platform::HandOverLimits kLongEndHandOver{kShortHandOver.answer, kShortHandOver.start,
+                                                    std::chrono::seconds(30), kShortHandOver.notice};
+
+// Waits, at most 20 s, until the flag is set.
+void wait_until_set(const std::atomic<bool>& flag)
+{
+    for (int waited = 0; waited < 2000 && !flag.load(); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 // The first asks its player a question at its end (its process's box waits for an answer),
 // for longer than the end may take: the later start waits on and says that the copy waits
 // for its player, then runs once the copy has gone.
@@ -453,17 +466,29 @@ TEST_F(AppTest, ALaterStartThatWaitsForTwoNamesTellsOnce)
         held->poll(w, l);
         held->mark_ending();
     }
+    // Each name is let go of after what it follows: the first once the box is up, the
+    // second a while after the start waits for it (longer than a wait passes unsaid, so a
+    // wait that told anew would have).
+    std::atomic<bool> told{false};
+    std::atomic<bool> files_taken{false};
+    platform::set_message_box_handler([this, &told](const platform::MessageBoxRequest& request) {
+        boxes.push_back(request.caption + "|" + request.text);
+        told = true;
+        return answer;
+    });
     std::thread ends([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        wait_until_set(told);
         player_files.reset();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        wait_until_set(files_taken);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         run_time.reset();
     });
     auto app = MakeApp();
     platform::SingleInstance files("LexorbTestFiles", dir.path());
     platform::SingleInstance mutex("LexorbTestMutex");
-    const platform::HandOver files_verdict = app->HandOverTo(files, kShortHandOver);
-    const platform::HandOver mutex_verdict = app->HandOverTo(mutex, kShortHandOver);
+    const platform::HandOver files_verdict = app->HandOverTo(files, kLongEndHandOver);
+    files_taken = true;
+    const platform::HandOver mutex_verdict = app->HandOverTo(mutex, kLongEndHandOver);
     ends.join();
     app.reset();
     EXPECT_EQ(files_verdict, platform::HandOver::first);
@@ -482,8 +507,10 @@ TEST_F(AppTest, AStartThatFailsAfterItsWaitSaysSoAlone)
     std::uint32_t w = 0, l = 0;
     player_files->poll(w, l);
     player_files->mark_ending();
+    // Let go of once the wait's box is up.
+    std::atomic<bool> shown{false};
     std::thread ends([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        wait_until_set(shown);
         player_files.reset();
     });
     // The wait's box as the system shows it, in a child process of its own that is there
@@ -505,6 +532,7 @@ TEST_F(AppTest, AStartThatFailsAfterItsWaitSaysSoAlone)
             const std::lock_guard<std::mutex> guard(mutex);
             seen.push_back("wait shown");
         }
+        shown = true;
         while (box > 0 && ::waitpid(box, nullptr, 0) < 0 && errno == EINTR) {
         }
         const std::lock_guard<std::mutex> guard(mutex);
@@ -513,7 +541,7 @@ TEST_F(AppTest, AStartThatFailsAfterItsWaitSaysSoAlone)
     });
     auto app = MakeApp();
     platform::SingleInstance files("LexorbTestFiles", dir.path());
-    const platform::HandOver verdict = app->HandOverTo(files, kShortHandOver);
+    const platform::HandOver verdict = app->HandOverTo(files, kLongEndHandOver);
     ends.join();
     ASSERT_EQ(verdict, platform::HandOver::first);
     app->ShowMessage("The game cannot start: no language", "LexorbTest",

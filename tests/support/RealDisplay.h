@@ -463,8 +463,12 @@ private:
         }
         const std::string fd = std::to_string(ready[1]);
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        server_ = spawn({kXvfb, "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", screen}, environment_with({}), {},
-                        home_.file("xvfb.log"), ready[1]);
+        // Not reset when its last client leaves: a server resets then, and closes a
+        // connection made in that moment. The tools come and go all the time, and they may
+        // be all there is (before the program's window, or when the program waits with
+        // only its box), so that the program or its box would at times not get the display.
+        server_ = spawn({kXvfb, "-displayfd", fd, "-nolisten", "tcp", "-noreset", "-screen", "0", screen},
+                        environment_with({}), {}, home_.file("xvfb.log"), ready[1]);
         ::close(ready[1]);
         std::string number;
         const auto end = Clock::now() + std::chrono::seconds(30);

@@ -221,10 +221,14 @@ TEST_P(LaterStartBesideACopyThatIsEnding, WaitsForItThenStartsWithItsExitSave)
         ASSERT_EQ(::kill(copy.pid(), SIGTERM), 0);
     else
         ASSERT_TRUE(realdisplay::quit_from_the_menu(server, window, copy)) << copy.own_output();
-    // Its end has begun once it writes.
+    // Its end has begun once it writes. It is then stopped where it is until the later
+    // start has said that it waits: on a loaded machine the later start may take longer to
+    // come to its wait than the copy takes to end.
     ASSERT_TRUE(realdisplay::wait_until(30, [&] { return frames.file_calls().size() > calls_before || copy.ended(); }))
         << copy.own_output();
     ASSERT_FALSE(copy.ended()) << "the end was over at once: nothing to wait for\n" << copy.own_output();
+    ASSERT_EQ(::kill(copy.pid(), SIGSTOP), 0);
+    const auto stopped = Clock::now();
 
     const auto started = Clock::now();
     PresentLog later_files;
@@ -233,13 +237,15 @@ TEST_P(LaterStartBesideACopyThatIsEnding, WaitsForItThenStartsWithItsExitSave)
     ASSERT_GT(later.pid(), 0);
     // The box that says it waits, on the screen while the copy ends.
     std::string notice;
-    ASSERT_TRUE(realdisplay::wait_until(60, [&] {
+    const bool told = realdisplay::wait_until(60, [&] {
         notice = realdisplay::box_on_screen(server, "Lexorb");
-        return !notice.empty() || copy.ended() || later.ended();
-    })) << later.own_output();
-    ASSERT_FALSE(notice.empty()) << "no word that it waits; the copy " << (copy.ended() ? "ended" : "runs")
-                                 << "\n" << later.own_output();
+        return !notice.empty() || later.ended();
+    });
     const double told_after = realdisplay::seconds_since(started);
+    ASSERT_EQ(::kill(copy.pid(), SIGCONT), 0);
+    const double stopped_for = realdisplay::seconds_since(stopped);
+    ASSERT_TRUE(told) << later.own_output();
+    ASSERT_FALSE(notice.empty()) << "no word that it waits\n" << later.own_output();
     EXPECT_FALSE(later.ended()) << later.own_output();
     const std::string waits = "Waiting for a copy of the game to end (process id " + std::to_string(copy.pid()) + ")";
     EXPECT_NE(later.own_output().find(waits), std::string::npos) << later.own_output();
@@ -263,9 +269,10 @@ TEST_P(LaterStartBesideACopyThatIsEnding, WaitsForItThenStartsWithItsExitSave)
     EXPECT_TRUE(realdisplay::comes_to(server, later_window, later, Shows::MainMenu, 120))
         << "the later start did not come to the main menu with the copy's player\n" << later.own_output();
     EXPECT_EQ(later.own_output().find("not answering"), std::string::npos) << later.own_output();
-    std::printf("[ figures  ] the copy ended %.2f s after its end began, status %d; the later start said it waits after "
-                "%.2f s and showed its window after %.2f s\n",
-                ended_after, WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), told_after, shown_after);
+    std::printf("[ figures  ] the copy ended %.2f s after its end began (%.2f s of it stopped), status %d; the later "
+                "start said it waits after %.2f s and showed its window after %.2f s\n",
+                ended_after, stopped_for, WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), told_after,
+                shown_after);
 
     // The copy's last saves of each file, and the later start's first opens.
     const std::vector<PresentLog::FileCall> copy_calls = frames.file_calls();
