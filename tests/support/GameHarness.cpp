@@ -431,7 +431,8 @@ bool save_pixels_png(const std::string& path, const std::uint32_t* pixels, int w
 
 bool GameHarness::save_frame_png(const std::string& path, std::string* error) const
 {
-    return platform::save_png(path, frame(), error);
+    const platform::Frame shown = frame();
+    return save_pixels_png(path, shown.argb.data(), shown.width, shown.height, error);
 }
 
 bool GameHarness::has_ended() const

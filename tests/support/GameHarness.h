@@ -153,6 +153,7 @@ public:
     std::string window_title() const;
     // The last presented frame; empty before the first.
     platform::Frame frame() const;
+    // Writes the last presented frame as a PNG file, creating the folders of the path.
     bool save_frame_png(const std::string& path, std::string* error = nullptr) const;
 
     // Whether the main loop has been told to end.

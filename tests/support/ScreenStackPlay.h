@@ -11,6 +11,7 @@
 #include "tinbox/gui/Control.h"
 #include "tinbox/gui/EditBox.h"
 #include "tinbox/gui/ListBox.h"
+#include "tinbox/gui/LoadingScreen.h"
 #include "tinbox/gui/ScreenControl.h"
 #include "tinbox/gui/ScreenSystem.h"
 #include "tinbox/gui/Slidebar.h"
@@ -87,14 +88,30 @@ protected:
         }
         return roots;
     }
+    // Steps until the test holds, at most `limit` steps, not counting those in which the
+    // loading screen loaded: it loads for a time of the machine's clock each step, so the
+    // steps it takes depend on the machine's speed and load. It loads something every step
+    // until it is done, so those steps end by themselves.
     bool step_until(const std::function<bool()>& done, int limit = 60)
     {
-        for (int i = 0; i < limit && !harness->has_ended(); ++i) {
+        for (int counted = 0; counted < limit && !harness->has_ended();) {
             if (done())
                 return true;
+            const float loaded = loading_progress();
             harness->step();
+            if (loaded < 0 || loading_progress() == loaded)
+                ++counted;
         }
         return done();
+    }
+    // How far the loading screen on top has loaded (a screen that is done counts as
+    // loading no more); -1 when it is not on top.
+    float loading_progress()
+    {
+        const auto* loading = dynamic_cast<quarn::tinbox::LoadingScreen*>(top());
+        if (!loading)
+            return -1;
+        return loading->is_finished() ? 2 : loading->progress();
     }
     // Waits some steps for the screen of the root to be on top.
     ::testing::AssertionResult comes_up(const std::string& root, int limit = 60)
