@@ -21,6 +21,13 @@ namespace {
 // set and leaves the temporary folder as it was given, inside that folder.
 constexpr const char* run_folder_variable = "LEXORB_TEST_RUN_TEMP";
 
+// A test may run the program as another account in a folder it made in the temporary
+// folder: the folders above it let every account pass, though none but this one list them.
+void reachable_by_all(const std::string& folder)
+{
+    ::chmod(folder.c_str(), 0711);
+}
+
 // Every test gets a temporary folder of its own, removed when it ends, whatever it or the
 // processes it started left there.
 class TestTempFolders : public ::testing::EmptyTestEventListener {
@@ -32,6 +39,7 @@ public:
         std::string pattern = run_folder_ + "/XXXXXX";
         if (!::mkdtemp(pattern.data()))
             return;
+        reachable_by_all(pattern);
         test_folder_ = pattern;
         setenv("TMPDIR", test_folder_.c_str(), 1);
     }
@@ -89,6 +97,7 @@ struct TestEnvironment {
         std::string pattern = (temp / "lexorb-tests-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             return;
+        reachable_by_all(pattern);
         run_folder = pattern;
         if (const char* old = std::getenv("TMPDIR"))
             saved_temp = old;
