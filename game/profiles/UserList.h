@@ -98,8 +98,8 @@ public:
     // came when nothing did (settled first, see settle).
     LoadedUser load_user(const std::string& name);
     // Writes the profile to the file of the first entry with its name; false (logged,
-    // the old file kept, the player told, the reason in `reason` when given) when it has
-    // no entry or the writing failed.
+    // the old file kept, the reason in `reason` when given) when it has no entry or the
+    // writing failed, which the player is told.
     bool save_user(const User& user, std::string* reason = nullptr) const;
     // Deletes the first entry with the name and its file; "users.id" is rewritten even
     // when there is no such entry. The current name stays. False (logged, nothing

@@ -167,6 +167,11 @@ struct FullDiskCase {
     bool quit;
 };
 
+void PrintTo(const FullDiskCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class EndSaveOnAFullDisk : public realdisplay::ProgramOnItsOwnServer<::testing::TestWithParam<FullDiskCase>> {};
 
 TEST_P(EndSaveOnAFullDisk, IsToldWithTheReasonAndTheLastGoodFilesStay)
