@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -26,6 +27,7 @@ using realdisplay::GameProcess;
 using realdisplay::PresentLog;
 using realdisplay::XServer;
 using realdisplay::seconds_between;
+using realdisplay::seconds_since;
 
 using sessionbus::Kind;
 
@@ -37,6 +39,23 @@ struct BusCase {
 void PrintTo(const BusCase& c, std::ostream* out)
 {
     *out << c.name;
+}
+
+// The seconds a process's main thread has spent on a processor and waiting for one, as the
+// kernel counts them; false where they cannot be read.
+struct ThreadTimes {
+    double running = 0;
+    double waiting = 0;
+};
+bool main_thread_times(pid_t process, ThreadTimes& out)
+{
+    const std::string id = std::to_string(process);
+    std::ifstream file("/proc/" + id + "/task/" + id + "/schedstat");
+    long long running = 0, waiting = 0;
+    if (!(file >> running >> waiting))
+        return false;
+    out = {static_cast<double>(running) / 1e9, static_cast<double>(waiting) / 1e9};
+    return true;
 }
 
 // The game in a window, which the window manager minimises and restores.
@@ -56,6 +75,8 @@ TEST_P(SessionBusPlay, NeverHoldsUpTheGame)
         GTEST_SKIP() << why;
     if (const std::string missing = sessionbus::BusOfKind::missing(param.bus); !missing.empty())
         GTEST_SKIP() << "not installed: " << missing;
+    if (ThreadTimes own; !main_thread_times(::getpid(), own))
+        GTEST_SKIP() << "the kernel keeps no times of a thread's running and waiting to run (schedstat)";
     const sessionbus::BusOfKind bus(param.bus);
     ASSERT_TRUE(bus.error().empty()) << bus.error();
     const sessionbus::LaunchStandIn launcher;
@@ -85,16 +106,31 @@ TEST_P(SessionBusPlay, NeverHoldsUpTheGame)
     }
 
     // Minimised and back, twice: the window is drawn again at once, and the frames go on.
+    // How soon by the clock depends on how busy the machine is: the window manager and the
+    // X server restore the window first, and then the program waits its turn for a
+    // processor. The time its main thread spends asleep, from the window's return until its
+    // next frame, does not: that is where a wait for the bus would show.
     const auto playing = Clock::now();
     double restored_worst = 0;
+    double asleep_worst = 0;
     for (int round = 0; round < 2; ++round) {
         server.tool({XServer::kXdotool, "windowminimize", "--sync", window});
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const auto restoring = Clock::now();
         server.tool({XServer::kXdotool, "windowactivate", "--sync", window});
+        ThreadTimes back_times;
+        ASSERT_TRUE(main_thread_times(game.pid(), back_times)) << game.own_output();
+        const auto back = Clock::now();
         Clock::time_point drawn;
         ASSERT_TRUE(frames.first_after(restoring, 20, drawn)) << "not drawn again after a restore\n" << game.own_output();
+        Clock::time_point next;
+        ASSERT_TRUE(frames.first_after(back, 20, next)) << "no frame after the window was back\n" << game.own_output();
+        ThreadTimes next_times;
+        ASSERT_TRUE(main_thread_times(game.pid(), next_times)) << game.own_output();
+        const double asleep = seconds_since(back) - (next_times.running - back_times.running) -
+                              (next_times.waiting - back_times.waiting);
         restored_worst = std::max(restored_worst, seconds_between(restoring, drawn));
+        asleep_worst = std::max(asleep_worst, asleep);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     // The longest time between two frames while it was minimised and restored.
@@ -112,11 +148,14 @@ TEST_P(SessionBusPlay, NeverHoldsUpTheGame)
     const bool ended = realdisplay::wait_until(10, [&] { return game.ended(&status); }, 20);
     const double ended_after = realdisplay::seconds_since(signalled);
     std::printf("[ figures  ] %s: first frame %.2f s after the start; drawn again %.2f s after a restore at worst, "
-                "the longest time between frames %.2f s; ended %.2f s after SIGTERM\n",
-                param.name, seconds_between(started, first), restored_worst, longest_gap, ended_after);
+                "its main thread asleep %.2f s from the window's return to its next frame; the longest time between frames "
+                "%.2f s; ended %.2f s after SIGTERM\n",
+                param.name, seconds_between(started, first), restored_worst, asleep_worst, longest_gap, ended_after);
     ASSERT_TRUE(ended) << "still running 10 s after the signal\n" << game.own_output();
-    // Nothing waits for the bus: a restored window is drawn in a fraction of a second.
-    EXPECT_LT(restored_worst, 1.0);
+    // Nothing waits for the bus: the main thread sleeps a fraction of a second at most before
+    // it draws the restored window. A wait for an answer would sleep as long as the program's
+    // shortest limit for the bus at least (2 s for a screen-saver hold).
+    EXPECT_LT(asleep_worst, 1.0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << game.own_output();
     EXPECT_EQ(launcher.runs(), "") << "a session bus was started on the program's behalf";
     if (param.bus == Kind::Working || param.bus == Kind::OnlyTheFirst) {
