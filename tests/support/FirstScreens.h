@@ -8,8 +8,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+#include <sys/wait.h>
+#include <system_error>
 #include <thread>
 
 namespace realdisplay {
@@ -121,6 +126,44 @@ inline bool quit_from_the_menu(const XServer& server, const std::string& window,
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     click_picture(server, window, 265, 341);
     return true;
+}
+
+// The player files as they are, by name, less the lock and its pipe, which belong to the
+// copy that runs.
+inline std::map<std::string, std::string> player_files(const gametest::GameSandbox& sandbox)
+{
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox.profiles_folder(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "lexorb.lock" && name != "lexorb.notify")
+            files[name] = testsupport::read_file(entry.path().string());
+    }
+    return files;
+}
+
+// A player of the game's own making, "Ann", saved in order: the program is started, the
+// name typed in the new-player dialog, and the program ended by SIGTERM at the main menu.
+inline ::testing::AssertionResult make_player(const XServer& server, const gametest::GameSandbox& sandbox)
+{
+    GameProcess first(server, sandbox, {});
+    std::string window;
+    if (const auto shown = game_window_shown(server, first, window); !shown)
+        return shown;
+    if (!comes_to(server, window, first, Shows::NewPlayerDialog, 120))
+        return ::testing::AssertionFailure() << "no new-player dialog\n" << first.own_output();
+    click_picture(server, window, 400, 296);
+    server.tool({XServer::kXdotool, "type", "--delay", "60", "Ann"});
+    server.key("Return");
+    if (!comes_to(server, window, first, Shows::MainMenu, 60))
+        return ::testing::AssertionFailure() << "no main menu with the player\n" << first.own_output();
+    ::kill(first.pid(), SIGTERM);
+    int status = 0;
+    if (!wait_until(30, [&] { return first.ended(&status); }, 20))
+        return ::testing::AssertionFailure() << "still running 30 s after SIGTERM\n" << first.own_output();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return ::testing::AssertionFailure() << "status " << status << "\n" << first.own_output();
+    return ::testing::AssertionSuccess();
 }
 
 // A real-window test's own X server and a sandbox of the packed game folder that shows

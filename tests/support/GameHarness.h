@@ -49,6 +49,8 @@ public:
     // game on one player's data.
     void share_data_home(const GameSandbox& other) { shared_data_home_ = other.data_home(); }
     std::string config_home() const { return dir_.file("config"); }
+    // The player files' folder, as the program makes it in the user data folder.
+    std::string profiles_folder() const { return data_home() + "/Quarnworks/Lexorb/profiles"; }
     // The player's options, as the program writes them in this account's settings.
     std::string user_config_file() const { return config_home() + "/Quarnworks/Lexorb/config_user.cfg.xml"; }
     // The game folder of another sandbox instead of this one's own: two accounts on one

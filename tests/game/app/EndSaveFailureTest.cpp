@@ -98,11 +98,6 @@ using realdisplay::GameProcess;
 using realdisplay::Shows;
 using realdisplay::XServer;
 
-std::string profiles_folder(const gametest::GameSandbox& sandbox)
-{
-    return sandbox.data_home() + "/Quarnworks/Lexorb/profiles";
-}
-
 // A small file system of its own (tmpfs) on a folder while it lives, as a disk of its own
 // that can be filled up without touching any other. Mounting needs root: where it is not
 // permitted, error() says so.
@@ -148,16 +143,11 @@ private:
     bool mounted_ = false;
 };
 
-// The player files by name, less the lock and its pipe (the running copy's) and the filler.
+// The player files by name, less the lock, its pipe and the filler.
 std::map<std::string, std::string> player_files(const gametest::GameSandbox& sandbox)
 {
-    std::map<std::string, std::string> files;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(profiles_folder(sandbox), ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name != "lexorb.lock" && name != "lexorb.notify" && name != SmallFileSystem::kFiller)
-            files[name] = testsupport::read_file(entry.path().string());
-    }
+    std::map<std::string, std::string> files = realdisplay::player_files(sandbox);
+    files.erase(SmallFileSystem::kFiller);
     return files;
 }
 
@@ -179,26 +169,12 @@ TEST_P(EndSaveOnAFullDisk, IsToldWithTheReasonAndTheLastGoodFilesStay)
     const FullDiskCase& param = GetParam();
     const XServer& server = *server_;
     const gametest::GameSandbox& sandbox = *sandbox_;
-    SmallFileSystem disk(profiles_folder(sandbox));
+    SmallFileSystem disk(sandbox.profiles_folder());
     if (!disk.error().empty())
         GTEST_SKIP() << "a small file system cannot be mounted here for the player files (" << disk.error()
                      << "): the test needs root";
 
-    // A player of the game's own making, "Ann", saved in order.
-    {
-        GameProcess first(server, sandbox, {});
-        std::string window;
-        ASSERT_TRUE(realdisplay::game_window_shown(server, first, window));
-        ASSERT_TRUE(realdisplay::comes_to(server, window, first, Shows::NewPlayerDialog, 120)) << first.own_output();
-        realdisplay::click_picture(server, window, 400, 296);
-        server.tool({XServer::kXdotool, "type", "--delay", "60", "Ann"});
-        server.key("Return");
-        ASSERT_TRUE(realdisplay::comes_to(server, window, first, Shows::MainMenu, 60)) << first.own_output();
-        ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
-        int status = 0;
-        ASSERT_TRUE(realdisplay::wait_until(30, [&] { return first.ended(&status); }, 20)) << first.own_output();
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << first.own_output();
-    }
+    ASSERT_TRUE(realdisplay::make_player(server, sandbox));
 
     // The next run plays with Ann, and the disk fills up meanwhile.
     GameProcess game(server, sandbox, {});
@@ -219,7 +195,7 @@ TEST_P(EndSaveOnAFullDisk, IsToldWithTheReasonAndTheLastGoodFilesStay)
         ASSERT_FALSE(game.ended()) << "the game went without a word\n" << game.own_output();
         // The time it waits is the player's: a later start waits for this copy meanwhile.
         {
-            platform::SingleInstance later("lexorb", profiles_folder(sandbox));
+            platform::SingleInstance later("lexorb", sandbox.profiles_folder());
             EXPECT_FALSE(later.is_first());
             EXPECT_EQ(later.first_state(), platform::FirstState::ending);
             EXPECT_TRUE(later.first_asks_player()) << "the copy is not counted as waiting for its player";

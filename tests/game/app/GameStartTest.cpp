@@ -312,7 +312,7 @@ TEST_F(FreshProcess, ProfilePathsAreInTheUsersDataFolderWithOneKindOfSeparator)
     EXPECT_EXIT(
         {
             GameHarness harness(sandbox);
-            const std::string dir = sandbox.data_home() + "/Quarnworks/Lexorb/profiles";
+            const std::string dir = sandbox.profiles_folder();
             const bool ok = harness.start_code() == 0 && quarn::lexorb::profiles_dir() == dir &&
                             quarn::lexorb::users_file_path() == dir + "/users.id" &&
                             quarn::lexorb::high_scores_file_path() == dir + "/highscores.dat" &&
@@ -402,7 +402,7 @@ TEST_F(FreshProcess, AStartRemovesTheTemporaryFilesOfSavesCutShort)
 {
     GameSandbox sandbox(gametest::fixture_game_folder());
     const std::string ended = std::to_string(testsupport::ended_process_id());
-    const std::string profiles = sandbox.data_home() + "/Quarnworks/Lexorb/profiles";
+    const std::string profiles = sandbox.profiles_folder();
     const std::string registry = sandbox.config_home() + "/Quarnworks/Lexorb/registry/software/quarnworks";
     const std::string options = sandbox.config_home() + "/Quarnworks/Lexorb";
     const std::string sounds = sandbox.data_home() + "/Quarnworks/Lexorb/cached/sounds";

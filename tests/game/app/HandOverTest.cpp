@@ -384,7 +384,7 @@ struct EndingCopy {
 
     explicit EndingCopy(const gametest::GameSandbox& sandbox)
     {
-        const std::string profiles = sandbox.data_home() + "/Quarnworks/Lexorb/profiles";
+        const std::string profiles = sandbox.profiles_folder();
         std::filesystem::create_directories(profiles);
         std::filesystem::create_directories(sandbox.runtime_dir());
         ::chmod(sandbox.runtime_dir().c_str(), 0700);

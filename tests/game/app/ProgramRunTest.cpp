@@ -76,10 +76,6 @@ protected:
             GTEST_SKIP() << "this build assembles no packed game folder";
     }
 
-    static std::string profiles_of(const GameSandbox& sandbox)
-    {
-        return sandbox.data_home() + "/Quarnworks/Lexorb/profiles";
-    }
     // What a copy that must not write could touch: the cut-short save of a process that
     // has ended long ago, which a start removes, and a damaged list of players, which
     // a start sets aside.
@@ -121,7 +117,7 @@ TEST_F(SharedPlayerFiles, ASecondCopyHandsOverToTheFirstAndWritesNothing)
     GameSandbox second_sandbox(gametest::packed_game_folder());
     second_sandbox.share_data_home(first_sandbox);
     ASSERT_NE(first_sandbox.runtime_dir(), second_sandbox.runtime_dir());
-    const std::string profiles = profiles_of(first_sandbox);
+    const std::string profiles = first_sandbox.profiles_folder();
 
     gametest::RunningProgram first(first_sandbox);
     // The first copy holds the folder once its notification pipe is there, and has cleared
@@ -157,7 +153,7 @@ TEST_F(SharedPlayerFiles, ASecondCopyHandsOverToTheFirstAndWritesNothing)
 TEST_F(SharedPlayerFiles, ACopyThatCannotHandOverSaysSoAndWritesNothing)
 {
     GameSandbox sandbox(gametest::packed_game_folder());
-    const std::string profiles = profiles_of(sandbox);
+    const std::string profiles = sandbox.profiles_folder();
     put_player_files(profiles);
     ASSERT_NO_FATAL_FAILURE(put_settings(sandbox));
     const int held = ::open((profiles + "/lexorb.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

@@ -239,49 +239,6 @@ using realdisplay::GameProcess;
 using realdisplay::Shows;
 using realdisplay::XServer;
 
-std::string profiles_folder(const gametest::GameSandbox& sandbox)
-{
-    return sandbox.data_home() + "/Quarnworks/Lexorb/profiles";
-}
-
-// The player files as they are, by name, less the lock and its pipe, which belong to the
-// copy that runs.
-std::map<std::string, std::string> player_files(const gametest::GameSandbox& sandbox)
-{
-    std::map<std::string, std::string> files;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(profiles_folder(sandbox), ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name != "lexorb.lock" && name != "lexorb.notify")
-            files[name] = testsupport::read_file(entry.path().string());
-    }
-    return files;
-}
-
-// A player of the game's own making, "Ann", saved in order: the program is started, the
-// name typed in the new-player dialog, and the program ended by SIGTERM at the main menu.
-::testing::AssertionResult make_player(const XServer& server, const gametest::GameSandbox& sandbox)
-{
-    GameProcess first(server, sandbox, {});
-    std::string window;
-    if (const auto shown = realdisplay::game_window_shown(server, first, window); !shown)
-        return shown;
-    if (!realdisplay::comes_to(server, window, first, Shows::NewPlayerDialog, 120))
-        return ::testing::AssertionFailure() << "no new-player dialog\n" << first.own_output();
-    realdisplay::click_picture(server, window, 400, 296);
-    server.tool({XServer::kXdotool, "type", "--delay", "60", "Ann"});
-    server.key("Return");
-    if (!realdisplay::comes_to(server, window, first, Shows::MainMenu, 60))
-        return ::testing::AssertionFailure() << "no main menu with the player\n" << first.own_output();
-    ::kill(first.pid(), SIGTERM);
-    int status = 0;
-    if (!realdisplay::wait_until(30, [&] { return first.ended(&status); }, 20))
-        return ::testing::AssertionFailure() << "still running 30 s after SIGTERM\n" << first.own_output();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return ::testing::AssertionFailure() << "status " << status << "\n" << first.own_output();
-    return ::testing::AssertionSuccess();
-}
-
 // The next start reaches the main menu with the player: the player files are whole.
 ::testing::AssertionResult next_start_has_the_player(const XServer& server, const gametest::GameSandbox& sandbox)
 {
@@ -299,7 +256,7 @@ std::map<std::string, std::string> player_files(const gametest::GameSandbox& san
 ::testing::AssertionResult as_saved_before(const std::map<std::string, std::string>& saved,
                                            const gametest::GameSandbox& sandbox)
 {
-    const std::map<std::string, std::string> after = player_files(sandbox);
+    const std::map<std::string, std::string> after = realdisplay::player_files(sandbox);
     for (const auto& [name, bytes] : saved) {
         if (!after.count(name))
             return ::testing::AssertionFailure() << name << " is gone";
@@ -316,7 +273,7 @@ std::map<std::string, std::string> player_files(const gametest::GameSandbox& san
 
 namespace held_main_thread {
 
-using player_files_kept::player_files;
+using realdisplay::player_files;
 using realdisplay::PresentLog;
 using realdisplay::Shows;
 
@@ -353,7 +310,7 @@ TEST_P(SignalWithTheMainThreadHeld, EndsTheGameAndLosesNoSave)
     gametest::GameSandbox& sandbox = *sandbox_;
 
     // A player of the game's own making, saved in order.
-    ASSERT_TRUE(player_files_kept::make_player(server, sandbox));
+    ASSERT_TRUE(realdisplay::make_player(server, sandbox));
     const std::map<std::string, std::string> saved = player_files(sandbox);
     if (param.held_in_save_of) {
         ASSERT_TRUE(saved.count(param.held_in_save_of)) << "no player file " << param.held_in_save_of;
@@ -409,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(RealX, SignalWithTheMainThreadHeld,
 
 namespace orderly_end {
 
-using player_files_kept::player_files;
+using realdisplay::player_files;
 using realdisplay::PresentLog;
 using realdisplay::Shows;
 
@@ -463,7 +420,7 @@ protected:
         sandbox_.emplace(gametest::packed_game_folder());
         sandbox_->set_switch("show_load_progress", "false");
         sandbox_->set_switch("show_tutorial", "false");
-        if (auto made = player_files_kept::make_player(*server_, *sandbox_); !made)
+        if (auto made = realdisplay::make_player(*server_, *sandbox_); !made)
             return made;
         saved_ = player_files(*sandbox_);
         game_.emplace(*server_, *sandbox_, std::vector<std::string>{}, log_.variables(held_in_save_of));
@@ -547,7 +504,7 @@ TEST_P(SignalsTogether, AreOneRequestThatKeepsThePlayersGame)
     EXPECT_TRUE(!renamed.empty() && renamed.front() == "0.dat") << "the exit save is not the first: " << listed(renamed);
     EXPECT_TRUE(marked_as_ended());
     if (param.in_a_level) {
-        EXPECT_NE(testsupport::read_file(player_files_kept::profiles_folder(*sandbox_) + "/0.dat")
+        EXPECT_NE(testsupport::read_file(sandbox_->profiles_folder() + "/0.dat")
                       .find("class quarn::lexorb::SimpleGame"),
                   std::string::npos)
             << "the level is not in the player's file";

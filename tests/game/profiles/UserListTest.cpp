@@ -713,7 +713,7 @@ protected:
 TEST_F(FreshProcess, TheApplicationReadsTheListAndSavesTheActiveProfileAtTheEnd)
 {
     gametest::GameSandbox sandbox(gametest::fixture_game_folder());
-    const std::string profiles = sandbox.data_home() + "/Quarnworks/Lexorb/profiles";
+    const std::string profiles = sandbox.profiles_folder();
     std::filesystem::create_directories(profiles);
     write_file(profiles + "/users.id", users_file(1, "Ada", {{"Ada", "0.dat"}}));
     EXPECT_EXIT(

@@ -284,7 +284,7 @@ TEST_F(RecordsProcessTest, TheTablesAreMadeInTheProfilesFolder)
     EXPECT_EXIT(
         {
             gametest::GameHarness harness(sandbox);
-            const std::string dir = sandbox.data_home() + "/Quarnworks/Lexorb/profiles";
+            const std::string dir = sandbox.profiles_folder();
             bool ok = harness.start_code() == 0;
             ok = ok && quarn::lexorb::HighScores::instance().path() == dir + "/highscores.dat";
             ok = ok && LevelRecords::instance().path() == dir + "/level_records.dat";
