@@ -89,8 +89,10 @@ inline void click_picture(const XServer& server, const std::string& window, int 
     server.click(window, place.in_window_x + place.x(x), place.in_window_y + place.y(y));
 }
 
-// Whether the screen shows it, twice in a row (a fade is over), within the time.
-inline bool comes_to(const XServer& server, const std::string& window, GameProcess& game, Shows shows, double seconds)
+// Whether the screen shows it, twice in a row (a fade is over), within the time. The game
+// is any run of the program that tells whether it has ended.
+template <class Game>
+bool comes_to(const XServer& server, const std::string& window, Game& game, Shows shows, double seconds)
 {
     const Placement place = placement(server, window);
     int seen = 0;

@@ -5,6 +5,7 @@
 #include "platform/system/folders.h"
 
 #include <cstdlib>
+#include <deque>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -62,6 +63,25 @@ private:
         static std::string home;
         return home;
     }
+};
+
+// A table's paths placed in a folder of the test's own: an absolute one under the folder,
+// a relative one as it is, and none (null) stays none, as ScopedEnvironment and
+// ScopedAccountHome take them. The texts live as long as this does.
+class PlacedPaths {
+public:
+    explicit PlacedPaths(std::string root) : root_(std::move(root)) {}
+
+    const char* operator()(const char* path)
+    {
+        if (!path)
+            return nullptr;
+        return placed_.emplace_back(path[0] == '/' ? root_ + path : std::string(path)).c_str();
+    }
+
+private:
+    std::string root_;
+    std::deque<std::string> placed_;
 };
 
 } // namespace testsupport

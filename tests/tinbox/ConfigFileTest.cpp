@@ -513,20 +513,14 @@ TEST_P(ConfigPathsForAccount, TheUserFileIsTheAccountsAndTheOthersTheGameFolders
     const TempDir root;
     for (const char* home : {"/home/ann", "/home/bob", "/home/pw"})
         std::filesystem::create_directories(root.path() + home);
-    const auto placed = [&](const char* path) -> std::optional<std::string> {
-        if (!path)
-            return std::nullopt;
-        return path[0] == '/' ? root.path() + path : std::string(path);
-    };
-    const auto config_home = placed(GetParam().config_home), home = placed(GetParam().home),
-               account_home = placed(GetParam().account_home);
-    const auto text = [](const std::optional<std::string>& value) { return value ? value->c_str() : nullptr; };
-    const testsupport::ScopedEnvironment environment{{"XDG_CONFIG_HOME", text(config_home)}, {"HOME", text(home)}};
-    const testsupport::ScopedAccountHome account(text(account_home));
+    testsupport::PlacedPaths placed(root.path());
+    const testsupport::ScopedEnvironment environment{{"XDG_CONFIG_HOME", placed(GetParam().config_home)},
+                                                     {"HOME", placed(GetParam().home)}};
+    const testsupport::ScopedAccountHome account(placed(GetParam().account_home));
     const ConfigPaths paths = ConfigPaths::for_account("/opt/lexorb", "Quarnworks/Lexorb");
     EXPECT_EQ(paths.application, "/opt/lexorb/config/config.cfg.xml");
     EXPECT_EQ(paths.default_user, "/opt/lexorb/config/config_user.cfg.xml");
-    EXPECT_EQ(paths.user, *placed(GetParam().user));
+    EXPECT_EQ(paths.user, placed(GetParam().user));
 }
 
 INSTANTIATE_TEST_SUITE_P(

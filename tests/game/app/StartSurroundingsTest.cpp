@@ -108,20 +108,6 @@ private:
     int status_ = 0;
 };
 
-// Whether the screen shows it, twice in a row, within the time.
-template <class Game>
-bool shows(const XServer& server, const std::string& window, Game& game, Shows what, double seconds)
-{
-    const realdisplay::Placement place = realdisplay::placement(server, window);
-    int seen = 0;
-    realdisplay::wait_until(seconds, [&] {
-        realdisplay::Picture screen;
-        seen = server.screenshot(screen) && realdisplay::screen_shows(screen, place, what) ? seen + 1 : 0;
-        return seen >= 2 || game.ended();
-    }, 300);
-    return seen >= 2;
-}
-
 // The notice that nothing is kept, told first once the loading is over: its cream panel
 // over the player list.
 bool nothing_kept_notice_shown(const XServer& server, const std::string& window)
@@ -135,6 +121,20 @@ bool nothing_kept_notice_shown(const XServer& server, const std::string& window)
            }) >= 0.5;
 }
 
+// A player made, as a first start asks: "Ann" typed in the new-player dialog, then the
+// main menu.
+template <class Game>
+::testing::AssertionResult makes_a_player(const XServer& server, const std::string& window, Game& game)
+{
+    if (!realdisplay::comes_to(server, window, game, Shows::NewPlayerDialog, 60))
+        return ::testing::AssertionFailure() << "no new-player dialog";
+    server.tool({XServer::kXdotool, "type", "--window", window, "--delay", "100", "Ann"});
+    server.tool({XServer::kXdotool, "key", "--window", window, "Return"});
+    if (!realdisplay::comes_to(server, window, game, Shows::MainMenu, 60))
+        return ::testing::AssertionFailure() << "no player was made";
+    return ::testing::AssertionSuccess();
+}
+
 // A first start with nowhere to keep anything, as a player goes through it: told that
 // nothing is kept (the notice goes with Enter), then a player made, and the main menu.
 template <class Game>
@@ -144,13 +144,7 @@ template <class Game>
         game.ended())
         return ::testing::AssertionFailure() << "no notice that nothing is kept";
     server.tool({XServer::kXdotool, "key", "--window", window, "Return"});
-    if (!shows(server, window, game, Shows::NewPlayerDialog, 60))
-        return ::testing::AssertionFailure() << "no new-player dialog";
-    server.tool({XServer::kXdotool, "type", "--window", window, "--delay", "100", "Ann"});
-    server.tool({XServer::kXdotool, "key", "--window", window, "Return"});
-    if (!shows(server, window, game, Shows::MainMenu, 60))
-        return ::testing::AssertionFailure() << "no player was made";
-    return ::testing::AssertionSuccess();
+    return makes_a_player(server, window, game);
 }
 
 // Every file and folder under the folder, by its path there.
@@ -249,16 +243,10 @@ TEST_P(EmptyEnvironment, TheGameIsPlayedAndNothingGoesIntoTheGameFolder)
     if (game.ended(&status) && WIFEXITED(status) && WEXITSTATUS(status) == 126)
         GTEST_SKIP() << "the program cannot be started that way here (no mount namespace or account change)";
     ASSERT_FALSE(window.empty()) << testsupport::read_file(output);
-    if (listed) {
-        // A player is made, as a first start asks.
-        ASSERT_TRUE(shows(*server_, window, game, Shows::NewPlayerDialog, 60)) << testsupport::read_file(output);
-        server_->tool({XServer::kXdotool, "type", "--window", window, "--delay", "100", "Ann"});
-        server_->tool({XServer::kXdotool, "key", "--window", window, "Return"});
-        ASSERT_TRUE(shows(*server_, window, game, Shows::MainMenu, 60)) << "no player was made\n"
-                                                                        << testsupport::read_file(output);
-    } else {
+    if (listed)
+        ASSERT_TRUE(makes_a_player(*server_, window, game)) << testsupport::read_file(output);
+    else
         ASSERT_TRUE(plays_keeping_nothing(*server_, window, game)) << testsupport::read_file(output);
-    }
     const std::size_t folders_during = run_folders(temp.path(), pid).size();
 
     ASSERT_EQ(::kill(pid, SIGTERM), 0);

@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 #include <algorithm>
@@ -398,20 +397,13 @@ TEST_P(FolderChoices, FollowTheVariablesThenTheAccountsHome)
     std::filesystem::create_directories(root.file("home/ann"));
     std::filesystem::create_directories(root.file("home/pw"));
     testsupport::write_file(root.file("home/file"), "not a folder");
-    const auto placed = [&](const char* path) -> std::optional<std::string> {
-        if (!path)
-            return std::nullopt;
-        return path[0] == '/' ? root.path() + path : std::string(path);
-    };
-    const auto home = placed(c.home), data_home = placed(c.data_home), config_home = placed(c.config_home),
-               account_home = placed(c.account_home);
-    const auto text = [](const std::optional<std::string>& value) { return value ? value->c_str() : nullptr; };
+    testsupport::PlacedPaths placed(root.path());
     const testsupport::ScopedEnvironment environment{
-        {"HOME", text(home)}, {"XDG_DATA_HOME", text(data_home)}, {"XDG_CONFIG_HOME", text(config_home)}};
-    const testsupport::ScopedAccountHome account(text(account_home));
-    EXPECT_EQ(platform::home_folder(), *placed(c.expected_home));
-    EXPECT_EQ(platform::app_data_folder(), *placed(c.expected_data));
-    EXPECT_EQ(platform::config_folder(), *placed(c.expected_config));
+        {"HOME", placed(c.home)}, {"XDG_DATA_HOME", placed(c.data_home)}, {"XDG_CONFIG_HOME", placed(c.config_home)}};
+    const testsupport::ScopedAccountHome account(placed(c.account_home));
+    EXPECT_EQ(platform::home_folder(), placed(c.expected_home));
+    EXPECT_EQ(platform::app_data_folder(), placed(c.expected_data));
+    EXPECT_EQ(platform::config_folder(), placed(c.expected_config));
 }
 
 INSTANTIATE_TEST_SUITE_P(
