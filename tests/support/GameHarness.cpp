@@ -93,6 +93,17 @@ GameSandbox::GameSandbox(const std::string& source_folder) : game_folder_(dir_.f
     fs::permissions(runtime_dir(), fs::perms::owner_all, fs::perm_options::replace);
 }
 
+void GameSandbox::own_program_files() const
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator(game_folder_)) {
+        if (!entry.is_symlink())
+            continue;
+        const fs::path target = fs::read_symlink(entry.path());
+        fs::remove(entry.path());
+        fs::copy_file(target, entry.path());
+    }
+}
+
 void GameSandbox::set_switch(const std::string& name, const std::string& value) const
 {
     const std::string path = file("config/config.cfg.xml");

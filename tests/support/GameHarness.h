@@ -60,6 +60,9 @@ public:
     // Sets an attribute of the application file "config/config.cfg.xml"; the attribute
     // must be there (a test failure otherwise).
     void set_switch(const std::string& name, const std::string& value) const;
+    // The links to the build's program files replaced by copies of their own, for a run as
+    // an account that cannot reach the build's folder (a checkout only its owner enters).
+    void own_program_files() const;
 
 private:
     testsupport::TempDir dir_;

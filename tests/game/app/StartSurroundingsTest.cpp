@@ -21,6 +21,7 @@
 #include <optional>
 #include <pwd.h>
 #include <sched.h>
+#include <sstream>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -72,11 +73,11 @@ TEST_F(StartSurroundings, APipeWhereTheOptionsBelongIsRefusedAndTheGameStartsOnI
 // runs as, say). Ended with everything it started.
 class EmptyEnvironmentRun {
 public:
-    EmptyEnvironmentRun(const XServer& server, const std::string& game_folder, const std::string& temp,
-                        const std::string& output, const std::function<bool()>& in_child)
+    EmptyEnvironmentRun(const XServer& server, const std::string& program, const std::string& game_folder,
+                        const std::string& temp, const std::string& output, const std::function<bool()>& in_child)
     {
         // The sanitizers' and the sound driver's variables decide nothing about folders.
-        pid_ = realdisplay::spawn({gametest::program_path()},
+        pid_ = realdisplay::spawn({program},
                                   {"DISPLAY=" + server.display(), "TMPDIR=" + temp, "SDL_AUDIODRIVER=dummy",
                                    "ASAN_OPTIONS=detect_leaks=0"},
                                   game_folder, output, -1, in_child);
@@ -169,12 +170,68 @@ std::vector<std::string> run_folders(const std::string& temp, pid_t pid)
     return found;
 }
 
+// Whether the account reaches the path for the access asked (access(2)'s modes), judged
+// by a process of that account.
+bool account_reaches(uid_t uid, gid_t gid, const std::string& path, int mode)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(2);
+        ::_exit(::access(path.c_str(), mode) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The first folder on the way down to the folder, itself included, that the account cannot
+// enter; empty where it enters them all.
+std::string folder_not_entered(uid_t uid, gid_t gid, const fs::path& folder)
+{
+    fs::path way;
+    for (const fs::path& part : folder) {
+        way /= part;
+        if (!account_reaches(uid, gid, way.string(), X_OK))
+            return way.string();
+    }
+    return {};
+}
+
+// A copy of the user list written to the path given, in which the account's home is the
+// folder given.
+void write_user_list_with_home(uid_t uid, const std::string& home, const std::string& path)
+{
+    std::istringstream lines(testsupport::read_file("/etc/passwd"));
+    std::string list;
+    for (std::string line; std::getline(lines, line);) {
+        // name:password:uid:gid:comment:home:shell
+        std::vector<std::string> fields;
+        std::size_t from = 0;
+        for (std::size_t colon; (colon = line.find(':', from)) != std::string::npos; from = colon + 1)
+            fields.push_back(line.substr(from, colon - from));
+        fields.push_back(line.substr(from));
+        if (fields.size() == 7 && fields[2] == std::to_string(uid)) {
+            fields[5] = home;
+            line = fields[0];
+            for (std::size_t i = 1; i < fields.size(); ++i)
+                line += ":" + fields[i];
+        }
+        list += line + "\n";
+    }
+    testsupport::write_file(path, list);
+}
+
 // The game started with an empty environment, as root: its player files go to the home
-// the user list names for the account (here a folder of the test's own, mounted over it
-// for the program alone), nothing into the game folder. With an account the user list
-// does not name, or one whose home there does not exist (Debian's "nobody" names
-// "/nonexistent"), the game is played all the same, from a folder of its own that goes with
-// it, and nothing is written into the game folder, which that account cannot write.
+// the user list names for the account (here a folder of the test's own, named in a copy of
+// the list mounted over it for the program alone, so that every other folder stays in
+// sight, a checkout in root's own home included), nothing into the game folder. With an
+// account the user list does not name, or one whose home there does not exist (Debian's
+// "nobody" names "/nonexistent"), the game is played all the same, from a folder of its
+// own that goes with it, and nothing is written into the game folder, which that account
+// cannot write. Such an account runs the build's program where it reaches it, else a copy
+// of the sandbox's own.
 enum class Account { listed_with_its_home, unlisted, home_missing };
 
 struct EmptyEnvironmentCase {
@@ -191,14 +248,11 @@ TEST_P(EmptyEnvironment, TheGameIsPlayedAndNothingGoesIntoTheGameFolder)
     const Account account = GetParam().account;
     const bool listed = account == Account::listed_with_its_home;
     testsupport::TempDir home;
-    std::string account_home;
     uid_t uid = 0;
     gid_t gid = 0;
     if (listed) {
-        const passwd* entry = ::getpwuid(0);
-        if (!entry || !entry->pw_dir || !fs::is_directory(entry->pw_dir))
-            GTEST_SKIP() << "root has no home folder here";
-        account_home = entry->pw_dir;
+        if (!::getpwuid(0))
+            GTEST_SKIP() << "the user list names no root here";
     } else if (account == Account::unlisted) {
         for (uid = 61000; uid < 62000 && ::getpwuid(uid); ++uid) {
         }
@@ -212,20 +266,38 @@ TEST_P(EmptyEnvironment, TheGameIsPlayedAndNothingGoesIntoTheGameFolder)
         gid = entry->pw_gid;
     }
     if (!listed) {
-        // The game folder readable by that account, and nothing it may write.
+        // The test's folders are made in the temporary folder.
+        if (const std::string closed = folder_not_entered(uid, gid, fs::temp_directory_path()); !closed.empty())
+            GTEST_SKIP() << "the account " << uid << " cannot enter " << closed
+                         << ", on the way to the temporary folder (TMPDIR) that holds the test's folders";
+        // The build's program where that account reaches it, else the sandbox's own copy.
+        for (const auto& entry : fs::directory_iterator(sandbox_->game_folder()))
+            if (entry.is_symlink() && !account_reaches(uid, gid, entry.path().string(), R_OK)) {
+                sandbox_->own_program_files();
+                break;
+            }
+        // The game folder readable by that account, and nothing it may write. A link's
+        // target is the build's, which that account reaches as it is.
         fs::permissions(fs::path(sandbox_->game_folder()).parent_path(), fs::perms::others_read | fs::perms::others_exec,
                         fs::perm_options::add);
         for (const auto& entry : fs::recursive_directory_iterator(sandbox_->game_folder()))
-            fs::permissions(entry.path(),
-                            entry.is_directory() ? fs::perms::others_read | fs::perms::others_exec : fs::perms::others_read,
-                            fs::perm_options::add);
+            if (!entry.is_symlink())
+                fs::permissions(entry.path(),
+                                entry.is_directory() ? fs::perms::others_read | fs::perms::others_exec
+                                                     : fs::perms::others_read,
+                                fs::perm_options::add);
     }
-    const std::string home_path = home.path();
+    const std::string home_path = home.file("home");
+    const std::string user_list = home.file("passwd");
+    if (listed) {
+        fs::create_directory(home_path);
+        write_user_list_with_home(0, home_path, user_list);
+    }
     const auto in_child = [&]() -> bool {
         if (listed) {
-            // The account's home replaced by the test's folder, for this process alone.
+            // The account's home is the test's folder, for this process alone.
             return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                   ::mount(home_path.c_str(), account_home.c_str(), nullptr, MS_BIND, nullptr) == 0;
+                   ::mount(user_list.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) == 0;
         }
         return ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
     };
@@ -235,7 +307,8 @@ TEST_P(EmptyEnvironment, TheGameIsPlayedAndNothingGoesIntoTheGameFolder)
     testsupport::TempDir temp;
     fs::permissions(temp.path(), fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
 
-    EmptyEnvironmentRun game(*server_, sandbox_->game_folder(), temp.path(), output, in_child);
+    EmptyEnvironmentRun game(*server_, sandbox_->file("lexorb"), sandbox_->game_folder(), temp.path(), output,
+                             in_child);
     const pid_t pid = game.pid();
     ASSERT_GT(pid, 0);
     const std::string window = server_->wait_for_window("^Lexorb$", 60, [&] { return game.ended(); });
