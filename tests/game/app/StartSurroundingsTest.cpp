@@ -21,7 +21,6 @@
 #include <optional>
 #include <pwd.h>
 #include <sched.h>
-#include <sstream>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -170,13 +169,19 @@ std::vector<std::string> run_folders(const std::string& temp, pid_t pid)
     return found;
 }
 
+// The calling process made the account's, with no other group.
+bool become(uid_t uid, gid_t gid)
+{
+    return ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
+}
+
 // Whether the account reaches the path for the access asked (access(2)'s modes), judged
 // by a process of that account.
 bool account_reaches(uid_t uid, gid_t gid, const std::string& path, int mode)
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+        if (!become(uid, gid))
             ::_exit(2);
         ::_exit(::access(path.c_str(), mode) == 0 ? 0 : 1);
     }
@@ -201,26 +206,22 @@ std::string folder_not_entered(uid_t uid, gid_t gid, const fs::path& folder)
 
 // A copy of the user list written to the path given, in which the account's home is the
 // folder given.
-void write_user_list_with_home(uid_t uid, const std::string& home, const std::string& path)
+::testing::AssertionResult write_user_list_with_home(uid_t uid, const std::string& home, const std::string& path)
 {
-    std::istringstream lines(testsupport::read_file("/etc/passwd"));
-    std::string list;
-    for (std::string line; std::getline(lines, line);) {
-        // name:password:uid:gid:comment:home:shell
-        std::vector<std::string> fields;
-        std::size_t from = 0;
-        for (std::size_t colon; (colon = line.find(':', from)) != std::string::npos; from = colon + 1)
-            fields.push_back(line.substr(from, colon - from));
-        fields.push_back(line.substr(from));
-        if (fields.size() == 7 && fields[2] == std::to_string(uid)) {
-            fields[5] = home;
-            line = fields[0];
-            for (std::size_t i = 1; i < fields.size(); ++i)
-                line += ":" + fields[i];
-        }
-        list += line + "\n";
+    std::FILE* from = std::fopen("/etc/passwd", "r");
+    std::FILE* to = std::fopen(path.c_str(), "w");
+    bool written = from && to;
+    for (passwd* entry; written && (entry = ::fgetpwent(from));) {
+        if (entry->pw_uid == uid)
+            entry->pw_dir = const_cast<char*>(home.c_str());
+        written = ::putpwent(entry, to) == 0;
     }
-    testsupport::write_file(path, list);
+    for (std::FILE* file : {from, to})
+        if (file && std::fclose(file) != 0)
+            written = false;
+    if (!written)
+        return ::testing::AssertionFailure() << "no copy of the user list at " << path << ": " << std::strerror(errno);
+    return ::testing::AssertionSuccess();
 }
 
 // The game started with an empty environment, as root: its player files go to the home
@@ -291,7 +292,7 @@ TEST_P(EmptyEnvironment, TheGameIsPlayedAndNothingGoesIntoTheGameFolder)
     const std::string user_list = home.file("passwd");
     if (listed) {
         fs::create_directory(home_path);
-        write_user_list_with_home(0, home_path, user_list);
+        ASSERT_TRUE(write_user_list_with_home(0, home_path, user_list));
     }
     const auto in_child = [&]() -> bool {
         if (listed) {
@@ -299,7 +300,7 @@ TEST_P(EmptyEnvironment, TheGameIsPlayedAndNothingGoesIntoTheGameFolder)
             return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
                    ::mount(user_list.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) == 0;
         }
-        return ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
+        return become(uid, gid);
     };
     const std::vector<std::string> game_folder_before = tree_of(sandbox_->game_folder());
     const std::string output = home.file("output.txt");
